@@ -1,0 +1,34 @@
+#pragma once
+// EqualizerSettings: the slider positions and the enabled flag, written by the
+// user interface (single words, no lock) and read by the worker once per
+// block; EqualizerCurve: the gains derived from them, worker-only.
+
+#include <atomic>
+
+namespace tonvert {
+
+// The ten bands in rising frequency.
+enum Band : int {
+  Band60Hz, Band100Hz, Band175Hz, Band250Hz, Band500Hz,
+  Band1kHz, Band2kHz, Band4kHz, Band8kHz, Band16kHz,
+  kBandCount,
+};
+
+constexpr int kNeutralPosition = 50;
+
+struct EqualizerSettings {
+  std::atomic<int> preampPosition{kNeutralPosition};
+  std::atomic<int> bandPosition[kBandCount] = {
+      kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition,
+      kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition};
+  std::atomic<bool> enabled{false};
+};
+
+constexpr int kCurveBins = 1024;
+
+struct EqualizerCurve {
+  double binGain[kCurveBins];
+  double preampGain;
+};
+
+}  // namespace tonvert

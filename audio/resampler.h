@@ -1,0 +1,33 @@
+#pragma once
+// Resampling to 44100 Hz by linear interpolation, with the FFT equalizer on
+// 1024-sample blocks, hop 512, crossfaded.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/stream_info.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+// Allocates and resets both channels and computes the equalizer curve.
+void SetUpResampler(const StreamInfo& info);
+
+// One channel's samples (16-bit little-endian, or 8-bit) in; the returned
+// block holds outCount 44100 Hz samples at its start.
+std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
+                                     int& outCount);
+
+// The final pass and the release of both channels; bytes handed to the sink.
+uint32_t FlushResampler(platform::File* output, const StreamInfo& info);
+
+// Releases both channels without a final pass.
+void ReleaseResampler();
+
+// Builds count stereo frames, hands them to the sink, returns 4 * count.
+uint32_t InterleaveChannels(platform::File* output, const int16_t* left, const int16_t* right, int count);
+
+}  // namespace tonvert

@@ -1,0 +1,48 @@
+/* The contract of a codec module, ra32<codecName>.so.
+ *
+ * Plain C entry points; the module keeps one decoder as process-wide state
+ * (one conversion at a time).
+ *
+ *   InitDecoder(format)  0 on success; anything else: the module cannot
+ *                        deliver that format. The format stays valid until
+ *                        FreeDecoder.
+ *   SetFlavor(flavor)    optional; the stream's codec flavor, once, after
+ *                        InitDecoder.
+ *   Decode(in, inLength, out, outCount, flags)
+ *                        decodes one codec frame of inLength bytes, already
+ *                        deinterleaved, into PCM in the CodecFormat (16-bit
+ *                        signed little-endian or 8-bit, channels interleaved
+ *                        as in a WAV data chunk); *outCount receives the
+ *                        bytes written. Never writes more than
+ *                        RA_CODEC_MAX_OUTPUT(inLength) bytes. flags is always
+ *                        0xFFFFFFFF.
+ *   FreeDecoder()        ends the decoder; InitDecoder may follow again.
+ */
+#ifndef TONVERT_RA_CODEC_ABI_H
+#define TONVERT_RA_CODEC_ABI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct CodecFormat {
+  uint32_t sampleRate;
+  uint16_t bitsPerSample;
+  uint16_t channels;
+} CodecFormat;
+
+/* The most PCM bytes one Decode call may write for a frame of n bytes. */
+#define RA_CODEC_MAX_OUTPUT(n) (64u * (uint32_t)(n) + 32768u)
+
+typedef uint32_t (*InitDecoderFn)(CodecFormat* format);
+typedef void (*FreeDecoderFn)(void);
+typedef void (*DecodeFn)(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount, uint32_t flags);
+typedef void (*SetFlavorFn)(uint32_t flavor);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/front_end.h"
+#include "engine/stream_info.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+// Decodes the compressed data of a .ra file group by group; returns the PCM
+// bytes delivered (a pad byte not counted). Raises 0 on a stop request.
+uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress);
+
+}  // namespace tonvert

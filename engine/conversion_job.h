@@ -1,0 +1,22 @@
+#pragma once
+// The conversion job: one at a time, on its own worker thread.
+
+#include "engine/front_end.h"
+#include "engine/output_types.h"
+
+namespace tonvert {
+
+// Records the output form of the next job (stored even if the start is refused).
+void SetOutputMode(OutputMode mode);
+
+// Opens the source (and, for the file sinks, creates the destination), stores
+// the job's settings and starts the worker. False when nothing was started:
+// lastError 103 when a file failed to open, untouched when a job was running.
+bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
+                     OutputSink sink);
+
+// The worker's procedure; everything comes from ConversionState. Ends by
+// clearing busy.
+void RunConversion();
+
+}  // namespace tonvert

@@ -1,0 +1,12 @@
+#include "engine/conversion_state.h"
+
+namespace tonvert {
+
+ConversionState& State() {
+  static ConversionState state;
+  return state;
+}
+
+void SetLastError(ErrorCode code) { State().lastError = code; }
+
+}  // namespace tonvert

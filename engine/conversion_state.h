@@ -1,0 +1,44 @@
+#pragma once
+// ConversionState: the one process-wide record shared by the user-interface
+// thread, the conversion worker and the audio notification thread.
+//
+// busy, stopRequested, lastError and curveDirty are atomic. The job settings
+// (outputSink ... outputFile, playbackDevice) are written by the user
+// interface before the worker starts and not changed while busy is set.
+// lastError is stored before busy is cleared; clearing busy (release)
+// publishes everything the job did.
+
+#include <atomic>
+#include <string>
+
+#include "audio/equalizer_settings.h"
+#include "engine/error_code.h"
+#include "engine/front_end.h"
+#include "engine/output_types.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+struct ConversionState {
+  std::atomic<bool> busy{false};
+  std::atomic<bool> stopRequested{false};
+  std::atomic<ErrorCode> lastError{kNoError};
+  OutputSink outputSink = OutputSink::FileWithNotice;
+  OutputMode outputMode = OutputMode::UseOriginal;
+  ProgressControl* progressControl = nullptr;
+  OwnerWindow* ownerWindow = nullptr;
+  platform::File* sourceFile = nullptr;
+  platform::File* outputFile = nullptr;
+  // The wave output device a Playback job opens ("default" on ALSA).
+  std::string playbackDevice = "default";
+
+  EqualizerSettings equalizer;
+  std::atomic<bool> curveDirty{false};
+};
+
+ConversionState& State();
+
+}  // namespace tonvert

@@ -1,0 +1,38 @@
+#pragma once
+// Every failure is an ErrorCode: an integer that is also the id of its message
+// in the string table (resources/string_table.cpp). 0 means no error.
+
+namespace tonvert {
+
+using ErrorCode = int;
+
+enum : ErrorCode {
+  kNoError = 0,
+  kStrAboutMenuItem = 101,   // not an error: the system-menu text
+  kErrReadFile = 102,        // "Error reading file"
+  kErrOpenFile = 103,        // "Errror opening file for reading"
+  kErrWriteFile = 104,       // "Error writing file"
+  kErrNotRealAudio = 105,    // "Not RealAudioFile"
+  kErrNoCodec = 106,         // codec module missing or incomplete
+  kErrCodecInit = 107,       // "Cannot initialize codec. "
+  kErrNoRealAudioStream = 108,  // "RealMedia file dosn't contain RealAudio. "
+  kErrOpenDevice = 109,      // "Error opening output device"
+  kErrPlaySound = 110,       // "Error playing sound"
+  kErrUnsupportedLayout = 111,  // a stream geometry the readers cannot handle
+  kErrOutOfMemory = 112,     // an allocation inside a job failed
+  kErrStartThread = 113,     // the worker thread could not be started
+};
+
+// Inside a job and inside IdentifySourceFile a failure is raised as an integer
+// code and caught once at the top. Code 0 means the code is already stored in
+// lastError (and is what a stop request raises).
+struct RaisedError {
+  ErrorCode code;
+};
+
+[[noreturn]] inline void RaiseError(ErrorCode code) { throw RaisedError{code}; }
+
+// Stores code in ConversionState::lastError (engine/conversion_state.h).
+void SetLastError(ErrorCode code);
+
+}  // namespace tonvert

@@ -1,0 +1,50 @@
+#pragma once
+// StreamInfo: the description of one source file and its RealAudio stream.
+// A plain value record: fixed-size fields and texts, nothing to free. The
+// texts hold the file's bytes unchanged (at most 255 of them and a zero byte).
+
+#include <cstdint>
+
+namespace tonvert {
+
+constexpr uint32_t kSignatureRealAudio = 0xFD61722E;  // ".ra" 0xFD
+constexpr uint32_t kSignatureRealMedia = 0x464D522E;  // ".RMF"
+constexpr uint32_t kFormatTagRa4 = 0x3461722E;        // ".ra4"
+constexpr uint32_t kRealAudioVersion4 = 0x00040000;
+
+constexpr int kTextFieldSize = 256;
+
+struct StreamInfo {
+  uint32_t signature;
+  uint32_t version;
+  uint32_t formatTag;
+  uint32_t dataSize;
+  uint16_t headerVersion;
+  uint32_t headerSize;
+  uint16_t flavor;
+  uint32_t codedFrameSize;
+  uint32_t audioBytes;
+  uint32_t extra32;
+  uint32_t bitRate;
+  uint16_t interleaveFactor;
+  uint16_t frameSize;
+  uint32_t extra44;
+  uint16_t sampleRate;
+  uint16_t extra50;
+  uint16_t bitsPerSample;
+  uint16_t channels;
+  char interleaverId[kTextFieldSize];
+  char codecName[kTextFieldSize];
+  uint16_t extraWord;
+  uint8_t extraByte;
+  char title[kTextFieldSize];
+  char author[kTextFieldSize];
+  char copyright[kTextFieldSize];
+  char comment[kTextFieldSize];
+  uint32_t headerBase;
+  uint32_t sliceSize;
+  uint16_t sliceCount;
+  uint16_t audioStream;
+};
+
+}  // namespace tonvert

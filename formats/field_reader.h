@@ -1,0 +1,23 @@
+#pragma once
+// Big-endian field readers. Each takes one field at the file's current
+// position; a field that cannot be read completely sets lastError 102 and
+// returns false, leaving the result untouched.
+
+#include <cstdint>
+
+#include "engine/stream_info.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+bool ReadBE16(platform::File* file, uint16_t& value);
+bool ReadBE32(platform::File* file, uint32_t& value);
+bool ReadLE32(platform::File* file, uint32_t& value);  // four-character ids, in file order
+bool ReadByte(platform::File* file, uint8_t& value);
+// A length byte n, then n bytes, stored with a zero byte after them.
+bool ReadText(platform::File* file, char (&field)[kTextFieldSize]);
+
+}  // namespace tonvert

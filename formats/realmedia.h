@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/stream_info.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+constexpr uint32_t kChunkRmf = 0x464D522E;   // ".RMF"
+constexpr uint32_t kChunkCont = 0x544E4F43;  // "CONT"
+constexpr uint32_t kChunkMdpr = 0x5250444D;  // "MDPR"
+constexpr uint32_t kChunkData = 0x41544144;  // "DATA"
+
+struct ChunkHeader {
+  uint32_t id;
+  uint32_t size;
+  uint16_t version;
+  uint32_t position;
+};
+
+// False without an error code at the end of the file; false with 102 on a
+// short read.
+bool ReadChunkHeader(platform::File* file, ChunkHeader& header);
+// False when the size is 0 or the seek does not land at position + size.
+bool SkipToNextChunk(platform::File* file, const ChunkHeader& header);
+// Finds the RealAudio stream, the texts and the stream's payload total.
+// False with lastError 102 or 108.
+bool ParseRealMedia(platform::File* file, StreamInfo& info);
+
+}  // namespace tonvert

@@ -1,0 +1,41 @@
+#pragma once
+// The file object: the only way the rest of the program touches files.
+//
+// Contract:
+// - FileOpenRead opens an existing file for reading. Where the OS offers an
+//   advisory lock, the file is locked for the time it is open so that other
+//   programs that honour the lock do not share it. nullptr when it cannot be
+//   opened (missing, a folder, no permission, already locked).
+// - FileCreate creates a file for writing, or truncates an existing one.
+//   nullptr when it cannot be created.
+// - FileRead delivers up to count bytes; *delivered is 0 at the end of the
+//   file. A device error is reported as FileStatus::Error, distinct from the
+//   end of the file.
+// - FileWrite writes all count bytes or reports failure (a short write on a
+//   full disk is a failure).
+// - FileSeek succeeds only when the position it lands on is the one asked for.
+// - FileClose releases the object; closing nullptr does nothing.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+struct File;
+
+enum class FileStatus { Ok, Error };
+enum class SeekOrigin { Begin, Current, End };
+
+File* FileOpenRead(const char* path);
+File* FileCreate(const char* path);
+FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered);
+bool FileWrite(File* file, const void* buffer, size_t count);
+bool FileSeek(File* file, int64_t offset, SeekOrigin origin);
+int64_t FilePosition(File* file);  // -1 on failure
+int64_t FileLength(File* file);    // -1 on failure
+void FileClose(File* file);
+
+// True when both paths name the same existing file (same device and inode).
+bool SameFile(const char* pathA, const char* pathB);
+
+}  // namespace platform

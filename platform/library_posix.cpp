@@ -1,0 +1,35 @@
+// Dynamic libraries through the POSIX loader.
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include "platform/fault_injection.h"
+#include "platform/library.h"
+
+namespace platform {
+
+Library* LibraryLoad(const char* fileOrPath) {
+  if (ShouldFail(FaultKind::LibraryLoad)) return nullptr;
+  return static_cast<Library*>(::dlopen(fileOrPath, RTLD_NOW | RTLD_LOCAL));
+}
+
+void* LibrarySymbol(Library* library, const char* name) {
+  if (library == nullptr) return nullptr;
+  if (ShouldFail(FaultKind::SymbolLookup)) return nullptr;
+  return ::dlsym(library, name);
+}
+
+void LibraryRelease(Library* library) {
+  if (library != nullptr) ::dlclose(library);
+}
+
+std::string ExecutableFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  std::string path(buffer, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace platform

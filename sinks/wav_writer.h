@@ -1,0 +1,24 @@
+#pragma once
+// The RIFF WAVE writer: header with zero sizes, PCM, LIST/INFO, patched sizes.
+// Every failed or short write or seek raises 104.
+
+#include <cstdint>
+
+#include "engine/stream_info.h"
+#include "sinks/pcm_format.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+// Writes the 44-byte header; returns dataSizeOffset (40).
+uint32_t WriteWavHeader(platform::File* output, const PcmFormat& format);
+// Writes LIST, its placeholder, INFO and the items; returns listSizeOffset.
+uint32_t WriteInfoList(platform::File* output, const StreamInfo& info);
+// One item, or nothing for an empty text.
+void WriteInfoItem(platform::File* output, const char (&id)[5], const char* text);
+void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t listSizeOffset, uint32_t dataBytes);
+
+}  // namespace tonvert
