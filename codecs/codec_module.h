@@ -29,9 +29,9 @@ struct CodecModule {
   // For a byte stream: the length of the packet that begins at `data`, given
   // the kHeaderBytes (or more) available; 0 when none begins there.
   uint32_t (*frameLengthAt)(const uint8_t* data, size_t size);
-  // The packet size depends on the flavor: the decoder opens at SetFlavor
-  // (or at the first Decode without one).
-  bool opensAtFlavor;
+  // The packet size depends on the flavor: the decoder, opened by InitDecoder
+  // for the usual flavor, opens again at SetFlavor.
+  bool reopensAtFlavor;
   // Every 16-bit word of the stream arrives with its two bytes swapped.
   bool swapsBytes;
   // The decoder may deliver more channels than the stream: ask it to mix

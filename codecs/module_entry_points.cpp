@@ -1,13 +1,9 @@
 // The entry points of a codec module, over the one decoder the module keeps as
 // process-wide state. What differs between codecs comes from ThisCodec().
+#include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include "codecs/avcodec_decoder.h"
 #include "codecs/codec_module.h"
@@ -104,7 +100,7 @@ RA_MODULE_EXPORT uint32_t InitDecoder(CodecFormat* format) {
   if (format == nullptr || !ThisCodec().accepts(*format)) return 1;
   state.format = *format;
   state.flavor = kNoFlavor;
-  if (!ThisCodec().opensAtFlavor && !OpenDecoder()) return 2;
+  if (!OpenDecoder()) return 2;
   state.initialised = true;
   return 0;
 }
@@ -112,7 +108,7 @@ RA_MODULE_EXPORT uint32_t InitDecoder(CodecFormat* format) {
 RA_MODULE_EXPORT void SetFlavor(uint32_t flavor) {
   if (!state.initialised) return;
   state.flavor = flavor;
-  if (ThisCodec().opensAtFlavor) {
+  if (ThisCodec().reopensAtFlavor) {
     CloseDecoder();
     OpenDecoder();
   }

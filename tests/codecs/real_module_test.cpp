@@ -229,6 +229,20 @@ TEST(PeerDecoding, DnetMonoSourceFillsBothChannels) {
   EXPECT_EQ(ComparePcm(ours, doubled), "");
 }
 
+// Bytes of an AC-3 frame left over when a stream ends do not reach the next
+// stream.
+TEST(PeerDecoding, DnetStartsAfreshAfterFreeDecoder) {
+  const std::string ac3 = ScratchDir() + "/stereo.ac3";
+  Ffmpeg("-f lavfi -i 'sine=frequency=900:duration=0.5' -ac 2 -ar 44100 -c:a ac3 -f ac3 '" + ac3 + "'");
+  const std::string stream = SwapWords(ReadWholeFile(ac3));
+  const CodecFormat format{44100, 16, 2};
+  ModuleHandle m("dnet");
+  const std::string whole = DecodeStream(m, format, 0, stream, 777);
+  EXPECT_EQ(ComparePcm(whole, PeerPcm(ac3)), "");
+  DecodeStream(m, format, 0, stream.substr(0, 1501), 777);
+  EXPECT_EQ(DecodeStream(m, format, 0, stream, 777), whole);
+}
+
 // Damaged input: no crash, no output past the limit, and the decoder goes on.
 TEST(CodecModules, SurviveDamagedFrames) {
   ModuleHandle dnet("dnet");
