@@ -58,6 +58,8 @@ struct LayoutCase {
   uint16_t rate, bits, channels;
   uint32_t pcmBytes;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 
 class WavLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -100,6 +102,8 @@ struct ItemCase {
   std::string text;
   std::string expected;  // empty: nothing written
 };
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
+
 
 class InfoItemTest : public ::testing::TestWithParam<ItemCase> {};
 
@@ -164,6 +168,8 @@ struct FaultCase {
   platform::FaultKind kind;
   uint64_t call;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 
 class WavFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
