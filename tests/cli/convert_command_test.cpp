@@ -116,5 +116,31 @@ TEST(ConvertCommand, RefusesToReplaceTheSource) {
   EXPECT_EQ(test::ReadWholeFile(source), SmallRa());
 }
 
+// Ctrl-C stops the job like the Stop button: the WAV file keeps its header
+// with zero sizes and the frames written so far, and the exit status is 1.
+TEST(ConvertCommand, InterruptStopsTheJob) {
+  test::RaHeader header;
+  header.codecName = "test";
+  const std::string source = test::WriteFixture("long.ra", test::RaFile(header, test::RandomBytes(8000000, 9)));
+  const std::string output = test::ScratchDir() + "/long.wav";
+  const std::string errFile = test::ScratchDir() + "/stderr";
+  // Interrupt as soon as the first frames are in the file, long before the end.
+  const std::string script = Quote(test::BinDir() + "tonvert-cli") + " convert -o " + Quote(output) + " " +
+                             Quote(source) + " 2>" + Quote(errFile) + " & pid=$!; " +
+                             "while [ \"$(stat -c %s " + Quote(output) + " 2>/dev/null || echo 0)\" -le 44 ]; do " +
+                             "sleep 0.001; done; kill -INT $pid; wait $pid; echo $?";
+  std::string status;
+  ASSERT_EQ(test::RunCommand("sh -c " + Quote(script), &status), 0);
+  EXPECT_EQ(status, "1\n");
+  EXPECT_EQ(test::ReadWholeFile(errFile), "tonvert-cli: stopped; " + output + " keeps what was written so far\n");
+  const std::string wav = test::ReadWholeFile(output);
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_LT(wav.size(), 44u + 2 * 8000000);
+  EXPECT_EQ(wav.substr(4, 4), std::string(4, '\0'));
+  EXPECT_EQ(wav.substr(40, 4), std::string(4, '\0'));
+  EXPECT_EQ((wav.size() - 44) % 40, 0u);
+  EXPECT_EQ(wav.find("LIST"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tonvert
