@@ -1,0 +1,37 @@
+// What one codec module says about its codec; module_entry_points.cpp turns
+// it into the four entry points. Each module's source defines ThisCodec().
+#pragma once
+
+#include <stdint.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "codecs/ra_codec_abi.h"
+
+namespace codecs {
+
+// SetFlavor not called (or called with a flavor the codec does not know).
+constexpr uint32_t kNoFlavor = 0xFFFFFFFFu;
+
+struct CodecModule {
+  AVCodecID codecId;
+  // False: the codec cannot deliver this format, InitDecoder refuses it.
+  bool (*accepts)(const CodecFormat& format);
+  // Bytes of one coded packet; a frame is cut into whole packets. Null: the
+  // frames form a byte stream that the library's parser cuts into packets.
+  uint32_t (*packetSize)(const CodecFormat& format, uint32_t flavor);
+  // The packet size depends on the flavor: the decoder opens at SetFlavor
+  // (or at the first Decode without one).
+  bool opensAtFlavor;
+  // Every 16-bit word of the stream arrives with its two bytes swapped.
+  bool swapsBytes;
+  // The decoder may deliver more channels than the stream: ask it to mix
+  // down to the format's channels.
+  bool downmixes;
+};
+
+const CodecModule& ThisCodec();
+
+}  // namespace codecs
