@@ -119,7 +119,7 @@ void DecodeDataChunk(Walk& walk, const ChunkHeader& chunk) {
       StopIfRequested();
       read = TakePayload(walk, packet.length - kPacketHeaderSize);
     }
-    if (position + kPacketHeaderSize + int64_t(read) != next) SeekSource(walk.input, next);
+    if (position + kPacketHeaderSize + static_cast<int64_t>(read) != next) SeekSource(walk.input, next);
     position = next;
   }
   walk.frameIndex = 0;

@@ -268,5 +268,24 @@ TEST(RealMediaReader, AReadErrorOfTheSourceRaises102) {
   EXPECT_LT(run.decodeLengths.size(), 5u);
 }
 
+// At 1 Hz the stream's own estimate of one frame's PCM is a byte or two; the
+// buffer still holds all that a module may write for the frame.
+TEST(RealMediaReader, ThePcmBufferHoldsAWholeFrameWhateverTheRateSays) {
+  RaHeader ra = Stream(1, 5000);
+  RaHeader rm = Stream(1, 0);
+  for (RaHeader* h : {&ra, &rm}) {
+    h->sampleRate = 1;
+    h->channels = 2;
+  }
+  const std::string audio = RandomBytes(20000, 16);
+  const ReaderRun fromRa = RunReader(test::RaFile(ra, audio.substr(0, 5000)));
+  const ReaderRun fromRm = RunReader(RmWith(rm, {Packet(kAudio, audio)}));
+  ASSERT_FALSE(fromRa.raised);
+  ASSERT_FALSE(fromRm.raised);
+  EXPECT_EQ(fromRa.total, 4 * 5000u);
+  EXPECT_EQ(fromRm.total, 4 * 20000u);
+  EXPECT_EQ(fromRm.output.substr(0, 4), (std::string{audio[0], 0, audio[0], char(0x80)}));
+}
+
 }  // namespace
 }  // namespace tonvert
