@@ -25,7 +25,11 @@ platform::Library* BindCodec(const StreamInfo& info) {
   codec.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(module, "FreeDecoder"));
   codec.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(module, "Decode"));
   format = CodecFormat{info.sampleRate, info.bitsPerSample, info.channels};
-  codec.initDecoder(&format);
+  if (codec.initDecoder == nullptr || codec.decode == nullptr || codec.initDecoder(&format) != 0) {
+    platform::LibraryRelease(module);
+    codec = CodecEntryPoints{};
+    return nullptr;
+  }
   return module;
 }
 #endif
