@@ -64,6 +64,13 @@ std::string InputOfFrame(const std::string& output, const std::vector<uint32_t>&
   return input;
 }
 
+RaHeader Layout(uint16_t factor, uint16_t frameSize) {
+  RaHeader h;
+  h.interleaveFactor = factor;
+  h.frameSize = frameSize;
+  return h;
+}
+
 std::string SixColumnFrame(const std::string& group, int i) {
   std::string frame;
   const int firstStored = (i % 2) * 6;

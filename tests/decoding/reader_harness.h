@@ -12,6 +12,7 @@
 
 #include "engine/output_types.h"
 #include "engine/stream_info.h"
+#include "tests/support/fixture_writer.h"
 
 namespace tonvert::test {
 
@@ -42,6 +43,9 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options =
 // Frame `index` of the 16-bit mono output of the test module, given the
 // input length of every frame: the input bytes that made it.
 std::string InputOfFrame(const std::string& output, const std::vector<uint32_t>& lengths, size_t index);
+
+// A header of the test codec with the given interleaving geometry.
+RaHeader Layout(uint16_t factor, uint16_t frameSize);
 
 // Decoded frame i of a group of 12 stored frames of 228 bytes: the 38-byte
 // slice column i / 2 of the stored frames (i % 2) × 6 to (i % 2) × 6 + 5.

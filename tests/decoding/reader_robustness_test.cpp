@@ -10,14 +10,8 @@ namespace tonvert {
 namespace {
 
 using test::RandomBytes;
+using test::Layout;
 using test::RaHeader;
-
-RaHeader Stream(uint16_t factor, uint16_t frameSize) {
-  RaHeader h;
-  h.interleaveFactor = factor;
-  h.frameSize = frameSize;
-  return h;
-}
 
 // Overwrites a few bytes at pseudo-random places in [from, to).
 std::string Damaged(std::string bytes, size_t from, size_t to, uint32_t seed) {
@@ -39,9 +33,9 @@ TEST(ReaderRobustness, DamagedRealMediaFiles) {
   const std::string audio = RandomBytes(3 * 2736, 1);
   const std::string sipr = RandomBytes(3 * 6 * 232, 2);
   const std::string files[] = {
-      test::RmFile().Rmf().AudioMdpr(1, Stream(12, 228)).Data(test::FramesToPackets(1, audio, 228)).str(),
-      test::RmFile().Rmf().AudioMdpr(1, Stream(6, 232)).Data(test::FramesToPackets(1, sipr, 232)).str(),
-      test::RmFile().Rmf().AudioMdpr(1, Stream(1, 0)).Data(test::FramesToPackets(1, audio, 417)).str(),
+      test::RmFile().Rmf().AudioMdpr(1, Layout(12, 228)).Data(test::FramesToPackets(1, audio, 228)).str(),
+      test::RmFile().Rmf().AudioMdpr(1, Layout(6, 232)).Data(test::FramesToPackets(1, sipr, 232)).str(),
+      test::RmFile().Rmf().AudioMdpr(1, Layout(1, 0)).Data(test::FramesToPackets(1, audio, 417)).str(),
   };
   for (const std::string& file : files) {
     for (const char* from : {"MDPR", "DATA"}) {
@@ -54,7 +48,7 @@ TEST(ReaderRobustness, DamagedRealMediaFiles) {
 
 TEST(ReaderRobustness, DamagedRealAudioHeaders) {
   for (uint32_t seed = 0; seed < 60; ++seed) {
-    const RaHeader h = Stream(seed % 2 ? 12 : 1, 228);
+    const RaHeader h = Layout(seed % 2 ? 12 : 1, 228);
     const std::string file = test::RaFile(h, RandomBytes(2 * 2736, seed));
     ExpectCleanEnd(test::RunReader(Damaged(file, 8, test::RaFileHeader(h, 2 * 2736).size(), seed)), seed);
   }

@@ -10,22 +10,16 @@ namespace tonvert {
 namespace {
 
 using test::RaFile;
+using test::Layout;
 using test::RaHeader;
 using test::RandomBytes;
 using test::ReaderOptions;
 using test::ReaderRun;
 using test::RunReader;
 
-RaHeader Stream(uint16_t factor, uint16_t frameSize) {
-  RaHeader h;
-  h.interleaveFactor = factor;
-  h.frameSize = frameSize;
-  return h;
-}
-
 TEST(RealAudioReader, SingleFramesAreDecodedOneByOneAfterEachProgressStep) {
   const std::string audio = RandomBytes(100, 1);
-  const ReaderRun run = RunReader(RaFile(Stream(1, 20), audio));
+  const ReaderRun run = RunReader(RaFile(Layout(1, 20), audio));
   ASSERT_TRUE(run.parsed);
   EXPECT_FALSE(run.raised);
   EXPECT_EQ(run.decodeLengths, std::vector<uint32_t>(5, 20));
@@ -39,7 +33,7 @@ TEST(RealAudioReader, SingleFramesAreDecodedOneByOneAfterEachProgressStep) {
 
 TEST(RealAudioReader, TwelveFramesOf228BytesAreSixSlicesTakenAcrossTheGroup) {
   const std::string audio = RandomBytes(2 * 2736, 2);
-  const ReaderRun run = RunReader(RaFile(Stream(12, 228), audio));
+  const ReaderRun run = RunReader(RaFile(Layout(12, 228), audio));
   ASSERT_FALSE(run.raised);
   EXPECT_EQ(run.info.sliceSize, 38u);
   EXPECT_EQ(run.info.sliceCount, 6);
@@ -53,7 +47,7 @@ TEST(RealAudioReader, TwelveFramesOf228BytesAreSixSlicesTakenAcrossTheGroup) {
 }
 
 TEST(RealAudioReader, LessThanOneGroupDecodesNothingAndLeavesTheBar) {
-  const ReaderRun run = RunReader(RaFile(Stream(12, 228), RandomBytes(2735, 3)));
+  const ReaderRun run = RunReader(RaFile(Layout(12, 228), RandomBytes(2735, 3)));
   ASSERT_TRUE(run.parsed);
   EXPECT_FALSE(run.raised);
   EXPECT_TRUE(run.decodeLengths.empty());
@@ -63,7 +57,7 @@ TEST(RealAudioReader, LessThanOneGroupDecodesNothingAndLeavesTheBar) {
 }
 
 TEST(RealAudioReader, DataBeginAtTheHeaderSizeAfterTheSignatureBlock) {
-  RaHeader h = Stream(1, 20);
+  RaHeader h = Layout(1, 20);
   const std::string audio = RandomBytes(40, 4);
   h.headerSize = static_cast<uint32_t>(test::RaFileHeader(h, 0).size() - 16 + 5);
   h.audioBytes = 40;
@@ -81,7 +75,7 @@ TEST(RealAudioReader, AnOddTotalGetsAPadByteInAFileOnly) {
     size_t fileBytes;
   };
   for (const Case& c : {Case{OutputSink::FileQuiet, 64}, Case{OutputSink::FileWithNotice, 64}, Case{OutputSink::Playback, 0}}) {
-    RaHeader h = Stream(1, 21);
+    RaHeader h = Layout(1, 21);
     h.bitsPerSample = 8;
     ReaderOptions options;
     options.sink = c.sink;
@@ -99,7 +93,7 @@ TEST(RealAudioReader, AStopDuringTheThirdOfFiveGroupsDeliversThreeThenRaisesZero
   const std::string audio = RandomBytes(100, 6);
   ReaderOptions options;
   options.stopAtProgressCall = 3;
-  const ReaderRun run = RunReader(RaFile(Stream(1, 20), audio), options);
+  const ReaderRun run = RunReader(RaFile(Layout(1, 20), audio), options);
   EXPECT_TRUE(run.raised);
   EXPECT_EQ(run.raisedCode, 0);
   EXPECT_EQ(run.progress, (std::vector<int>{20, 40, 60}));
@@ -124,7 +118,7 @@ TEST(RealAudioReader, AFileEndingEarlyStopsAtTheLastCompleteFrame) {
       {12, 228, 5472, 2736 + 1100, 12},
   };
   for (const Case& c : cases) {
-    RaHeader h = Stream(c.factor, c.frameSize);
+    RaHeader h = Layout(c.factor, c.frameSize);
     h.audioBytes = c.audioBytes;
     const std::string audio = RandomBytes(c.stored, 7);
     const ReaderRun run = RunReader(RaFile(h, audio));
@@ -141,7 +135,7 @@ TEST(RealAudioReader, AFileEndingEarlyStopsAtTheLastCompleteFrame) {
 TEST(RealAudioReader, GeometriesItCannotReadAreRefusedBeforeDecoding) {
   const std::pair<uint16_t, uint16_t> layouts[] = {{0, 20}, {1, 0}, {12, 0}, {12, 200}, {6, 228}, {13, 228}};
   for (const auto& [factor, frameSize] : layouts) {
-    RaHeader h = Stream(factor, frameSize);
+    RaHeader h = Layout(factor, frameSize);
     h.audioBytes = 100000;
     const ReaderRun run = RunReader(RaFile(h, RandomBytes(5000, 8)));
     EXPECT_TRUE(run.raised);
@@ -153,7 +147,7 @@ TEST(RealAudioReader, GeometriesItCannotReadAreRefusedBeforeDecoding) {
 TEST(RealAudioReader, AReadErrorOfTheSourceRaises102) {
   ReaderOptions options;
   options.failSourceReadAt = 2;
-  const ReaderRun run = RunReader(RaFile(Stream(1, 20), RandomBytes(100, 9)), options);
+  const ReaderRun run = RunReader(RaFile(Layout(1, 20), RandomBytes(100, 9)), options);
   EXPECT_TRUE(run.raised);
   EXPECT_EQ(run.raisedCode, kErrReadFile);
   EXPECT_EQ(run.decodeLengths.size(), 1u);

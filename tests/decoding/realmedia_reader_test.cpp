@@ -11,6 +11,7 @@ namespace tonvert {
 namespace {
 
 using test::RandomBytes;
+using test::Layout;
 using test::RaHeader;
 using test::ReaderOptions;
 using test::ReaderRun;
@@ -19,13 +20,6 @@ using test::RmPacket;
 using test::RunReader;
 
 constexpr uint16_t kAudio = 1;
-
-RaHeader Stream(uint16_t factor, uint16_t frameSize) {
-  RaHeader h;
-  h.interleaveFactor = factor;
-  h.frameSize = frameSize;
-  return h;
-}
 
 std::vector<RmPacket> Packets(const std::string& audio, size_t frameSize, uint16_t stream = kAudio) {
   return test::FramesToPackets(stream, audio, frameSize);
@@ -65,7 +59,7 @@ TEST(RealMediaReader, SingleFramePacketsAreDecodedOnTheirOwn) {
   // frameSize 0 is what another muxer writes for 14.4 streams.
   for (uint16_t frameSize : {20, 0}) {
     const std::string audio = RandomBytes(100, 1);
-    const ReaderRun run = RunReader(RmWith(Stream(1, frameSize), Packets(audio, 20)));
+    const ReaderRun run = RunReader(RmWith(Layout(1, frameSize), Packets(audio, 20)));
     ASSERT_TRUE(run.parsed);
     ASSERT_FALSE(run.raised);
     EXPECT_EQ(run.decodeLengths, std::vector<uint32_t>(5, 20)) << frameSize;
@@ -78,7 +72,7 @@ TEST(RealMediaReader, SingleFramePacketsAreDecodedOnTheirOwn) {
 // Each packet is one frame whatever its length, and the next header is read
 // right after it.
 TEST(RealMediaReader, SingleFramePayloadsOfVaryingLength) {
-  RaHeader h = Stream(1, 418);
+  RaHeader h = Layout(1, 418);
   std::vector<RmPacket> packets;
   for (size_t length : {417, 418, 417, 3000}) packets.push_back(Packet(kAudio, RandomBytes(length, uint32_t(length))));
   const ReaderRun run = RunReader(RmWith(h, packets));
@@ -90,7 +84,7 @@ TEST(RealMediaReader, SingleFramePayloadsOfVaryingLength) {
 
 TEST(RealMediaReader, TwelveFramesOf228BytesUse19ByteSlices) {
   const std::string audio = RandomBytes(2 * 2736, 2);
-  const ReaderRun run = RunReader(RmWith(Stream(12, 228), Packets(audio, 228)));
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(audio, 228)));
   ASSERT_FALSE(run.raised);
   EXPECT_EQ(run.info.sliceSize, 19u);
   EXPECT_EQ(run.info.sliceCount, 144);
@@ -106,7 +100,7 @@ TEST(RealMediaReader, TwelveFramesOf228BytesUse19ByteSlices) {
 
 TEST(RealMediaReader, SixFramesOf192BytesUse96SlicesOf12Bytes) {
   const std::string audio = RandomBytes(1152, 3);
-  const ReaderRun run = RunReader(RmWith(Stream(6, 192), Packets(audio, 192)));
+  const ReaderRun run = RunReader(RmWith(Layout(6, 192), Packets(audio, 192)));
   ASSERT_FALSE(run.raised);
   EXPECT_EQ(run.info.sliceSize, 12u);
   EXPECT_EQ(run.info.sliceCount, 96);
@@ -123,7 +117,7 @@ TEST(RealMediaReader, SixFramesOf192BytesUse96SlicesOf12Bytes) {
 TEST(RealMediaReader, SiprGroupsOfOtherSizesAreReorderedByNibbles) {
   for (uint16_t frameSize : {232, 228, 296, 240}) {
     const std::string audio = RandomBytes(2 * 6 * frameSize, frameSize);
-    const ReaderRun run = RunReader(RmWith(Stream(6, frameSize), Packets(audio, frameSize)));
+    const ReaderRun run = RunReader(RmWith(Layout(6, frameSize), Packets(audio, frameSize)));
     ASSERT_FALSE(run.raised);
     ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(12, frameSize));
     std::vector<std::string> expected = FramesOf(SiprPlayingOrder(audio.substr(0, 6 * frameSize)), frameSize);
@@ -135,7 +129,7 @@ TEST(RealMediaReader, SiprGroupsOfOtherSizesAreReorderedByNibbles) {
 
 TEST(RealMediaReader, FramesLeftAtTheEndOfADataChunkAreDropped) {
   const std::string audio = RandomBytes(30 * 228, 4);
-  const ReaderRun run = RunReader(RmWith(Stream(12, 228), Packets(audio, 228)));
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(audio, 228)));
   ASSERT_FALSE(run.raised);
   EXPECT_EQ(run.decodeLengths.size(), 24u);
   EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
@@ -146,7 +140,7 @@ TEST(RealMediaReader, AGroupNeverContinuesIntoTheNextDataChunk) {
   const std::vector<RmPacket> all = Packets(audio, 228);
   const std::string file = RmFile()
                                .Rmf()
-                               .AudioMdpr(kAudio, Stream(12, 228))
+                               .AudioMdpr(kAudio, Layout(12, 228))
                                .Data({all.begin(), all.begin() + 18})
                                .Data({all.begin() + 18, all.end()})
                                .str();
@@ -164,7 +158,7 @@ TEST(RealMediaReader, PacketsOfOtherStreamsAreSkippedInsideAGroup) {
     packets.push_back(p);
     packets.push_back(Packet(2, RandomBytes(packets.size() * 7 % 300, 9)));
   }
-  const ReaderRun run = RunReader(RmWith(Stream(12, 228), packets));
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
   ASSERT_FALSE(run.raised);
   ASSERT_EQ(run.decodeLengths.size(), 12u);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio, i));
@@ -179,7 +173,7 @@ TEST(RealMediaReader, InterleavedPayloadsThatAreNotOneFrame) {
   packets[12 + 5].payload += RandomBytes(150, 8);
   std::string group = audio.substr(2736);
   group.replace(3 * 228 + 100, 128, std::string(128, '\0'));
-  const ReaderRun run = RunReader(RmWith(Stream(12, 228), packets));
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
   ASSERT_FALSE(run.raised);
   ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(24, 228));
   for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[12 + i], test::SixColumnFrame(group, i)) << i;
@@ -187,7 +181,7 @@ TEST(RealMediaReader, InterleavedPayloadsThatAreNotOneFrame) {
 
 TEST(RealMediaReader, OtherInterleaveFactorsDecodeTheFramesInStoredOrder) {
   const std::string audio = RandomBytes(4 * 50, 10);
-  const ReaderRun run = RunReader(RmWith(Stream(4, 50), Packets(audio, 50)));
+  const ReaderRun run = RunReader(RmWith(Layout(4, 50), Packets(audio, 50)));
   ASSERT_FALSE(run.raised);
   EXPECT_EQ(run.info.sliceSize, 0u);
   EXPECT_EQ(run.info.sliceCount, 0);
@@ -198,7 +192,7 @@ TEST(RealMediaReader, TheStopIsTestedBeforeEachPayloadOfTheStream) {
   const std::string audio = RandomBytes(100, 11);
   ReaderOptions options;
   options.stopAtProgressCall = 2;
-  const ReaderRun run = RunReader(RmWith(Stream(1, 20), Packets(audio, 20)), options);
+  const ReaderRun run = RunReader(RmWith(Layout(1, 20), Packets(audio, 20)), options);
   EXPECT_TRUE(run.raised);
   EXPECT_EQ(run.raisedCode, 0);
   EXPECT_EQ(run.decodeLengths.size(), 2u);
@@ -207,7 +201,7 @@ TEST(RealMediaReader, TheStopIsTestedBeforeEachPayloadOfTheStream) {
 
 TEST(RealMediaReader, AnOddTotalGetsAPadByteInAFileOnly) {
   for (OutputSink sink : {OutputSink::FileQuiet, OutputSink::Playback}) {
-    RaHeader h = Stream(1, 21);
+    RaHeader h = Layout(1, 21);
     h.bitsPerSample = 8;
     ReaderOptions options;
     options.sink = sink;
@@ -229,14 +223,14 @@ TEST(RealMediaReader, BrokenPacketsEndTheirChunk) {
   };
   std::vector<RmPacket> shortLength = Packets(audio, 20);
   shortLength[2].length = 4;
-  const std::string whole = RmWith(Stream(1, 20), Packets(audio, 20));
+  const std::string whole = RmWith(Layout(1, 20), Packets(audio, 20));
   std::string zeroSize = whole;
   zeroSize.replace(zeroSize.find("DATA") + 4, 4, std::string(4, '\0'));
   const Case cases[] = {
-      {"length below 12", RmWith(Stream(1, 20), shortLength), 2},
+      {"length below 12", RmWith(Layout(1, 20), shortLength), 2},
       {"last packet cut by the end of the file", whole.substr(0, whole.size() - 5), 4},
       {"more packets announced than stored",
-       RmFile().Rmf().AudioMdpr(kAudio, Stream(1, 20)).Data(Packets(audio, 20), 4000000000u).str(), 5},
+       RmFile().Rmf().AudioMdpr(kAudio, Layout(1, 20)).Data(Packets(audio, 20), 4000000000u).str(), 5},
       {"DATA chunk of size 0 runs to the end of the file", zeroSize, 5},
   };
   for (const Case& c : cases) {
@@ -251,7 +245,7 @@ TEST(RealMediaReader, BrokenPacketsEndTheirChunk) {
 TEST(RealMediaReader, GeometriesItCannotGatherAreRefusedBeforeDecoding) {
   const std::pair<uint16_t, uint16_t> layouts[] = {{0, 20}, {6, 0}, {12, 0}, {6, 15}, {12, 11}, {12, 2000}};
   for (const auto& [factor, frameSize] : layouts) {
-    const ReaderRun run = RunReader(RmWith(Stream(factor, frameSize), Packets(RandomBytes(2000, 14), 20)));
+    const ReaderRun run = RunReader(RmWith(Layout(factor, frameSize), Packets(RandomBytes(2000, 14), 20)));
     ASSERT_TRUE(run.parsed);
     EXPECT_TRUE(run.raised);
     EXPECT_EQ(run.raisedCode, kErrUnsupportedLayout) << factor << "x" << frameSize;
@@ -262,7 +256,7 @@ TEST(RealMediaReader, GeometriesItCannotGatherAreRefusedBeforeDecoding) {
 TEST(RealMediaReader, AReadErrorOfTheSourceRaises102) {
   ReaderOptions options;
   options.failSourceReadAt = 20;
-  const ReaderRun run = RunReader(RmWith(Stream(1, 20), Packets(RandomBytes(100, 15), 20)), options);
+  const ReaderRun run = RunReader(RmWith(Layout(1, 20), Packets(RandomBytes(100, 15), 20)), options);
   EXPECT_TRUE(run.raised);
   EXPECT_EQ(run.raisedCode, kErrReadFile);
   EXPECT_LT(run.decodeLengths.size(), 5u);
@@ -271,8 +265,8 @@ TEST(RealMediaReader, AReadErrorOfTheSourceRaises102) {
 // At 1 Hz the stream's own estimate of one frame's PCM is a byte or two; the
 // buffer still holds all that a module may write for the frame.
 TEST(RealMediaReader, ThePcmBufferHoldsAWholeFrameWhateverTheRateSays) {
-  RaHeader ra = Stream(1, 5000);
-  RaHeader rm = Stream(1, 0);
+  RaHeader ra = Layout(1, 5000);
+  RaHeader rm = Layout(1, 0);
   for (RaHeader* h : {&ra, &rm}) {
     h->sampleRate = 1;
     h->channels = 2;
