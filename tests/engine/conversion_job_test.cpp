@@ -11,6 +11,7 @@
 #include "tests/engine/job_harness.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/job_wait.h"
+#include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -157,9 +158,28 @@ TEST_F(ConversionJobTest, MakeStereoDoublesEveryMonoSample) {
   std::string stereo;
   for (size_t i = 0; i < mono.size(); i += 2) stereo += mono.substr(i, 2) + mono.substr(i, 2);
   const std::string wav = FileOf(output);
-  EXPECT_EQ(Le32At(wav, 22) & 0xFFFF, 2u);
+  EXPECT_EQ(test::Le16At(wav, 22), 2u);
   EXPECT_EQ(Le32At(wav, 40), stereo.size());
   EXPECT_EQ(wav.substr(44, stereo.size()), stereo);
+  ExpectNothingLeftOpen();
+}
+
+// Resampled output: 44100 Hz 16-bit stereo, and the data size counts every
+// byte between the header and the LIST chunk, the final flush included.
+TEST_F(ConversionJobTest, ResampleForCdSizesMatchTheFile) {
+  const std::string audio = test::RandomBytes(400 * kFrame, 11);
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", test::RaFile(PlainHeader(), audio)), output,
+                           OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
+  EXPECT_EQ(State().lastError, kNoError);
+  const std::string wav = FileOf(output);
+  EXPECT_EQ(test::Le16At(wav, 22), 2u);
+  EXPECT_EQ(Le32At(wav, 24), 44100u);
+  EXPECT_EQ(test::Le16At(wav, 34), 16u);
+  const uint32_t data = Le32At(wav, 40);
+  EXPECT_GT(data, 0u);
+  EXPECT_EQ(data % 4, 0u);
+  EXPECT_EQ(wav.substr(44 + data, 4), "LIST");
+  EXPECT_EQ(Le32At(wav, 4), wav.size() - 8);
   ExpectNothingLeftOpen();
 }
 
