@@ -42,6 +42,7 @@ ProgressControl g_progress{nullptr, SetPosition};
 OwnerWindow g_owner{nullptr, nullptr};  // the command line shows no completion notice
 
 void DrawBar(int position) {
+  position = position < 0 ? 0 : position > 100 ? 100 : position;
   const int filled = position * kBarWidth / 100;
   std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled, "########################################", kBarWidth - filled,
                "........................................", position);
@@ -87,7 +88,10 @@ bool WaitForJob(bool drawBar) {
     }
     platform::SleepMilliseconds(kPollMilliseconds);
   }
-  if (drawBar && drawn >= 0) std::fputc('\n', stderr);
+  if (drawBar) {
+    DrawBar(g_position.load(std::memory_order_relaxed));  // where the job left the bar
+    std::fputc('\n', stderr);
+  }
   return stopSent;
 }
 
