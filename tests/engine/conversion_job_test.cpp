@@ -316,6 +316,27 @@ TEST_F(ConversionJobTest, WriteFailureInsideDataKeepsEarlierGroups) {
   ExpectNothingLeftOpen();
 }
 
+// A read error of the source (not its end) inside the data: 102, and the
+// file keeps the header with zero sizes and what was decoded before.
+TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  platform::ArmFault(platform::FaultKind::Read, 0);  // count the reads of a whole job
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  const uint64_t reads = platform::FaultCallCount(platform::FaultKind::Read);
+  ASSERT_EQ(State().lastError, kNoError);
+
+  platform::ArmFault(platform::FaultKind::Read, reads);  // the last one: the fifth frame
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  platform::DisarmFaults();
+  EXPECT_EQ(State().lastError, kErrReadFile);
+  const std::string wav = FileOf(output);
+  EXPECT_EQ(wav.size(), 44 + 4 * 2 * kFrame);
+  EXPECT_EQ(Le32At(wav, 4), 0u);
+  EXPECT_EQ(Le32At(wav, 40), 0u);
+  EXPECT_EQ(module.Counts().freeDecoder, 2u);
+  ExpectNothingLeftOpen();
+}
+
 TEST_F(ConversionJobTest, MissingSourceIs103AndCreatesNoOutput) {
   State().ownerWindow = &record.owner;
   EXPECT_FALSE(StartConversion((test::ScratchDir() + "/missing.ra").c_str(), output.c_str(), &record.progress,
