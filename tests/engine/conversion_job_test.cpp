@@ -7,6 +7,7 @@
 #include "engine/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/library.h"
 #include "platform/thread.h"
 #include "tests/engine/job_harness.h"
 #include "tests/support/fixture_writer.h"
@@ -60,6 +61,8 @@ class ConversionJobTest : public ::testing::Test {
   }
   // Everything the job opened is closed again, and the module it bound is gone.
   void ExpectNothingLeftOpen() {
+    EXPECT_EQ(platform::OpenFileCount(), 0);
+    EXPECT_EQ(platform::LoadedLibraryCount(), module.loaded() ? 1 : 0);  // only the test's own reference
     EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
     EXPECT_TRUE(module.ReleaseAndCheckUnloaded());
   }
