@@ -1,7 +1,12 @@
 // ra32dnet.so: AC-3 with every 16-bit word byte-swapped. Coded frames vary in
-// size and straddle the stream's frames, so the library's parser finds them;
-// the output is mixed down to the stream's one or two channels.
+// size and straddle the stream's frames; the library's AC-3 header parser
+// gives each frame's length. The output is mixed down to the stream's one or
+// two channels.
 #include "codecs/codec_module.h"
+
+extern "C" {
+#include <libavcodec/ac3_parser.h>
+}
 
 namespace codecs {
 namespace {
@@ -11,10 +16,21 @@ bool Accepts(const CodecFormat& f) {
   return ac3Rate && f.bitsPerSample == 16 && (f.channels == 1 || f.channels == 2);
 }
 
+// A frame is known as soon as its header is: unlike the library's stream
+// parser, which holds a frame until the next one begins, this leaves no frame
+// behind at the end of the stream, where no further Decode comes.
+uint32_t FrameLengthAt(const uint8_t* data, size_t size) {
+  if (size < 2 || data[0] != 0x0B || data[1] != 0x77) return 0;
+  uint8_t bitstreamId = 0;
+  uint16_t frameSize = 0;
+  if (av_ac3_parse_header(data, size, &bitstreamId, &frameSize) < 0) return 0;
+  return frameSize;
+}
+
 }  // namespace
 
 const CodecModule& ThisCodec() {
-  static const CodecModule module{AV_CODEC_ID_AC3, Accepts, nullptr, false, true, true};
+  static const CodecModule module{AV_CODEC_ID_AC3, Accepts, nullptr, FrameLengthAt, false, true, true};
   return module;
 }
 

@@ -12,7 +12,7 @@ uint32_t PacketSize(const CodecFormat&, uint32_t) { return 20; }
 }  // namespace
 
 const CodecModule& ThisCodec() {
-  static const CodecModule module{AV_CODEC_ID_RA_144, Accepts, PacketSize, false, false, false};
+  static const CodecModule module{AV_CODEC_ID_RA_144, Accepts, PacketSize, nullptr, false, false, false};
   return module;
 }
 

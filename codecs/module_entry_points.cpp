@@ -1,13 +1,9 @@
 // The entry points of a codec module, over the one decoder the module keeps as
 // process-wide state. What differs between codecs comes from ThisCodec().
+#include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include "codecs/avcodec_decoder.h"
 #include "codecs/codec_module.h"
@@ -22,10 +18,12 @@ struct ModuleState {
   CodecFormat format{};
   uint32_t flavor = kNoFlavor;
   AvDecoder decoder;
-  AVCodecParserContext* parser = nullptr;
-  bool hasCarriedByte = false;  // odd byte of a swapped stream, waiting for its partner
+  // A byte stream's bytes not yet decoded: the start of a packet that
+  // continues in the next frame, and an odd byte of a swapped stream waiting
+  // for its partner.
+  std::vector<uint8_t> pending;
+  bool hasCarriedByte = false;
   uint8_t carriedByte = 0;
-  std::vector<uint8_t> swapped;
 };
 
 ModuleState state;
@@ -33,24 +31,13 @@ ModuleState state;
 bool OpenDecoder() {
   const CodecModule& codec = ThisCodec();
   const uint32_t packetSize = codec.packetSize != nullptr ? codec.packetSize(state.format, state.flavor) : 0;
-  if (!OpenAvDecoder(state.decoder, codec.codecId, state.format, static_cast<int>(packetSize), codec.downmixes))
-    return false;
-  if (codec.packetSize == nullptr) {
-    state.parser = av_parser_init(codec.codecId);
-    if (state.parser == nullptr) {
-      CloseAvDecoder(state.decoder);
-      return false;
-    }
-  }
-  return true;
+  return OpenAvDecoder(state.decoder, codec.codecId, state.format, static_cast<int>(packetSize), codec.downmixes);
 }
 
 void CloseDecoder() {
-  if (state.parser != nullptr) av_parser_close(state.parser);
-  state.parser = nullptr;
   CloseAvDecoder(state.decoder);
+  state.pending.clear();
   state.hasCarriedByte = false;
-  state.swapped.clear();
 }
 
 void DecodeWholePackets(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
@@ -60,46 +47,44 @@ void DecodeWholePackets(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
     DecodePacket(state.decoder, in + offset, static_cast<int>(packetSize), out);
 }
 
-// Swaps the bytes of every 16-bit word; an odd last byte waits for the next
-// frame.
-const std::vector<uint8_t>& SwapWords(const uint8_t* in, uint32_t inLength) {
-  state.swapped.clear();
-  if (state.hasCarriedByte) state.swapped.push_back(state.carriedByte);
-  state.swapped.insert(state.swapped.end(), in, in + inLength);
-  state.hasCarriedByte = state.swapped.size() % 2 != 0;
-  if (state.hasCarriedByte) {
-    state.carriedByte = state.swapped.back();
-    state.swapped.pop_back();
+// Appends the frame to the pending bytes, swapping the bytes of every 16-bit
+// word where the codec wants it.
+void AppendToPending(const uint8_t* in, uint32_t inLength) {
+  const size_t start = state.pending.size();
+  if (state.hasCarriedByte) state.pending.push_back(state.carriedByte);
+  state.pending.insert(state.pending.end(), in, in + inLength);
+  state.hasCarriedByte = false;
+  if (!ThisCodec().swapsBytes) return;
+  if ((state.pending.size() - start) % 2 != 0) {
+    state.hasCarriedByte = true;
+    state.carriedByte = state.pending.back();
+    state.pending.pop_back();
   }
-  for (size_t i = 0; i + 1 < state.swapped.size(); i += 2) {
-    const uint8_t first = state.swapped[i];
-    state.swapped[i] = state.swapped[i + 1];
-    state.swapped[i + 1] = first;
+  for (size_t i = start; i + 1 < state.pending.size(); i += 2) {
+    const uint8_t first = state.pending[i];
+    state.pending[i] = state.pending[i + 1];
+    state.pending[i + 1] = first;
   }
-  return state.swapped;
 }
 
-// The parser keeps the bytes of a packet that continues in the next frame.
-void DecodeParsedStream(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
-  const uint8_t* data = in;
-  size_t size = inLength;
-  if (ThisCodec().swapsBytes) {
-    const std::vector<uint8_t>& swapped = SwapWords(in, inLength);
-    data = swapped.data();
-    size = swapped.size();
+// Decodes every whole packet of the pending bytes; bytes where no packet
+// begins are skipped, a packet's incomplete start waits for the next frame.
+void DecodeByteStream(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
+  AppendToPending(in, inLength);
+  const uint8_t* data = state.pending.data();
+  const size_t size = state.pending.size();
+  size_t position = 0;
+  while (size - position >= kHeaderBytes) {
+    const uint32_t length = ThisCodec().frameLengthAt(data + position, size - position);
+    if (length == 0) {
+      ++position;
+      continue;
+    }
+    if (size - position < length) break;
+    DecodePacket(state.decoder, data + position, static_cast<int>(length), out);
+    position += length;
   }
-  while (size > 0) {
-    uint8_t* packet = nullptr;
-    int packetSize = 0;
-    const int chunk = size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
-    const int used = av_parser_parse2(state.parser, state.decoder.context, &packet, &packetSize, data, chunk,
-                                      AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (used < 0) return;
-    data += used;
-    size -= static_cast<size_t>(used);
-    if (packetSize > 0) DecodePacket(state.decoder, packet, packetSize, out);
-    if (used == 0 && packetSize == 0) return;
-  }
+  state.pending.erase(state.pending.begin(), state.pending.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
 }  // namespace
@@ -115,7 +100,7 @@ RA_MODULE_EXPORT uint32_t InitDecoder(CodecFormat* format) {
   if (format == nullptr || !ThisCodec().accepts(*format)) return 1;
   state.format = *format;
   state.flavor = kNoFlavor;
-  if (!ThisCodec().opensAtFlavor && !OpenDecoder()) return 2;
+  if (!OpenDecoder()) return 2;
   state.initialised = true;
   return 0;
 }
@@ -123,7 +108,7 @@ RA_MODULE_EXPORT uint32_t InitDecoder(CodecFormat* format) {
 RA_MODULE_EXPORT void SetFlavor(uint32_t flavor) {
   if (!state.initialised) return;
   state.flavor = flavor;
-  if (ThisCodec().opensAtFlavor) {
+  if (ThisCodec().reopensAtFlavor) {
     CloseDecoder();
     OpenDecoder();
   }
@@ -139,7 +124,7 @@ RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out,
   if (ThisCodec().packetSize != nullptr)
     DecodeWholePackets(in, inLength, pcm);
   else
-    DecodeParsedStream(in, inLength, pcm);
+    DecodeByteStream(in, inLength, pcm);
   *outCount = pcm.count;
 }
 

@@ -7,6 +7,10 @@ foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp"
   list(GET pair 1 source)
   tonvert_codec_module(${codec} ${source} ${TONVERT_CODEC_COMMON})
   target_link_libraries(ra32${codec} PRIVATE PkgConfig::AVCODEC)
+  # libavcodec allocates some tables once per load and never frees them
+  # (12 KB each time); a module that stays mapped after its last release
+  # keeps them instead of leaking them on every conversion.
+  target_link_options(ra32${codec} PRIVATE -Wl,-z,nodelete)
 endforeach()
 
 # The test module and its variants exist only for the tests.

@@ -1,4 +1,4 @@
-// Decoded samples to 16-bit PCM, the way the reference player converts them:
+// Decoded samples to 16-bit PCM, as ffmpeg converts sample formats:
 // floating point scaled by 32768, rounded to nearest (ties to even) and
 // clipped to the 16-bit range.
 #pragma once
