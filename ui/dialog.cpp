@@ -124,12 +124,15 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
       auto* button = new QPushButton(text, this);
+      // Enter is handled by the dialog itself (keyPressEvent), as the platform does.
+      button->setAutoDefault(false);
       button->setDefault(control.kind == ControlKind::DefPushButton);
       widget = button;
       break;
     }
     case ControlKind::IconButton: {
       auto* button = new QPushButton(this);
+      button->setAutoDefault(false);
       button->setAccessibleName(text);  // the picture is set by the dialog
       widget = button;
       break;
@@ -179,31 +182,48 @@ bool CDialog::OnInitDialog() { return UpdateData(false); }
 void CDialog::DoDataExchange(CDataExchange*) {}
 
 int CDialog::DoModal() {
-  OnInitDialog();
+  const bool focusFirstTabStop = OnInitDialog();
   // Owned dialogs block their owner only; a dialog without owner blocks nothing.
   setWindowModality(parentWidget() != nullptr ? Qt::WindowModal : Qt::NonModal);
   show();
+  if (focusFirstTabStop) FocusFirstTabStop();
   const int result = RunDialogLoop(*this);
   OnDestroy();
   return result;
+}
+
+void CDialog::FocusFirstTabStop() {
+  for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(this)) {
+      widget->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 void CDialog::accept() {
   if (UpdateData(true)) QDialog::accept();
 }
 
+// Enter presses the focused push button, else the default button; with
+// neither it is the accept command.
 void CDialog::keyPressEvent(QKeyEvent* event) {
-  // Enter with no default button is the accept command.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && event->modifiers() == Qt::NoModifier) {
-    bool hasDefault = false;
-    for (QPushButton* button : findChildren<QPushButton*>()) hasDefault = hasDefault || (button->isDefault() && button->isVisible());
-    if (!hasDefault) {
-      accept();
-      return;
+  if (!enter || event->modifiers() != Qt::NoModifier) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  QPushButton* target = qobject_cast<QPushButton*>(focusWidget());
+  if (target == nullptr) {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+      if (button->isDefault() && button->isVisible()) target = button;
     }
   }
-  QDialog::keyPressEvent(event);
+  if (target == nullptr) {
+    accept();
+  } else if (target->isEnabled()) {
+    target->click();
+  }
 }
 
 int RunDialogLoop(QDialog& dialog) {

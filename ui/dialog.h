@@ -48,7 +48,8 @@ class CDialog : public QDialog {
   const tonvert::DialogTemplate& Template() const { return *m_template; }
 
  protected:
-  virtual bool OnInitDialog();  // the exchange members -> controls
+  // The exchange members -> controls; true: the first tab stop gets the focus.
+  virtual bool OnInitDialog();
   virtual void DoDataExchange(CDataExchange* pDX);
   virtual void OnDestroy() {}
 
@@ -63,6 +64,7 @@ class CDialog : public QDialog {
 
  private:
   void ConnectClicked(int id, std::function<void()> handler);
+  void FocusFirstTabStop();
   QWidget* CreateControl(const tonvert::ControlTemplate& control);
 
   const tonvert::DialogTemplate* m_template;
