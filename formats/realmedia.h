@@ -21,6 +21,25 @@ struct ChunkHeader {
   uint32_t position;
 };
 
+constexpr uint16_t kPacketHeaderSize = 12;
+
+struct PacketHeader {
+  uint16_t version;
+  uint16_t length;  // header included
+  uint16_t stream;
+  uint32_t timestamp;
+  uint8_t group;
+  uint8_t flags;
+};
+
+// The 12-byte packet header at the current position; false (102) on a short read.
+bool ReadPacketHeader(platform::File* file, PacketHeader& packet);
+// length - 12 in 16 bits, as the format stores it.
+uint16_t PayloadSize(const PacketHeader& packet);
+// Where a chunk ends: position + size, or the end of the file for a size of 0.
+// Nothing past it belongs to the chunk.
+int64_t ChunkEnd(platform::File* file, const ChunkHeader& header);
+
 // False without an error code at the end of the file; false with 102 on a
 // short read.
 bool ReadChunkHeader(platform::File* file, ChunkHeader& header);

@@ -1,0 +1,105 @@
+#include "codecs/avcodec_decoder.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+}
+
+#include <string.h>
+
+#include "codecs/pcm_conversion.h"
+
+namespace codecs {
+
+namespace {
+
+int16_t SampleAt(const AVFrame& frame, int channel, int index) {
+  const int channels = frame.ch_layout.nb_channels;
+  switch (frame.format) {
+    case AV_SAMPLE_FMT_S16:
+      return reinterpret_cast<const int16_t*>(frame.extended_data[0])[index * channels + channel];
+    case AV_SAMPLE_FMT_S16P:
+      return reinterpret_cast<const int16_t*>(frame.extended_data[channel])[index];
+    case AV_SAMPLE_FMT_FLT:
+      return FloatToS16(reinterpret_cast<const float*>(frame.extended_data[0])[index * channels + channel]);
+    case AV_SAMPLE_FMT_FLTP:
+      return FloatToS16(reinterpret_cast<const float*>(frame.extended_data[channel])[index]);
+    default:
+      return 0;
+  }
+}
+
+bool SupportedSampleFormat(int format) {
+  return format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_S16P || format == AV_SAMPLE_FMT_FLT ||
+         format == AV_SAMPLE_FMT_FLTP;
+}
+
+}  // namespace
+
+bool OpenAvDecoder(AvDecoder& d, AVCodecID codecId, const CodecFormat& format, int blockAlign, bool downmix) {
+  // A codec module has no console: libavcodec's complaints about damaged
+  // frames go nowhere.
+  av_log_set_level(AV_LOG_QUIET);
+  CloseAvDecoder(d);
+  const AVCodec* codec = avcodec_find_decoder(codecId);
+  if (codec == nullptr) return false;
+  d.context = avcodec_alloc_context3(codec);
+  d.packet = av_packet_alloc();
+  d.frame = av_frame_alloc();
+  if (d.context == nullptr || d.packet == nullptr || d.frame == nullptr) {
+    CloseAvDecoder(d);
+    return false;
+  }
+  d.context->sample_rate = static_cast<int>(format.sampleRate);
+  av_channel_layout_default(&d.context->ch_layout, format.channels);
+  d.context->block_align = blockAlign;
+  d.context->thread_count = 1;
+  AVDictionary* options = nullptr;
+  if (downmix) av_dict_set(&options, "downmix", format.channels == 1 ? "mono" : "stereo", 0);
+  const int opened = avcodec_open2(d.context, codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
+    CloseAvDecoder(d);
+    return false;
+  }
+  return true;
+}
+
+void CloseAvDecoder(AvDecoder& d) {
+  avcodec_free_context(&d.context);
+  av_packet_free(&d.packet);
+  av_frame_free(&d.frame);
+}
+
+void DecodePacket(AvDecoder& d, const uint8_t* data, int size, PcmOutput& out) {
+  if (d.context == nullptr || size <= 0) return;
+  if (av_new_packet(d.packet, size) < 0) return;
+  memcpy(d.packet->data, data, static_cast<size_t>(size));
+  const int sent = avcodec_send_packet(d.context, d.packet);
+  av_packet_unref(d.packet);
+  if (sent < 0) return;
+  while (avcodec_receive_frame(d.context, d.frame) == 0) {
+    AppendFrame(*d.frame, out);
+    av_frame_unref(d.frame);
+  }
+}
+
+void AppendFrame(const AVFrame& frame, PcmOutput& out) {
+  const int frameChannels = frame.ch_layout.nb_channels;
+  if (frameChannels <= 0 || out.channels == 0 || !SupportedSampleFormat(frame.format)) return;
+  const uint32_t bytesPerSampleFrame = 2u * out.channels;
+  for (int i = 0; i < frame.nb_samples; ++i) {
+    if (out.capacity - out.count < bytesPerSampleFrame) return;
+    uint8_t* p = out.data + out.count;
+    for (int c = 0; c < out.channels; ++c) {
+      const int16_t s = SampleAt(frame, c < frameChannels ? c : 0, i);
+      const uint16_t u = static_cast<uint16_t>(s);
+      *p++ = static_cast<uint8_t>(u & 0xFF);
+      *p++ = static_cast<uint8_t>(u >> 8);
+    }
+    out.count += bytesPerSampleFrame;
+  }
+}
+
+}  // namespace codecs

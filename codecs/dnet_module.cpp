@@ -1,0 +1,37 @@
+// ra32dnet.so: AC-3 with every 16-bit word byte-swapped. Coded frames vary in
+// size and straddle the stream's frames; the library's AC-3 header parser
+// gives each frame's length. The output is mixed down to the stream's one or
+// two channels.
+#include "codecs/codec_module.h"
+
+extern "C" {
+#include <libavcodec/ac3_parser.h>
+}
+
+namespace codecs {
+namespace {
+
+bool Accepts(const CodecFormat& f) {
+  const bool ac3Rate = f.sampleRate == 48000 || f.sampleRate == 44100 || f.sampleRate == 32000;
+  return ac3Rate && f.bitsPerSample == 16 && (f.channels == 1 || f.channels == 2);
+}
+
+// A frame is known as soon as its header is: unlike the library's stream
+// parser, which holds a frame until the next one begins, this leaves no frame
+// behind at the end of the stream, where no further Decode comes.
+uint32_t FrameLengthAt(const uint8_t* data, size_t size) {
+  if (size < 2 || data[0] != 0x0B || data[1] != 0x77) return 0;
+  uint8_t bitstreamId = 0;
+  uint16_t frameSize = 0;
+  if (av_ac3_parse_header(data, size, &bitstreamId, &frameSize) < 0) return 0;
+  return frameSize;
+}
+
+}  // namespace
+
+const CodecModule& ThisCodec() {
+  static const CodecModule module{AV_CODEC_ID_AC3, Accepts, nullptr, FrameLengthAt, false, true, true};
+  return module;
+}
+
+}  // namespace codecs

@@ -1,0 +1,135 @@
+// The entry points of a codec module, over the one decoder the module keeps as
+// process-wide state. What differs between codecs comes from ThisCodec().
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "codecs/avcodec_decoder.h"
+#include "codecs/codec_module.h"
+#include "codecs/module_export.h"
+#include "codecs/ra_codec_abi.h"
+
+namespace codecs {
+namespace {
+
+struct ModuleState {
+  bool initialised = false;
+  CodecFormat format{};
+  uint32_t flavor = kNoFlavor;
+  AvDecoder decoder;
+  // A byte stream's bytes not yet decoded: the start of a packet that
+  // continues in the next frame, and an odd byte of a swapped stream waiting
+  // for its partner.
+  std::vector<uint8_t> pending;
+  bool hasCarriedByte = false;
+  uint8_t carriedByte = 0;
+};
+
+ModuleState state;
+
+bool OpenDecoder() {
+  const CodecModule& codec = ThisCodec();
+  const uint32_t packetSize = codec.packetSize != nullptr ? codec.packetSize(state.format, state.flavor) : 0;
+  return OpenAvDecoder(state.decoder, codec.codecId, state.format, static_cast<int>(packetSize), codec.downmixes);
+}
+
+void CloseDecoder() {
+  CloseAvDecoder(state.decoder);
+  state.pending.clear();
+  state.hasCarriedByte = false;
+}
+
+void DecodeWholePackets(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
+  const uint32_t packetSize = ThisCodec().packetSize(state.format, state.flavor);
+  if (packetSize == 0) return;
+  for (uint32_t offset = 0; inLength - offset >= packetSize; offset += packetSize)
+    DecodePacket(state.decoder, in + offset, static_cast<int>(packetSize), out);
+}
+
+// Appends the frame to the pending bytes, swapping the bytes of every 16-bit
+// word where the codec wants it.
+void AppendToPending(const uint8_t* in, uint32_t inLength) {
+  const size_t start = state.pending.size();
+  if (state.hasCarriedByte) state.pending.push_back(state.carriedByte);
+  state.pending.insert(state.pending.end(), in, in + inLength);
+  state.hasCarriedByte = false;
+  if (!ThisCodec().swapsBytes) return;
+  if ((state.pending.size() - start) % 2 != 0) {
+    state.hasCarriedByte = true;
+    state.carriedByte = state.pending.back();
+    state.pending.pop_back();
+  }
+  for (size_t i = start; i + 1 < state.pending.size(); i += 2) {
+    const uint8_t first = state.pending[i];
+    state.pending[i] = state.pending[i + 1];
+    state.pending[i + 1] = first;
+  }
+}
+
+// Decodes every whole packet of the pending bytes; bytes where no packet
+// begins are skipped, a packet's incomplete start waits for the next frame.
+void DecodeByteStream(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
+  AppendToPending(in, inLength);
+  const uint8_t* data = state.pending.data();
+  const size_t size = state.pending.size();
+  size_t position = 0;
+  while (size - position >= kHeaderBytes) {
+    const uint32_t length = ThisCodec().frameLengthAt(data + position, size - position);
+    if (length == 0) {
+      ++position;
+      continue;
+    }
+    if (size - position < length) break;
+    DecodePacket(state.decoder, data + position, static_cast<int>(length), out);
+    position += length;
+  }
+  state.pending.erase(state.pending.begin(), state.pending.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+}  // namespace
+}  // namespace codecs
+
+using namespace codecs;
+
+RA_MODULE_EXPORT uint32_t InitDecoder(CodecFormat* format) {
+  if (state.initialised) {
+    CloseDecoder();
+    state.initialised = false;
+  }
+  if (format == nullptr || !ThisCodec().accepts(*format)) return 1;
+  state.format = *format;
+  state.flavor = kNoFlavor;
+  if (!OpenDecoder()) return 2;
+  state.initialised = true;
+  return 0;
+}
+
+RA_MODULE_EXPORT void SetFlavor(uint32_t flavor) {
+  if (!state.initialised) return;
+  state.flavor = flavor;
+  if (ThisCodec().reopensAtFlavor) {
+    CloseDecoder();
+    OpenDecoder();
+  }
+}
+
+RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount,
+                             uint32_t /*flags*/) {
+  if (outCount == nullptr) return;
+  *outCount = 0;
+  if (!state.initialised || in == nullptr || out == nullptr) return;
+  if (state.decoder.context == nullptr && !OpenDecoder()) return;
+  PcmOutput pcm{out, RA_CODEC_MAX_OUTPUT(inLength), 0, state.format.channels};
+  if (ThisCodec().packetSize != nullptr)
+    DecodeWholePackets(in, inLength, pcm);
+  else
+    DecodeByteStream(in, inLength, pcm);
+  *outCount = pcm.count;
+}
+
+RA_MODULE_EXPORT void FreeDecoder(void) {
+  CloseDecoder();
+  state.initialised = false;
+  state.flavor = kNoFlavor;
+}

@@ -1,0 +1,23 @@
+# The codec modules: libavcodec's decoders behind the module entry points.
+set(TONVERT_CODEC_COMMON module_entry_points.cpp avcodec_decoder.cpp)
+foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp" "sipr:sipr_module.cpp"
+                                  "dnet:dnet_module.cpp")
+  string(REPLACE ":" ";" pair ${codec_and_source})
+  list(GET pair 0 codec)
+  list(GET pair 1 source)
+  tonvert_codec_module(${codec} ${source} ${TONVERT_CODEC_COMMON})
+  target_link_libraries(ra32${codec} PRIVATE PkgConfig::AVCODEC)
+  # libavcodec allocates some tables once per load and never frees them
+  # (12 KB each time); a module that stays mapped after its last release
+  # keeps them instead of leaking them on every conversion.
+  target_link_options(ra32${codec} PRIVATE -Wl,-z,nodelete)
+endforeach()
+
+# The test module and its variants exist only for the tests.
+if(TONVERT_BUILD_TESTS)
+  tonvert_codec_module(test test_module.cpp)
+  tonvert_codec_module(nofree test_module.cpp)
+  target_compile_definitions(ra32nofree PRIVATE TEST_MODULE_WITHOUT_FREE_DECODER)
+  tonvert_codec_module(noflavor test_module.cpp)
+  target_compile_definitions(ra32noflavor PRIVATE TEST_MODULE_WITHOUT_SET_FLAVOR)
+endif()

@@ -1,0 +1,49 @@
+#include "engine/file_description.h"
+
+#include <cstdio>
+
+namespace tonvert {
+namespace {
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+}  // namespace
+
+FileInfoTexts DescribeFile(const StreamInfo& info) {
+  FileInfoTexts texts;
+  texts.codec = info.codecName;
+  texts.fileLength = Format("%d KBytes", static_cast<int>(info.dataSize >> 10));
+  texts.info = Format(" %d bps, %d Hz, %d bits/sample, ", static_cast<int>(info.bitRate),
+                      static_cast<int>(info.sampleRate), static_cast<int>(info.bitsPerSample));
+  texts.info += info.channels == 1 ? " Mono " : " Stereo ";
+  texts.title = info.title;
+  texts.author = info.author;
+  texts.copyright = info.copyright;
+  return texts;
+}
+
+OptionList BuildOptionList(const StreamInfo& info) {
+  OptionList list;
+  const int rate = info.sampleRate;
+  const int bits = info.bitsPerSample;
+  list.entries.push_back(Format(info.channels == 1 ? "Use original   : %d Hz, Mono, %d bits/sample"
+                                                   : "Use original   : %d Hz, Stereo, %d bits/sample",
+                                rate, bits));
+  if (info.channels != 2) {
+    list.entries.push_back(Format("Make stereo    : %d Hz, Stereo, %d bits/sample", rate, bits));
+    list.makeStereoIndex = 1;
+  }
+  if (bits != 16 || rate != 44100 || info.channels != 2) {
+    list.entries.push_back("Resample for CD: 44100 Hz, Stereo, 16 bits/sample");
+    list.resampleIndex = list.makeStereoIndex == 1 ? 2 : 1;
+  }
+  list.selected = list.resampleIndex;
+  return list;
+}
+
+}  // namespace tonvert

@@ -1,0 +1,34 @@
+#pragma once
+// What the front ends show of a loaded file: the texts of the file-information
+// fields and the list of output options offered for its stream. Texts of the
+// file stay as the file's bytes here; decoding them for display is the front
+// end's business.
+
+#include <string>
+#include <vector>
+
+#include "engine/stream_info.h"
+
+namespace tonvert {
+
+struct FileInfoTexts {
+  std::string codec;       // codecName
+  std::string fileLength;  // "%d KBytes"
+  std::string info;        // " %d bps, %d Hz, %d bits/sample, " and " Mono " or " Stereo "
+  std::string title;
+  std::string author;
+  std::string copyright;
+};
+
+FileInfoTexts DescribeFile(const StreamInfo& info);
+
+struct OptionList {
+  std::vector<std::string> entries;
+  int makeStereoIndex = -1;
+  int resampleIndex = -1;
+  int selected = -1;  // the entry selected after the list is built; -1 for none
+};
+
+OptionList BuildOptionList(const StreamInfo& info);
+
+}  // namespace tonvert

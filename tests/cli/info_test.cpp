@@ -1,0 +1,82 @@
+// tonvert-cli info, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+int RunInfo(const std::string& arguments, std::string& out) {
+  return test::RunCommand(test::BinDir() + "tonvert-cli info " + arguments + " 2>&1", &out);
+}
+
+TEST(CliInfo, RealWorldSampleInTheDialogsWords) {
+  const std::string path = test::SharedSamplesDir() + "/Real.ra";
+  if (test::ReadWholeFile(path).empty()) GTEST_SKIP() << "shared samples not present";
+  std::string out;
+  ASSERT_EQ(RunInfo("'" + path + "'", out), 0) << out;
+  const std::string expectedTail =
+      "Codec: dnet\n"
+      "File length: 687 KBytes\n"
+      "Info:  39965 bps, 22050 Hz, 16 bits/sample,  Mono \n"
+      "Title: The Sewing Girls\n"
+      "Author: \n"
+      "(C): ** institut f\xC3\xBCr universelle zusammenh\xC3\xA4nge\n"
+      "Options:\n"
+      "  0 Use original   : 22050 Hz, Mono, 16 bits/sample\n"
+      "  1 Make stereo    : 22050 Hz, Stereo, 16 bits/sample\n"
+      "* 2 Resample for CD: 44100 Hz, Stereo, 16 bits/sample\n";
+  EXPECT_EQ(out.substr(0, 7), "Name: /");
+  EXPECT_NE(out.find("/Real.ra\n"), std::string::npos);
+  EXPECT_NE(out.find(expectedTail), std::string::npos) << out;
+}
+
+TEST(CliInfo, StereoAt44100With16BitsSelectsNothing) {
+  test::RaHeader h;
+  h.channels = 2;
+  h.sampleRate = 44100;
+  std::string out;
+  ASSERT_EQ(RunInfo(test::WriteFixture("s.ra", test::RaFile(h, "")), out), 0) << out;
+  EXPECT_NE(out.find("Options:\n  0 Use original   : 44100 Hz, Stereo, 16 bits/sample\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("* "), std::string::npos);
+}
+
+TEST(CliInfo, FailuresGiveTheMessageAndStatus1) {
+  const std::string dir = test::ScratchDir();
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir + "/missing.ra", "Errror opening file for reading\n"},
+      {test::WriteFixture("three", "abc"), "Error reading file\n"},
+      {test::WriteFixture("riff.wav", "RIFF\x24\0\0\0WAVE"), "Not RealAudioFile\n"},
+      {test::SharedSamplesDir() + "/Real.rm", "RealMedia file dosn't contain RealAudio. \n"},
+  };
+  for (const Case& c : cases) {
+    if (c.path.find("Real.rm") != std::string::npos && test::ReadWholeFile(c.path).empty()) continue;
+    std::string out;
+    EXPECT_EQ(RunInfo("'" + c.path + "'", out), 1) << c.path;
+    EXPECT_EQ(out, c.message) << c.path;
+  }
+}
+
+TEST(CliInfo, UsageErrorsGiveStatus2) {
+  std::string out;
+  EXPECT_EQ(RunInfo("", out), 2);
+  EXPECT_EQ(RunInfo("a b", out), 2);
+  EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli frobnicate 2>&1", &out), 2);
+  EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli 2>&1", &out), 2);
+  EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli --help", &out), 0);
+  EXPECT_NE(out.find("info FILE"), std::string::npos);
+}
+
+TEST(CliInfo, BundledSample) {
+  std::string out;
+  ASSERT_EQ(RunInfo(test::SourceDir() + "/samples/sample.ra", out), 0) << out;
+  EXPECT_NE(out.find("Codec: lpcJ\n"), std::string::npos);
+  EXPECT_NE(out.find("Info:  8000 bps, 8000 Hz, 16 bits/sample,  Mono \n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace tonvert

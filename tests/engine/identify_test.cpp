@@ -1,0 +1,126 @@
+#include "engine/identify.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/conversion_state.h"
+#include "engine/file_description.h"
+#include "platform/file.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+TEST(IdentifySourceFile, FailureCodes) {
+  test::RaHeader v5;
+  v5.version = 0x00050000;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ErrorCode code;
+  } cases[] = {
+      {"empty file", "", kErrReadFile},
+      {"three bytes", ".ra", kErrReadFile},
+      {"RIFF file", "RIFF\x24\0\0\0WAVEfmt ", kErrNotRealAudio},
+      {"version-5 .ra", test::RaFile(v5, ""), kErrNotRealAudio},
+      {".ra cut inside the header", test::RaFile(test::RaHeader{}, "").substr(0, 30), kErrReadFile},
+      {".rm without RealAudio", test::RmFile().Rmf().Data({}).str(), kErrNoRealAudioStream},
+  };
+  for (const Case& c : cases) {
+    StreamInfo info;
+    State().lastError = 0;
+    EXPECT_FALSE(IdentifySourceFile(test::WriteFixture("f", c.bytes).c_str(), info)) << c.what;
+    EXPECT_EQ(State().lastError, c.code) << c.what;
+  }
+}
+
+TEST(IdentifySourceFile, MissingFileIs103) {
+  StreamInfo info;
+  EXPECT_FALSE(IdentifySourceFile((test::ScratchDir() + "/missing.ra").c_str(), info));
+  EXPECT_EQ(State().lastError, kErrOpenFile);
+  EXPECT_FALSE(IdentifySourceFile(test::ScratchDir().c_str(), info));  // a folder
+  EXPECT_EQ(State().lastError, kErrOpenFile);
+}
+
+TEST(IdentifySourceFile, AcceptsBothKindsAndClosesTheFile) {
+  test::RaHeader h;
+  h.title = "t";
+  const std::string ra = test::WriteFixture("a.ra", test::RaFile(h, std::string(40, 'x')));
+  const std::string rm = test::WriteFixture(
+      "a.rm", test::RmFile().Rmf().AudioMdpr(2, h).Data(test::FramesToPackets(2, std::string(40, 'x'), 20)).str());
+  StreamInfo info;
+  State().lastError = 0;
+  ASSERT_TRUE(IdentifySourceFile(ra.c_str(), info));
+  EXPECT_EQ(info.signature, kSignatureRealAudio);
+  EXPECT_STREQ(info.title, "t");
+  ASSERT_TRUE(IdentifySourceFile(rm.c_str(), info));
+  EXPECT_EQ(info.signature, kSignatureRealMedia);
+  EXPECT_EQ(info.audioStream, 2);
+  EXPECT_EQ(info.audioBytes, 40u);
+  EXPECT_EQ(State().lastError, 0);
+  // Closed again: the file can be opened without sharing.
+  platform::File* again = platform::FileOpenRead(ra.c_str());
+  EXPECT_NE(again, nullptr);
+  platform::FileClose(again);
+}
+
+TEST(IdentifySourceFile, RealWorldSampleDescription) {
+  const std::string path = test::SharedSamplesDir() + "/Real.ra";
+  if (test::ReadWholeFile(path).empty()) GTEST_SKIP() << "shared samples not present";
+  StreamInfo info;
+  ASSERT_TRUE(IdentifySourceFile(path.c_str(), info));
+  const FileInfoTexts texts = DescribeFile(info);
+  EXPECT_EQ(texts.codec, "dnet");
+  EXPECT_EQ(texts.info, " 39965 bps, 22050 Hz, 16 bits/sample,  Mono ");
+  EXPECT_EQ(texts.fileLength, "687 KBytes");
+  EXPECT_EQ(texts.title, "The Sewing Girls");
+}
+
+TEST(FileDescription, OptionListsByStreamFormat) {
+  struct Case {
+    uint16_t channels, rate, bits;
+    std::vector<std::string> entries;
+    int makeStereo, resample;
+  } cases[] = {
+      {1, 8000, 16,
+       {"Use original   : 8000 Hz, Mono, 16 bits/sample", "Make stereo    : 8000 Hz, Stereo, 16 bits/sample",
+        "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
+       1, 2},
+      {2, 22050, 16,
+       {"Use original   : 22050 Hz, Stereo, 16 bits/sample", "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
+       -1, 1},
+      {2, 44100, 8,
+       {"Use original   : 44100 Hz, Stereo, 8 bits/sample", "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
+       -1, 1},
+      {2, 44100, 16, {"Use original   : 44100 Hz, Stereo, 16 bits/sample"}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    StreamInfo info{};
+    info.channels = c.channels;
+    info.sampleRate = c.rate;
+    info.bitsPerSample = c.bits;
+    const OptionList list = BuildOptionList(info);
+    EXPECT_EQ(list.entries, c.entries);
+    EXPECT_EQ(list.makeStereoIndex, c.makeStereo);
+    EXPECT_EQ(list.resampleIndex, c.resample);
+    EXPECT_EQ(list.selected, c.resample);
+  }
+}
+
+TEST(FileDescription, LengthAndInfoTexts) {
+  StreamInfo info{};
+  info.dataSize = 10240;
+  info.bitRate = 8000;
+  info.sampleRate = 8000;
+  info.bitsPerSample = 16;
+  info.channels = 2;
+  EXPECT_EQ(DescribeFile(info).fileLength, "10 KBytes");
+  EXPECT_EQ(DescribeFile(info).info, " 8000 bps, 8000 Hz, 16 bits/sample,  Stereo ");
+  info.dataSize = 1023;
+  EXPECT_EQ(DescribeFile(info).fileLength, "0 KBytes");
+  info.dataSize = 0xFFFFFFFF;
+  EXPECT_EQ(DescribeFile(info).fileLength, "4194303 KBytes");
+}
+
+}  // namespace
+}  // namespace tonvert

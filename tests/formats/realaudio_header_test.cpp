@@ -1,0 +1,173 @@
+#include "formats/realaudio_header.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/conversion_state.h"
+#include "formats/field_reader.h"
+#include "platform/file.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+using test::RaHeader;
+
+// Parses `bytes` (a whole .ra file) the way the job does: signature, then the header.
+bool ParseFile(const std::string& bytes, StreamInfo& info, bool fileMode = true) {
+  platform::File* file = platform::FileOpenRead(test::WriteFixture("a.ra", bytes).c_str());
+  uint32_t signature = 0;
+  State().lastError = 0;
+  bool ok = ReadLE32(file, signature) && ParseRealAudioHeader(file, info, fileMode);
+  platform::FileClose(file);
+  return ok;
+}
+
+RaHeader FullHeader() {
+  RaHeader h;
+  h.dataSize = 10240;
+  h.flavor = 3;
+  h.codedFrameSize = 38;
+  h.audioBytes = 5472;
+  h.extra32 = 0x11223344;
+  h.bitRateValue = 120000;
+  h.interleaveFactor = 12;
+  h.frameSize = 228;
+  h.extra44 = 0x00260000;
+  h.sampleRate = 8000;
+  h.extra50 = 0x55;
+  h.bitsPerSample = 16;
+  h.channels = 1;
+  h.interleaverId = "Int4";
+  h.codecName = "28_8";
+  h.extraWord = 0xBEEF;
+  h.extraByte = 0x42;
+  h.title = "Title";
+  h.author = "Author";
+  h.copyright = "(c) 1998";
+  return h;
+}
+
+TEST(RealAudioHeader, FileModeReadsEveryField) {
+  StreamInfo info;
+  const std::string bytes = test::RaFile(FullHeader(), std::string(100, 'x'));
+  ASSERT_TRUE(ParseFile(bytes, info));
+  EXPECT_EQ(info.signature, kSignatureRealAudio);
+  EXPECT_EQ(info.version, kRealAudioVersion4);
+  EXPECT_EQ(info.formatTag, kFormatTagRa4);
+  EXPECT_EQ(info.dataSize, 10240u);
+  EXPECT_EQ(info.headerVersion, 4);
+  EXPECT_EQ(info.headerSize + 16, bytes.size() - 100);
+  EXPECT_EQ(info.flavor, 3);
+  EXPECT_EQ(info.codedFrameSize, 38u);
+  EXPECT_EQ(info.audioBytes, 5472u);
+  EXPECT_EQ(info.extra32, 0x11223344u);
+  EXPECT_EQ(info.bitRate, 16000u);  // bytes per minute * 10 / 75
+  EXPECT_EQ(info.interleaveFactor, 12);
+  EXPECT_EQ(info.frameSize, 228);
+  EXPECT_EQ(info.extra44, 0x00260000u);
+  EXPECT_EQ(info.sampleRate, 8000);
+  EXPECT_EQ(info.extra50, 0x55);
+  EXPECT_EQ(info.bitsPerSample, 16);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_STREQ(info.interleaverId, "Int4");
+  EXPECT_STREQ(info.codecName, "28_8");
+  EXPECT_EQ(info.extraWord, 0xBEEF);
+  EXPECT_EQ(info.extraByte, 0x42);
+  EXPECT_STREQ(info.title, "Title");
+  EXPECT_STREQ(info.author, "Author");
+  EXPECT_STREQ(info.copyright, "(c) 1998");
+  EXPECT_STREQ(info.comment, "");
+  EXPECT_EQ(info.audioStream, 0);
+  EXPECT_EQ(info.headerBase, 16u);
+  EXPECT_EQ(info.sliceSize, 0u);
+}
+
+TEST(RealAudioHeader, BitRateIsBytesPerMinuteInBitsPerSecond) {
+  // A 14.4 stream stores 60000 (8000 bps), a 28.8 stream 114000 (15200 bps);
+  // the largest stored value must not overflow.
+  const std::pair<uint32_t, uint32_t> cases[] = {{60000, 8000}, {114000, 15200}, {0xFFFFFFFF, 572662306}};
+  for (auto [stored, bps] : cases) {
+    RaHeader h;
+    h.bitRateValue = stored;
+    StreamInfo info;
+    ASSERT_TRUE(ParseFile(test::RaFile(h, ""), info));
+    EXPECT_EQ(info.bitRate, bps);
+  }
+}
+
+TEST(RealAudioHeader, RefusesOtherVersionsWith105) {
+  struct Case {
+    const char* what;
+    void (*change)(RaHeader&);
+  } cases[] = {
+      {"version 3", [](RaHeader& h) { h.version = 0x00030000; }},
+      {"version 5", [](RaHeader& h) { h.version = 0x00050000; }},
+      {"bytes 6 and 7 not zero", [](RaHeader& h) { h.version = 0x00040001; }},
+      {"tag", [](RaHeader& h) { h.formatTag = ".ra5"; }},
+      {"second version", [](RaHeader& h) { h.headerVersion = 5; }},
+  };
+  for (const Case& c : cases) {
+    RaHeader h = FullHeader();
+    c.change(h);
+    StreamInfo info;
+    EXPECT_FALSE(ParseFile(test::RaFile(h, ""), info)) << c.what;
+    EXPECT_EQ(State().lastError, kErrNotRealAudio) << c.what;
+  }
+}
+
+TEST(RealAudioHeader, ShortHeadersFailWith102) {
+  const std::string whole = test::RaFile(FullHeader(), "");
+  StreamInfo info;
+  EXPECT_FALSE(ParseFile(whole.substr(0, 4), info));  // nothing after the signature
+  EXPECT_EQ(State().lastError, kErrReadFile);
+
+  // Cut inside the author text: the title is already filled.
+  const size_t authorAt = whole.find("Author");
+  EXPECT_FALSE(ParseFile(whole.substr(0, authorAt - 1), info));
+  EXPECT_EQ(State().lastError, kErrReadFile);
+  EXPECT_STREQ(info.title, "Title");
+}
+
+TEST(RealAudioHeader, EmptyTextsAreAccepted) {
+  RaHeader h;
+  StreamInfo info;
+  ASSERT_TRUE(ParseFile(test::RaFile(h, ""), info));
+  EXPECT_STREQ(info.title, "");
+  EXPECT_STREQ(info.author, "");
+  EXPECT_STREQ(info.copyright, "");
+}
+
+TEST(RealAudioHeader, EmbeddedModeStopsAfterTheCodecName) {
+  RaHeader h = FullHeader();
+  const std::string bytes = test::EmbeddedRaHeader(h, "NEXT");
+  platform::File* file = platform::FileOpenRead(test::WriteFixture("e", bytes).c_str());
+  uint32_t signature = 0;
+  StreamInfo info{};
+  ASSERT_TRUE(ReadLE32(file, signature));
+  ASSERT_TRUE(ParseRealAudioHeader(file, info, /*fileMode=*/false));
+  EXPECT_EQ(platform::FilePosition(file), static_cast<int64_t>(bytes.size() - 4));
+  EXPECT_EQ(info.bitRate, 16000u);
+  EXPECT_STREQ(info.codecName, "28_8");
+  EXPECT_STREQ(info.title, "");
+  EXPECT_EQ(info.headerBase, 0u);
+  platform::FileClose(file);
+}
+
+TEST(RealAudioHeader, RealWorldSample) {
+  StreamInfo info;
+  const std::string bytes = test::ReadWholeFile(test::SharedSamplesDir() + "/Real.ra");
+  if (bytes.empty()) GTEST_SKIP() << "shared samples not present";
+  ASSERT_TRUE(ParseFile(bytes, info));
+  EXPECT_STREQ(info.codecName, "dnet");
+  EXPECT_EQ(info.sampleRate, 22050);
+  EXPECT_EQ(info.bitsPerSample, 16);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.flavor, 4);
+  EXPECT_EQ(info.audioBytes, 704352u);
+  EXPECT_STREQ(info.title, "The Sewing Girls");
+  EXPECT_STREQ(info.author, "");
+}
+
+}  // namespace
+}  // namespace tonvert

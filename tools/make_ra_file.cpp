@@ -1,0 +1,57 @@
+// make_ra_file: wraps raw codec frames into a .ra file (a version-4 header
+// with the given stream description and texts).
+//
+//   make_ra_file [--codec NAME] [--interleaver ID] [--rate HZ] [--bits N]
+//                [--channels N] [--frame BYTES] [--interleave N]
+//                [--coded-frame BYTES] [--flavor N] [--bytes-per-minute N]
+//                [--title T] [--author A] [--copyright C] FRAMES OUTPUT.ra
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+
+int main(int argc, char** argv) {
+  tonvert::test::RaHeader h;
+  h.codecName = "lpcJ";
+  h.codedFrameSize = 20;
+  h.bitRateValue = 60000;
+  int i = 1;
+  auto number = [&](const char* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 10)); };
+  for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
+    const std::string option = argv[i];
+    const char* value = argv[i + 1];
+    if (option == "--codec") h.codecName = value;
+    else if (option == "--interleaver") h.interleaverId = value;
+    else if (option == "--rate") h.sampleRate = static_cast<uint16_t>(number(value));
+    else if (option == "--bits") h.bitsPerSample = static_cast<uint16_t>(number(value));
+    else if (option == "--channels") h.channels = static_cast<uint16_t>(number(value));
+    else if (option == "--frame") h.frameSize = static_cast<uint16_t>(number(value));
+    else if (option == "--interleave") h.interleaveFactor = static_cast<uint16_t>(number(value));
+    else if (option == "--coded-frame") h.codedFrameSize = number(value);
+    else if (option == "--flavor") h.flavor = static_cast<uint16_t>(number(value));
+    else if (option == "--bytes-per-minute") h.bitRateValue = number(value);
+    else if (option == "--title") h.title = value;
+    else if (option == "--author") h.author = value;
+    else if (option == "--copyright") h.copyright = value;
+    else {
+      std::fprintf(stderr, "make_ra_file: unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
+  if (argc - i != 2) {
+    std::fprintf(stderr, "usage: make_ra_file [OPTIONS] FRAMES OUTPUT.ra\n");
+    return 2;
+  }
+  const std::string frames = tonvert::test::ReadWholeFile(argv[i]);
+  if (frames.empty()) {
+    std::fprintf(stderr, "make_ra_file: no frames in %s\n", argv[i]);
+    return 1;
+  }
+  const std::string header = tonvert::test::RaFileHeader(h, frames.size());
+  h.dataSize = static_cast<uint32_t>(header.size() + frames.size());
+  tonvert::test::WriteWholeFile(argv[i + 1], tonvert::test::RaFile(h, frames));
+  return 0;
+}
