@@ -9,10 +9,11 @@
 #include <QSlider>
 
 #include "engine/conversion_state.h"
+#include "engine/file_description.h"
+#include "engine/text_encoding.h"
 #include "resources/resource_ids.h"
 #include "ui/about_dlg.h"
 #include "ui/converter_app.h"
-#include "ui/file_info_text.h"
 #include "ui/icon_resource.h"
 
 using namespace tonvert;
@@ -30,6 +31,19 @@ const QString kSettingsEntry = QStringLiteral("Commom");
 constexpr int kRunWatcherPeriodMs = 500;
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The file's own texts are Windows-1252 bytes.
+QString FromFileText(const std::string& bytes) { return FromUtf8(Windows1252ToUtf8(std::string_view(bytes))); }
+
+// The list shown before any file is loaded.
+OptionList InitialOptionList() {
+  OptionList list;
+  list.entries = {"Use original qualilty", "Make stereo", "Resample for CD"};
+  list.makeStereoIndex = 1;
+  list.resampleIndex = 2;
+  list.selected = 0;
+  return list;
+}
 
 }  // namespace
 
@@ -123,13 +137,13 @@ void CConverterDlg::OnDestroy() {
 }
 
 void CConverterDlg::ShowFileInfo() {
-  const FileInfoTexts texts = FormatFileInfo(m_info);
-  m_strCodec = FromUtf8(texts.codec);
+  const FileInfoTexts texts = DescribeFile(m_info);
+  m_strCodec = FromFileText(texts.codec);
   m_strFileLength = FromUtf8(texts.fileLength);
   m_strInfo = FromUtf8(texts.info);
-  m_strTitle = FromUtf8(texts.title);
-  m_strAuthor = FromUtf8(texts.author);
-  m_strCopyright = FromUtf8(texts.copyright);
+  m_strTitle = FromFileText(texts.title);
+  m_strAuthor = FromFileText(texts.author);
+  m_strCopyright = FromFileText(texts.copyright);
 }
 
 void CConverterDlg::FillOptionList() { ShowOptionList(BuildOptionList(m_info)); }
@@ -139,7 +153,7 @@ void CConverterDlg::ShowOptionList(const OptionList& list) {
   m_nMakeStereoIndex = list.makeStereoIndex;
   m_nResampleIndex = list.resampleIndex;
   for (const std::string& entry : list.entries) m_cboOptions->addItem(FromUtf8(entry));
-  m_cboOptions->setCurrentIndex(list.selectedIndex);
+  m_cboOptions->setCurrentIndex(list.selected);
 }
 
 // An empty entry means Reset and off; otherwise the numbers that can be read

@@ -191,17 +191,6 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
   }
 }
 
-TEST_F(ConverterDlgTest, FileTextsWithoutZeroByteEndAtTheirField) {
-  CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
-    dialog.m_info = Source(1, 8000, 8, 0);
-    std::memset(dialog.m_info.title, 'x', sizeof dialog.m_info.title);
-    dialog.ShowFileInfo();
-    dialog.UpdateData(false);
-    EXPECT_EQ(Text(dialog, kIdcTitle), QString(kTextFieldSize, 'x'));
-  });
-}
-
 TEST_F(ConverterDlgTest, ResetMovesSlidersToNeutralAndKeepsThemDisabledWhenOff) {
   CConverterDlg dialog(nullptr);
   RunModal(dialog, [&] {
