@@ -1,6 +1,9 @@
 #include "ui/converter_dlg.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -10,10 +13,12 @@
 
 #include "engine/conversion_state.h"
 #include "engine/file_description.h"
+#include "engine/identify.h"
 #include "engine/text_encoding.h"
 #include "resources/resource_ids.h"
 #include "ui/about_dlg.h"
 #include "ui/converter_app.h"
+#include "ui/error_box.h"
 #include "ui/icon_resource.h"
 
 using namespace tonvert;
@@ -62,9 +67,10 @@ CConverterDlg::CConverterDlg(QWidget* parent)
 
 CConverterDlg::~CConverterDlg() = default;
 
-// The message map. Load, Convert, Play/Stop, Destination directory, Batch
-// convert and the timer's tick have no handler yet: those buttons do nothing.
+// The message map. Convert, Play/Stop, Destination directory, Batch convert
+// and the timer's tick have no handler yet: those buttons do nothing.
 void CConverterDlg::ConnectMessageMap() {
+  OnCommand(kIdcLoad, &CConverterDlg::OnLoadFile);
   OnCommand(kIdAppAbout, &CConverterDlg::OnAbout);
   OnCommand(kIdcEqualizerCheck, &CConverterDlg::OnEqualizerCheck);
   OnCommand(kIdcEqualizerReset, &CConverterDlg::OnEqualizerReset);
@@ -134,6 +140,28 @@ void CConverterDlg::OnDestroy() {
   WriteSettingsEntry();
   m_timer.stop();
   CDialog::OnDestroy();
+}
+
+void CConverterDlg::OnLoadFile() {
+  QFileDialog picker(this, QStringLiteral("Open RealAudio file"));
+  picker.setFileMode(QFileDialog::ExistingFile);
+  picker.setAcceptMode(QFileDialog::AcceptOpen);
+  // The patterns of a filter are separated by spaces here.
+  picker.setNameFilters({QStringLiteral("RealAudio (*.ra *.rm)"), QStringLiteral("All Files (*)")});
+  picker.setDefaultSuffix(QStringLiteral("ra"));
+  if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return;
+
+  const QString path = QDir::toNativeSeparators(picker.selectedFiles().constFirst());
+  if (!IdentifySourceFile(QFile::encodeName(path).constData(), m_info)) {
+    ShowErrorBox();  // the fields keep describing the file loaded before
+    return;
+  }
+  m_strName = path;
+  ShowFileInfo();
+  m_btnConvert->setEnabled(true);
+  m_btnPlayStop->setEnabled(true);
+  FillOptionList();
+  UpdateData(false);
 }
 
 void CConverterDlg::ShowFileInfo() {

@@ -31,6 +31,9 @@ class CConverterDlg : public CDialog {
   explicit CConverterDlg(QWidget* parent);
   ~CConverterDlg() override;
 
+  // File commands.
+  void OnLoadFile();
+
   // Set from m_info by the Load command.
   void ShowFileInfo();
   void FillOptionList();

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 
 #include "engine/conversion_state.h"
 #include "resources/resource_ids.h"
+#include "tests/support/fixture_writer.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/about_dlg.h"
 #include "ui/converter_dlg.h"
@@ -314,6 +316,84 @@ TEST_F(ConverterDlgTest, EnterPressesTheFocusedButtonInsteadOfClosing) {
     QTest::keyClick(dialog.GetDlgItem(kIdcEqualizerReset), Qt::Key_Return);
     EXPECT_EQ(Item<QSlider>(dialog, kIdcEq2kHz)->value(), 50);
     EXPECT_TRUE(dialog.isVisible());
+  });
+}
+
+}  // namespace
+}  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+// Runs the Load command and answers its file dialog with `path`, or cancels
+// it when `path` is empty.
+void LoadThroughFileDialog(CConverterDlg& dialog, const std::string& path) {
+  WhenShown<QFileDialog>([path](QFileDialog* picker) {
+    EXPECT_EQ(picker->windowTitle(), "Open RealAudio file");
+    EXPECT_EQ(picker->nameFilters().size(), 2);
+    EXPECT_EQ(picker->defaultSuffix(), "ra");
+    if (path.empty()) {
+      picker->reject();
+    } else {
+      picker->selectFile(QString::fromStdString(path));
+      QMetaObject::invokeMethod(picker, "accept");
+    }
+  });
+  QTest::mouseClick(dialog.GetDlgItem(kIdcLoad), Qt::LeftButton);
+}
+
+std::string StereoSourceFile() {
+  test::RaHeader header;
+  header.channels = 2;
+  header.sampleRate = 22050;
+  header.bitRateValue = 240000;  // the header stores 7.5 times the bit rate: 32000 bps
+  header.dataSize = 20480;
+  header.codecName = "dnet";
+  header.title = "Caf\xE9";
+  header.author = "An author";
+  header.copyright = "\xA9 1998";
+  return test::WriteFixture("good.ra", test::RaFile(header, std::string(400, '\0')));
+}
+
+TEST_F(ConverterDlgTest, LoadShowsTheFileAndEnablesItsCommands) {
+  const std::string path = StereoSourceFile();
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    LoadThroughFileDialog(dialog, path);
+    EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(path));
+    EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
+    EXPECT_EQ(Text(dialog, kIdcTitle), "Café");
+    EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
+    EXPECT_EQ(Text(dialog, kIdcInfo), " 32000 bps, 22050 Hz, 16 bits/sample,  Stereo ");
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 2);
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->currentIndex(), 1);
+    EXPECT_TRUE(Enabled(dialog, kIdcConvert));
+    EXPECT_TRUE(Enabled(dialog, kIdcPlayStop));
+  });
+}
+
+TEST_F(ConverterDlgTest, CancelledOrFailedLoadKeepsWhatWasShown) {
+  const std::string good = StereoSourceFile();
+  const std::string bad = test::WriteFixture("bad.ra", "RIFF and nothing of RealAudio");
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    LoadThroughFileDialog(dialog, "");
+    EXPECT_EQ(Text(dialog, kIdcName), "Press 'Load' button to open file");
+    EXPECT_FALSE(Enabled(dialog, kIdcConvert));
+
+    LoadThroughFileDialog(dialog, good);
+    QString error;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      error = box->windowTitle() + ": " + box->text();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    LoadThroughFileDialog(dialog, bad);
+    EXPECT_EQ(error, "TonVert error: Not RealAudioFile");
+    EXPECT_EQ(State().lastError, kNoError);
+    EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(good));
+    EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 2);
+    EXPECT_TRUE(Enabled(dialog, kIdcConvert));
   });
 }
 

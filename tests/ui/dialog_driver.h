@@ -3,6 +3,7 @@
 // loop is running, and whatever it leaves open is closed afterwards.
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <QApplication>
@@ -11,6 +12,9 @@
 #include <QWidget>
 
 #include "ui/dialog.h"
+
+// Test failures show a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace tonvert::test {
 
