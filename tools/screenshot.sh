@@ -2,7 +2,7 @@
 # Starts the dialog on a virtual X display with a window manager (for the
 # title bar) and saves a picture of its window as docs/dialog.png.
 # Usage: tools/screenshot.sh [build folder] [output file]
-# Needs: xvfb-run, openbox, xwd (x11-apps), convert (imagemagick).
+# Needs: xvfb-run, openbox, xwininfo (x11-utils), xwd (x11-apps), convert (imagemagick).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,13 +14,17 @@ program=$build/bin/tonvert
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The dialog has neither a minimise nor a maximise box: a title bar with the
+# window icon, the caption and the close box only.
+sed 's|<titleLayout>[^<]*</titleLayout>|<titleLayout>NLC</titleLayout>|' /etc/xdg/openbox/rc.xml >"$work/openbox.xml"
+
 # A fresh settings folder, so that the picture shows the first run.
 export XDG_CONFIG_HOME=$work/config
 export QT_QPA_PLATFORM=xcb
 
 xvfb-run --auto-servernum --server-args="-screen 0 1024x600x24" bash -c '
   set -e
-  openbox >/dev/null 2>&1 &
+  openbox --config-file "$2/openbox.xml" >/dev/null 2>&1 &
   wm=$!
   sleep 1
   "$1" &
