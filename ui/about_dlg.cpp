@@ -4,8 +4,8 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : CDialog(tonvert::kIddAboutBox, parent),
-      m_strContact(QStringLiteral("tonvert@zefo.invalid")),
-      m_strWebPage(QStringLiteral("http://www.zefo.invalid/tonvert/")) {}
+      m_strContact(QStringLiteral("dev@zefo.example")),
+      m_strWebPage(QStringLiteral("http://www.zefo.example/tonvert/")) {}
 
 CAboutDlg::~CAboutDlg() = default;
 

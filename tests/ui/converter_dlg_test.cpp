@@ -91,6 +91,12 @@ TEST_F(ConverterDlgTest, OpensWithInitialTextsOptionsAndStates) {
     EXPECT_FALSE(Item<QPushButton>(dialog, kIdcPlayStop)->icon().isNull());
     EXPECT_FALSE(dialog.windowIcon().isNull());
     EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(kIdcName));  // the first tab stop
+    for (int id : {kIdcName, kIdcOptions, kIdcLoad, kIdCancel, kIdcEqualizerCheck, kIdcEq16kHz, kIdcPreamp}) {
+      EXPECT_EQ(dialog.GetDlgItem(id)->focusPolicy(), Qt::StrongFocus) << id;
+    }
+    for (int id : {kIdcPosition, kIdcFileProgress, kIdcBatchProgress}) {
+      EXPECT_EQ(dialog.GetDlgItem(id)->focusPolicy(), Qt::NoFocus) << id;
+    }
   });
 }
 
