@@ -58,10 +58,7 @@ const char kConvertHelp[] =
     "    tonvert-cli convert song.ra\n"
     "    tonvert-cli convert --mode cd --eq \"50 60 50 50 50 50 50 50 50 50 50 1\" -o out.wav song.rm\n";
 
-int ConvertUsageError(const char* message) {
-  std::fprintf(stderr, "tonvert-cli convert: %s (see 'tonvert-cli convert --help')\n", message);
-  return 2;
-}
+int ConvertUsageError(const std::string& message) { return UsageError("convert", message); }
 
 }  // namespace
 
@@ -90,7 +87,7 @@ int RunConvertCommand(int argc, char** argv) {
       const OptionResult shared = TakeSharedOption(argc, argv, i, options, "convert");
       if (shared == OptionResult::UsageError) return 2;
       if (shared == OptionResult::NotShared) {
-        return ConvertUsageError((std::string("unknown option '") + argument + "'").c_str());
+        return ConvertUsageError(std::string("unknown option '") + argument + "'");
       }
       continue;
     }

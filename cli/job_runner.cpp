@@ -42,6 +42,7 @@ ProgressControl g_progress{nullptr, SetPosition};
 OwnerWindow g_owner{nullptr, nullptr};  // the command line shows no completion notice
 
 void DrawBar(int position) {
+  position = position < 0 ? 0 : position > 100 ? 100 : position;
   const int filled = position * kBarWidth / 100;
   std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled, "########################################", kBarWidth - filled,
                "........................................", position);
@@ -65,11 +66,6 @@ void StoreEqualizer(const std::string& text) {
   State().curveDirty = true;
 }
 
-OptionResult UsageError(const char* command, const std::string& message) {
-  std::fprintf(stderr, "tonvert-cli %s: %s (see 'tonvert-cli %s --help')\n", command, message.c_str(), command);
-  return OptionResult::UsageError;
-}
-
 // Polls the job until busy falls, passing Ctrl-C on as a stop request.
 // True when a stop was requested while the job ran.
 bool WaitForJob(bool drawBar) {
@@ -87,7 +83,10 @@ bool WaitForJob(bool drawBar) {
     }
     platform::SleepMilliseconds(kPollMilliseconds);
   }
-  if (drawBar && drawn >= 0) std::fputc('\n', stderr);
+  if (drawBar) {
+    DrawBar(g_position.load(std::memory_order_relaxed));  // where the job left the bar
+    std::fputc('\n', stderr);
+  }
   return stopSent;
 }
 
@@ -112,19 +111,30 @@ bool HoldsTwelveNumbers(const std::string& text) {
   return count == kEntryValueCount;
 }
 
+int UsageError(const char* command, const std::string& message) {
+  std::fprintf(stderr, "tonvert-cli %s: %s (see 'tonvert-cli %s --help')\n", command, message.c_str(), command);
+  return 2;
+}
+
 OptionResult TakeSharedOption(int argc, char** argv, int& index, JobOptions& options, const char* command) {
   const char* option = argv[index];
   const bool isMode = std::strcmp(option, "--mode") == 0;
   const bool isEqualizer = std::strcmp(option, "--eq") == 0;
   if (!isMode && !isEqualizer) return OptionResult::NotShared;
-  if (index + 1 >= argc) return UsageError(command, std::string(option) + " needs a value");
+  if (index + 1 >= argc) {
+    UsageError(command, std::string(option) + " needs a value");
+    return OptionResult::UsageError;
+  }
   const char* value = argv[++index];
-  if (isMode) {
-    if (!ParseMode(value, options.mode)) {
-      return UsageError(command, std::string("unknown mode '") + value + "' (original, stereo or cd)");
+  if (isMode && !ParseMode(value, options.mode)) {
+    UsageError(command, std::string("unknown mode '") + value + "' (original, stereo or cd)");
+    return OptionResult::UsageError;
+  }
+  if (isEqualizer) {
+    if (!HoldsTwelveNumbers(value)) {
+      UsageError(command, "--eq needs twelve whole numbers");
+      return OptionResult::UsageError;
     }
-  } else {
-    if (!HoldsTwelveNumbers(value)) return UsageError(command, "--eq needs twelve whole numbers");
     StoreEqualizer(value);
   }
   return OptionResult::Taken;

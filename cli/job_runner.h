@@ -20,6 +20,10 @@ enum class OptionResult { Taken, NotShared, UsageError };
 // usage error under `command`.
 OptionResult TakeSharedOption(int argc, char** argv, int& index, JobOptions& options, const char* command);
 
+// Prints a usage error of `command` to standard error; returns the exit
+// status 2.
+int UsageError(const char* command, const std::string& message);
+
 // True when the text holds exactly twelve integers separated by white space.
 bool HoldsTwelveNumbers(const std::string& text);
 

@@ -9,10 +9,8 @@
 #include "decoding/stream_layout.h"
 #include "engine/conversion_state.h"
 #include "engine/error_code.h"
+#include "engine/identify.h"
 #include "engine/stream_info.h"
-#include "formats/field_reader.h"
-#include "formats/realaudio_header.h"
-#include "formats/realmedia.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
@@ -43,18 +41,8 @@ void SetProgress(int position) {
 }
 
 void ParseSource(Job& job) {
-  ConversionState& state = State();
-  uint32_t signature = 0;
-  if (!ReadLE32(state.sourceFile, signature)) RaiseError(kNoError);  // the reader stored 102
-  bool parsed = false;
-  if (signature == kSignatureRealAudio) {
-    parsed = ParseRealAudioHeader(state.sourceFile, job.info, true);
-  } else if (signature == kSignatureRealMedia) {
-    parsed = ParseRealMedia(state.sourceFile, job.info);
-  }
-  // Whatever the parser stored, the job reports a file it cannot read as 105.
-  if (!parsed) RaiseError(kErrNotRealAudio);
-  job.info.signature = signature;
+  // A file that is not RealAudio is 105, whatever code the parser stored.
+  if (!ParseBySignature(State().sourceFile, job.info)) RaiseError(kErrNotRealAudio);
   if (!StreamLayoutSupported(job.info)) RaiseError(kErrUnsupportedLayout);
 }
 
@@ -108,6 +96,7 @@ void ReleaseCodec(Job& job) {
   job.decoderReady = false;
   platform::LibraryRelease(job.codecModule);
   job.codecModule = nullptr;
+  Codec() = CodecEntryPoints{};  // no entry point of a released module stays callable
 }
 
 // The one error path: everything closed and released, the bar back at 0.

@@ -128,15 +128,14 @@ TEST(LiveEqualizer, AChangeStoredWhileTheCurveIsRebuiltIsNotLost) {
 
   EqualizerSettings& settings = State().equalizer;
   int mismatches = 0;
-  for (int r = 1; r <= 3000; ++r) {
+  for (int r = 1; r <= 20000; ++r) {
     const int first = r % 101, second = (r * 37 + 11) % 101;
     settings.preampPosition = first;
     settings.bandPosition[Band1kHz] = first;
     State().curveDirty = true;
     // A varying pause, so that over the rounds the second change lands at
     // every point of the worker's rebuild.
-    for (volatile int spin = (r * 7919) % 3000; spin > 0; spin = spin - 1) {
-    }
+    for (int spin = (r * 7919) % 3000; spin > 0; --spin) asm volatile("");
     settings.preampPosition = second;
     settings.bandPosition[Band1kHz] = second;
     State().curveDirty = true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/fixture_writer.h"
+#include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -35,7 +36,9 @@ std::string SmallRa(const std::string& codec = "test") {
   return test::RaFile(header, test::RandomBytes(40, 5));
 }
 
-uint16_t ChannelsOf(const std::string& wav) { return static_cast<uint8_t>(wav.at(22)) | wav.at(23) << 8; }
+using test::Le32At;
+
+uint16_t ChannelsOf(const std::string& wav) { return test::Le16At(wav, 22); }
 
 TEST(ConvertCommand, HelpIsAManualPage) {
   for (const char* option : {"--help", "-h"}) {
@@ -76,13 +79,24 @@ TEST(ConvertCommand, DefaultOutputGoesBesideSource) {
   EXPECT_EQ(ChannelsOf(wav), 1);
 }
 
+// --mode names the output form directly; -o chooses the file.
 TEST(ConvertCommand, OptionsChooseOutputAndMode) {
+  struct Case {
+    const char* mode;
+    uint16_t channels;
+    uint32_t rate;
+  } cases[] = {{"original", 1, 8000}, {"stereo", 2, 8000}, {"cd", 2, 44100}};
   const std::string source = test::WriteFixture("a.ra", SmallRa());
-  const std::string output = test::ScratchDir() + "/chosen.wav";
-  const CommandRun run = Convert("--mode stereo --eq '50 60 50 50 50 50 50 50 50 50 50 1' -o " + Quote(output) + " " +
-                          Quote(source));
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ChannelsOf(test::ReadWholeFile(output)), 2);
+  for (const Case& c : cases) {
+    const std::string output = test::ScratchDir() + "/chosen.wav";
+    const CommandRun run = Convert(std::string("--mode ") + c.mode + " --eq '50 60 50 50 50 50 50 50 50 50 50 1' -o " +
+                                   Quote(output) + " " + Quote(source));
+    EXPECT_EQ(run.status, 0) << c.mode << ": " << run.err;
+    const std::string wav = test::ReadWholeFile(output);
+    ASSERT_GE(wav.size(), 44u) << c.mode;
+    EXPECT_EQ(ChannelsOf(wav), c.channels) << c.mode;
+    EXPECT_EQ(Le32At(wav, 24), c.rate) << c.mode;
+  }
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(source).parent_path() / "a.wav"));
 }
 

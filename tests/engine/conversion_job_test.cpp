@@ -7,10 +7,12 @@
 #include "engine/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/library.h"
 #include "platform/thread.h"
 #include "tests/engine/job_harness.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/job_wait.h"
+#include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -59,6 +61,8 @@ class ConversionJobTest : public ::testing::Test {
   }
   // Everything the job opened is closed again, and the module it bound is gone.
   void ExpectNothingLeftOpen() {
+    EXPECT_EQ(platform::OpenFileCount(), 0);
+    EXPECT_EQ(platform::LoadedLibraryCount(), module.loaded() ? 1 : 0);  // only the test's own reference
     EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
     EXPECT_TRUE(module.ReleaseAndCheckUnloaded());
   }
@@ -157,9 +161,28 @@ TEST_F(ConversionJobTest, MakeStereoDoublesEveryMonoSample) {
   std::string stereo;
   for (size_t i = 0; i < mono.size(); i += 2) stereo += mono.substr(i, 2) + mono.substr(i, 2);
   const std::string wav = FileOf(output);
-  EXPECT_EQ(Le32At(wav, 22) & 0xFFFF, 2u);
+  EXPECT_EQ(test::Le16At(wav, 22), 2u);
   EXPECT_EQ(Le32At(wav, 40), stereo.size());
   EXPECT_EQ(wav.substr(44, stereo.size()), stereo);
+  ExpectNothingLeftOpen();
+}
+
+// Resampled output: 44100 Hz 16-bit stereo, and the data size counts every
+// byte between the header and the LIST chunk, the final flush included.
+TEST_F(ConversionJobTest, ResampleForCdSizesMatchTheFile) {
+  const std::string audio = test::RandomBytes(400 * kFrame, 11);
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", test::RaFile(PlainHeader(), audio)), output,
+                           OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
+  EXPECT_EQ(State().lastError, kNoError);
+  const std::string wav = FileOf(output);
+  EXPECT_EQ(test::Le16At(wav, 22), 2u);
+  EXPECT_EQ(Le32At(wav, 24), 44100u);
+  EXPECT_EQ(test::Le16At(wav, 34), 16u);
+  const uint32_t data = Le32At(wav, 40);
+  EXPECT_GT(data, 0u);
+  EXPECT_EQ(data % 4, 0u);
+  EXPECT_EQ(wav.substr(44 + data, 4), "LIST");
+  EXPECT_EQ(Le32At(wav, 4), wav.size() - 8);
   ExpectNothingLeftOpen();
 }
 
@@ -293,6 +316,27 @@ TEST_F(ConversionJobTest, WriteFailureInsideDataKeepsEarlierGroups) {
   EXPECT_EQ(Le32At(wav, 40), 0u);
   EXPECT_EQ(wav.substr(44), test::TestModuleOutput16Mono(FiveFrames().substr(0, kFrame)));
   EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  ExpectNothingLeftOpen();
+}
+
+// A read error of the source (not its end) inside the data: 102, and the
+// file keeps the header with zero sizes and what was decoded before.
+TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  platform::ArmFault(platform::FaultKind::Read, 0);  // count the reads of a whole job
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  const uint64_t reads = platform::FaultCallCount(platform::FaultKind::Read);
+  ASSERT_EQ(State().lastError, kNoError);
+
+  platform::ArmFault(platform::FaultKind::Read, reads);  // the last one: the fifth frame
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  platform::DisarmFaults();
+  EXPECT_EQ(State().lastError, kErrReadFile);
+  const std::string wav = FileOf(output);
+  EXPECT_EQ(wav.size(), 44 + 4 * 2 * kFrame);
+  EXPECT_EQ(Le32At(wav, 4), 0u);
+  EXPECT_EQ(Le32At(wav, 40), 0u);
+  EXPECT_EQ(module.Counts().freeDecoder, 2u);
   ExpectNothingLeftOpen();
 }
 

@@ -95,10 +95,4 @@ std::string TestModuleOutput16Mono(const std::string& audio, size_t frameSize) {
   return out;
 }
 
-uint32_t Le32At(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes.at(offset + i));
-  return value;
-}
-
 }  // namespace tonvert::test

@@ -68,6 +68,4 @@ std::string TestModuleOutput16Mono(const std::string& frame);
 // The same for a whole stream of frames of frameSize bytes.
 std::string TestModuleOutput16Mono(const std::string& audio, size_t frameSize);
 
-uint32_t Le32At(const std::string& bytes, size_t offset);
-
 }  // namespace tonvert::test
