@@ -1,0 +1,226 @@
+// Whole conversions in the file's own format (tonvert-cli convert --mode
+// original) against the peer: the WAV data chunk must equal what ffmpeg
+// decodes from the same file, sample by sample within one unit, and may be
+// shorter only by the frames our readers drop (a last incomplete group).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/codecs/module_decoding.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/le_fields.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert::test {
+namespace {
+
+// After the codec name of an embedded header the peer expects two bytes, one
+// byte and a 32-bit length of codec data (none here).
+const std::string kAfterCodecName(7, '\0');
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+struct Wav {
+  uint16_t channels = 0;
+  uint32_t sampleRate = 0;
+  std::string data;
+};
+
+// Converts with --mode original; the format and the data chunk of the WAV.
+Wav ConvertOriginal(const std::string& source) {
+  const std::string wavPath = source + ".wav";
+  std::string out;
+  const int status = RunCommand(Quote(BinDir() + "tonvert-cli") + " convert --mode original -o " + Quote(wavPath) +
+                                    " " + Quote(source) + " 2>&1 </dev/null",
+                                &out);
+  Wav wav;
+  EXPECT_EQ(status, 0) << out;
+  const std::string file = ReadWholeFile(wavPath);
+  if (file.size() < 44 || file.compare(36, 4, "data") != 0) {
+    ADD_FAILURE() << "no WAV header in " << wavPath;
+    return wav;
+  }
+  wav.channels = Le16At(file, 22);
+  wav.sampleRate = Le32At(file, 24);
+  wav.data = file.substr(44, Le32At(file, 40));
+  return wav;
+}
+
+// A .rm file with one audio stream of these packets. Their timestamps must
+// follow the audio's duration, or the peer complains of timestamps that go
+// backwards.
+std::string RmWithPackets(const RaHeader& header, const std::vector<RmPacket>& packets) {
+  RmFile file;
+  file.Rmf(3).Prop(static_cast<uint32_t>(packets.size())).AudioMdpr(0, header, kAfterCodecName).Data(packets);
+  return file.str();
+}
+
+// `audio` as frames of header.frameSize bytes, one per packet.
+std::string RmFixture(const RaHeader& header, const std::string& audio, uint32_t millisecondsPerGroup) {
+  return RmWithPackets(header, FramesToPackets(0, audio, header.frameSize, header.interleaveFactor,
+                                               millisecondsPerGroup));
+}
+
+// Converts `file` and compares it with the peer's decoding. `droppedBytes`
+// is the PCM of the frames our readers leave out at the end.
+void ExpectPeerMatch(const std::string& name, const std::string& file, uint32_t sampleRate, uint16_t channels,
+                     size_t droppedBytes = 0) {
+  const std::string path = WriteFixture(name, file);
+  const Wav ours = ConvertOriginal(path);
+  const std::string peer = PeerPcm(path);
+  ASSERT_FALSE(peer.empty()) << "the peer decoded nothing from " << name;
+  EXPECT_EQ(ours.sampleRate, sampleRate);
+  EXPECT_EQ(ours.channels, channels);
+  EXPECT_EQ(ours.data.size() + droppedBytes, peer.size()) << "ours " << ours.data.size() << ", peer " << peer.size();
+  const size_t common = std::min(ours.data.size(), peer.size());
+  EXPECT_EQ(ComparePcm(ours.data.substr(0, common), peer.substr(0, common)), "");
+}
+
+// ---------------------------------------------------------------------------
+// 14.4: real frames from the peer's encoder, not interleaved.
+
+std::string LpcJFrames() {
+  const std::string frames =
+      Ffmpeg("-f lavfi -i 'sine=frequency=310:duration=1.5,volume=4' -f lavfi -i 'anoisesrc=d=1.5:a=0.05' "
+             "-filter_complex amix -ac 1 -ar 8000 -c:a real_144 -f data -");
+  EXPECT_EQ(frames.size() % 20, 0u);
+  return frames;
+}
+
+RaHeader LpcJHeader() {
+  RaHeader h;
+  h.codecName = "lpcJ";
+  h.interleaverId = "Int0";
+  h.frameSize = 20;
+  h.codedFrameSize = 20;
+  h.interleaveFactor = 1;
+  return h;
+}
+
+TEST(PeerConversion, LpcJRa) { ExpectPeerMatch("lpcj.ra", RaFile(LpcJHeader(), LpcJFrames()), 8000, 1); }
+
+TEST(PeerConversion, LpcJRm) { ExpectPeerMatch("lpcj.rm", RmFixture(LpcJHeader(), LpcJFrames(), 20), 8000, 1); }
+
+// ---------------------------------------------------------------------------
+// 28.8: twelve frames of 228 bytes interleaved in 38-byte slices; any
+// payload decodes.
+
+constexpr size_t kGroup288 = 12 * 228;
+constexpr uint32_t kMilliseconds288 = 12 * 6 * 20;  // a group is 72 coded frames of 20 ms
+
+RaHeader TwentyEightHeader() {
+  RaHeader h;
+  h.codecName = "28_8";
+  h.interleaverId = "Int4";
+  h.flavor = 2;
+  h.codedFrameSize = 38;
+  h.interleaveFactor = 12;
+  h.frameSize = 228;
+  return h;
+}
+
+TEST(PeerConversion, TwentyEightRa) {
+  ExpectPeerMatch("288.ra", RaFile(TwentyEightHeader(), RandomBytes(kGroup288 * 4, 288)), 8000, 1);
+}
+
+TEST(PeerConversion, TwentyEightRm) {
+  ExpectPeerMatch("288.rm", RmFixture(TwentyEightHeader(), RandomBytes(kGroup288 * 4, 289), kMilliseconds288), 8000, 1);
+}
+
+// ---------------------------------------------------------------------------
+// sipr: groups of six frames of whole sub-packets, interleaved by the
+// format's nibble blocks; any payload decodes.
+
+struct SiprCase {
+  uint16_t flavor;
+  uint16_t subPacketSize;
+  uint16_t frameSize;
+  uint32_t millisecondsPerSubPacket;
+};
+
+TEST(PeerConversion, SiprRm) {
+  const std::vector<SiprCase> cases = {
+      {0, 29, 232, 36},       // 6 x 232 = 1392: not a multiple of 96
+      {1, 19, 228, 18},       // 6 x 228 = 1368
+      {2, 37, 296, 60},       // 6 x 296 = 1776
+      {3, 20, 320, 10},       // 6 x 320 = 1920 = 96 x 20
+      {0, 29, 16 * 29, 36},   // 6 x 464 = 2784 = 96 x 29
+  };
+  for (const SiprCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flavor " << c.flavor << ", group 6 x " << c.frameSize);
+    RaHeader h;
+    h.codecName = "sipr";
+    h.interleaverId = "sipr";
+    h.flavor = c.flavor;
+    h.sampleRate = c.flavor == 3 ? 16000 : 8000;
+    h.interleaveFactor = 6;
+    h.frameSize = c.frameSize;
+    h.codedFrameSize = c.frameSize;
+    h.extra44 = uint32_t{c.subPacketSize} << 16;
+    const std::string audio = RandomBytes(size_t{c.frameSize} * 6 * 3, 40 + c.flavor + c.frameSize);
+    const uint32_t milliseconds = 6u * c.frameSize / c.subPacketSize * c.millisecondsPerSubPacket;
+    ExpectPeerMatch("sipr.rm", RmFixture(h, audio, milliseconds), h.sampleRate, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// dnet: AC-3 from the peer's encoder with its 16-bit words swapped, one
+// frame per packet.
+
+struct DnetCase {
+  uint32_t sampleRate;
+  uint16_t channels;
+  const char* source;  // lavfi graph with that many channels
+};
+
+// The sizes of the AC-3 frames in a raw AC-3 file, in order.
+std::vector<size_t> Ac3FrameSizes(const std::string& path) {
+  std::string sizes;
+  RunCommand("ffprobe -v error -show_entries packet=size -of csv=p=0 " + Quote(path), &sizes);
+  std::vector<size_t> result;
+  std::istringstream lines(sizes);
+  for (size_t size; lines >> size;) result.push_back(size);
+  return result;
+}
+
+TEST(PeerConversion, DnetRm) {
+  const std::vector<DnetCase> cases = {
+      {44100, 2, "sine=frequency=440:duration=1.5[a];sine=frequency=620:duration=1.5[b];[a][b]amerge"},
+      {48000, 1, "sine=frequency=300:duration=1.5"},
+  };
+  for (const DnetCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, " << c.channels << " channels");
+    const std::string ac3Path = ScratchDir() + "/source.ac3";
+    Ffmpeg("-filter_complex '" + std::string(c.source) + "' -ac " + std::to_string(c.channels) + " -ar " +
+           std::to_string(c.sampleRate) + " -c:a ac3 -b:a 96k -f ac3 " + Quote(ac3Path));
+    const std::string ac3 = ReadWholeFile(ac3Path);
+    const std::vector<size_t> sizes = Ac3FrameSizes(ac3Path);
+    ASSERT_FALSE(sizes.empty());
+    std::vector<RmPacket> packets;
+    size_t offset = 0, largest = 0;
+    for (size_t size : sizes) {
+      RmPacket packet;
+      packet.payload = SwapWords(ac3.substr(offset, size));
+      packet.timestamp = static_cast<uint32_t>(packets.size() * 1536 * 1000 / c.sampleRate);
+      packet.flags = 2;
+      packets.push_back(packet);
+      offset += size;
+      largest = std::max(largest, size);
+    }
+    ASSERT_EQ(offset, ac3.size());
+    RaHeader h;
+    h.codecName = "dnet";
+    h.interleaverId = "Int0";
+    h.sampleRate = static_cast<uint16_t>(c.sampleRate);
+    h.channels = c.channels;
+    h.interleaveFactor = 1;
+    h.frameSize = static_cast<uint16_t>(largest);
+    h.codedFrameSize = static_cast<uint32_t>(largest);
+    ExpectPeerMatch("dnet.rm", RmWithPackets(h, packets), c.sampleRate, c.channels);
+  }
+}
+
+}  // namespace
+}  // namespace tonvert::test
