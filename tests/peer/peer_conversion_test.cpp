@@ -1,7 +1,8 @@
 // Whole conversions in the file's own format (tonvert-cli convert --mode
 // original) against the peer: the WAV data chunk must equal what ffmpeg
-// decodes from the same file, sample by sample within one unit, and may be
-// shorter only by the frames our readers drop (a last incomplete group).
+// decodes from the same file, sample by sample within one unit, and be as
+// long. The interleaved files end in an incomplete group, which our readers
+// drop; so does the peer.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -63,19 +64,15 @@ std::string RmFixture(const RaHeader& header, const std::string& audio, uint32_t
                                                millisecondsPerGroup));
 }
 
-// Converts `file` and compares it with the peer's decoding. `droppedBytes`
-// is the PCM of the frames our readers leave out at the end.
-void ExpectPeerMatch(const std::string& name, const std::string& file, uint32_t sampleRate, uint16_t channels,
-                     size_t droppedBytes = 0) {
+// Converts `file` and compares it with the peer's decoding.
+void ExpectPeerMatch(const std::string& name, const std::string& file, uint32_t sampleRate, uint16_t channels) {
   const std::string path = WriteFixture(name, file);
   const Wav ours = ConvertOriginal(path);
   const std::string peer = PeerPcm(path);
   ASSERT_FALSE(peer.empty()) << "the peer decoded nothing from " << name;
   EXPECT_EQ(ours.sampleRate, sampleRate);
   EXPECT_EQ(ours.channels, channels);
-  EXPECT_EQ(ours.data.size() + droppedBytes, peer.size()) << "ours " << ours.data.size() << ", peer " << peer.size();
-  const size_t common = std::min(ours.data.size(), peer.size());
-  EXPECT_EQ(ComparePcm(ours.data.substr(0, common), peer.substr(0, common)), "");
+  EXPECT_EQ(ComparePcm(ours.data, peer), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -122,11 +119,11 @@ RaHeader TwentyEightHeader() {
 }
 
 TEST(PeerConversion, TwentyEightRa) {
-  ExpectPeerMatch("288.ra", RaFile(TwentyEightHeader(), RandomBytes(kGroup288 * 4, 288)), 8000, 1);
+  ExpectPeerMatch("288.ra", RaFile(TwentyEightHeader(), RandomBytes(kGroup288 * 4 + 1000, 288)), 8000, 1);
 }
 
 TEST(PeerConversion, TwentyEightRm) {
-  ExpectPeerMatch("288.rm", RmFixture(TwentyEightHeader(), RandomBytes(kGroup288 * 4, 289), kMilliseconds288), 8000, 1);
+  ExpectPeerMatch("288.rm", RmFixture(TwentyEightHeader(), RandomBytes(kGroup288 * 4 + 228 * 5, 289), kMilliseconds288), 8000, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -159,10 +156,25 @@ TEST(PeerConversion, SiprRm) {
     h.frameSize = c.frameSize;
     h.codedFrameSize = c.frameSize;
     h.extra44 = uint32_t{c.subPacketSize} << 16;
-    const std::string audio = RandomBytes(size_t{c.frameSize} * 6 * 3, 40 + c.flavor + c.frameSize);
+    const std::string audio = RandomBytes(size_t{c.frameSize} * (6 * 3 + 2), 40 + c.flavor + c.frameSize);
     const uint32_t milliseconds = 6u * c.frameSize / c.subPacketSize * c.millisecondsPerSubPacket;
     ExpectPeerMatch("sipr.rm", RmFixture(h, audio, milliseconds), h.sampleRate, 1);
   }
+}
+
+// In a .ra file the peer takes a sipr stream interleaved too, but our reader
+// refuses every interleaved .ra layout other than 12 frames of 228 bytes; a
+// stream without interleaving is read alike.
+TEST(PeerConversion, SiprRaNotInterleaved) {
+  RaHeader h;
+  h.codecName = "sipr";
+  h.interleaverId = "Int0";
+  h.flavor = 1;
+  h.interleaveFactor = 1;
+  h.frameSize = 228;
+  h.codedFrameSize = 228;
+  h.extra44 = 19u << 16;
+  ExpectPeerMatch("sipr.ra", RaFile(h, RandomBytes(228 * 20, 41)), 8000, 1);
 }
 
 // ---------------------------------------------------------------------------
