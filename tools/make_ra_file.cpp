@@ -1,14 +1,17 @@
 // make_ra_file: wraps raw codec frames into a .ra file (a version-4 header
-// with the given stream description and texts).
+// with the given stream description and texts), or with --rm into a .rm file
+// with that one audio stream, a frame per packet.
 //
 //   make_ra_file [--codec NAME] [--interleaver ID] [--rate HZ] [--bits N]
 //                [--channels N] [--frame BYTES] [--interleave N]
 //                [--coded-frame BYTES] [--flavor N] [--bytes-per-minute N]
-//                [--title T] [--author A] [--copyright C] FRAMES OUTPUT.ra
+//                [--title T] [--author A] [--copyright C]
+//                [--rm MILLISECONDS_PER_GROUP] FRAMES OUTPUT
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
@@ -18,6 +21,7 @@ int main(int argc, char** argv) {
   h.codecName = "lpcJ";
   h.codedFrameSize = 20;
   h.bitRateValue = 60000;
+  uint32_t rmMillisecondsPerGroup = 0;  // 0: a .ra file
   int i = 1;
   auto number = [&](const char* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 10)); };
   for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
@@ -36,19 +40,31 @@ int main(int argc, char** argv) {
     else if (option == "--title") h.title = value;
     else if (option == "--author") h.author = value;
     else if (option == "--copyright") h.copyright = value;
+    else if (option == "--rm") rmMillisecondsPerGroup = number(value);
     else {
       std::fprintf(stderr, "make_ra_file: unknown option %s\n", option.c_str());
       return 2;
     }
   }
   if (argc - i != 2) {
-    std::fprintf(stderr, "usage: make_ra_file [OPTIONS] FRAMES OUTPUT.ra\n");
+    std::fprintf(stderr, "usage: make_ra_file [OPTIONS] FRAMES OUTPUT\n");
     return 2;
   }
   const std::string frames = tonvert::test::ReadWholeFile(argv[i]);
   if (frames.empty()) {
     std::fprintf(stderr, "make_ra_file: no frames in %s\n", argv[i]);
     return 1;
+  }
+  if (rmMillisecondsPerGroup != 0) {
+    // Other readers expect two bytes, one byte and a 32-bit codec-data length
+    // after the codec name of the embedded header.
+    const std::vector<tonvert::test::RmPacket> packets =
+        tonvert::test::FramesToPackets(0, frames, h.frameSize, h.interleaveFactor, rmMillisecondsPerGroup);
+    tonvert::test::RmFile file;
+    file.Rmf(4).Prop(static_cast<uint32_t>(packets.size())).Cont(h.title, h.author, h.copyright);
+    file.AudioMdpr(0, h, std::string(7, '\0')).Data(packets);
+    tonvert::test::WriteWholeFile(argv[i + 1], file.str());
+    return 0;
   }
   const std::string header = tonvert::test::RaFileHeader(h, frames.size());
   h.dataSize = static_cast<uint32_t>(header.size() + frames.size());
