@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/fault_injection.h"
@@ -13,23 +16,97 @@
 
 namespace platform {
 
+// Files opened for reading go through a buffer: the readers take packet
+// headers field by field, a few bytes a call, and a system call for each
+// would cost more than the decoding around them.
+constexpr size_t kReadBufferBytes = 64 * 1024;
+
 struct File {
-  int fd;
-  bool failed;
+  int fd = -1;
+  bool failed = false;
+  std::unique_ptr<char[]> buffer;  // null for files opened for writing
+  int64_t bufferStart = 0;         // the file offset of buffer[0]
+  size_t bufferLength = 0;         // bytes of the file held in the buffer
+  size_t cursor = 0;               // the next of them to deliver
+  int64_t fdPosition = 0;          // where the descriptor is; -1 when unknown
 };
 
 namespace {
 
 std::atomic<int> g_openFiles{0};
 
-File* Wrap(int fd) {
-  File* file = new (std::nothrow) File{fd, false};
+File* Wrap(int fd, bool reading) {
+  File* file = new (std::nothrow) File;
+  if (file != nullptr) file->fd = fd;
+  if (file != nullptr && reading) {
+    file->buffer.reset(new (std::nothrow) char[kReadBufferBytes]);
+    if (file->buffer == nullptr) {
+      delete file;
+      file = nullptr;
+    }
+  }
   if (file == nullptr) {
     ::close(fd);
     return nullptr;
   }
   ++g_openFiles;
   return file;
+}
+
+// Reads until count bytes or the end of the file; false on a device error.
+bool ReadDescriptor(int fd, char* out, size_t count, size_t* delivered) {
+  *delivered = 0;
+  while (*delivered < count) {
+    const ssize_t n = ::read(fd, out + *delivered, count - *delivered);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    *delivered += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads at the buffered file's position into out, past the buffer; the
+// buffer is empty. False on a device error.
+bool ReadAtPosition(File* file, char* out, size_t count, size_t* delivered) {
+  *delivered = 0;
+  if (file->fdPosition != file->bufferStart) {
+    if (::lseek(file->fd, static_cast<off_t>(file->bufferStart), SEEK_SET) != file->bufferStart) return false;
+    file->fdPosition = file->bufferStart;
+  }
+  if (!ReadDescriptor(file->fd, out, count, delivered)) {
+    file->fdPosition = -1;
+    return false;
+  }
+  file->fdPosition += static_cast<int64_t>(*delivered);
+  return true;
+}
+
+FileStatus ReadBuffered(File* file, char* out, size_t count, size_t* delivered) {
+  while (*delivered < count) {
+    if (file->cursor == file->bufferLength) {
+      file->bufferStart += static_cast<int64_t>(file->bufferLength);
+      file->bufferLength = file->cursor = 0;
+      size_t n = 0;
+      const size_t wanted = count - *delivered;
+      if (wanted >= kReadBufferBytes) {  // large reads go straight to the caller
+        if (!ReadAtPosition(file, out + *delivered, wanted, &n)) return FileStatus::Error;
+        *delivered += n;
+        file->bufferStart += static_cast<int64_t>(n);
+        break;
+      }
+      if (!ReadAtPosition(file, file->buffer.get(), kReadBufferBytes, &n)) return FileStatus::Error;
+      if (n == 0) break;  // the end of the file
+      file->bufferLength = n;
+    }
+    const size_t take = std::min(count - *delivered, file->bufferLength - file->cursor);
+    std::memcpy(out + *delivered, file->buffer.get() + file->cursor, take);
+    file->cursor += take;
+    *delivered += take;
+  }
+  return FileStatus::Ok;
 }
 
 template <typename T>
@@ -53,28 +130,24 @@ File* FileOpenRead(const char* path) {
     ::close(fd);
     return nullptr;
   }
-  return Wrap(fd);
+  return Wrap(fd, true);
 }
 
 File* FileCreate(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  return Wrap(fd);
+  return Wrap(fd, false);
 }
 
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   *delivered = 0;
   if (ShouldFail(FaultKind::Read)) return Failed(file, FileStatus::Error);
   char* out = static_cast<char*>(buffer);
-  while (*delivered < count) {
-    const ssize_t n = ::read(file->fd, out + *delivered, count - *delivered);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Failed(file, FileStatus::Error);
-    }
-    if (n == 0) break;
-    *delivered += static_cast<size_t>(n);
+  if (file->buffer != nullptr) {
+    if (ReadBuffered(file, out, count, delivered) != FileStatus::Ok) return Failed(file, FileStatus::Error);
+    return FileStatus::Ok;
   }
+  if (!ReadDescriptor(file->fd, out, count, delivered)) return Failed(file, FileStatus::Error);
   return FileStatus::Ok;
 }
 
@@ -96,18 +169,32 @@ bool FileWrite(File* file, const void* buffer, size_t count) {
 
 bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
   if (ShouldFail(FaultKind::Seek)) return Failed(file, false);
-  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
-  int64_t target = offset;
-  if (origin != SeekOrigin::Begin) {
-    const off_t base = ::lseek(file->fd, 0, whence);
-    if (base < 0) return Failed(file, false);
-    target = static_cast<int64_t>(base) + offset;
+  int64_t base = 0;
+  if (origin == SeekOrigin::Current) base = FilePosition(file);
+  if (origin == SeekOrigin::End) {
+    base = ::lseek(file->fd, 0, SEEK_END);
+    file->fdPosition = base;
   }
-  if (target < 0 || ::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) != target) return Failed(file, false);
+  if (base < 0 || (offset > 0 && base > INT64_MAX - offset)) return Failed(file, false);
+  const int64_t target = base + offset;
+  if (target < 0) return Failed(file, false);
+  const bool buffered = file->buffer != nullptr;
+  if (buffered && target >= file->bufferStart && target <= file->bufferStart + int64_t(file->bufferLength)) {
+    file->cursor = static_cast<size_t>(target - file->bufferStart);
+    return true;
+  }
+  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) != target) {
+    file->fdPosition = -1;
+    return Failed(file, false);
+  }
+  file->fdPosition = target;
+  file->bufferStart = target;
+  file->bufferLength = file->cursor = 0;
   return true;
 }
 
 int64_t FilePosition(File* file) {
+  if (file->buffer != nullptr) return file->bufferStart + static_cast<int64_t>(file->cursor);
   const off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
   return pos < 0 ? -1 : static_cast<int64_t>(pos);
 }

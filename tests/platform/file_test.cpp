@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <string>
+
 #include "platform/fault_injection.h"
 #include "tests/support/test_paths.h"
 
@@ -46,6 +50,56 @@ TEST(PlatformFile, SeekLandsExactlyOrFails) {
   EXPECT_FALSE(FileHasFailed(file));
   EXPECT_FALSE(FileSeek(file, -20, SeekOrigin::Current));
   EXPECT_TRUE(FileHasFailed(file));
+  FileClose(file);
+}
+
+// Reads go through a buffer; what a caller sees must not depend on where its
+// reads and seeks fall against it: small reads, reads larger than it, seeks
+// inside and outside it, from every origin, and the end of the file.
+TEST(PlatformFile, BufferedReadsAndSeeksDeliverTheFileAsItIs) {
+  const std::string path = ScratchDir() + "/f";
+  std::string content(300000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7919 % 251);
+  tonvert::test::WriteWholeFile(path, content);
+  File* file = FileOpenRead(path.c_str());
+  ASSERT_NE(file, nullptr);
+
+  struct Step {
+    int64_t seek;  // applied before the read unless kNoSeek
+    SeekOrigin origin;
+    size_t read;
+  };
+  constexpr int64_t kNoSeek = INT64_MIN;
+  const Step steps[] = {
+      {kNoSeek, SeekOrigin::Begin, 12},       {kNoSeek, SeekOrigin::Begin, 1},
+      {-5, SeekOrigin::Current, 3},           {100, SeekOrigin::Current, 20},
+      {65530, SeekOrigin::Begin, 20},         {0, SeekOrigin::Begin, 7},
+      {kNoSeek, SeekOrigin::Begin, 100000},   {-70000, SeekOrigin::Current, 70000},
+      {200000, SeekOrigin::Begin, 140000},    {-10, SeekOrigin::End, 4},
+      {kNoSeek, SeekOrigin::Begin, 50},       {kNoSeek, SeekOrigin::Begin, 50},
+      {131072, SeekOrigin::Begin, 65536},     {-65536, SeekOrigin::Current, 1},
+      {kNoSeek, SeekOrigin::Begin, 200000},   {kNoSeek, SeekOrigin::Begin, 10},
+  };
+  int64_t position = 0;
+  for (const Step& step : steps) {
+    if (step.seek != kNoSeek) {
+      ASSERT_TRUE(FileSeek(file, step.seek, step.origin));
+      position = step.origin == SeekOrigin::Begin ? step.seek
+                 : step.origin == SeekOrigin::End ? int64_t(content.size()) + step.seek
+                                                  : position + step.seek;
+    }
+    SCOPED_TRACE(testing::Message() << "read " << step.read << " at " << position);
+    ASSERT_EQ(FilePosition(file), position);
+    std::string buffer(step.read, '\0');
+    size_t delivered = 0;
+    ASSERT_EQ(FileRead(file, buffer.data(), step.read, &delivered), FileStatus::Ok);
+    const size_t expected = std::min<size_t>(step.read, content.size() - position);
+    ASSERT_EQ(delivered, expected);
+    EXPECT_EQ(buffer.substr(0, delivered), content.substr(position, expected));
+    position += static_cast<int64_t>(delivered);
+  }
+  EXPECT_EQ(FilePosition(file), int64_t(content.size()));
+  EXPECT_FALSE(FileHasFailed(file));
   FileClose(file);
 }
 
