@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Cost of a whole conversion. One long 28.8 file (an hour of 8000 Hz mono,
+# as .rm, by default) is converted in one run, the cases taking turns:
+#   ours        tonvert-cli convert --mode original -o OUT.wav FILE
+#   peer        ffmpeg -i FILE OUT.wav
+#   peer-null   ffmpeg -i FILE -f null -   (the peer's demuxer and decoder only)
+#   module      bench/module_floor: our codec module decoding the same coded
+#               frames from memory, nothing else: the floor
+# Each case runs BENCH_RUNS times; the median wall time is reported.
+#
+#   bench/convert.sh [BUILD_DIR]
+#   BENCH_MINUTES=60  length of the file   BENCH_RUNS=5  runs per case
+#   BENCH_FORMAT=rm   rm or ra             BENCH_CODEC=28_8  28_8 or lpcJ
+#
+# Goal: ours / peer at most 1.0.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+minutes=${BENCH_MINUTES:-60}
+runs=${BENCH_RUNS:-5}
+format=${BENCH_FORMAT:-rm}
+codec=${BENCH_CODEC:-28_8}
+cli=$build/bin/tonvert-cli
+
+if ! command -v ffmpeg >/dev/null; then
+  echo "bench/convert.sh: ffmpeg is missing (bash tools/install-deps.sh)" >&2
+  exit 1
+fi
+cmake --build "$build" --target tonvert-cli module_floor ra32$codec >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-bench-convert.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+source=$work/long.$format
+tools/make-long-file.sh --minutes "$minutes" --build "$build" --frames "$work/frames.raw" "$codec" "$source" >/dev/null
+case "$codec" in
+  28_8) frame_bytes=228 flavor=2 ;;
+  lpcJ) frame_bytes=20 flavor=0 ;;
+esac
+
+ours() { "$cli" convert --mode original -o "$work/ours.wav" "$source"; }
+peer() { ffmpeg -hide_banner -nostdin -loglevel error -y -i "$source" "$work/peer.wav"; }
+peer_null() { ffmpeg -hide_banner -nostdin -loglevel error -i "$source" -f null -; }
+module() { "$build/bench/module_floor" "$build/lib/tonvert/ra32$codec.so" 8000 1 "$flavor" "$frame_bytes" "$work/frames.raw"; }
+
+# Wall-clock seconds of one run of a command.
+wall() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "bench/convert.sh: failed: $*" >&2; exit 1; }
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+cases=(ours peer peer_null module)
+for ((r = 0; r < runs; ++r)); do
+  for c in "${cases[@]}"; do wall "$c" >>"$work/times.$c"; done
+done
+
+echo "bench/convert.sh: $minutes minutes of $codec as .$format ($(stat -c %s "$source") bytes), median of $runs runs"
+for c in "${cases[@]}"; do
+  printf '  %-10s %7.3f s   (runs: %s)\n' "$c" "$(median <"$work/times.$c")" "$(paste -sd ' ' "$work/times.$c")"
+done
+ours_time=$(median <"$work/times.ours")
+peer_time=$(median <"$work/times.peer")
+ratio=$(awk -v a="$ours_time" -v b="$peer_time" 'BEGIN { printf "%.3f", a / b }')
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "met" : "missed" }')
+echo "  ours / peer = $ratio (goal at most 1.0: $verdict)"
