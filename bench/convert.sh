@@ -5,8 +5,10 @@
 #   peer        ffmpeg -i FILE OUT.wav
 #   peer-null   ffmpeg -i FILE -f null -   (the peer's demuxer and decoder only)
 #   module      bench/module_floor: our codec module decoding the same coded
-#               frames from memory, nothing else: the floor
-# Each case runs BENCH_RUNS times; the median wall time is reported.
+#               frames, in decoding order (the peer's demuxer extracts them),
+#               from memory and nothing else: the floor
+# Each case runs BENCH_RUNS times; the median wall time is reported, and the
+# median processor time (user + system), which a busy machine disturbs less.
 #
 #   bench/convert.sh [BUILD_DIR]
 #   BENCH_MINUTES=60  length of the file   BENCH_RUNS=5  runs per case
@@ -31,7 +33,8 @@ cmake --build "$build" --target tonvert-cli module_floor ra32$codec >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-bench-convert.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 source=$work/long.$format
-tools/make-long-file.sh --minutes "$minutes" --build "$build" --frames "$work/frames.raw" "$codec" "$source" >/dev/null
+tools/make-long-file.sh --minutes "$minutes" --build "$build" "$codec" "$source" >/dev/null
+ffmpeg -hide_banner -nostdin -loglevel error -i "$source" -map 0:a -c copy -f data "$work/frames.raw"
 case "$codec" in
   28_8) frame_bytes=228 flavor=2 ;;
   lpcJ) frame_bytes=20 flavor=0 ;;
@@ -42,28 +45,33 @@ peer() { ffmpeg -hide_banner -nostdin -loglevel error -y -i "$source" "$work/pee
 peer_null() { ffmpeg -hide_banner -nostdin -loglevel error -i "$source" -f null -; }
 module() { "$build/bench/module_floor" "$build/lib/tonvert/ra32$codec.so" 8000 1 "$flavor" "$frame_bytes" "$work/frames.raw"; }
 
-# Wall-clock seconds of one run of a command.
-wall() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "bench/convert.sh: failed: $*" >&2; exit 1; }
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
+# One run of a case: appends its wall time to times.CASE and its processor
+# time to cpu.CASE, in seconds.
+measure() {
+  local c=$1 t
+  TIMEFORMAT='%R %U %S'
+  { time "$c" >/dev/null 2>"$work/stderr"; } 2>"$work/time" ||
+    { cat "$work/stderr" >&2; echo "bench/convert.sh: failed: $c" >&2; exit 1; }
+  read -r -a t <"$work/time"
+  echo "${t[0]}" >>"$work/times.$c"
+  awk -v u="${t[1]}" -v s="${t[2]}" 'BEGIN { printf "%.3f\n", u + s }' >>"$work/cpu.$c"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 cases=(ours peer peer_null module)
 for ((r = 0; r < runs; ++r)); do
-  for c in "${cases[@]}"; do wall "$c" >>"$work/times.$c"; done
+  for c in "${cases[@]}"; do measure "$c"; done
 done
 
 echo "bench/convert.sh: $minutes minutes of $codec as .$format ($(stat -c %s "$source") bytes), median of $runs runs"
+printf '  %-10s %8s %8s   %s\n' case wall cpu "wall times of the runs"
 for c in "${cases[@]}"; do
-  printf '  %-10s %7.3f s   (runs: %s)\n' "$c" "$(median <"$work/times.$c")" "$(paste -sd ' ' "$work/times.$c")"
+  printf '  %-10s %7.3fs %7.3fs   %s\n' "$c" "$(median <"$work/times.$c")" "$(median <"$work/cpu.$c")" \
+    "$(paste -sd ' ' "$work/times.$c")"
 done
-ours_time=$(median <"$work/times.ours")
-peer_time=$(median <"$work/times.peer")
-ratio=$(awk -v a="$ours_time" -v b="$peer_time" 'BEGIN { printf "%.3f", a / b }')
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "met" : "missed" }')
-echo "  ours / peer = $ratio (goal at most 1.0: $verdict)"
+wall_ratio=$(ratio "$(median <"$work/times.ours")" "$(median <"$work/times.peer")")
+cpu_ratio=$(ratio "$(median <"$work/cpu.ours")" "$(median <"$work/cpu.peer")")
+verdict=$(awk -v r="$wall_ratio" 'BEGIN { print (r <= 1.0) ? "met" : "missed" }')
+echo "  ours / peer: wall $wall_ratio, cpu $cpu_ratio (goal: wall at most 1.0, $verdict)"

@@ -6,23 +6,19 @@
 #         tones and noise, repeated), one 20-byte frame per 20 ms
 # An OUTPUT ending in .rm gives a RealMedia file, anything else a .ra file.
 #
-# --frames FILE also keeps the raw frames, in stored order, in FILE.
-#
-#   tools/make-long-file.sh [--minutes N] [--build DIR] [--frames FILE] 28_8|lpcJ OUTPUT
+#   tools/make-long-file.sh [--minutes N] [--build DIR] 28_8|lpcJ OUTPUT
 set -euo pipefail
 minutes=60
 build=build
-frames=""
 while [ $# -gt 2 ]; do
   case "$1" in
     --minutes) minutes=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    --frames) frames=$2; shift 2 ;;
     *) break ;;
   esac
 done
 if [ $# -ne 2 ]; then
-  echo "usage: tools/make-long-file.sh [--minutes N] [--build DIR] [--frames FILE] 28_8|lpcJ OUTPUT" >&2
+  echo "usage: tools/make-long-file.sh [--minutes N] [--build DIR] 28_8|lpcJ OUTPUT" >&2
   exit 2
 fi
 codec=$1
@@ -61,5 +57,4 @@ container=()
 case "$output" in *.rm) container=(--rm "$milliseconds_per_group") ;; esac
 "$build/tools/make_ra_file" --codec "$codec" --rate 8000 --bits 16 --channels 1 "${layout[@]}" \
   --title "Long $codec" --author "TonVert developers" "${container[@]}" "$work/frames.raw" "$output"
-if [ -n "$frames" ]; then mv "$work/frames.raw" "$frames"; fi
 echo "wrote $output ($(stat -c %s "$output") bytes, $minutes minutes of $codec)"
