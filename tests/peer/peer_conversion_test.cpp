@@ -64,6 +64,23 @@ std::string RmFixture(const RaHeader& header, const std::string& audio, uint32_t
                                                millisecondsPerGroup));
 }
 
+// The header fields that describe a stream's codec and layout; the rest keep
+// the fixture writer's defaults.
+RaHeader StreamHeader(const char* codec, const char* interleaver, uint16_t interleaveFactor, uint16_t frameSize,
+                      uint32_t codedFrameSize, uint16_t flavor = 0, uint16_t sampleRate = 8000,
+                      uint16_t channels = 1) {
+  RaHeader h;
+  h.codecName = codec;
+  h.interleaverId = interleaver;
+  h.interleaveFactor = interleaveFactor;
+  h.frameSize = frameSize;
+  h.codedFrameSize = codedFrameSize;
+  h.flavor = flavor;
+  h.sampleRate = sampleRate;
+  h.channels = channels;
+  return h;
+}
+
 // Converts `file` and compares it with the peer's decoding.
 void ExpectPeerMatch(const std::string& name, const std::string& file, uint32_t sampleRate, uint16_t channels) {
   const std::string path = WriteFixture(name, file);
@@ -86,15 +103,7 @@ std::string LpcJFrames() {
   return frames;
 }
 
-RaHeader LpcJHeader() {
-  RaHeader h;
-  h.codecName = "lpcJ";
-  h.interleaverId = "Int0";
-  h.frameSize = 20;
-  h.codedFrameSize = 20;
-  h.interleaveFactor = 1;
-  return h;
-}
+RaHeader LpcJHeader() { return StreamHeader("lpcJ", "Int0", 1, 20, 20); }
 
 TEST(PeerConversion, LpcJRa) { ExpectPeerMatch("lpcj.ra", RaFile(LpcJHeader(), LpcJFrames()), 8000, 1); }
 
@@ -107,23 +116,15 @@ TEST(PeerConversion, LpcJRm) { ExpectPeerMatch("lpcj.rm", RmFixture(LpcJHeader()
 constexpr size_t kGroup288 = 12 * 228;
 constexpr uint32_t kMilliseconds288 = 12 * 6 * 20;  // a group is 72 coded frames of 20 ms
 
-RaHeader TwentyEightHeader() {
-  RaHeader h;
-  h.codecName = "28_8";
-  h.interleaverId = "Int4";
-  h.flavor = 2;
-  h.codedFrameSize = 38;
-  h.interleaveFactor = 12;
-  h.frameSize = 228;
-  return h;
-}
+RaHeader TwentyEightHeader() { return StreamHeader("28_8", "Int4", 12, 228, 38, 2); }
 
 TEST(PeerConversion, TwentyEightRa) {
   ExpectPeerMatch("288.ra", RaFile(TwentyEightHeader(), RandomBytes(kGroup288 * 4 + 1000, 288)), 8000, 1);
 }
 
 TEST(PeerConversion, TwentyEightRm) {
-  ExpectPeerMatch("288.rm", RmFixture(TwentyEightHeader(), RandomBytes(kGroup288 * 4 + 228 * 5, 289), kMilliseconds288), 8000, 1);
+  const std::string audio = RandomBytes(kGroup288 * 4 + 228 * 5, 289);
+  ExpectPeerMatch("288.rm", RmFixture(TwentyEightHeader(), audio, kMilliseconds288), 8000, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -147,14 +148,7 @@ TEST(PeerConversion, SiprRm) {
   };
   for (const SiprCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "flavor " << c.flavor << ", group 6 x " << c.frameSize);
-    RaHeader h;
-    h.codecName = "sipr";
-    h.interleaverId = "sipr";
-    h.flavor = c.flavor;
-    h.sampleRate = c.flavor == 3 ? 16000 : 8000;
-    h.interleaveFactor = 6;
-    h.frameSize = c.frameSize;
-    h.codedFrameSize = c.frameSize;
+    RaHeader h = StreamHeader("sipr", "sipr", 6, c.frameSize, c.frameSize, c.flavor, c.flavor == 3 ? 16000 : 8000);
     h.extra44 = uint32_t{c.subPacketSize} << 16;
     const std::string audio = RandomBytes(size_t{c.frameSize} * (6 * 3 + 2), 40 + c.flavor + c.frameSize);
     const uint32_t milliseconds = 6u * c.frameSize / c.subPacketSize * c.millisecondsPerSubPacket;
@@ -166,13 +160,7 @@ TEST(PeerConversion, SiprRm) {
 // refuses every interleaved .ra layout other than 12 frames of 228 bytes; a
 // stream without interleaving is read alike.
 TEST(PeerConversion, SiprRaNotInterleaved) {
-  RaHeader h;
-  h.codecName = "sipr";
-  h.interleaverId = "Int0";
-  h.flavor = 1;
-  h.interleaveFactor = 1;
-  h.frameSize = 228;
-  h.codedFrameSize = 228;
+  RaHeader h = StreamHeader("sipr", "Int0", 1, 228, 228, 1);
   h.extra44 = 19u << 16;
   ExpectPeerMatch("sipr.ra", RaFile(h, RandomBytes(228 * 20, 41)), 8000, 1);
 }
@@ -222,14 +210,8 @@ TEST(PeerConversion, DnetRm) {
       largest = std::max(largest, size);
     }
     ASSERT_EQ(offset, ac3.size());
-    RaHeader h;
-    h.codecName = "dnet";
-    h.interleaverId = "Int0";
-    h.sampleRate = static_cast<uint16_t>(c.sampleRate);
-    h.channels = c.channels;
-    h.interleaveFactor = 1;
-    h.frameSize = static_cast<uint16_t>(largest);
-    h.codedFrameSize = static_cast<uint32_t>(largest);
+    const RaHeader h = StreamHeader("dnet", "Int0", 1, static_cast<uint16_t>(largest), static_cast<uint32_t>(largest),
+                                    0, static_cast<uint16_t>(c.sampleRate), c.channels);
     ExpectPeerMatch("dnet.rm", RmWithPackets(h, packets), c.sampleRate, c.channels);
   }
 }
