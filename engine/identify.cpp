@@ -7,7 +7,6 @@
 #include "platform/file.h"
 
 namespace tonvert {
-namespace {
 
 bool ParseBySignature(platform::File* file, StreamInfo& info) {
   uint32_t signature = 0;
@@ -16,8 +15,6 @@ bool ParseBySignature(platform::File* file, StreamInfo& info) {
   if (signature == kSignatureRealMedia) return ParseRealMedia(file, info);
   RaiseError(kErrNotRealAudio);
 }
-
-}  // namespace
 
 bool IdentifySourceFile(const char* path, StreamInfo& info) {
   platform::File* file = platform::FileOpenRead(path);
