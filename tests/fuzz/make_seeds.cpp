@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
   Put(entry, "neutral", "50 50 50 50 50 50 50 50 50 50 50 0");
   Put(entry, "curve", "70 100 0 25 75 49 51 50 150 -3 2 1");
   Put(entry, "short", "10 20 x");
+  const std::string paths = std::string(argv[1]) + "/output_path";
+  std::filesystem::create_directories(paths);
+  Put(paths, "beside", "/home/user/music/a.b.ra");
+  Put(paths, "folder", std::string("/my.music/song\0/out/", 21));
+  Put(paths, "root", std::string("x.rm\0/", 6));
   return 0;
 }
 
