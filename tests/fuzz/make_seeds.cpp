@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   const std::string paths = std::string(argv[1]) + "/output_path";
   std::filesystem::create_directories(paths);
   Put(paths, "beside", "/home/user/music/a.b.ra");
-  Put(paths, "folder", std::string("/my.music/song\0/out/", 21));
+  Put(paths, "folder", std::string("/my.music/song\0/out/", 20));
   Put(paths, "root", std::string("x.rm\0/", 6));
   return 0;
 }
