@@ -1,0 +1,75 @@
+#include "decoding/block_decoding.h"
+
+#include <algorithm>
+#include <new>
+
+#include "audio/resampler.h"
+#include "audio/routing.h"
+#include "codecs/ra_codec_abi.h"
+#include "decoding/codec_binding.h"
+#include "engine/conversion_state.h"
+#include "engine/error_code.h"
+#include "platform/file.h"
+#include "sinks/sink.h"
+
+namespace tonvert {
+
+size_t PcmBufferSize(const StreamInfo& info, uint32_t maxFrameBytes) {
+  const CodecFormat& format = CurrentCodecFormat();
+  const uint64_t estimate = uint64_t{format.sampleRate} * format.bitsPerSample * format.channels *
+                            info.interleaveFactor / 8;
+  const uint64_t contract = 64ull * maxFrameBytes + 32768u;  // RA_CODEC_MAX_OUTPUT without its 32-bit cast
+  const uint64_t size = std::max(estimate, contract);
+  if (size > kMaxPcmBufferBytes) RaiseError(kErrUnsupportedLayout);
+  return static_cast<size_t>(size);
+}
+
+std::vector<uint8_t> AllocateBuffer(size_t bytes) {
+  try {
+    return std::vector<uint8_t>(bytes);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfMemory);
+  }
+}
+
+size_t ReadSource(platform::File* input, void* buffer, size_t count) {
+  size_t delivered = 0;
+  if (count == 0) return 0;
+  if (platform::FileRead(input, buffer, count, &delivered) == platform::FileStatus::Error) RaiseError(kErrReadFile);
+  return delivered;
+}
+
+void SeekSource(platform::File* input, int64_t position) {
+  if (!platform::FileSeek(input, position, platform::SeekOrigin::Begin)) RaiseError(kErrReadFile);
+}
+
+uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t frameBytes, std::vector<uint8_t>& pcm,
+                        uint32_t& count, const StreamInfo& info) {
+  const DecodeFn decode = Codec().decode;
+  if (decode == nullptr) RaiseError(kErrNoCodec);
+  decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
+  // A module that claims more than the buffer holds cannot make us read past it.
+  if (count > pcm.size()) count = static_cast<uint32_t>(pcm.size());
+  return RouteBlock(output, pcm.data(), info, count);
+}
+
+void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {
+  if (progress == nullptr || progress->setPosition == nullptr || all == 0) return;
+  const uint64_t position = std::min<uint64_t>(done * 100 / all, 100);
+  progress->setPosition(progress->context, static_cast<int>(position));
+}
+
+void StopIfRequested() {
+  if (State().stopRequested.load()) RaiseError(kNoError);
+}
+
+uint32_t FinishDecoding(platform::File* output, const StreamInfo& info, uint32_t total) {
+  total += FlushResampler(output, info);
+  if (WritesFile(State().outputSink) && total % 2 == 1) {
+    const uint8_t pad = 0;
+    WriteOutput(output, &pad, 1);
+  }
+  return total;
+}
+
+}  // namespace tonvert

@@ -1,0 +1,56 @@
+#pragma once
+// The steps that both block readers take alike: their buffers, reading the
+// source, decoding one frame and routing its PCM, progress, the stop test and
+// the end of the data.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/front_end.h"
+#include "engine/stream_info.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+// A PCM buffer never grows beyond this; a stream that would need more is
+// refused (111) before anything is decoded.
+constexpr uint64_t kMaxPcmBufferBytes = 64ull << 20;
+
+// Bytes of PCM room for one Decode call on frames of up to maxFrameBytes:
+// the most the module contract lets a module write, and at least the stream's
+// own estimate (sampleRate × bits × channels × interleaveFactor / 8 of the
+// bound format). Raises 111 beyond kMaxPcmBufferBytes.
+size_t PcmBufferSize(const StreamInfo& info, uint32_t maxFrameBytes);
+
+// A zero-filled buffer; a failed allocation raises 112.
+std::vector<uint8_t> AllocateBuffer(size_t bytes);
+
+// Reads up to count bytes at the current position and returns how many
+// arrived (fewer only at the end of the file). A read error raises 102.
+size_t ReadSource(platform::File* input, void* buffer, size_t count);
+
+// Seeks the source; raises 102 when the seek does not land there.
+void SeekSource(platform::File* input, int64_t position);
+
+// Has the module decode one frame into pcm and hands the PCM to RouteBlock;
+// returns what RouteBlock handed on. count is the group's PCM byte count,
+// set to 0 once per group by the caller and kept between its frames.
+uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t frameBytes, std::vector<uint8_t>& pcm,
+                        uint32_t& count, const StreamInfo& info);
+
+// Sets the bar to done × 100 / all (at most 100); nothing when all is 0.
+void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all);
+
+// Raises 0 when the user asked the job to stop.
+void StopIfRequested();
+
+// The end of the data: flushes the resampler and, when a WAV file is being
+// written and the data are an odd number of bytes, writes the pad byte (not
+// counted). Returns total plus what the flush handed on.
+uint32_t FinishDecoding(platform::File* output, const StreamInfo& info, uint32_t total);
+
+}  // namespace tonvert

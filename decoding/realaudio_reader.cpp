@@ -1,0 +1,93 @@
+#include "decoding/realaudio_reader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "decoding/block_decoding.h"
+#include "decoding/slice_tables.h"
+#include "engine/conversion_state.h"
+#include "engine/error_code.h"
+
+namespace tonvert {
+
+namespace {
+
+// The one interleaved layout of a .ra file: 12 frames of 228 bytes, each
+// frame six 38-byte slices (see FrameOffsets12).
+constexpr uint16_t kInterleavedFrames = 12;
+constexpr uint16_t kInterleavedFrameSize = 228;
+constexpr uint32_t kSliceSize = 38;
+constexpr size_t kFrameBufferSize = 1024;
+
+bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
+
+// Refuses what the group loop cannot read within its buffers.
+void CheckGeometry(const StreamInfo& info) {
+  if (info.interleaveFactor == 0 || info.frameSize == 0) RaiseError(kErrUnsupportedLayout);
+  if (IsInterleaved(info) &&
+      (info.interleaveFactor != kInterleavedFrames || info.frameSize != kInterleavedFrameSize)) {
+    RaiseError(kErrUnsupportedLayout);
+  }
+}
+
+// The first byte after decoded frame i of an interleaved group.
+uint64_t FrameEnd(const StreamInfo& info, uint16_t i) {
+  return uint64_t{FrameOffsets12[i]} + uint64_t{info.sliceCount - 1u} * info.frameSize + info.sliceSize;
+}
+
+// How many frames, in playing order, lie wholly inside the first groupBytes
+// bytes of a group: all of them for a whole group, fewer when the file ended
+// inside it.
+uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
+  if (!IsInterleaved(info)) return groupBytes >= info.frameSize ? 1 : 0;
+  uint16_t frames = 0;
+  while (frames < info.interleaveFactor && FrameEnd(info, frames) <= groupBytes) ++frames;
+  return frames;
+}
+
+// Decodes the first `frames` frames of one group, in playing order.
+uint32_t DecodeRealAudioGroup(platform::File* output, const uint8_t* group, std::vector<uint8_t>& pcm,
+                              const StreamInfo& info, uint16_t frames) {
+  uint32_t count = 0;
+  if (!IsInterleaved(info)) {
+    return frames == 0 ? 0 : DecodeAndRoute(output, group, info.frameSize, pcm, count, info);
+  }
+  uint8_t frame[kFrameBufferSize];
+  uint32_t delivered = 0;
+  for (uint16_t i = 0; i < frames; ++i) {
+    for (uint32_t k = 0; k < info.sliceCount; ++k) {
+      std::memcpy(frame + k * info.sliceSize, group + FrameOffsets12[i] + k * info.frameSize, info.sliceSize);
+    }
+    delivered += DecodeAndRoute(output, frame, info.frameSize, pcm, count, info);
+  }
+  return delivered;
+}
+
+}  // namespace
+
+uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress) {
+  CheckGeometry(info);
+  SeekSource(input, int64_t{info.headerSize} + info.headerBase);
+
+  const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
+  const uint32_t groups = static_cast<uint32_t>(info.audioBytes / groupBytes);
+  if (IsInterleaved(info)) {
+    info.sliceSize = kSliceSize;
+    info.sliceCount = static_cast<uint16_t>(info.frameSize / kSliceSize);
+  }
+
+  std::vector<uint8_t> group = AllocateBuffer(groupBytes);
+  std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, info.frameSize));
+  uint32_t total = 0;
+  for (uint32_t g = 0; g < groups; ++g) {
+    SetProgress(progress, uint64_t{g} + 1, groups);
+    const size_t read = ReadSource(input, group.data(), group.size());
+    total += DecodeRealAudioGroup(output, group.data(), pcm, info, CompleteFrames(info, read));
+    StopIfRequested();
+    // A file shorter than its header says ends with its last complete frame.
+    if (read < group.size()) break;
+  }
+  return FinishDecoding(output, info, total);
+}
+
+}  // namespace tonvert
