@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -269,6 +270,11 @@ std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t 
   uint32_t remaining = byteCount / bytesPerSample;
   const double ratio = kOutputRate / info.sampleRate;
   const int32_t capacity = static_cast<int32_t>(state.samples.size());
+  // The output count of a call is an int: a call that could make more (a
+  // huge block at a very low claimed rate) is refused.
+  if ((static_cast<double>(remaining) + state.pendingCount) * ratio + kBlockSize > INT32_MAX) {
+    RaiseError(kErrUnsupportedLayout);
+  }
 
   // A call that carries more than a pass may hold, or more than fits behind
   // the pending samples, is fed as several passes one after another. A full
