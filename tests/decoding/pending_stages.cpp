@@ -44,7 +44,10 @@ uint32_t InterleaveChannels(platform::File*, const int16_t*, const int16_t*, int
 #endif
 
 #ifdef PENDING_PLAYBACK
+void ResetPlayback() {}
+void OpenPlayback(const PcmFormat&) {}
 void PlaybackWrite(const uint8_t*, uint32_t) {}
+void ClosePlayback() {}
 #endif
 
 }  // namespace tonvert

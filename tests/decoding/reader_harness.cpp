@@ -15,6 +15,8 @@
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
+#include "sinks/pcm_format.h"
+#include "sinks/playback.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 
@@ -30,6 +32,15 @@ void RecordProgress(void* context, int position) {
   auto* spy = static_cast<ProgressSpy*>(context);
   spy->run->progress.push_back(position);
   if (static_cast<int>(spy->run->progress.size()) == spy->stopAt) State().stopRequested = true;
+}
+
+// The stream's own format, for a playback run on the device that discards
+// what it is given.
+void OpenDiscardingPlayback(const StreamInfo& info) {
+  const uint16_t align = static_cast<uint16_t>(info.channels * info.bitsPerSample / 8);
+  State().playbackDevice = "null";
+  ResetPlayback();
+  OpenPlayback(PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample});
 }
 
 bool Parse(platform::File* file, StreamInfo& info) {
@@ -101,6 +112,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
     ProgressControl progress{&spy, RecordProgress};
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
     try {
+      if (options.sink == OutputSink::Playback) OpenDiscardingPlayback(info);
       run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, output, info, &progress)
                                                         : DecodeRealMedia(input, output, info, &progress);
     } catch (const RaisedError& error) {
@@ -108,6 +120,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
       run.raisedCode = error.code;
     }
     platform::DisarmFaults();
+    if (options.sink == OutputSink::Playback) ClosePlayback();
     Codec().freeDecoder();
     platform::LibraryRelease(module);
   } else {
