@@ -40,7 +40,8 @@ void OpenDiscardingPlayback(const StreamInfo& info) {
   const uint16_t align = static_cast<uint16_t>(info.channels * info.bitsPerSample / 8);
   State().playbackDevice = "null";
   ResetPlayback();
-  OpenPlayback(PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample});
+  OpenPlayback(
+      PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample});
 }
 
 bool Parse(platform::File* file, StreamInfo& info) {
@@ -85,7 +86,8 @@ RaHeader Layout(uint16_t factor, uint16_t frameSize) {
 std::string SixColumnFrame(const std::string& group, int i) {
   std::string frame;
   const int firstStored = (i % 2) * 6;
-  for (int stored = firstStored; stored < firstStored + 6; ++stored) frame += group.substr(stored * 228 + (i / 2) * 38, 38);
+  for (int stored = firstStored; stored < firstStored + 6; ++stored)
+    frame += group.substr(stored * 228 + (i / 2) * 38, 38);
   return frame;
 }
 
@@ -131,7 +133,8 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
   run.info = info;
   run.output = ReadWholeFile(outputPath);
   run.decodeLengths = DecodeLengthsFromLog(logPath);
-  for (size_t k = 0; k < run.decodeLengths.size(); ++k) run.frames.push_back(InputOfFrame(run.output, run.decodeLengths, k));
+  for (size_t k = 0; k < run.decodeLengths.size(); ++k)
+    run.frames.push_back(InputOfFrame(run.output, run.decodeLengths, k));
   return run;
 }
 
