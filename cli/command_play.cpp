@@ -1,13 +1,103 @@
-// Placeholder until the play command lands.
+// tonvert-cli play: one source file through the wave output device.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/job_runner.h"
+#include "engine/conversion_state.h"
 
 namespace tonvert::cli {
+namespace {
 
-int RunPlayCommand(int, char**) {
-  std::fputs("tonvert-cli: 'play' is not available in this build\n", stderr);
+const char kPlayHelp[] =
+    "NAME\n"
+    "    tonvert-cli play - play the audio of a RealAudio file on the sound card\n"
+    "\n"
+    "SYNOPSIS\n"
+    "    tonvert-cli play [--mode original|stereo|cd] [--eq \"TWELVE NUMBERS\"] [--device PCM] FILE\n"
+    "\n"
+    "DESCRIPTION\n"
+    "    Decodes the RealAudio stream of FILE (a .ra or .rm file) with the codec module\n"
+    "    named in the file and plays it. The audio goes to the device in buffers of a\n"
+    "    quarter of a second or more; the last part of the file that does not fill such\n"
+    "    a buffer is not played.\n"
+    "\n"
+    "    While the job runs, a progress bar is shown on standard error when it is a\n"
+    "    terminal. Ctrl-C stops the job at its next group of frames; the buffers that\n"
+    "    already went to the device play to their end. A second Ctrl-C ends the program\n"
+    "    at once.\n"
+    "\n"
+    "OPTIONS\n"
+    "    --mode original\n"
+    "        The file's own format: its sample rate, sample size and channels (default).\n"
+    "    --mode stereo\n"
+    "        Two channels: a mono source is doubled, a stereo source stays as it is.\n"
+    "    --mode cd\n"
+    "        44100 Hz, 16 bits, stereo, resampled through the equalizer.\n"
+    "    --eq \"TWELVE NUMBERS\"\n"
+    "        The equalizer, as twelve whole numbers separated by spaces: the preamp,\n"
+    "        the bands 8 kHz, 60 Hz, 500 Hz, 4 kHz, 2 kHz, 250 Hz, 1 kHz, 175 Hz,\n"
+    "        16 kHz, 100 Hz (positions 0 to 100, 50 neutral), and 1 to turn it on or\n"
+    "        0 to leave it off. It shapes only --mode cd. Default: all 50, off.\n"
+    "    --device PCM\n"
+    "        The ALSA PCM to play on (default: \"default\"). It must take the output's\n"
+    "        format as it is: sample rate, channels, 8 or 16 bits.\n"
+    "    -h, --help\n"
+    "        Show this text.\n"
+    "\n"
+    "EXIT STATUS\n"
+    "    0   the file was played to its end\n"
+    "    1   the job failed or was stopped; the reason is on standard error\n"
+    "    2   usage error\n"
+    "\n"
+    "EXAMPLES\n"
+    "    tonvert-cli play song.ra\n"
+    "    tonvert-cli play --mode cd --device plughw:1 song.rm\n";
+
+int PlayUsageError(const char* message) {
+  std::fprintf(stderr, "tonvert-cli play: %s (see 'tonvert-cli play --help')\n", message);
   return 2;
+}
+
+}  // namespace
+
+int RunPlayCommand(int argc, char** argv) {
+  JobOptions options;
+  std::string device = "default";
+  std::string source;
+  bool sourceGiven = false;
+  bool optionsEnded = false;
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
+      if (std::strcmp(argument, "--") == 0) {
+        optionsEnded = true;
+        continue;
+      }
+      if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+        std::fputs(kPlayHelp, stdout);
+        return 0;
+      }
+      if (std::strcmp(argument, "--device") == 0) {
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') return PlayUsageError("--device needs a PCM name");
+        device = argv[++i];
+        continue;
+      }
+      const OptionResult shared = TakeSharedOption(argc, argv, i, options, "play");
+      if (shared == OptionResult::UsageError) return 2;
+      if (shared == OptionResult::NotShared) {
+        return PlayUsageError((std::string("unknown option '") + argument + "'").c_str());
+      }
+      continue;
+    }
+    if (sourceGiven) return PlayUsageError("only one FILE can be played");
+    source = argument;
+    sourceGiven = true;
+  }
+  if (!sourceGiven) return PlayUsageError("no FILE given");
+  State().playbackDevice = device;
+  return RunJob(options, source, "", OutputSink::Playback);
 }
 
 }  // namespace tonvert::cli

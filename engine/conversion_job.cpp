@@ -1,0 +1,199 @@
+#include "engine/conversion_job.h"
+
+#include <new>
+
+#include "audio/resampler.h"
+#include "decoding/codec_binding.h"
+#include "decoding/realaudio_reader.h"
+#include "decoding/realmedia_reader.h"
+#include "decoding/stream_layout.h"
+#include "engine/conversion_state.h"
+#include "engine/error_code.h"
+#include "engine/identify.h"
+#include "engine/stream_info.h"
+#include "platform/file.h"
+#include "platform/library.h"
+#include "platform/thread.h"
+#include "sinks/pcm_format.h"
+#include "sinks/playback.h"
+#include "sinks/wav_writer.h"
+
+namespace tonvert {
+namespace {
+
+constexpr char kCompletionText[] = "Conversion completed";
+
+// What one run of the worker owns besides the files of ConversionState.
+struct Job {
+  StreamInfo info{};
+  platform::Library* codecModule = nullptr;
+  bool decoderReady = false;  // InitDecoder succeeded: FreeDecoder is due
+};
+
+void CloseFile(platform::File*& file) {
+  platform::FileClose(file);
+  file = nullptr;
+}
+
+void SetProgress(int position) {
+  ProgressControl* progress = State().progressControl;
+  if (progress != nullptr && progress->setPosition != nullptr) progress->setPosition(progress->context, position);
+}
+
+void ParseSource(Job& job) {
+  // A file that is not RealAudio is 105, whatever code the parser stored.
+  if (!ParseBySignature(State().sourceFile, job.info)) RaiseError(kErrNotRealAudio);
+  if (!StreamLayoutSupported(job.info)) RaiseError(kErrUnsupportedLayout);
+}
+
+// Steps that may raise: from the signature to the patched WAV sizes.
+void ConvertStream(Job& job) {
+  ConversionState& state = State();
+  ParseSource(job);
+
+  job.codecModule = BindCodec(job.info);
+  if (job.codecModule == nullptr) RaiseError(kNoError);  // BindCodec stored 106 or 107
+  job.decoderReady = true;
+  SetUpResampler(job.info);
+
+  const PcmFormat format = MakePcmFormat(state.outputMode, job.info);
+  const bool writesFile = WritesFile(state.outputSink);
+  uint32_t dataSizeOffset = 0;
+  if (writesFile) {
+    dataSizeOffset = WriteWavHeader(state.outputFile, format);
+  } else {
+    OpenPlayback(format);
+  }
+
+  const uint32_t dataBytes =
+      job.info.signature == kSignatureRealAudio
+          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, state.progressControl)
+          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, state.progressControl);
+  // The readers end a chunk or a group quietly where a read or a seek fails;
+  // a source that failed underneath them was not read to its end.
+  if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
+
+  if (writesFile) {
+    const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
+    PatchWavSizes(state.outputFile, dataSizeOffset, listSizeOffset, dataBytes);
+  }
+}
+
+// Closes both files, or lets the queued playback buffers play out and closes
+// the device. Returns the code of a device that fails while it is closed, so
+// that nothing raised here leaves the worker thread.
+ErrorCode CloseSinks() {
+  ConversionState& state = State();
+  CloseFile(state.sourceFile);
+  CloseFile(state.outputFile);
+  try {
+    ClosePlayback();  // nothing to do when no device is open
+  } catch (const RaisedError& error) {
+    return error.code;
+  }
+  return kNoError;
+}
+
+void ReleaseCodec(Job& job) {
+  if (job.decoderReady) Codec().freeDecoder();
+  job.decoderReady = false;
+  platform::LibraryRelease(job.codecModule);
+  job.codecModule = nullptr;
+  Codec() = CodecEntryPoints{};  // no entry point of a released module stays callable
+}
+
+// The one error path: everything closed and released, the bar back at 0.
+void EndFailedJob(Job& job, ErrorCode code) {
+  CloseSinks();
+  ReleaseResampler();
+  ReleaseCodec(job);
+  SetProgress(0);
+  if (code != kNoError) SetLastError(code);
+}
+
+void ShowCompletion() {
+  ConversionState& state = State();
+  if (state.outputSink != OutputSink::FileWithNotice) return;
+  OwnerWindow* owner = state.ownerWindow;
+  if (owner != nullptr && owner->showCompletion != nullptr) owner->showCompletion(owner->context, kCompletionText);
+}
+
+void RunConversionThread(void*) { RunConversion(); }
+
+}  // namespace
+
+void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
+
+bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
+                     OutputSink sink) {
+  ConversionState& state = State();
+  if (state.busy.load(std::memory_order_acquire)) return false;
+  state.outputSink = sink;
+  const bool writesFile = WritesFile(sink);
+  // Creating the destination truncates it: it must never be the source itself.
+  if (writesFile && platform::SameFile(sourcePath, destinationPath)) {
+    SetLastError(kErrOpenFile);
+    return false;
+  }
+  state.sourceFile = platform::FileOpenRead(sourcePath);
+  if (state.sourceFile == nullptr) {
+    SetLastError(kErrOpenFile);
+    return false;
+  }
+  if (writesFile) {
+    state.outputFile = platform::FileCreate(destinationPath);
+    if (state.outputFile == nullptr) {
+      CloseFile(state.sourceFile);
+      SetLastError(kErrOpenFile);
+      return false;
+    }
+  }
+  state.busy.store(true, std::memory_order_relaxed);
+  state.stopRequested = false;
+  state.progressControl = progress;
+  if (!platform::ThreadStart(RunConversionThread, nullptr)) {
+    CloseFile(state.sourceFile);
+    CloseFile(state.outputFile);
+    SetLastError(kErrStartThread);
+    state.busy.store(false, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+void RunConversion() {
+  Job job;
+  ResetPlayback();
+  // A job that succeeds or is stopped leaves lastError as it found it: codes
+  // that readers stored on the way without ending the job are not its result.
+  const ErrorCode lastErrorBefore = State().lastError;
+
+  bool failed = false;
+  ErrorCode code = kNoError;
+  try {
+    ConvertStream(job);
+  } catch (const RaisedError& error) {
+    failed = true;
+    code = error.code;
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    code = kErrOutOfMemory;
+  }
+  if (!failed) {
+    code = CloseSinks();
+    failed = code != kNoError;
+  }
+
+  if (failed) {
+    const bool stopped = code == kNoError && State().stopRequested;
+    EndFailedJob(job, code);
+    if (stopped) SetLastError(lastErrorBefore);
+  } else {
+    SetLastError(lastErrorBefore);
+    ReleaseCodec(job);
+    ShowCompletion();
+  }
+  State().busy.store(false, std::memory_order_release);
+}
+
+}  // namespace tonvert

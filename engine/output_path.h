@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+namespace tonvert {
+
+// The WAV path for a source: the source's file name loses everything from its
+// first dot on (dots in folder names stay) and gains ".wav". With a
+// destination folder the file goes there, otherwise beside its source.
+std::string BuildOutputPath(const std::string& sourcePath, const std::string& destinationFolder);
+
+}  // namespace tonvert

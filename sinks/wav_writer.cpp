@@ -1,0 +1,121 @@
+#include "sinks/wav_writer.h"
+
+#include <cstring>
+#include <limits>
+
+#include "engine/error_code.h"
+#include "platform/file.h"
+#include "sinks/sink.h"
+
+namespace tonvert {
+namespace {
+
+constexpr char kSoftwareName[] = "Converted by Tonvert";
+
+// Little-endian fields gathered in a small buffer, written with one call.
+struct FieldBuffer {
+  uint8_t bytes[8 + kTextFieldSize + 2];
+  uint32_t length = 0;
+
+  void Id(const char* id) {
+    std::memcpy(bytes + length, id, 4);
+    length += 4;
+  }
+  void U16(uint32_t value) {
+    bytes[length++] = static_cast<uint8_t>(value);
+    bytes[length++] = static_cast<uint8_t>(value >> 8);
+  }
+  void U32(uint32_t value) {
+    U16(value & 0xFFFF);
+    U16(value >> 16);
+  }
+  void Bytes(const void* data, uint32_t count) {
+    std::memcpy(bytes + length, data, count);
+    length += count;
+  }
+  void Zeros(uint32_t count) {
+    std::memset(bytes + length, 0, count);
+    length += count;
+  }
+  void WriteTo(platform::File* output) const { WriteOutput(output, bytes, length); }
+};
+
+// A position or size that must go into a 32-bit field of the file.
+uint32_t Fit32(int64_t value) {
+  if (value < 0 || value > std::numeric_limits<uint32_t>::max()) RaiseError(kErrWriteFile);
+  return static_cast<uint32_t>(value);
+}
+
+uint32_t CurrentPosition(platform::File* output) { return Fit32(platform::FilePosition(output)); }
+
+void PatchField(platform::File* output, uint32_t offset, uint32_t value) {
+  FieldBuffer field;
+  field.U32(value);
+  SeekOutput(output, offset);
+  field.WriteTo(output);
+}
+
+}  // namespace
+
+uint32_t WriteWavHeader(platform::File* output, const PcmFormat& format) {
+  FieldBuffer header;
+  header.Id("RIFF");
+  header.U32(0);
+  header.Id("WAVE");
+  header.Id("fmt ");
+  header.U32(16);
+  header.U16(format.wFormatTag);
+  header.U16(format.nChannels);
+  header.U32(format.nSamplesPerSec);
+  header.U32(format.nAvgBytesPerSec);
+  header.U16(format.nBlockAlign);
+  header.U16(format.wBitsPerSample);
+  header.Id("data");
+  header.WriteTo(output);
+  const uint32_t dataSizeOffset = CurrentPosition(output);
+  FieldBuffer placeholder;
+  placeholder.U32(0);
+  placeholder.WriteTo(output);
+  return dataSizeOffset;
+}
+
+uint32_t WriteInfoList(platform::File* output, const StreamInfo& info) {
+  FieldBuffer list;
+  list.Id("LIST");
+  list.WriteTo(output);
+  const uint32_t listSizeOffset = CurrentPosition(output);
+  FieldBuffer rest;
+  rest.U32(listSizeOffset);  // placeholder until PatchWavSizes
+  rest.Id("INFO");
+  rest.WriteTo(output);
+  WriteInfoItem(output, "INAM", info.title);
+  WriteInfoItem(output, "IART", info.author);
+  WriteInfoItem(output, "ICOP", info.copyright);
+  WriteInfoItem(output, "ISFT", kSoftwareName);
+  return listSizeOffset;
+}
+
+void WriteInfoItem(platform::File* output, const char (&id)[5], const char* text) {
+  // The texts of StreamInfo hold at most 255 bytes before their zero byte.
+  const uint32_t n = static_cast<uint32_t>(strnlen(text, kTextFieldSize - 1));
+  if (n == 0) return;
+  uint32_t size = n + 1;
+  if (size % 2 != 0) size += 1;  // the item size counts its zero bytes and stays even
+  FieldBuffer item;
+  item.Id(id);
+  item.U32(size);
+  item.Bytes(text, n);
+  item.Zeros(size - n);
+  item.WriteTo(output);
+}
+
+void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t listSizeOffset, uint32_t dataBytes) {
+  const int64_t fileLength = platform::FileLength(output);
+  const uint32_t listSize = Fit32(fileLength - listSizeOffset - 4);
+  const uint32_t riffSize = Fit32(fileLength - 8);
+  PatchField(output, 4, riffSize);
+  PatchField(output, dataSizeOffset, dataBytes);
+  PatchField(output, listSizeOffset, listSize);
+}
+
+}  // namespace tonvert

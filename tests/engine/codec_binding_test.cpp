@@ -1,0 +1,123 @@
+#include "decoding/codec_binding.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/conversion_state.h"
+#include "platform/fault_injection.h"
+#include "platform/library.h"
+#include "tests/engine/job_harness.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+StreamInfo InfoFor(const char* codec) {
+  StreamInfo info{};
+  std::strncpy(info.codecName, codec, sizeof info.codecName - 1);
+  info.sampleRate = 22050;
+  info.bitsPerSample = 16;
+  info.channels = 2;
+  info.flavor = 2;
+  return info;
+}
+
+TEST(CodecName, OnlyPlainNamesAreValid) {
+  for (const char* name : {"lpcJ", "28_8", "sipr", "dnet", "a", "ABC_123", "abcdefghijklmnopqrstuvwxyz012345"}) {
+    EXPECT_TRUE(IsValidCodecName(name)) << name;
+  }
+  for (const char* name : {"", "../../tmp/x", "a/b", "/abs", "te st", "test.so", "dnet\n",
+                           "abcdefghijklmnopqrstuvwxyz0123456", "caf\xC3\xA9"}) {
+    EXPECT_FALSE(IsValidCodecName(name)) << name;
+  }
+}
+
+// A name that is not plain never reaches the loader.
+TEST(BindCodec, InvalidNameIs106WithoutLoading) {
+  platform::ArmFault(platform::FaultKind::LibraryLoad, 0);  // count only
+  for (const char* name : {"../../tmp/x", "", "te st", "x.so"}) {
+    State().lastError = kNoError;
+    EXPECT_EQ(BindCodec(InfoFor(name)), nullptr);
+    EXPECT_EQ(State().lastError, kErrNoCodec);
+  }
+  EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::LibraryLoad), 0u);
+  platform::DisarmFaults();
+}
+
+// The default codec folder is ../lib/tonvert/ beside the executable; the
+// module gets the stream's format and flavor.
+TEST(BindCodec, LoadsFromCodecFolderAndInitialises) {
+  test::HeldTestModule held;
+  ASSERT_TRUE(held.loaded());
+  platform::Library* module = BindCodec(InfoFor("test"));
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(Codec().decode, nullptr);
+  EXPECT_EQ(CurrentCodecFormat().sampleRate, 22050u);
+  EXPECT_EQ(CurrentCodecFormat().bitsPerSample, 16u);
+  EXPECT_EQ(CurrentCodecFormat().channels, 2u);
+  const TestModuleCounts counts = held.Counts();
+  EXPECT_EQ(counts.initDecoder, 1u);
+  EXPECT_EQ(counts.lastFormat.sampleRate, 22050u);
+  EXPECT_EQ(counts.lastFormat.channels, 2u);
+  EXPECT_EQ(counts.setFlavor, 1u);
+  EXPECT_EQ(counts.lastFlavor, 2u);
+  Codec().freeDecoder();
+  platform::LibraryRelease(module);
+  EXPECT_TRUE(held.ReleaseAndCheckUnloaded());
+}
+
+TEST(BindCodec, SetFlavorIsOptional) {
+  platform::Library* module = BindCodec(InfoFor("noflavor"));
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(Codec().setFlavor, nullptr);
+  Codec().freeDecoder();
+  platform::LibraryRelease(module);
+}
+
+TEST(BindCodec, MissingEntryPointIs106AndReleasesModule) {
+  EXPECT_EQ(BindCodec(InfoFor("nofree")), nullptr);
+  EXPECT_EQ(State().lastError, kErrNoCodec);
+  EXPECT_FALSE(test::ModuleMapped("ra32nofree.so"));
+}
+
+TEST(BindCodec, RefusedInitIs107AndReleasesModule) {
+  test::HeldTestModule held;
+  held.RefuseInit(true);
+  EXPECT_EQ(BindCodec(InfoFor("test")), nullptr);
+  EXPECT_EQ(State().lastError, kErrCodecInit);
+  EXPECT_EQ(held.Counts().freeDecoder, 0u);
+  EXPECT_TRUE(held.ReleaseAndCheckUnloaded());
+}
+
+// Neither the working folder nor a lib/tonvert/ below or beside it is
+// searched: a module placed there is not found.
+TEST(BindCodec, NeverLoadsRelativeToWorkingFolder) {
+  const std::string work = test::ScratchDir();
+  const std::string module = test::CodecDir() + "ra32test.so";
+  std::filesystem::create_directories(work + "/sub");
+  std::filesystem::create_directories(work + "/lib/tonvert");
+  std::filesystem::copy_file(module, work + "/sub/ra32stray.so");
+  std::filesystem::copy_file(module, work + "/lib/tonvert/ra32stray.so");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(work + "/sub");
+  EXPECT_EQ(BindCodec(InfoFor("stray")), nullptr);
+  EXPECT_EQ(State().lastError, kErrNoCodec);
+  std::filesystem::current_path(before);
+}
+
+TEST(BindCodec, SetCodecFolderChangesWhereModulesAreFound) {
+  const std::string folder = test::ScratchDir();
+  std::filesystem::copy_file(test::CodecDir() + "ra32test.so", folder + "/ra32moved.so");
+  EXPECT_EQ(BindCodec(InfoFor("moved")), nullptr);
+  SetCodecFolder(folder.c_str());  // without the trailing '/'
+  platform::Library* module = BindCodec(InfoFor("moved"));
+  ASSERT_NE(module, nullptr);
+  Codec().freeDecoder();
+  platform::LibraryRelease(module);
+}
+
+}  // namespace
+}  // namespace tonvert

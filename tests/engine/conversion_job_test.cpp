@@ -1,0 +1,433 @@
+#include "engine/conversion_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/conversion_state.h"
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "platform/library.h"
+#include "platform/thread.h"
+#include "tests/engine/job_harness.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/job_wait.h"
+#include "tests/support/le_fields.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+using test::FrontEndRecord;
+using test::Le32At;
+using test::RaHeader;
+
+constexpr size_t kFrame = 20;
+
+// Five groups of one 20-byte frame, 16-bit mono at 8000 Hz, for ra32test.so.
+RaHeader PlainHeader() {
+  RaHeader header;
+  header.flavor = 3;
+  header.title = "Song";
+  header.copyright = "(c) 1998";
+  return header;
+}
+
+std::string FiveFrames() { return test::RandomBytes(5 * kFrame, 7); }
+
+std::string PlainRa() { return test::RaFile(PlainHeader(), FiveFrames()); }
+
+std::string PlainRm() {
+  RaHeader header = PlainHeader();
+  return test::RmFile()
+      .Rmf()
+      .Prop()
+      .Cont("Song", "", "(c) 1998")
+      .AudioMdpr(0, header)
+      .Data(test::FramesToPackets(0, FiveFrames(), kFrame))
+      .str();
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string FileOf(const std::string& path) { return test::ReadWholeFile(path); }
+
+class ConversionJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module.loaded());
+    descriptorsBefore = test::OpenDescriptorCount();
+    output = test::ScratchDir() + "/out.wav";
+  }
+  // Everything the job opened is closed again, and the module it bound is gone.
+  void ExpectNothingLeftOpen() {
+    EXPECT_EQ(platform::OpenFileCount(), 0);
+    EXPECT_EQ(platform::LoadedLibraryCount(), module.loaded() ? 1 : 0);  // only the test's own reference
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
+    EXPECT_TRUE(module.ReleaseAndCheckUnloaded());
+  }
+
+  test::HeldTestModule module;
+  FrontEndRecord record;
+  int descriptorsBefore = 0;
+  std::string output;
+};
+
+struct SourceCase {
+  const char* name;
+  std::string (*bytes)();
+};
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+
+class WholeJobTest : public ConversionJobTest, public ::testing::WithParamInterface<SourceCase> {};
+
+// A complete job: the data chunk is the module's output for every frame in
+// order, the sizes are patched, the INFO list follows, the codec is freed and
+// released once.
+TEST_P(WholeJobTest, WritesCompleteWav) {
+  const std::string source = test::WriteFixture("in", GetParam().bytes());
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().lastError, kNoError);
+
+  const std::string wav = FileOf(output);
+  const std::string data = test::TestModuleOutput16Mono(FiveFrames(), kFrame);
+  ASSERT_GT(wav.size(), 44 + data.size());
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(Le32At(wav, 4), wav.size() - 8);
+  EXPECT_EQ(Le32At(wav, 24), 8000u);
+  EXPECT_EQ(Le32At(wav, 40), data.size());
+  EXPECT_EQ(wav.substr(44, data.size()), data);
+  const size_t list = 44 + data.size();
+  EXPECT_EQ(wav.substr(list, 4), "LIST");
+  EXPECT_EQ(Le32At(wav, list + 4), wav.size() - list - 8);
+  EXPECT_EQ(wav.substr(list + 8, 16), std::string("INFOINAM\x06\0\0\0Song", 16));
+
+  EXPECT_TRUE(record.notices.empty());  // FileQuiet shows nothing
+  ASSERT_FALSE(record.positions.empty());
+  EXPECT_EQ(record.positions.back(), 100);
+
+  const TestModuleCounts counts = module.Counts();
+  EXPECT_EQ(counts.initDecoder, 1u);
+  EXPECT_EQ(counts.setFlavor, 1u);
+  EXPECT_EQ(counts.lastFlavor, 3u);
+  EXPECT_EQ(counts.decode, 5u);
+  EXPECT_EQ(counts.freeDecoder, 1u);
+  EXPECT_EQ(counts.decodeWhileFree, 0u);
+  ExpectNothingLeftOpen();
+}
+
+// A stop request ends the job at the next group: header with zero sizes, the
+// PCM of the groups decoded so far, no LIST, lastError untouched.
+TEST_P(WholeJobTest, StopKeepsWhatWasWritten) {
+  const std::string source = test::WriteFixture("in", GetParam().bytes());
+  State().lastError = kErrNoRealAudioStream;  // a stop must leave it as it is
+  record.stopAtPosition = 60;
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().lastError, kErrNoRealAudioStream);
+  EXPECT_TRUE(State().stopRequested);
+
+  const std::string wav = FileOf(output);
+  const std::string data = test::TestModuleOutput16Mono(FiveFrames(), kFrame);
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_LT(wav.size(), 44 + data.size());
+  EXPECT_EQ(Le32At(wav, 4), 0u);
+  EXPECT_EQ(Le32At(wav, 40), 0u);
+  EXPECT_EQ(wav.substr(44), data.substr(0, wav.size() - 44));
+  EXPECT_EQ(wav.find("LIST"), std::string::npos);
+  EXPECT_TRUE(record.notices.empty());
+  EXPECT_EQ(record.positions.back(), 0);
+
+  EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  ExpectNothingLeftOpen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, WholeJobTest,
+                         ::testing::Values(SourceCase{"RealAudio", PlainRa}, SourceCase{"RealMedia", PlainRm}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionJobTest, StopDuringThirdOfFiveGroupsDeliversThree) {
+  record.stopAtPosition = 60;
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
+                           OutputMode::UseOriginal, record));
+  EXPECT_EQ(FileOf(output).size(), 44 + 3 * 2 * kFrame);
+  ExpectNothingLeftOpen();
+}
+
+TEST_F(ConversionJobTest, MakeStereoDoublesEveryMonoSample) {
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
+                           OutputMode::MakeStereo, record));
+  const std::string mono = test::TestModuleOutput16Mono(FiveFrames(), kFrame);
+  std::string stereo;
+  for (size_t i = 0; i < mono.size(); i += 2) stereo += mono.substr(i, 2) + mono.substr(i, 2);
+  const std::string wav = FileOf(output);
+  EXPECT_EQ(test::Le16At(wav, 22), 2u);
+  EXPECT_EQ(Le32At(wav, 40), stereo.size());
+  EXPECT_EQ(wav.substr(44, stereo.size()), stereo);
+  ExpectNothingLeftOpen();
+}
+
+// Resampled output: 44100 Hz 16-bit stereo, and the data size counts every
+// byte between the header and the LIST chunk, the final flush included.
+TEST_F(ConversionJobTest, ResampleForCdSizesMatchTheFile) {
+  const std::string audio = test::RandomBytes(400 * kFrame, 11);
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", test::RaFile(PlainHeader(), audio)), output,
+                           OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
+  EXPECT_EQ(State().lastError, kNoError);
+  const std::string wav = FileOf(output);
+  EXPECT_EQ(test::Le16At(wav, 22), 2u);
+  EXPECT_EQ(Le32At(wav, 24), 44100u);
+  EXPECT_EQ(test::Le16At(wav, 34), 16u);
+  const uint32_t data = Le32At(wav, 40);
+  EXPECT_GT(data, 0u);
+  EXPECT_EQ(data % 4, 0u);
+  EXPECT_EQ(wav.substr(44 + data, 4), "LIST");
+  EXPECT_EQ(Le32At(wav, 4), wav.size() - 8);
+  ExpectNothingLeftOpen();
+}
+
+// A FileWithNotice job shows "Conversion completed" and stays busy until the
+// notice is closed; a start meanwhile is refused and opens nothing.
+TEST_F(ConversionJobTest, NoticeKeepsJobBusyAndSecondStartOpensNothing) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  record.holdNotice = true;
+  State().ownerWindow = &record.owner;
+  ASSERT_TRUE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileWithNotice));
+  for (int i = 0; i < 60000 && !record.noticeShowing; ++i) platform::SleepMilliseconds(1);
+  ASSERT_TRUE(record.noticeShowing);
+  EXPECT_TRUE(State().busy);
+
+  State().lastError = kErrReadFile;
+  const std::string second = test::ScratchDir() + "/second.wav";
+  FrontEndRecord other;
+  EXPECT_FALSE(StartConversion(source.c_str(), second.c_str(), &other.progress, OutputSink::FileQuiet));
+  EXPECT_FALSE(Exists(second));
+  EXPECT_EQ(State().lastError, kErrReadFile);
+  EXPECT_EQ(State().progressControl, &record.progress);
+
+  record.holdNotice = false;
+  ASSERT_TRUE(test::WaitForJobEnd());
+  ASSERT_EQ(record.notices.size(), 1u);
+  EXPECT_EQ(record.notices[0], "Conversion completed");
+  State().lastError = kNoError;
+  ExpectNothingLeftOpen();
+}
+
+struct FailureCase {
+  const char* name;
+  std::string (*bytes)();
+  ErrorCode code;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+
+RaHeader WithCodec(const char* codec) {
+  RaHeader header = PlainHeader();
+  header.codecName = codec;
+  return header;
+}
+
+class JobFailureTest : public ConversionJobTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Failures before the header: the code is left in lastError and the output
+// file stays empty; nothing is left open and the bar is back at 0.
+TEST_P(JobFailureTest, EndsWithCodeAndEmptyOutput) {
+  const std::string source = test::WriteFixture("in", GetParam().bytes());
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().lastError, GetParam().code);
+  EXPECT_TRUE(Exists(output));
+  EXPECT_EQ(FileOf(output).size(), 0u);
+  EXPECT_TRUE(record.notices.empty());
+  ASSERT_FALSE(record.positions.empty());
+  EXPECT_EQ(record.positions.back(), 0);
+  EXPECT_EQ(module.Counts().decode, 0u);
+  EXPECT_EQ(module.Counts().freeDecoder, module.Counts().initDecoder);
+  ExpectNothingLeftOpen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, JobFailureTest,
+    ::testing::Values(
+        FailureCase{"ThreeBytes", [] { return std::string(".ra"); }, kErrReadFile},
+        FailureCase{"EmptyFile", [] { return std::string(); }, kErrReadFile},
+        FailureCase{"RiffFile", [] { return std::string("RIFF\x24\0\0\0WAVEfmt ", 16); }, kErrNotRealAudio},
+        FailureCase{"RaCutInHeader", [] { return PlainRa().substr(0, 30); }, kErrNotRealAudio},
+        FailureCase{"RmWithoutRealAudio", [] { return test::RmFile().Rmf().Data({}).str(); }, kErrNotRealAudio},
+        FailureCase{"MissingCodec", [] { return test::RaFile(WithCodec("nosuchcodec"), FiveFrames()); },
+                    kErrNoCodec},
+        FailureCase{"PathInCodecName", [] { return test::RaFile(WithCodec("../lib/tonvert/ra32test"), FiveFrames()); },
+                    kErrNoCodec},
+        FailureCase{"CodecWithoutFreeDecoder", [] { return test::RaFile(WithCodec("nofree"), FiveFrames()); },
+                    kErrNoCodec},
+        FailureCase{"ThreeChannels",
+                    [] {
+                      RaHeader header = PlainHeader();
+                      header.channels = 3;
+                      return test::RaFile(header, FiveFrames());
+                    },
+                    kErrUnsupportedLayout},
+        FailureCase{"RaInterleavedNot12x228",
+                    [] {
+                      RaHeader header = PlainHeader();
+                      header.interleaveFactor = 6;
+                      header.frameSize = 200;
+                      return test::RaFile(header, test::RandomBytes(1200, 3));
+                    },
+                    kErrUnsupportedLayout},
+        FailureCase{"ZeroSampleRate",
+                    [] {
+                      RaHeader header = PlainHeader();
+                      header.sampleRate = 0;
+                      return test::RaFile(header, FiveFrames());
+                    },
+                    kErrUnsupportedLayout}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionJobTest, CodecRefusingFormatIs107AndIsReleased) {
+  module.RefuseInit(true);
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
+                           OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().lastError, kErrCodecInit);
+  EXPECT_EQ(FileOf(output).size(), 0u);
+  EXPECT_EQ(module.Counts().initDecoder, 1u);
+  EXPECT_EQ(module.Counts().freeDecoder, 0u);
+  ExpectNothingLeftOpen();
+}
+
+TEST_F(ConversionJobTest, FullDiskIs104) {
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), "/dev/full", OutputSink::FileQuiet,
+                           OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().lastError, kErrWriteFile);
+  EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  ExpectNothingLeftOpen();
+}
+
+// A write that fails inside the data: 104, and the file keeps the header with
+// zero sizes and the groups written before.
+TEST_F(ConversionJobTest, WriteFailureInsideDataKeepsEarlierGroups) {
+  platform::ArmFault(platform::FaultKind::Write, 4);  // header, size field, group 1, then group 2 fails
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
+                           OutputMode::UseOriginal, record));
+  platform::DisarmFaults();
+  EXPECT_EQ(State().lastError, kErrWriteFile);
+  const std::string wav = FileOf(output);
+  ASSERT_EQ(wav.size(), 44 + 2 * kFrame);
+  EXPECT_EQ(Le32At(wav, 4), 0u);
+  EXPECT_EQ(Le32At(wav, 40), 0u);
+  EXPECT_EQ(wav.substr(44), test::TestModuleOutput16Mono(FiveFrames().substr(0, kFrame)));
+  EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  ExpectNothingLeftOpen();
+}
+
+// A read error of the source (not its end) inside the data: 102, and the
+// file keeps the header with zero sizes and what was decoded before.
+TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  platform::ArmFault(platform::FaultKind::Read, 0);  // count the reads of a whole job
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  const uint64_t reads = platform::FaultCallCount(platform::FaultKind::Read);
+  ASSERT_EQ(State().lastError, kNoError);
+
+  platform::ArmFault(platform::FaultKind::Read, reads);  // the last one: the fifth frame
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  platform::DisarmFaults();
+  EXPECT_EQ(State().lastError, kErrReadFile);
+  const std::string wav = FileOf(output);
+  EXPECT_EQ(wav.size(), 44 + 4 * 2 * kFrame);
+  EXPECT_EQ(Le32At(wav, 4), 0u);
+  EXPECT_EQ(Le32At(wav, 40), 0u);
+  EXPECT_EQ(module.Counts().freeDecoder, 2u);
+  ExpectNothingLeftOpen();
+}
+
+TEST_F(ConversionJobTest, MissingSourceIs103AndCreatesNoOutput) {
+  State().ownerWindow = &record.owner;
+  EXPECT_FALSE(StartConversion((test::ScratchDir() + "/missing.ra").c_str(), output.c_str(), &record.progress,
+                               OutputSink::FileWithNotice));
+  EXPECT_EQ(State().lastError, kErrOpenFile);
+  EXPECT_FALSE(State().busy);
+  EXPECT_FALSE(Exists(output));
+  ExpectNothingLeftOpen();
+}
+
+TEST_F(ConversionJobTest, OutputInMissingFolderIs103AndClosesSource) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  EXPECT_FALSE(StartConversion(source.c_str(), (test::ScratchDir() + "/no/such/folder/out.wav").c_str(),
+                               &record.progress, OutputSink::FileQuiet));
+  EXPECT_EQ(State().lastError, kErrOpenFile);
+  EXPECT_FALSE(State().busy);
+  // The source is not held: it opens again (it is locked while open).
+  platform::File* again = platform::FileOpenRead(source.c_str());
+  EXPECT_NE(again, nullptr);
+  platform::FileClose(again);
+  ExpectNothingLeftOpen();
+}
+
+// Creating the output truncates it, so the source itself is refused as the
+// destination, under any spelling of its path.
+TEST_F(ConversionJobTest, DestinationThatIsTheSourceIsRefused) {
+  const std::string source = test::WriteFixture("song.wav", PlainRa());
+  const std::string folder = std::filesystem::path(source).parent_path();
+  const std::string link = folder + "/link.wav";
+  std::filesystem::create_hard_link(source, link);
+  for (const std::string& destination : {source, folder + "/./song.wav", link}) {
+    State().lastError = kNoError;
+    EXPECT_FALSE(StartConversion(source.c_str(), destination.c_str(), &record.progress, OutputSink::FileQuiet))
+        << destination;
+    EXPECT_EQ(State().lastError, kErrOpenFile);
+  }
+  EXPECT_EQ(FileOf(source), PlainRa());
+  ExpectNothingLeftOpen();
+}
+
+TEST_F(ConversionJobTest, ThreadThatCannotStartIs113WithFilesClosed) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  platform::ArmFault(platform::FaultKind::ThreadStart, 1);
+  EXPECT_FALSE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileQuiet));
+  platform::DisarmFaults();
+  EXPECT_EQ(State().lastError, kErrStartThread);
+  EXPECT_FALSE(State().busy);
+  ExpectNothingLeftOpen();
+  // Nothing stays behind that would refuse the next start.
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().lastError, kErrStartThread);  // the success does not clear it
+  EXPECT_GT(FileOf(output).size(), 44u);
+}
+
+// Playback ignores the destination path: it is never created, also when the
+// device cannot be opened.
+TEST_F(ConversionJobTest, PlaybackNeverCreatesDestination) {
+  State().playbackDevice = "tonvert_no_such_device";
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::Playback,
+                           OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().lastError, kErrOpenDevice);
+  EXPECT_FALSE(Exists(output));
+  EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  ExpectNothingLeftOpen();
+}
+
+}  // namespace
+}  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+// A few stray bytes after the last chunk make a field reader store 102 while
+// the file is still converted whole: the job's result is success, and
+// lastError is what it was before the job.
+TEST_F(ConversionJobTest, SucceedingJobLeavesLastErrorAsItFoundIt) {
+  for (ErrorCode before : {kNoError, kErrNoCodec}) {
+    State().lastError = before;
+    FrontEndRecord record;
+    ASSERT_TRUE(test::RunJob(test::WriteFixture("in.rm", PlainRm() + "JUNK\x01"), output, OutputSink::FileQuiet,
+                             OutputMode::UseOriginal, record));
+    EXPECT_EQ(State().lastError, before);
+    const std::string wav = FileOf(output);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(Le32At(wav, 40), 5 * kFrame * 2);
+  }
+  ExpectNothingLeftOpen();
+}
+
+}  // namespace
+}  // namespace tonvert
