@@ -31,6 +31,18 @@ TEST(RealAudioReader, SingleFramesAreDecodedOneByOneAfterEachProgressStep) {
   EXPECT_EQ(run.info.sliceCount, 0);
 }
 
+// AC-3 at high bit rates has frames of several kilobytes; not interleaved,
+// they are decoded straight from the group buffer.
+TEST(RealAudioReader, FramesLargerThanTheFrameBufferDecodeWhenNotInterleaved) {
+  const std::string audio = RandomBytes(2 * 3840, 21);
+  const ReaderRun run = RunReader(RaFile(Layout(1, 3840), audio));
+  ASSERT_TRUE(run.parsed);
+  EXPECT_FALSE(run.raised);
+  EXPECT_EQ(run.decodeLengths, std::vector<uint32_t>(2, 3840));
+  ASSERT_EQ(run.frames.size(), 2u);
+  EXPECT_EQ(run.frames[1], audio.substr(3840));
+}
+
 TEST(RealAudioReader, TwelveFramesOf228BytesAreSixSlicesTakenAcrossTheGroup) {
   const std::string audio = RandomBytes(2 * 2736, 2);
   const ReaderRun run = RunReader(RaFile(Layout(12, 228), audio));
