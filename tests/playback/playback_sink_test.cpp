@@ -271,5 +271,11 @@ TEST_F(PlaybackSinkTest, ResetForgetsWhatAnEarlierJobGathered) {
   ExpectClean(record);
 }
 
+TEST_F(PlaybackSinkTest, AWriteWithNoDeviceOpenRaises110) {
+  const uint8_t block[4] = {1, 2, 3, 4};
+  EXPECT_EQ(Raised([&] { PlaybackWrite(block, 4); }), kErrPlaySound);
+  EXPECT_TRUE(device.Record().events.empty());
+}
+
 }  // namespace
 }  // namespace tonvert
