@@ -1,7 +1,6 @@
 #include "tests/playback/alsa_capture.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "tests/support/test_paths.h"
 
@@ -22,11 +21,5 @@ AlsaCapture::AlsaCapture(const char* fileFormat) {
 }
 
 std::string AlsaCapture::Captured() const { return ReadWholeFile(capturePath_); }
-
-int OpenDescriptors() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
 
 }  // namespace tonvert::test

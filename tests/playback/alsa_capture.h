@@ -28,7 +28,4 @@ class AlsaCapture {
   std::string capturePath_;
 };
 
-// The number of open file descriptors of the process.
-int OpenDescriptors();
-
 }  // namespace tonvert::test

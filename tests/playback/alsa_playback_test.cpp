@@ -8,7 +8,9 @@
 #include "platform/fault_injection.h"
 #include "platform/wave_out.h"
 #include "sinks/playback.h"
+#include "tests/engine/job_harness.h"
 #include "tests/playback/alsa_capture.h"
+#include "tests/playback/sink_calls.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 
@@ -16,25 +18,9 @@ namespace tonvert {
 namespace {
 
 using test::AlsaCapture;
-
-PcmFormat Format(uint16_t channels, uint32_t rate, uint16_t bits) {
-  const uint16_t align = static_cast<uint16_t>(channels * ((bits + 7) / 8));
-  return PcmFormat{1, channels, rate, rate * align, align, bits};
-}
-
-template <typename Call>
-ErrorCode Raised(Call call) {
-  try {
-    call();
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
-  return kNoError;
-}
-
-void Write(const std::string& bytes) {
-  PlaybackWrite(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-}
+using test::Format;
+using test::Raised;
+using test::Write;
 
 class AlsaPlaybackTest : public ::testing::Test {
  protected:
@@ -42,11 +28,11 @@ class AlsaPlaybackTest : public ::testing::Test {
   void SetUp() override {
     ResetPlayback();
     State().playbackDevice = AlsaCapture::kPcmName;
-    descriptors = test::OpenDescriptors();
+    descriptors = test::OpenDescriptorCount();
   }
   void ExpectNothingOpen() {
     EXPECT_FALSE(PlaybackIsOpen());
-    EXPECT_EQ(test::OpenDescriptors(), descriptors);
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
   }
   AlsaCapture capture;  // before anything calls ALSA
   int descriptors = 0;

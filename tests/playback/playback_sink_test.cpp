@@ -9,11 +9,14 @@
 #include "platform/thread.h"
 #include "sinks/playback.h"
 #include "tests/playback/wave_out_double.h"
+#include "tests/playback/sink_calls.h"
 #include "tests/support/fixture_writer.h"
 
 namespace tonvert {
 namespace {
 
+using test::Format;
+using test::Raised;
 using test::RecordingWaveOut;
 using test::WaveOutRecord;
 
@@ -22,23 +25,7 @@ constexpr uint32_t kPlayBufferBytes = 1048576;
 // can only make a test miss a fault, never fail a correct sink.
 constexpr int kSettleMilliseconds = 50;
 
-PcmFormat Format(uint16_t channels, uint32_t rate, uint16_t bits) {
-  const uint16_t align = static_cast<uint16_t>(channels * (bits / 8));
-  return PcmFormat{1, channels, rate, rate * align, align, bits};
-}
-
 const PcmFormat kMono8000 = Format(1, 8000, 16);  // threshold 4000 bytes
-
-// The code that a call raises, 0 when it returns.
-template <typename Call>
-ErrorCode Raised(Call call) {
-  try {
-    call();
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
-  return kNoError;
-}
 
 void ExpectClean(const WaveOutRecord& record) {
   EXPECT_TRUE(record.violations.empty()) << record.violations.front();
