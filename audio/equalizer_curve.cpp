@@ -1,5 +1,6 @@
 #include "audio/equalizer_curve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -14,8 +15,6 @@ int BinOfFrequency(int hz) {
   const double oneOver44100 = 1.0 / 44100.0;
   return static_cast<int>(std::ceil(static_cast<double>(static_cast<int64_t>(hz) * 1024) * oneOver44100));
 }
-
-int ClampBin(int bin) { return bin < 0 ? 0 : bin >= kCurveBins ? kCurveBins - 1 : bin; }
 
 }  // namespace
 
@@ -43,13 +42,12 @@ void FillCurveSegment(int upperHz, int upperPosition, int lowerPosition, int low
   const double gUpper = PositionToGain(upperPosition);
   double* binGain = Curve().binGain;
   if (lo == hi) {  // no line through one bin; the band table never asks for it
-    binGain[ClampBin(lo)] = gLower;
+    if (lo >= 0 && lo < kCurveBins) binGain[lo] = gLower;
     return;
   }
   const double slope = (gLower - gUpper) / static_cast<double>(lo - hi);
   const double intercept = gLower - lo * slope;
-  if (lo > hi) return;
-  for (int i = ClampBin(lo); i <= ClampBin(hi); ++i) binGain[i] = intercept + slope * i;
+  for (int i = std::max(lo, 0); i <= std::min(hi, kCurveBins - 1); ++i) binGain[i] = intercept + slope * i;
 }
 
 void RecomputeCurve() {

@@ -31,6 +31,8 @@ struct ResamplerChannel {
 struct ResamplerPair {
   ResamplerChannel channel[2];
   bool setUp = false;
+  std::vector<double> sourceOffset;  // t / ratio, see SourceOffsets
+  double offsetRatio = 0.0;
 };
 
 ResamplerPair& Pair() {
@@ -65,11 +67,22 @@ const FftPlans& Plans() {
 // ⌈value / 512⌉ for a whole number of either sign.
 inline int CeilDiv512(int value) { return -((-value) >> 9); }
 
-inline int16_t ClipSample(double s) {
-  if (s > 32767.0) return 32767;
-  if (s < -32767.0) return -32767;
-  return static_cast<int16_t>(s);  // truncation toward zero
+// The clipped sample, truncated toward zero: -32767 ... 32767.
+inline int16_t ClipSample(double s) { return static_cast<int16_t>(std::clamp(s, -32767.0, 32767.0)); }
+
+// ⌈v⌉ for |v| below 2^31.
+inline int CeilToInt(double v) {
+  const int s = static_cast<int>(v);  // toward zero
+  return s < v ? s + 1 : s;
 }
+
+// ClipSample(⌈v⌉) for an interpolated value, which lies between two 16-bit
+// samples, so that its ceiling is a small whole number.
+inline int16_t CeilAndClip(double v) { return static_cast<int16_t>(std::clamp(CeilToInt(v), -32767, 32767)); }
+
+// Beyond this an equalized sample clips whatever the preamp (its lowest gain
+// is e^-4), so larger values may be held at it before the ceiling.
+constexpr double kCeilLimit = 1073741824.0;  // 2^30
 
 void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t count, bool eightBit) {
   int16_t* dest = channel.samples.data() + channel.readPosition + channel.pendingCount;
@@ -83,60 +96,110 @@ void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t coun
   }
 }
 
-// One 1024-sample block starting at output position `produced`: writes the
-// crossfaded first half to out[produced ...] and keeps the second half in
-// overlapTail.
-void ProcessBlock(ResamplerChannel& channel, double ratio, int produced, int16_t* out) {
-  ConversionState& state = State();
-  if (state.curveDirty.load()) RecomputeCurve();
-  const bool equalize = state.equalizer.enabled.load();  // one value for the whole block
-  const EqualizerCurve& curve = Curve();
-  const FftPlans& fft = Plans();
-  double* work = &fft.work[0][0];  // real part first, then imaginary part
+// t / ratio for the output positions t of a pass. Every pass numbers its
+// output from 0, so the quotients are the same in every pass; they are
+// computed once per conversion, as far as the largest pass needs them.
+const double* SourceOffsets(ResamplerPair& pair, double ratio, int32_t count) {
+  if (pair.offsetRatio != ratio) {
+    pair.sourceOffset.clear();
+    pair.offsetRatio = ratio;
+  }
+  for (int32_t t = static_cast<int32_t>(pair.sourceOffset.size()); t < count; ++t) {
+    pair.sourceOffset.push_back(static_cast<double>(t) / ratio);
+  }
+  return pair.sourceOffset.data();
+}
 
+// The straight line through (idx, a) and (idx + 1, b) at the source
+// position of output samples firstT ... firstT + count - 1.
+void Interpolate(const ResamplerChannel& channel, const double* sourceOffset, int firstT, int count, double* values) {
   const int16_t* samples = channel.samples.data();
   const double readPosition = channel.readPosition;
-  for (int i = 0; i < kBlockSize; ++i) {
-    const int t = produced + i;
-    const double pos = readPosition + static_cast<double>(t) / ratio;
+  for (int i = 0; i < count; ++i) {
+    const double pos = readPosition + sourceOffset[firstT + i];
     const int32_t idx = static_cast<int32_t>(pos);
     const double a = samples[idx];
     const double b = samples[idx + 1];
     const double slope = b - a;
-    const double value = (b - (idx + 1) * slope) + slope * pos;
-    work[2 * i] = value / 32768.0;
-    work[2 * i + 1] = 0.0;
+    values[i] = (b - (idx + 1) * slope) + slope * pos;
   }
+}
 
-  if (equalize) {
-    fftw_execute_dft(fft.forward, fft.work, fft.work);
-    for (int k = 0; k < kBlockSize; ++k) {
-      const double g = curve.binGain[k];
-      work[2 * k] *= g;
-      if (g < 1.0) work[2 * k + 1] *= g;  // a boost leaves the imaginary part as it is
+// What a block leaves to the next block of the same pass, whose first half
+// lies at the same positions as its own second half.
+struct BlockCarry {
+  double value[kHop];       // the interpolated values of that second half
+  bool haveValues = false;
+  bool tailIsPlain = false;  // overlapTail holds them converted without the equalizer
+};
+
+// One 1024-sample block starting at output position `produced`: writes the
+// crossfaded first half to out[produced ...] and keeps the second half in
+// overlapTail.
+void ProcessBlock(ResamplerChannel& channel, const double* sourceOffset, int produced, int16_t* out,
+                  BlockCarry& carry) {
+  ConversionState& state = State();
+  if (state.curveDirty.load()) RecomputeCurve();
+  const bool equalize = state.equalizer.enabled.load();  // one value for the whole block
+  int16_t* tail = channel.overlapTail;
+
+  double value[kBlockSize];
+  Interpolate(channel, sourceOffset, produced + kHop, kHop, value + kHop);
+
+  if (!equalize && carry.tailIsPlain) {
+    // Without the equalizer both estimates of a sample are equal: the first
+    // half converts to exactly what the tail holds.
+    for (int k = 0; k < kHop; ++k) {
+      out[produced + k] = static_cast<int16_t>(CeilDiv512(k * tail[k] + (kHop - 1 - k) * tail[k]));
+      tail[k] = CeilAndClip(value[kHop + k]);
     }
-    fftw_execute_dft(fft.inverse, fft.work, fft.work);
-    const double scale = 1.0 / kBlockSize;
-    for (int i = 0; i < kBlockSize; ++i) work[2 * i] *= scale;  // only the real parts are used
+  } else {
+    if (carry.haveValues) {
+      std::copy(carry.value, carry.value + kHop, value);
+    } else {
+      Interpolate(channel, sourceOffset, produced, kHop, value);
+    }
+    int16_t block[kBlockSize];
+    if (equalize) {
+      const EqualizerCurve& curve = Curve();
+      const FftPlans& fft = Plans();
+      double* work = &fft.work[0][0];  // real part first, then imaginary part
+      for (int i = 0; i < kBlockSize; ++i) {
+        work[2 * i] = value[i] / 32768.0;
+        work[2 * i + 1] = 0.0;
+      }
+      fftw_execute_dft(fft.forward, fft.work, fft.work);
+      for (int k = 0; k < kBlockSize; ++k) {
+        const double g = curve.binGain[k];
+        work[2 * k] *= g;
+        if (g < 1.0) work[2 * k + 1] *= g;  // a boost leaves the imaginary part as it is
+      }
+      fftw_execute_dft(fft.inverse, fft.work, fft.work);
+      const double scale = 1.0 / kBlockSize;
+      for (int i = 0; i < kBlockSize; ++i) {
+        const double s = std::clamp(work[2 * i] * scale * 32768.0, -kCeilLimit, kCeilLimit);  // real parts only
+        block[i] = ClipSample(CeilToInt(s) * curve.preampGain);
+      }
+    } else {
+      // value / 32768 * 32768 is value again: scaling by a power of two is exact.
+      for (int i = 0; i < kBlockSize; ++i) block[i] = CeilAndClip(value[i]);
+    }
+    // Weights k/512 and (511 - k)/512.
+    for (int k = 0; k < kHop; ++k) {
+      out[produced + k] = static_cast<int16_t>(CeilDiv512(k * block[k] + (kHop - 1 - k) * tail[k]));
+      tail[k] = block[kHop + k];
+    }
   }
 
-  int16_t block[kBlockSize];
-  for (int i = 0; i < kBlockSize; ++i) {
-    double s = std::ceil(work[2 * i] * 32768.0);
-    if (equalize) s = s * curve.preampGain;
-    block[i] = ClipSample(s);
-  }
-
-  // Weights k/512 and (511 - k)/512.
-  for (int k = 0; k < kHop; ++k) {
-    out[produced + k] = static_cast<int16_t>(CeilDiv512(k * block[k] + (kHop - 1 - k) * channel.overlapTail[k]));
-    channel.overlapTail[k] = block[kHop + k];
-  }
+  std::copy(value + kHop, value + kBlockSize, carry.value);
+  carry.haveValues = true;
+  carry.tailIsPlain = !equalize;
 }
 
 // One pass over `added` samples already appended behind the pending ones.
 // The output goes to out from outBase on; returns the count produced.
-int RunPass(ResamplerChannel& channel, int32_t added, double ratio, std::vector<int16_t>& out, size_t outBase) {
+int RunPass(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, double ratio, std::vector<int16_t>& out,
+            size_t outBase) {
   const int32_t pending = channel.pendingCount + added;
   const int32_t usable = (pending * 8) / 10;  // four fifths of what is held
   const int32_t capacity = static_cast<int32_t>(usable * ratio);
@@ -145,13 +208,15 @@ int RunPass(ResamplerChannel& channel, int32_t added, double ratio, std::vector<
   int produced = 0;
   if (capacity > kBlockSize) {
     const int blockCount = (capacity - (kHop + 1)) / kHop;
+    const double* sourceOffset = SourceOffsets(pair, ratio, blockCount * kHop + kHop);
     // The last position of the last block lies below usable, so idx + 1
     // stays inside the pending samples; checked once per block all the same.
     const int32_t lastReadable = channel.readPosition + pending - 1;
+    BlockCarry carry;
     for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
-      const double lastPos = channel.readPosition + static_cast<double>(produced + kBlockSize - 1) / ratio;
+      const double lastPos = channel.readPosition + sourceOffset[produced + kBlockSize - 1];
       if (static_cast<int32_t>(lastPos) + 1 > lastReadable) break;
-      ProcessBlock(channel, ratio, produced, out.data() + outBase);
+      ProcessBlock(channel, sourceOffset, produced, out.data() + outBase, carry);
       produced += kHop;
     }
   }
@@ -205,7 +270,7 @@ std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t 
     if (added > 0) AppendSamples(state, data, added, eightBit);
     data += static_cast<size_t>(added) * bytesPerSample;
     remaining -= added;
-    produced += RunPass(state, static_cast<int32_t>(added), ratio, out, static_cast<size_t>(produced));
+    produced += RunPass(pair, state, static_cast<int32_t>(added), ratio, out, static_cast<size_t>(produced));
   } while (remaining > 0);
   outCount = produced;
   return out;
@@ -246,6 +311,8 @@ uint32_t FlushResampler(platform::File* output, const StreamInfo& info) {
 void ReleaseResampler() {
   ResamplerPair& pair = Pair();
   for (ResamplerChannel& channel : pair.channel) std::vector<int16_t>().swap(channel.samples);
+  std::vector<double>().swap(pair.sourceOffset);
+  pair.offsetRatio = 0.0;
   pair.setUp = false;
 }
 

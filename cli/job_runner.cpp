@@ -66,11 +66,6 @@ void StoreEqualizer(const std::string& text) {
   State().curveDirty = true;
 }
 
-OptionResult UsageError(const char* command, const std::string& message) {
-  std::fprintf(stderr, "tonvert-cli %s: %s (see 'tonvert-cli %s --help')\n", command, message.c_str(), command);
-  return OptionResult::UsageError;
-}
-
 // Polls the job until busy falls, passing Ctrl-C on as a stop request.
 // True when a stop was requested while the job ran.
 bool WaitForJob(bool drawBar) {
@@ -116,22 +111,70 @@ bool HoldsTwelveNumbers(const std::string& text) {
   return count == kEntryValueCount;
 }
 
+int UsageError(const char* command, const std::string& message) {
+  std::fprintf(stderr, "tonvert-cli %s: %s (see 'tonvert-cli %s --help')\n", command, message.c_str(), command);
+  return 2;
+}
+
 OptionResult TakeSharedOption(int argc, char** argv, int& index, JobOptions& options, const char* command) {
   const char* option = argv[index];
   const bool isMode = std::strcmp(option, "--mode") == 0;
   const bool isEqualizer = std::strcmp(option, "--eq") == 0;
   if (!isMode && !isEqualizer) return OptionResult::NotShared;
-  if (index + 1 >= argc) return UsageError(command, std::string(option) + " needs a value");
+  if (index + 1 >= argc) {
+    UsageError(command, std::string(option) + " needs a value");
+    return OptionResult::UsageError;
+  }
   const char* value = argv[++index];
-  if (isMode) {
-    if (!ParseMode(value, options.mode)) {
-      return UsageError(command, std::string("unknown mode '") + value + "' (original, stereo or cd)");
+  if (isMode && !ParseMode(value, options.mode)) {
+    UsageError(command, std::string("unknown mode '") + value + "' (original, stereo or cd)");
+    return OptionResult::UsageError;
+  }
+  if (isEqualizer) {
+    if (!HoldsTwelveNumbers(value)) {
+      UsageError(command, "--eq needs twelve whole numbers");
+      return OptionResult::UsageError;
     }
-  } else {
-    if (!HoldsTwelveNumbers(value)) return UsageError(command, "--eq needs twelve whole numbers");
     StoreEqualizer(value);
   }
   return OptionResult::Taken;
+}
+
+int ReadJobCommandLine(int argc, char** argv, const char* command, const char* help,
+                       std::initializer_list<ValueOption> valueOptions, JobOptions& options, std::string& source) {
+  bool sourceGiven = false;
+  bool optionsEnded = false;
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
+      if (sourceGiven) return UsageError(command, "only one FILE can be given");
+      source = argument;
+      sourceGiven = true;
+      continue;
+    }
+    if (std::strcmp(argument, "--") == 0) {
+      optionsEnded = true;
+      continue;
+    }
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+      std::fputs(help, stdout);
+      return 0;
+    }
+    const ValueOption* own = nullptr;
+    for (const ValueOption& option : valueOptions) {
+      if (std::strcmp(argument, option.name) == 0) own = &option;
+    }
+    if (own != nullptr) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return UsageError(command, std::string(argument) + " needs a value");
+      *own->value = argv[++i];
+      continue;
+    }
+    const OptionResult shared = TakeSharedOption(argc, argv, i, options, command);
+    if (shared == OptionResult::UsageError) return 2;
+    if (shared == OptionResult::NotShared) return UsageError(command, std::string("unknown option '") + argument + "'");
+  }
+  if (!sourceGiven) return UsageError(command, "no FILE given");
+  return -1;
 }
 
 int RunJob(const JobOptions& options, const std::string& source, const std::string& destination, OutputSink sink) {

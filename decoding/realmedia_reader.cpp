@@ -18,18 +18,8 @@ namespace {
 constexpr uint32_t kGatherBufferSize = 20000;
 constexpr uint32_t kChunkHeaderBytes = 10;
 constexpr uint32_t kDataHeaderBytes = 8;  // number of packets, next-chunk offset
-constexpr uint32_t kPacketHeaderBytes = 12;
 // The largest payload a packet can carry (its length is 16-bit).
-constexpr uint32_t kMaxPayload = 0xFFFF - kPacketHeaderBytes;
-
-struct PacketHeader {
-  uint16_t version = 0;
-  uint16_t length = 0;
-  uint16_t stream = 0;
-  uint32_t timestamp = 0;
-  uint8_t reserved = 0;
-  uint8_t flags = 0;
-};
+constexpr uint32_t kMaxPayload = 0xFFFF - kPacketHeaderSize;
 
 // One call's walk over the file: where the data go, the buffers and how far
 // the decoding has come.
@@ -105,43 +95,31 @@ size_t TakePayload(Walk& walk, uint32_t payload) {
   return read;
 }
 
-// False when the header cannot be read because the file or the chunk ends
-// first; a read error of the file raises.
-bool ReadPacketHeader(Walk& walk, int64_t position, int64_t limit, PacketHeader& packet) {
-  if (position + kPacketHeaderBytes > limit) return false;
-  platform::File* in = walk.input;
-  if (!ReadBE16(in, packet.version) || !ReadBE16(in, packet.length) || !ReadBE16(in, packet.stream) ||
-      !ReadBE32(in, packet.timestamp) || !ReadByte(in, packet.reserved) || !ReadByte(in, packet.flags)) {
-    RaiseError(kNoError);  // the field reader has stored 102
-  }
-  return true;
-}
-
 // The packets of one DATA chunk. Each packet header is read at the previous
 // packet's start plus its length, whatever its payload held. The packets end
 // with the chunk, the file, or a packet that is cut short or too short to be
 // one; frames of an unfinished group are dropped there.
 void DecodeDataChunk(Walk& walk, const ChunkHeader& chunk) {
-  const int64_t chunkEnd = int64_t{chunk.position} + chunk.size;
-  const int64_t limit = std::min(walk.fileLength, chunkEnd);
+  const int64_t limit = std::min(walk.fileLength, ChunkEnd(walk.input, chunk));
   int64_t position = int64_t{chunk.position} + kChunkHeaderBytes;
   if (position + kDataHeaderBytes > limit) return;
   uint32_t packets = 0;
   uint32_t nextChunk = 0;
-  if (!ReadBE32(walk.input, packets) || !ReadBE32(walk.input, nextChunk)) RaiseError(kNoError);
+  if (!ReadBE32(walk.input, packets) || !ReadBE32(walk.input, nextChunk)) RaiseError(kErrReadFile);
   position += kDataHeaderBytes;
   walk.frameIndex = 0;
   for (uint32_t p = 0; p < packets; ++p) {
+    if (position + kPacketHeaderSize > limit) break;
     PacketHeader packet;
-    if (!ReadPacketHeader(walk, position, limit, packet)) break;
-    if (packet.length < kPacketHeaderBytes || position + packet.length > limit) break;
+    if (!ReadPacketHeader(walk.input, packet)) RaiseError(kErrReadFile);
+    if (packet.length < kPacketHeaderSize || position + packet.length > limit) break;
     const int64_t next = position + packet.length;
     size_t read = 0;
     if (packet.stream == walk.info.audioStream) {
       StopIfRequested();
-      read = TakePayload(walk, packet.length - kPacketHeaderBytes);
+      read = TakePayload(walk, packet.length - kPacketHeaderSize);
     }
-    if (position + kPacketHeaderBytes + int64_t(read) != next) SeekSource(walk.input, next);
+    if (position + kPacketHeaderSize + static_cast<int64_t>(read) != next) SeekSource(walk.input, next);
     position = next;
   }
   walk.frameIndex = 0;
@@ -164,7 +142,7 @@ uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamIn
     int64_t position = 0;
     while (position + kChunkHeaderBytes <= walk.fileLength) {
       ChunkHeader chunk;
-      if (!ReadChunkHeader(input, chunk)) RaiseError(kNoError);  // the field reader has stored 102
+      if (!ReadChunkHeader(input, chunk)) RaiseError(kErrReadFile);
       if (chunk.id == kChunkData) DecodeDataChunk(walk, chunk);
       if (!SkipToNextChunk(input, chunk)) break;
       if (walk.unitsDone >= walk.unitsExpected) break;

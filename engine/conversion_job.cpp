@@ -9,10 +9,8 @@
 #include "decoding/stream_layout.h"
 #include "engine/conversion_state.h"
 #include "engine/error_code.h"
+#include "engine/identify.h"
 #include "engine/stream_info.h"
-#include "formats/field_reader.h"
-#include "formats/realaudio_header.h"
-#include "formats/realmedia.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
@@ -43,18 +41,8 @@ void SetProgress(int position) {
 }
 
 void ParseSource(Job& job) {
-  ConversionState& state = State();
-  uint32_t signature = 0;
-  if (!ReadLE32(state.sourceFile, signature)) RaiseError(kNoError);  // the reader stored 102
-  bool parsed = false;
-  if (signature == kSignatureRealAudio) {
-    parsed = ParseRealAudioHeader(state.sourceFile, job.info, true);
-  } else if (signature == kSignatureRealMedia) {
-    parsed = ParseRealMedia(state.sourceFile, job.info);
-  }
-  // Whatever the parser stored, the job reports a file it cannot read as 105.
-  if (!parsed) RaiseError(kErrNotRealAudio);
-  job.info.signature = signature;
+  // A file that is not RealAudio is 105, whatever code the parser stored.
+  if (!ParseBySignature(State().sourceFile, job.info)) RaiseError(kErrNotRealAudio);
   if (!StreamLayoutSupported(job.info)) RaiseError(kErrUnsupportedLayout);
 }
 
@@ -81,6 +69,9 @@ void ConvertStream(Job& job) {
       job.info.signature == kSignatureRealAudio
           ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, state.progressControl)
           : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, state.progressControl);
+  // The readers end a chunk or a group quietly where a read or a seek fails;
+  // a source that failed underneath them was not read to its end.
+  if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
 
   if (writesFile) {
     const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
@@ -108,6 +99,7 @@ void ReleaseCodec(Job& job) {
   job.decoderReady = false;
   platform::LibraryRelease(job.codecModule);
   job.codecModule = nullptr;
+  Codec() = CodecEntryPoints{};  // no entry point of a released module stays callable
 }
 
 // The one error path: everything closed and released, the bar back at 0.
@@ -172,6 +164,9 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
 void RunConversion() {
   Job job;
   ResetPlayback();
+  // A job that succeeds or is stopped leaves lastError as it found it: codes
+  // that readers stored on the way without ending the job are not its result.
+  const ErrorCode lastErrorBefore = State().lastError;
 
   bool failed = false;
   ErrorCode code = kNoError;
@@ -190,8 +185,11 @@ void RunConversion() {
   }
 
   if (failed) {
+    const bool stopped = code == kNoError && State().stopRequested;
     EndFailedJob(job, code);
+    if (stopped) SetLastError(lastErrorBefore);
   } else {
+    SetLastError(lastErrorBefore);
     ReleaseCodec(job);
     ShowCompletion();
   }

@@ -1,7 +1,17 @@
 #pragma once
 #include "engine/stream_info.h"
 
+namespace platform {
+struct File;
+}
+
 namespace tonvert {
+
+// Reads the signature at the file's position 0 and fills `info` through the
+// parser it names; returns what the parser returns. Raises 0 when the
+// signature cannot be read (the reader stored 102) and 105 for any other
+// signature. Shared by IdentifySourceFile and the conversion job.
+bool ParseBySignature(platform::File* file, StreamInfo& info);
 
 // Opens the file at `path` with a file object of its own, recognises it by its
 // first four bytes and fills `info` through the right parser. False with

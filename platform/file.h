@@ -15,6 +15,9 @@
 //   full disk is a failure).
 // - FileSeek succeeds only when the position it lands on is the one asked for.
 // - FileClose releases the object; closing nullptr does nothing.
+// - FileHasFailed is true once a read error, a failed seek or a failed write
+//   happened on the object: callers that do not test every seek still learn
+//   that the file did not read as it should.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +37,10 @@ bool FileSeek(File* file, int64_t offset, SeekOrigin origin);
 int64_t FilePosition(File* file);  // -1 on failure
 int64_t FileLength(File* file);    // -1 on failure
 void FileClose(File* file);
+bool FileHasFailed(File* file);
+
+// File objects open in this process (for tests that check nothing is left open).
+int OpenFileCount();
 
 // True when both paths name the same existing file (same device and inode).
 bool SameFile(const char* pathA, const char* pathB);

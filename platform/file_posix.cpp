@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <new>
 
@@ -14,14 +15,27 @@ namespace platform {
 
 struct File {
   int fd;
+  bool failed;
 };
 
 namespace {
 
+std::atomic<int> g_openFiles{0};
+
 File* Wrap(int fd) {
-  File* file = new (std::nothrow) File{fd};
-  if (file == nullptr) ::close(fd);
+  File* file = new (std::nothrow) File{fd, false};
+  if (file == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  ++g_openFiles;
   return file;
+}
+
+template <typename T>
+T Failed(File* file, T result) {
+  file->failed = true;
+  return result;
 }
 
 }  // namespace
@@ -50,13 +64,13 @@ File* FileCreate(const char* path) {
 
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   *delivered = 0;
-  if (ShouldFail(FaultKind::Read)) return FileStatus::Error;
+  if (ShouldFail(FaultKind::Read)) return Failed(file, FileStatus::Error);
   char* out = static_cast<char*>(buffer);
   while (*delivered < count) {
     const ssize_t n = ::read(file->fd, out + *delivered, count - *delivered);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return FileStatus::Error;
+      return Failed(file, FileStatus::Error);
     }
     if (n == 0) break;
     *delivered += static_cast<size_t>(n);
@@ -65,32 +79,32 @@ FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
 }
 
 bool FileWrite(File* file, const void* buffer, size_t count) {
-  if (ShouldFail(FaultKind::Write)) return false;
+  if (ShouldFail(FaultKind::Write)) return Failed(file, false);
   const char* in = static_cast<const char*>(buffer);
   size_t written = 0;
   while (written < count) {
     const ssize_t n = ::write(file->fd, in + written, count - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Failed(file, false);
     }
-    if (n == 0) return false;
+    if (n == 0) return Failed(file, false);
     written += static_cast<size_t>(n);
   }
   return true;
 }
 
 bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
-  if (ShouldFail(FaultKind::Seek)) return false;
+  if (ShouldFail(FaultKind::Seek)) return Failed(file, false);
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
   int64_t target = offset;
   if (origin != SeekOrigin::Begin) {
     const off_t base = ::lseek(file->fd, 0, whence);
-    if (base < 0) return false;
+    if (base < 0) return Failed(file, false);
     target = static_cast<int64_t>(base) + offset;
   }
-  if (target < 0) return false;
-  return ::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) == target;
+  if (target < 0 || ::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) != target) return Failed(file, false);
+  return true;
 }
 
 int64_t FilePosition(File* file) {
@@ -108,7 +122,12 @@ void FileClose(File* file) {
   if (file == nullptr) return;
   ::close(file->fd);  // also drops the advisory lock
   delete file;
+  --g_openFiles;
 }
+
+bool FileHasFailed(File* file) { return file != nullptr && file->failed; }
+
+int OpenFileCount() { return g_openFiles; }
 
 bool SameFile(const char* pathA, const char* pathB) {
   struct stat a, b;

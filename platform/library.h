@@ -13,6 +13,9 @@ Library* LibraryLoad(const char* fileOrPath);  // nullptr when it cannot be load
 void* LibrarySymbol(Library* library, const char* name);  // nullptr when missing
 void LibraryRelease(Library* library);  // nullptr does nothing
 
+// Libraries loaded through LibraryLoad and not yet released (for tests).
+int LoadedLibraryCount();
+
 // The folder that holds the running executable, with a trailing '/'; empty
 // when it cannot be found.
 std::string ExecutableFolder();

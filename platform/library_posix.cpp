@@ -3,14 +3,23 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/fault_injection.h"
 #include "platform/library.h"
 
 namespace platform {
+namespace {
+
+std::atomic<int> g_loaded{0};
+
+}  // namespace
 
 Library* LibraryLoad(const char* fileOrPath) {
   if (ShouldFail(FaultKind::LibraryLoad)) return nullptr;
-  return static_cast<Library*>(::dlopen(fileOrPath, RTLD_NOW | RTLD_LOCAL));
+  void* handle = ::dlopen(fileOrPath, RTLD_NOW | RTLD_LOCAL);
+  if (handle != nullptr) ++g_loaded;
+  return static_cast<Library*>(handle);
 }
 
 void* LibrarySymbol(Library* library, const char* name) {
@@ -20,8 +29,12 @@ void* LibrarySymbol(Library* library, const char* name) {
 }
 
 void LibraryRelease(Library* library) {
-  if (library != nullptr) ::dlclose(library);
+  if (library == nullptr) return;
+  ::dlclose(library);
+  --g_loaded;
 }
+
+int LoadedLibraryCount() { return g_loaded; }
 
 std::string ExecutableFolder() {
   char buffer[PATH_MAX];

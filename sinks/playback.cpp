@@ -149,6 +149,7 @@ void OpenPlayback(const PcmFormat& format) {
 
 void PlaybackWrite(const uint8_t* block, uint32_t length) {
   PlaybackState& state = Playback();
+  // Without an open device there is nothing to play into.
   if (state.device.load(std::memory_order_relaxed) == nullptr) RaiseError(kErrPlaySound);
   for (;;) {
     WaitForQueuedBuffers(1);

@@ -7,6 +7,7 @@
 #include "engine/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/library.h"
 #include "platform/thread.h"
 #include "tests/engine/job_harness.h"
 #include "tests/support/fixture_writer.h"
@@ -60,6 +61,8 @@ class ConversionJobTest : public ::testing::Test {
   }
   // Everything the job opened is closed again, and the module it bound is gone.
   void ExpectNothingLeftOpen() {
+    EXPECT_EQ(platform::OpenFileCount(), 0);
+    EXPECT_EQ(platform::LoadedLibraryCount(), module.loaded() ? 1 : 0);  // only the test's own reference
     EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
     EXPECT_TRUE(module.ReleaseAndCheckUnloaded());
   }
@@ -316,6 +319,27 @@ TEST_F(ConversionJobTest, WriteFailureInsideDataKeepsEarlierGroups) {
   ExpectNothingLeftOpen();
 }
 
+// A read error of the source (not its end) inside the data: 102, and the
+// file keeps the header with zero sizes and what was decoded before.
+TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  platform::ArmFault(platform::FaultKind::Read, 0);  // count the reads of a whole job
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  const uint64_t reads = platform::FaultCallCount(platform::FaultKind::Read);
+  ASSERT_EQ(State().lastError, kNoError);
+
+  platform::ArmFault(platform::FaultKind::Read, reads);  // the last one: the fifth frame
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  platform::DisarmFaults();
+  EXPECT_EQ(State().lastError, kErrReadFile);
+  const std::string wav = FileOf(output);
+  EXPECT_EQ(wav.size(), 44 + 4 * 2 * kFrame);
+  EXPECT_EQ(Le32At(wav, 4), 0u);
+  EXPECT_EQ(Le32At(wav, 40), 0u);
+  EXPECT_EQ(module.Counts().freeDecoder, 2u);
+  ExpectNothingLeftOpen();
+}
+
 TEST_F(ConversionJobTest, MissingSourceIs103AndCreatesNoOutput) {
   State().ownerWindow = &record.owner;
   EXPECT_FALSE(StartConversion((test::ScratchDir() + "/missing.ra").c_str(), output.c_str(), &record.progress,
@@ -379,6 +403,29 @@ TEST_F(ConversionJobTest, PlaybackNeverCreatesDestination) {
   EXPECT_EQ(State().lastError, kErrOpenDevice);
   EXPECT_FALSE(Exists(output));
   EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  ExpectNothingLeftOpen();
+}
+
+}  // namespace
+}  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+// A few stray bytes after the last chunk make a field reader store 102 while
+// the file is still converted whole: the job's result is success, and
+// lastError is what it was before the job.
+TEST_F(ConversionJobTest, SucceedingJobLeavesLastErrorAsItFoundIt) {
+  for (ErrorCode before : {kNoError, kErrNoCodec}) {
+    State().lastError = before;
+    FrontEndRecord record;
+    ASSERT_TRUE(test::RunJob(test::WriteFixture("in.rm", PlainRm() + "JUNK\x01"), output, OutputSink::FileQuiet,
+                             OutputMode::UseOriginal, record));
+    EXPECT_EQ(State().lastError, before);
+    const std::string wav = FileOf(output);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(Le32At(wav, 40), 5 * kFrame * 2);
+  }
   ExpectNothingLeftOpen();
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+// A plain model of the resampler and equalizer, written straight from the
+// arithmetic it must follow, used as the oracle of the resampler tests. It
+// keeps the output of each 1024-sample block in a full-length array, as the
+// description of the algorithm does, and its equalizer uses a direct DFT, so
+// that it shares no code with the production path.
+
+#include <cstdint>
+#include <vector>
+
+namespace tonvert::test {
+
+struct ReferenceCurve {
+  bool enabled = false;
+  double binGain[1024];
+  double preampGain = 1.0;
+  ReferenceCurve();
+};
+
+class ReferenceResampler {
+ public:
+  explicit ReferenceResampler(int sampleRate);
+  // One call: at most 32767 samples that fit into the four-second buffer.
+  // Returns the produced samples; `curve` is used for every block of the call.
+  std::vector<int16_t> Call(const std::vector<int16_t>& input, const ReferenceCurve& curve);
+
+  int readPosition() const { return readPosition_; }
+  int pendingCount() const { return pendingCount_; }
+
+ private:
+  int sampleRate_;
+  std::vector<int16_t> samples_;
+  int readPosition_;
+  int pendingCount_ = 0;
+  std::vector<int16_t> tail_;
+};
+
+// The curve from slider positions: preamp, the ten bands from 60 Hz up.
+ReferenceCurve ReferenceCurveFor(int preamp, const int bands[10], bool enabled);
+
+// e^(2x) or e^(4x), x = (position - 50) * 0.02.
+double ReferenceGain(int position);
+
+}  // namespace tonvert::test

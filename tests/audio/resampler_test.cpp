@@ -1,0 +1,407 @@
+#include "audio/resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "audio/resampler_inspect.h"
+#include "engine/conversion_state.h"
+#include "platform/file.h"
+#include "tests/audio/reference_resampler.h"
+#include "tests/audio/resampler_test_support.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+using test::Feed;
+using test::ResamplerStream;
+
+int CeilDiv(long long numerator, long long denominator) {
+  return static_cast<int>(std::ceil(static_cast<double>(numerator) / static_cast<double>(denominator)));
+}
+
+// With a 44100 Hz source and the equalizer off the output is the source
+// itself (-32768 counting as -32767), faded in over 512 samples and then
+// weighed by 511/512.
+int16_t Expected44100(const std::vector<int16_t>& source, size_t j) {
+  const int x = std::max<int>(source[j], -32767);
+  const long long weight = j < 512 ? static_cast<long long>(j) : 511;
+  return static_cast<int16_t>(CeilDiv(weight * x, 512));
+}
+
+TEST(Resampler, BitExactWithTheReferenceWhenTheEqualizerIsOff) {
+  struct Case {
+    uint16_t rate;
+    size_t callSamples;
+    int calls;
+  } cases[] = {
+      {8000, 160, 60}, {8000, 2000, 12}, {11025, 512, 30}, {16000, 320, 40}, {22050, 1024, 20},
+      {32000, 4000, 8}, {44100, 2048, 12}, {48000, 1920, 12}, {65535, 9000, 6}, {5, 1, 30}, {1, 1, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate) + ", calls of " + std::to_string(c.callSamples));
+    const StreamInfo info = ResamplerStream(c.rate, 16, 2);
+    SetUpResampler(info);
+    test::ReferenceResampler left(c.rate), right(c.rate);
+    const test::ReferenceCurve off;
+    size_t total = 0;
+    for (int call = 0; call < c.calls; ++call) {
+      const std::vector<int16_t> l = test::RandomSamples(c.callSamples, 100 + call);
+      const std::vector<int16_t> r = test::RandomSamples(c.callSamples, 900 + call);
+      const std::vector<int16_t> gotLeft = Feed(0, l, info);
+      const std::vector<int16_t> gotRight = Feed(1, r, info);
+      ASSERT_EQ(gotLeft, left.Call(l, off)) << "call " << call;
+      ASSERT_EQ(gotRight, right.Call(r, off)) << "call " << call;
+      ASSERT_EQ(gotLeft.size() % 512, 0u);
+      total += gotLeft.size();
+    }
+    EXPECT_GT(total, 0u);
+    EXPECT_EQ(InspectResamplerChannel(0).readPosition, left.readPosition());
+    EXPECT_EQ(InspectResamplerChannel(0).pendingCount, left.pendingCount());
+    ReleaseResampler();
+  }
+}
+
+TEST(Resampler, A44100HzSourceFadesInThenComesOutAt511Over512) {
+  const StreamInfo info = ResamplerStream(44100, 16, 2);
+  SetUpResampler(info);
+  std::vector<int16_t> sourceLeft, sourceRight, outLeft, outRight;
+  for (int call = 0; call < 8; ++call) {
+    std::vector<int16_t> l = test::RandomSamples(4608, 7 + call);
+    std::vector<int16_t> r = test::RandomSamples(4608, 70 + call);
+    if (call == 0) {
+      l[3] = -32768;
+      l[700] = -32768;
+      l[701] = 32767;
+    }
+    sourceLeft.insert(sourceLeft.end(), l.begin(), l.end());
+    sourceRight.insert(sourceRight.end(), r.begin(), r.end());
+    const std::vector<int16_t> a = Feed(0, l, info);
+    const std::vector<int16_t> b = Feed(1, r, info);
+    ASSERT_EQ(a.size(), b.size());
+    outLeft.insert(outLeft.end(), a.begin(), a.end());
+    outRight.insert(outRight.end(), b.begin(), b.end());
+  }
+  ASSERT_GT(outLeft.size(), 30000u);
+  for (size_t j = 0; j < outLeft.size(); ++j) {
+    ASSERT_EQ(outLeft[j], Expected44100(sourceLeft, j)) << "left sample " << j;
+    ASSERT_EQ(outRight[j], Expected44100(sourceRight, j)) << "right sample " << j;
+  }
+  // Nothing is lost: at ratio 1 every produced sample consumed one source sample.
+  EXPECT_EQ(outLeft.size() + InspectResamplerChannel(0).pendingCount, sourceLeft.size());
+}
+
+TEST(Resampler, ACallOfCapacity1024OrLessReturnsNothingAndConsumesNothing) {
+  // 44100 Hz: 1281 samples hold 1024 usable, one more gives 1025 and a block.
+  // 8000 Hz: four fifths of 232 is 185, 185 * 5.5125 = 1019; 233 gives 1025.
+  struct Case {
+    uint16_t rate;
+    size_t samples;
+    int produced;
+  } cases[] = {{44100, 1281, 0}, {44100, 1282, 512}, {8000, 232, 0}, {8000, 233, 512}, {22050, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate) + ", " + std::to_string(c.samples) + " samples");
+    const StreamInfo info = ResamplerStream(c.rate);
+    SetUpResampler(info);
+    const std::vector<int16_t> input = test::RandomSamples(c.samples, 3);
+    EXPECT_EQ(Feed(0, input, info).size(), static_cast<size_t>(c.produced));
+    const ResamplerChannelView view = InspectResamplerChannel(0);
+    if (c.produced == 0) {
+      EXPECT_EQ(view.readPosition, 0);
+      EXPECT_EQ(view.pendingCount, static_cast<int>(c.samples));
+      EXPECT_TRUE(std::equal(input.begin(), input.end(), view.samples.begin()));
+    } else {
+      EXPECT_EQ(view.readPosition, CeilDiv(512LL * c.rate, 44100));
+    }
+    ReleaseResampler();
+  }
+}
+
+TEST(Resampler, AStreamTooShortForOneBlockYieldsNoOutputAtAll) {
+  const StreamInfo info = ResamplerStream(8000);
+  SetUpResampler(info);
+  for (int call = 0; call < 4; ++call) EXPECT_TRUE(Feed(0, test::RandomSamples(50, call), info).empty());
+  State().outputSink = OutputSink::FileQuiet;
+  State().outputMode = OutputMode::ResampleForCD;
+  const std::string path = test::ScratchDir() + "/short.pcm";
+  platform::File* file = platform::FileCreate(path.c_str());
+  EXPECT_EQ(FlushResampler(file, info), 0u);
+  platform::FileClose(file);
+  EXPECT_EQ(test::ReadWholeFile(path).size(), 0u);
+}
+
+TEST(Resampler, OutputIsClippedToPlusMinus32767AndTheCrossfadeStaysInRange) {
+  // Equalizer on with every band neutral and the preamp at 100 (e^2): 20000
+  // goes above the limit, -20000 below it.
+  const int neutral[kBandCount] = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+  test::StoreEqualizer(100, neutral, true);
+  const StreamInfo info = ResamplerStream(44100, 16, 2);
+  SetUpResampler(info);
+  const std::vector<int16_t> high(8192, 20000), low(8192, -20000);
+  const std::vector<int16_t> up = Feed(0, high, info);
+  const std::vector<int16_t> down = Feed(1, low, info);
+  ASSERT_GT(up.size(), 1024u);
+  for (size_t k = 0; k < up.size(); ++k) {
+    const long long weight = k < 512 ? static_cast<long long>(k) : 511;
+    ASSERT_EQ(up[k], CeilDiv(weight * 32767, 512)) << k;
+    ASSERT_EQ(down[k], CeilDiv(weight * -32767, 512)) << k;
+  }
+  EXPECT_EQ(up.back(), 32704);
+  EXPECT_EQ(down.back(), -32703);
+}
+
+TEST(Resampler, EightBitSamplesBecomeTheHighByte) {
+  const StreamInfo info = ResamplerStream(44100, 8);
+  SetUpResampler(info);
+  std::vector<uint8_t> bytes(1281);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = i % 3 == 0 ? 0x7F : i % 3 == 1 ? 0x80 : 0x01;
+  int outCount = -1;
+  ResampleChannel(0, bytes.data(), static_cast<uint32_t>(bytes.size()), info, outCount);
+  EXPECT_EQ(outCount, 0);
+  const ResamplerChannelView view = InspectResamplerChannel(0);
+  EXPECT_EQ(view.samples[0], 32512);
+  EXPECT_EQ(view.samples[1], -32768);
+  EXPECT_EQ(view.samples[2], 256);
+
+  // More of the same, enough for output: past the fade-in 0x7F gives
+  // ceil(511 * 32512 / 512) and 0x80 counts as -32767.
+  std::vector<uint8_t> more(6000);
+  for (size_t i = 0; i < more.size(); ++i) more[i] = (bytes.size() + i) % 3 == 0 ? 0x7F : (bytes.size() + i) % 3 == 1 ? 0x80 : 0x01;
+  const std::vector<int16_t> out = ResampleChannel(0, more.data(), static_cast<uint32_t>(more.size()), info, outCount);
+  ASSERT_GT(outCount, 1024);
+  for (int j = 512; j < outCount; ++j) {
+    const int expected = j % 3 == 0 ? 32449 : j % 3 == 1 ? -32703 : CeilDiv(511LL * 256, 512);
+    ASSERT_EQ(out[j], expected) << j;
+  }
+}
+
+TEST(Resampler, EightBitInputMatchesTheReferenceAtOtherRates) {
+  for (uint16_t rate : {8000, 11025, 22050}) {
+    SCOPED_TRACE(rate);
+    const StreamInfo info = ResamplerStream(rate, 8);
+    SetUpResampler(info);
+    test::ReferenceResampler reference(rate);
+    for (int call = 0; call < 10; ++call) {
+      std::vector<uint8_t> bytes(700);
+      std::vector<int16_t> widened(bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>((i * 37 + call * 11) & 0xFF);
+        widened[i] = static_cast<int16_t>(static_cast<int8_t>(bytes[i]) * 256);
+      }
+      int outCount = -1;
+      std::vector<int16_t> out = ResampleChannel(0, bytes.data(), static_cast<uint32_t>(bytes.size()), info, outCount);
+      out.resize(outCount);
+      ASSERT_EQ(out, reference.Call(widened, test::ReferenceCurve())) << "call " << call;
+    }
+    ReleaseResampler();
+  }
+}
+
+TEST(Resampler, AMonoStreamLeavesChannel1AtItsSetUpValues) {
+  const StreamInfo info = ResamplerStream(22050);
+  SetUpResampler(info);
+  size_t produced = 0;
+  for (int call = 0; call < 6; ++call) produced += Feed(0, test::RandomSamples(3000, call), info).size();
+  EXPECT_GT(produced, 0u);
+  const ResamplerChannelView right = InspectResamplerChannel(1);
+  EXPECT_TRUE(right.setUp);
+  EXPECT_EQ(right.readPosition, 22050);
+  EXPECT_EQ(right.pendingCount, 0);
+  EXPECT_EQ(right.samples, std::vector<int16_t>(4 * 22050, 0));
+  EXPECT_EQ(right.overlapTail, std::vector<int16_t>(512, 0));
+}
+
+// Interleaved little-endian frames of a WAV data chunk.
+std::string Frames(const std::vector<int16_t>& left, const std::vector<int16_t>& right) {
+  std::string bytes;
+  for (size_t i = 0; i < left.size(); ++i) {
+    for (int16_t s : {left[i], right[i]}) {
+      bytes += static_cast<char>(static_cast<uint16_t>(s) & 0xFF);
+      bytes += static_cast<char>(static_cast<uint16_t>(s) >> 8);
+    }
+  }
+  return bytes;
+}
+
+class ResamplerFlush : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    State().outputSink = OutputSink::FileQuiet;
+    State().outputMode = OutputMode::ResampleForCD;
+    path_ = test::ScratchDir() + "/flush.pcm";
+    file_ = platform::FileCreate(path_.c_str());
+    ASSERT_NE(file_, nullptr);
+  }
+  std::string Written() {
+    platform::FileClose(file_);
+    file_ = nullptr;
+    return test::ReadWholeFile(path_);
+  }
+  void TearDown() override { platform::FileClose(file_); }
+
+  std::string path_;
+  platform::File* file_ = nullptr;
+};
+
+TEST_F(ResamplerFlush, HandsOnTheFinalPassOfBothChannels) {
+  const StreamInfo info = ResamplerStream(11025, 16, 2);
+  SetUpResampler(info);
+  test::ReferenceResampler left(11025), right(11025);
+  const test::ReferenceCurve off;
+  for (int call = 0; call < 5; ++call) {
+    const std::vector<int16_t> l = test::RandomSamples(2205, call), r = test::RandomSamples(2205, 50 + call);
+    ASSERT_EQ(Feed(0, l, info), left.Call(l, off));
+    ASSERT_EQ(Feed(1, r, info), right.Call(r, off));
+  }
+  const std::vector<int16_t> lastLeft = left.Call({}, off), lastRight = right.Call({}, off);
+  ASSERT_FALSE(lastLeft.empty());
+  EXPECT_EQ(FlushResampler(file_, info), 4 * lastLeft.size());
+  EXPECT_EQ(Written(), Frames(lastLeft, lastRight));
+  EXPECT_FALSE(InspectResamplerChannel(0).setUp);
+}
+
+TEST_F(ResamplerFlush, AMonoStreamUsesChannel0ForBothSides) {
+  const StreamInfo info = ResamplerStream(8000);
+  SetUpResampler(info);
+  test::ReferenceResampler reference(8000);
+  const std::vector<int16_t> input = test::RandomSamples(5000, 1);
+  ASSERT_EQ(Feed(0, input, info), reference.Call(input, test::ReferenceCurve()));
+  const std::vector<int16_t> last = reference.Call({}, test::ReferenceCurve());
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(FlushResampler(file_, info), 4 * last.size());
+  EXPECT_EQ(Written(), Frames(last, last));
+}
+
+TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedNotResamplingOrPlaying) {
+  const StreamInfo info = ResamplerStream(8000);
+  struct Case {
+    const char* what;
+    OutputSink sink;
+    OutputMode mode;
+    bool releaseFirst;
+  } cases[] = {
+      {"after a release", OutputSink::FileQuiet, OutputMode::ResampleForCD, true},
+      {"use original", OutputSink::FileQuiet, OutputMode::UseOriginal, false},
+      {"make stereo", OutputSink::FileWithNotice, OutputMode::MakeStereo, false},
+      {"playback", OutputSink::Playback, OutputMode::ResampleForCD, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUpResampler(info);
+    Feed(0, test::RandomSamples(5000, 2), info);
+    if (c.releaseFirst) ReleaseResampler();
+    State().outputSink = c.sink;
+    State().outputMode = c.mode;
+    EXPECT_EQ(FlushResampler(file_, info), 0u);
+    EXPECT_FALSE(InspectResamplerChannel(0).setUp);
+    EXPECT_TRUE(InspectResamplerChannel(0).samples.empty());
+    // Released twice over: still nothing.
+    EXPECT_EQ(FlushResampler(file_, info), 0u);
+    ReleaseResampler();
+  }
+  EXPECT_EQ(Written(), "");
+}
+
+TEST_F(ResamplerFlush, InterleaveHandsOnEvenAnEmptyBlock) {
+  const int16_t left[2] = {1, -2}, right[2] = {0x1234, -32767};
+  EXPECT_EQ(InterleaveChannels(file_, left, right, 0), 0u);
+  EXPECT_EQ(InterleaveChannels(file_, left, right, 2), 8u);
+  EXPECT_EQ(Written(), Frames({1, -2}, {0x1234, -32767}));
+}
+
+// Feeds `samples` as the resampler splits a call too big for one pass: as
+// much as fits behind the pending samples, at most 32767 at a time.
+std::vector<int16_t> FeedInPieces(const std::vector<uint8_t>& bytes, const StreamInfo& info) {
+  const size_t bytesPerSample = info.bitsPerSample == 8 ? 1 : 2;
+  std::vector<int16_t> out;
+  size_t offset = 0;
+  do {
+    const ResamplerChannelView view = InspectResamplerChannel(0);
+    const size_t room = view.samples.size() - static_cast<size_t>(view.readPosition + view.pendingCount);
+    const size_t piece = std::min({(bytes.size() - offset) / bytesPerSample, size_t{32767}, room});
+    int outCount = -1;
+    std::vector<int16_t> part =
+        ResampleChannel(0, bytes.data() + offset, static_cast<uint32_t>(piece * bytesPerSample), info, outCount);
+    out.insert(out.end(), part.begin(), part.begin() + outCount);
+    offset += piece * bytesPerSample;
+  } while (offset + bytesPerSample <= bytes.size());
+  return out;
+}
+
+TEST(Resampler, ACallTooBigForOnePassIsFedInPiecesThatFit) {
+  struct Case {
+    const char* what;
+    uint16_t rate;
+    uint16_t bits;
+    size_t samples;
+  } cases[] = {
+      {"40000 samples at 44100 Hz", 44100, 16, 40000},
+      {"more than fits behind the pending samples", 8000, 8, 30000},
+      {"many times the buffer", 8000, 16, 200000},
+      {"a tiny buffer", 100, 16, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StreamInfo info = ResamplerStream(c.rate, c.bits);
+    std::vector<uint8_t> bytes;
+    if (c.bits == 8) {
+      for (int16_t s : test::RandomSamples(c.samples, 5)) bytes.push_back(static_cast<uint8_t>(s >> 8));
+    } else {
+      bytes = test::LittleEndian(test::RandomSamples(c.samples, 5));
+    }
+    SetUpResampler(info);
+    Feed(0, test::RandomSamples(700, 6), info);  // something already pending
+    int outCount = -1;
+    std::vector<int16_t> whole = ResampleChannel(0, bytes.data(), static_cast<uint32_t>(bytes.size()), info, outCount);
+    whole.resize(outCount);
+    const ResamplerChannelView after = InspectResamplerChannel(0);
+
+    SetUpResampler(info);
+    Feed(0, test::RandomSamples(700, 6), info);
+    EXPECT_EQ(whole, FeedInPieces(bytes, info));
+    EXPECT_EQ(InspectResamplerChannel(0).readPosition, after.readPosition);
+    EXPECT_EQ(InspectResamplerChannel(0).pendingCount, after.pendingCount);
+    EXPECT_LE(after.readPosition + after.pendingCount, 4 * c.rate);
+    ReleaseResampler();
+  }
+}
+
+TEST(Resampler, TheSplitIsExactAt44100Hz) {
+  const StreamInfo info = ResamplerStream(44100);
+  SetUpResampler(info);
+  const std::vector<int16_t> source = test::RandomSamples(100000, 8);
+  const std::vector<int16_t> out = Feed(0, source, info);
+  ASSERT_GT(out.size(), 90000u);
+  for (size_t j = 0; j < out.size(); ++j) ASSERT_EQ(out[j], Expected44100(source, j)) << j;
+  EXPECT_EQ(out.size() + InspectResamplerChannel(0).pendingCount, source.size());
+}
+
+TEST(Resampler, EqualizedOutputFollowsADirectDftWithinRounding) {
+  // A curve well away from neutral, boosts and cuts, and a preamp above 1.
+  const int bands[kBandCount] = {20, 80, 65, 35, 70, 0, 45, 90, 10, 70};
+  test::StoreEqualizer(55, bands, true);
+  const test::ReferenceCurve curve = test::ReferenceCurveFor(55, bands, true);
+  const StreamInfo info = ResamplerStream(22050);
+  SetUpResampler(info);
+  test::ReferenceResampler reference(22050), plain(22050);
+  int largestGap = 0, largestEffect = 0;
+  for (int call = 0; call < 3; ++call) {
+    const std::vector<int16_t> input = test::SineMix(2048, 22050, 2048 * call);
+    const std::vector<int16_t> got = Feed(0, input, info);
+    const std::vector<int16_t> expected = reference.Call(input, curve);
+    const std::vector<int16_t> unequalized = plain.Call(input, test::ReferenceCurve());
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t j = 0; j < got.size(); ++j) {
+      largestGap = std::max(largestGap, std::abs(got[j] - expected[j]));
+      largestEffect = std::max(largestEffect, std::abs(got[j] - unequalized[j]));
+    }
+  }
+  EXPECT_LE(largestGap, 2);
+  EXPECT_GT(largestEffect, 1000);
+}
+
+}  // namespace
+}  // namespace tonvert

@@ -1,0 +1,76 @@
+#pragma once
+// Small helpers shared by the resampler tests.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "audio/equalizer_settings.h"
+#include "audio/resampler.h"
+#include "engine/conversion_state.h"
+#include "engine/stream_info.h"
+
+namespace tonvert::test {
+
+inline StreamInfo ResamplerStream(uint16_t sampleRate, uint16_t bitsPerSample = 16, uint16_t channels = 1) {
+  StreamInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.sampleRate = sampleRate;
+  info.bitsPerSample = bitsPerSample;
+  info.channels = channels;
+  return info;
+}
+
+inline std::vector<uint8_t> LittleEndian(const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> bytes;
+  for (int16_t s : samples) {
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+  }
+  return bytes;
+}
+
+// One 16-bit call; returns only the valid output samples.
+inline std::vector<int16_t> Feed(int channel, const std::vector<int16_t>& samples, const StreamInfo& info) {
+  const std::vector<uint8_t> bytes = LittleEndian(samples);
+  int outCount = -1;
+  std::vector<int16_t> out =
+      ResampleChannel(channel, bytes.data(), static_cast<uint32_t>(bytes.size()), info, outCount);
+  out.resize(static_cast<size_t>(outCount));
+  return out;
+}
+
+inline std::vector<int16_t> RandomSamples(size_t count, uint32_t seed, int low = -32768, int high = 32767) {
+  std::mt19937 generator(seed);
+  std::uniform_int_distribution<int> value(low, high);
+  std::vector<int16_t> samples(count);
+  for (int16_t& s : samples) s = static_cast<int16_t>(value(generator));
+  return samples;
+}
+
+// A smooth signal (a few sines), so that equalized output stays far from
+// the clipping limits.
+inline std::vector<int16_t> SineMix(size_t count, int sampleRate, size_t start = 0) {
+  std::vector<int16_t> samples(count);
+  for (size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(start + i) / sampleRate;
+    const double v = 6000 * std::sin(2 * 3.14159265358979 * 440 * t) + 3000 * std::sin(2 * 3.14159265358979 * 95 * t) +
+                     2000 * std::sin(2 * 3.14159265358979 * 5100 * t);
+    samples[i] = static_cast<int16_t>(v);
+  }
+  return samples;
+}
+
+// Stores the slider positions (preamp, bands from 60 Hz up) and the flag as
+// the equalizer panel does, then raises curveDirty.
+inline void StoreEqualizer(int preamp, const int bands[kBandCount], bool enabled) {
+  EqualizerSettings& settings = State().equalizer;
+  settings.preampPosition = preamp;
+  for (int b = 0; b < kBandCount; ++b) settings.bandPosition[b] = bands[b];
+  settings.enabled = enabled;
+  State().curveDirty = true;
+}
+
+}  // namespace tonvert::test

@@ -1,0 +1,125 @@
+#include "tests/decoding/reader_harness.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "decoding/codec_binding.h"
+#include "decoding/realaudio_reader.h"
+#include "decoding/realmedia_reader.h"
+#include "engine/conversion_state.h"
+#include "engine/error_code.h"
+#include "formats/field_reader.h"
+#include "formats/realaudio_header.h"
+#include "formats/realmedia.h"
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "platform/library.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert::test {
+namespace {
+
+struct ProgressSpy {
+  ReaderRun* run;
+  int stopAt;
+};
+
+void RecordProgress(void* context, int position) {
+  auto* spy = static_cast<ProgressSpy*>(context);
+  spy->run->progress.push_back(position);
+  if (static_cast<int>(spy->run->progress.size()) == spy->stopAt) State().stopRequested = true;
+}
+
+bool Parse(platform::File* file, StreamInfo& info) {
+  uint32_t signature = 0;
+  if (!ReadLE32(file, signature)) return false;
+  if (signature == kSignatureRealAudio) return ParseRealAudioHeader(file, info, true);
+  if (signature == kSignatureRealMedia) return ParseRealMedia(file, info);
+  return false;
+}
+
+std::vector<uint32_t> DecodeLengthsFromLog(const std::string& logPath) {
+  std::vector<uint32_t> lengths;
+  std::ifstream log(logPath);
+  std::string word;
+  while (log >> word) {
+    if (word == "Decode") {
+      uint32_t length = 0;
+      log >> length;
+      lengths.push_back(length);
+    }
+  }
+  return lengths;
+}
+
+}  // namespace
+
+std::string InputOfFrame(const std::string& output, const std::vector<uint32_t>& lengths, size_t index) {
+  size_t start = 0;
+  for (size_t k = 0; k < index; ++k) start += 2 * size_t{lengths[k]};
+  std::string input;
+  for (size_t j = 0; j < lengths[index] && start + 2 * j < output.size(); ++j) input += output[start + 2 * j];
+  return input;
+}
+
+RaHeader Layout(uint16_t factor, uint16_t frameSize) {
+  RaHeader h;
+  h.interleaveFactor = factor;
+  h.frameSize = frameSize;
+  return h;
+}
+
+std::string SixColumnFrame(const std::string& group, int i) {
+  std::string frame;
+  const int firstStored = (i % 2) * 6;
+  for (int stored = firstStored; stored < firstStored + 6; ++stored) frame += group.substr(stored * 228 + (i / 2) * 38, 38);
+  return frame;
+}
+
+ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) {
+  ReaderRun run;
+  const std::string folder = ScratchDir();
+  const std::string sourcePath = folder + "/source";
+  const std::string outputPath = folder + "/out.pcm";
+  const std::string logPath = folder + "/codec.log";
+  WriteWholeFile(sourcePath, fileBytes);
+  setenv("TONVERT_TEST_CODEC_LOG", logPath.c_str(), 1);
+
+  platform::File* input = platform::FileOpenRead(sourcePath.c_str());
+  platform::File* output = platform::FileCreate(outputPath.c_str());
+  StreamInfo info{};
+  run.parsed = input != nullptr && output != nullptr && Parse(input, info);
+  SetCodecFolder(CodecDir().c_str());
+  platform::Library* module = run.parsed ? BindCodec(info) : nullptr;
+  if (module != nullptr) {
+    State().outputSink = options.sink;
+    State().outputMode = OutputMode::UseOriginal;
+    State().stopRequested = false;
+    ProgressSpy spy{&run, options.stopAtProgressCall};
+    ProgressControl progress{&spy, RecordProgress};
+    if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
+    try {
+      run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, output, info, &progress)
+                                                        : DecodeRealMedia(input, output, info, &progress);
+    } catch (const RaisedError& error) {
+      run.raised = true;
+      run.raisedCode = error.code;
+    }
+    platform::DisarmFaults();
+    Codec().freeDecoder();
+    platform::LibraryRelease(module);
+  } else {
+    run.parsed = false;
+  }
+  platform::FileClose(input);
+  platform::FileClose(output);
+  run.info = info;
+  run.output = ReadWholeFile(outputPath);
+  run.decodeLengths = DecodeLengthsFromLog(logPath);
+  for (size_t k = 0; k < run.decodeLengths.size(); ++k) run.frames.push_back(InputOfFrame(run.output, run.decodeLengths, k));
+  return run;
+}
+
+}  // namespace tonvert::test

@@ -1,0 +1,285 @@
+#include "decoding/realmedia_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "decoding/slice_tables.h"
+#include "engine/error_code.h"
+#include "tests/decoding/reader_harness.h"
+#include "tests/support/fixture_writer.h"
+
+namespace tonvert {
+namespace {
+
+using test::RandomBytes;
+using test::Layout;
+using test::RaHeader;
+using test::ReaderOptions;
+using test::ReaderRun;
+using test::RmFile;
+using test::RmPacket;
+using test::RunReader;
+
+constexpr uint16_t kAudio = 1;
+
+std::vector<RmPacket> Packets(const std::string& audio, size_t frameSize, uint16_t stream = kAudio) {
+  return test::FramesToPackets(stream, audio, frameSize);
+}
+
+RmPacket Packet(uint16_t stream, const std::string& payload) {
+  RmPacket packet;
+  packet.stream = stream;
+  packet.payload = payload;
+  return packet;
+}
+
+std::string RmWith(const RaHeader& h, const std::vector<RmPacket>& packets) {
+  return RmFile().Rmf().Prop().AudioMdpr(kAudio, h).Data(packets).str();
+}
+
+std::vector<std::string> FramesOf(const std::string& gathered, size_t frameSize) {
+  std::vector<std::string> frames;
+  for (size_t at = 0; at < gathered.size(); at += frameSize) frames.push_back(gathered.substr(at, frameSize));
+  return frames;
+}
+
+// The group with its 96 blocks of G × 2 / 96 nibbles in playing order; the
+// nibbles after the last block stay.
+std::string SiprPlayingOrder(const std::string& group) {
+  std::string nibbles;
+  for (unsigned char byte : group) nibbles += {static_cast<char>(byte & 0x0F), static_cast<char>(byte >> 4)};
+  const size_t block = nibbles.size() / 96;
+  std::string ordered = nibbles;
+  for (size_t k = 0; k < 96; ++k) ordered.replace(k * block, block, nibbles.substr(SliceOrder96[k] * block, block));
+  std::string bytes;
+  for (size_t n = 0; n < ordered.size(); n += 2) bytes += static_cast<char>(ordered[n] | (ordered[n + 1] << 4));
+  return bytes;
+}
+
+TEST(RealMediaReader, SingleFramePacketsAreDecodedOnTheirOwn) {
+  // frameSize 0 is what another muxer writes for 14.4 streams.
+  for (uint16_t frameSize : {20, 0}) {
+    const std::string audio = RandomBytes(100, 1);
+    const ReaderRun run = RunReader(RmWith(Layout(1, frameSize), Packets(audio, 20)));
+    ASSERT_TRUE(run.parsed);
+    ASSERT_FALSE(run.raised);
+    EXPECT_EQ(run.decodeLengths, std::vector<uint32_t>(5, 20)) << frameSize;
+    EXPECT_EQ(run.progress, (std::vector<int>{20, 40, 60, 80, 100}));
+    EXPECT_EQ(FramesOf(audio, 20), run.frames);
+    EXPECT_EQ(run.total, 200u);
+  }
+}
+
+// Each packet is one frame whatever its length, and the next header is read
+// right after it.
+TEST(RealMediaReader, SingleFramePayloadsOfVaryingLength) {
+  RaHeader h = Layout(1, 418);
+  std::vector<RmPacket> packets;
+  for (size_t length : {417, 418, 417, 3000}) packets.push_back(Packet(kAudio, RandomBytes(length, uint32_t(length))));
+  const ReaderRun run = RunReader(RmWith(h, packets));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.decodeLengths, (std::vector<uint32_t>{417, 418, 417, 3000}));
+  for (size_t k = 0; k < packets.size(); ++k) EXPECT_EQ(run.frames[k], packets[k].payload);
+  EXPECT_EQ(run.progress.back(), 100);
+}
+
+TEST(RealMediaReader, TwelveFramesOf228BytesUse19ByteSlices) {
+  const std::string audio = RandomBytes(2 * 2736, 2);
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(audio, 228)));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.info.sliceSize, 19u);
+  EXPECT_EQ(run.info.sliceCount, 144);
+  EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
+  ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(24, 228));
+  EXPECT_EQ(run.frames[1].substr(0, 38), audio.substr(1368, 38));
+  for (int g = 0; g < 2; ++g) {
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_EQ(run.frames[g * 12 + i], test::SixColumnFrame(audio.substr(g * 2736, 2736), i)) << g << " " << i;
+    }
+  }
+}
+
+TEST(RealMediaReader, SixFramesOf192BytesUse96SlicesOf12Bytes) {
+  const std::string audio = RandomBytes(1152, 3);
+  const ReaderRun run = RunReader(RmWith(Layout(6, 192), Packets(audio, 192)));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.info.sliceSize, 12u);
+  EXPECT_EQ(run.info.sliceCount, 96);
+  ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(6, 192));
+  EXPECT_EQ(run.frames[0].substr(0, 12), audio.substr(756, 12));
+  std::string gathered;
+  for (int k = 0; k < 96; ++k) gathered += audio.substr(SliceOrder96[k] * 12, 12);
+  EXPECT_EQ(run.frames, FramesOf(gathered, 192));
+  EXPECT_EQ(SiprPlayingOrder(audio), gathered);
+}
+
+// Groups of whole sipr sub-packets are no multiple of 96 bytes: their order is
+// restored nibble by nibble.
+TEST(RealMediaReader, SiprGroupsOfOtherSizesAreReorderedByNibbles) {
+  for (uint16_t frameSize : {232, 228, 296, 240}) {
+    const std::string audio = RandomBytes(2 * 6 * frameSize, frameSize);
+    const ReaderRun run = RunReader(RmWith(Layout(6, frameSize), Packets(audio, frameSize)));
+    ASSERT_FALSE(run.raised);
+    ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(12, frameSize));
+    std::vector<std::string> expected = FramesOf(SiprPlayingOrder(audio.substr(0, 6 * frameSize)), frameSize);
+    const std::vector<std::string> second = FramesOf(SiprPlayingOrder(audio.substr(6 * frameSize)), frameSize);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(run.frames, expected) << frameSize;
+  }
+}
+
+TEST(RealMediaReader, FramesLeftAtTheEndOfADataChunkAreDropped) {
+  const std::string audio = RandomBytes(30 * 228, 4);
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(audio, 228)));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.decodeLengths.size(), 24u);
+  EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
+}
+
+TEST(RealMediaReader, AGroupNeverContinuesIntoTheNextDataChunk) {
+  const std::string audio = RandomBytes(36 * 228, 5);
+  const std::vector<RmPacket> all = Packets(audio, 228);
+  const std::string file = RmFile()
+                               .Rmf()
+                               .AudioMdpr(kAudio, Layout(12, 228))
+                               .Data({all.begin(), all.begin() + 18})
+                               .Data({all.begin() + 18, all.end()})
+                               .str();
+  const ReaderRun run = RunReader(file);
+  ASSERT_FALSE(run.raised);
+  ASSERT_EQ(run.decodeLengths.size(), 24u);
+  EXPECT_EQ(run.frames[12], test::SixColumnFrame(audio.substr(18 * 228, 2736), 0));
+  EXPECT_EQ(run.progress, (std::vector<int>{33, 66}));
+}
+
+TEST(RealMediaReader, PacketsOfOtherStreamsAreSkippedInsideAGroup) {
+  const std::string audio = RandomBytes(2736, 6);
+  std::vector<RmPacket> packets;
+  for (const RmPacket& p : Packets(audio, 228)) {
+    packets.push_back(p);
+    packets.push_back(Packet(2, RandomBytes(packets.size() * 7 % 300, 9)));
+  }
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+  ASSERT_FALSE(run.raised);
+  ASSERT_EQ(run.decodeLengths.size(), 12u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio, i));
+}
+
+// With interleaving a frame is frameSize bytes: a shorter payload is
+// zero-filled, a longer one cut, and the next header read after the packet.
+TEST(RealMediaReader, InterleavedPayloadsThatAreNotOneFrame) {
+  const std::string audio = RandomBytes(2 * 2736, 7);
+  std::vector<RmPacket> packets = Packets(audio, 228);
+  packets[12 + 3].payload.resize(100);  // in the second group, over the first group's bytes
+  packets[12 + 5].payload += RandomBytes(150, 8);
+  std::string group = audio.substr(2736);
+  group.replace(3 * 228 + 100, 128, std::string(128, '\0'));
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+  ASSERT_FALSE(run.raised);
+  ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(24, 228));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[12 + i], test::SixColumnFrame(group, i)) << i;
+}
+
+TEST(RealMediaReader, OtherInterleaveFactorsDecodeTheFramesInStoredOrder) {
+  const std::string audio = RandomBytes(4 * 50, 10);
+  const ReaderRun run = RunReader(RmWith(Layout(4, 50), Packets(audio, 50)));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.info.sliceSize, 0u);
+  EXPECT_EQ(run.info.sliceCount, 0);
+  EXPECT_EQ(run.frames, FramesOf(audio, 50));
+}
+
+TEST(RealMediaReader, TheStopIsTestedBeforeEachPayloadOfTheStream) {
+  const std::string audio = RandomBytes(100, 11);
+  ReaderOptions options;
+  options.stopAtProgressCall = 2;
+  const ReaderRun run = RunReader(RmWith(Layout(1, 20), Packets(audio, 20)), options);
+  EXPECT_TRUE(run.raised);
+  EXPECT_EQ(run.raisedCode, 0);
+  EXPECT_EQ(run.decodeLengths.size(), 2u);
+  EXPECT_EQ(run.progress, (std::vector<int>{20, 40}));
+}
+
+TEST(RealMediaReader, AnOddTotalGetsAPadByteInAFileOnly) {
+  for (OutputSink sink : {OutputSink::FileQuiet, OutputSink::Playback}) {
+    RaHeader h = Layout(1, 21);
+    h.bitsPerSample = 8;
+    ReaderOptions options;
+    options.sink = sink;
+    const ReaderRun run = RunReader(RmWith(h, Packets(RandomBytes(63, 12), 21)), options);
+    ASSERT_FALSE(run.raised);
+    EXPECT_EQ(run.total, 63u);
+    EXPECT_EQ(run.output.size(), sink == OutputSink::Playback ? 0u : 64u);
+  }
+}
+
+// Broken packet structure ends the chunk's packets where it is found; no
+// read goes past the file or the chunk, and nothing hangs.
+TEST(RealMediaReader, BrokenPacketsEndTheirChunk) {
+  const std::string audio = RandomBytes(100, 13);
+  struct Case {
+    const char* what;
+    std::string file;
+    size_t decodes;
+  };
+  std::vector<RmPacket> shortLength = Packets(audio, 20);
+  shortLength[2].length = 4;
+  const std::string whole = RmWith(Layout(1, 20), Packets(audio, 20));
+  std::string zeroSize = whole;
+  zeroSize.replace(zeroSize.find("DATA") + 4, 4, std::string(4, '\0'));
+  const Case cases[] = {
+      {"length below 12", RmWith(Layout(1, 20), shortLength), 2},
+      {"last packet cut by the end of the file", whole.substr(0, whole.size() - 5), 4},
+      {"more packets announced than stored",
+       RmFile().Rmf().AudioMdpr(kAudio, Layout(1, 20)).Data(Packets(audio, 20), 4000000000u).str(), 5},
+      {"DATA chunk of size 0 runs to the end of the file", zeroSize, 5},
+  };
+  for (const Case& c : cases) {
+    const ReaderRun run = RunReader(c.file);
+    ASSERT_TRUE(run.parsed) << c.what;
+    EXPECT_FALSE(run.raised) << c.what;
+    ASSERT_EQ(run.decodeLengths.size(), c.decodes) << c.what;
+    for (size_t k = 0; k < c.decodes; ++k) EXPECT_EQ(run.frames[k], audio.substr(20 * k, 20)) << c.what;
+  }
+}
+
+TEST(RealMediaReader, GeometriesItCannotGatherAreRefusedBeforeDecoding) {
+  const std::pair<uint16_t, uint16_t> layouts[] = {{0, 20}, {6, 0}, {12, 0}, {6, 15}, {12, 11}, {12, 2000}};
+  for (const auto& [factor, frameSize] : layouts) {
+    const ReaderRun run = RunReader(RmWith(Layout(factor, frameSize), Packets(RandomBytes(2000, 14), 20)));
+    ASSERT_TRUE(run.parsed);
+    EXPECT_TRUE(run.raised);
+    EXPECT_EQ(run.raisedCode, kErrUnsupportedLayout) << factor << "x" << frameSize;
+    EXPECT_TRUE(run.decodeLengths.empty());
+  }
+}
+
+TEST(RealMediaReader, AReadErrorOfTheSourceRaises102) {
+  ReaderOptions options;
+  options.failSourceReadAt = 20;
+  const ReaderRun run = RunReader(RmWith(Layout(1, 20), Packets(RandomBytes(100, 15), 20)), options);
+  EXPECT_TRUE(run.raised);
+  EXPECT_EQ(run.raisedCode, kErrReadFile);
+  EXPECT_LT(run.decodeLengths.size(), 5u);
+}
+
+// At 1 Hz the stream's own estimate of one frame's PCM is a byte or two; the
+// buffer still holds all that a module may write for the frame.
+TEST(RealMediaReader, ThePcmBufferHoldsAWholeFrameWhateverTheRateSays) {
+  RaHeader ra = Layout(1, 5000);
+  RaHeader rm = Layout(1, 0);
+  for (RaHeader* h : {&ra, &rm}) {
+    h->sampleRate = 1;
+    h->channels = 2;
+  }
+  const std::string audio = RandomBytes(20000, 16);
+  const ReaderRun fromRa = RunReader(test::RaFile(ra, audio.substr(0, 5000)));
+  const ReaderRun fromRm = RunReader(RmWith(rm, {Packet(kAudio, audio)}));
+  ASSERT_FALSE(fromRa.raised);
+  ASSERT_FALSE(fromRm.raised);
+  EXPECT_EQ(fromRa.total, 4 * 5000u);
+  EXPECT_EQ(fromRm.total, 4 * 20000u);
+  EXPECT_EQ(fromRm.output.substr(0, 4), (std::string{audio[0], 0, audio[0], char(0x80)}));
+}
+
+}  // namespace
+}  // namespace tonvert

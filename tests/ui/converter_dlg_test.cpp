@@ -1,0 +1,407 @@
+// The main dialog on the offscreen platform: its look after initialisation,
+// the places of its controls, the file information and option list, the
+// equalizer panel and the About box.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include "engine/conversion_state.h"
+#include "resources/resource_ids.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/ui/dialog_driver.h"
+#include "ui/about_dlg.h"
+#include "ui/converter_dlg.h"
+
+namespace tonvert {
+namespace {
+
+using test::RunModal;
+using test::WhenShown;
+
+constexpr int kBandSliderIds[] = {kIdcEq16kHz, kIdcEq8kHz,  kIdcEq4kHz,  kIdcEq2kHz,  kIdcEq1kHz, kIdcEq500Hz,
+                                  kIdcEq250Hz, kIdcEq175Hz, kIdcEq100Hz, kIdcEq60Hz};
+
+template <typename T>
+T* Item(const CDialog& dialog, int id) {
+  T* item = qobject_cast<T*>(dialog.GetDlgItem(id));
+  EXPECT_NE(item, nullptr) << "control " << id;
+  return item;
+}
+
+QString Text(const CDialog& dialog, int id) { return Item<QLineEdit>(dialog, id)->text(); }
+bool Enabled(const CDialog& dialog, int id) { return dialog.GetDlgItem(id)->isEnabled(); }
+
+QStringList Entries(const QComboBox* combo) {
+  QStringList entries;
+  for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+  return entries;
+}
+
+class ConverterDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::UseFreshConfigHome(); }
+};
+
+TEST_F(ConverterDlgTest, OpensWithInitialTextsOptionsAndStates) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    EXPECT_EQ(dialog.windowTitle(), "RA decoder (beta version, bld 021798) - FFT 1024 (Pentium-II)");
+    EXPECT_EQ(Text(dialog, kIdcName), "Press 'Load' button to open file");
+    EXPECT_EQ(Text(dialog, kIdcFileLength), "N/A");
+    for (int id : {kIdcCodec, kIdcInfo, kIdcTitle, kIdcAuthor, kIdcCopyright}) {
+      EXPECT_EQ(Text(dialog, id), "<none>") << id;
+    }
+    for (int id : {kIdcName, kIdcCodec, kIdcFileLength, kIdcInfo, kIdcTitle, kIdcAuthor, kIdcCopyright}) {
+      EXPECT_TRUE(Item<QLineEdit>(dialog, id)->isReadOnly()) << id;
+    }
+
+    const auto* options = Item<QComboBox>(dialog, kIdcOptions);
+    EXPECT_EQ(Entries(options), QStringList({"Use original qualilty", "Make stereo", "Resample for CD"}));
+    EXPECT_EQ(options->currentIndex(), 0);
+    EXPECT_EQ(dialog.m_nMakeStereoIndex, 1);
+    EXPECT_EQ(dialog.m_nResampleIndex, 2);
+
+    for (int id : {kIdcLoad, kIdcDestination, kIdcBatchConvert, kIdAppAbout, kIdCancel, kIdcOptions,
+                   kIdcEqualizerCheck, kIdcEqualizerReset}) {
+      EXPECT_TRUE(Enabled(dialog, id)) << id;
+    }
+    for (int id : {kIdcConvert, kIdcPlayStop, kIdcPosition}) EXPECT_FALSE(Enabled(dialog, id)) << id;
+    // First run: equalizer off, so its eleven sliders are disabled.
+    for (int id : kBandSliderIds) EXPECT_FALSE(Enabled(dialog, id)) << id;
+    EXPECT_FALSE(Enabled(dialog, kIdcPreamp));
+
+    for (int id : kBandSliderIds) EXPECT_EQ(Item<QSlider>(dialog, id)->tickInterval(), 5) << id;
+    EXPECT_EQ(Item<QSlider>(dialog, kIdcPreamp)->tickInterval(), 10);
+    EXPECT_EQ(Item<QSlider>(dialog, kIdcPosition)->tickInterval(), 10);
+    EXPECT_EQ(Item<QProgressBar>(dialog, kIdcFileProgress)->value(), 0);
+    EXPECT_EQ(Item<QProgressBar>(dialog, kIdcBatchProgress)->maximum(), 100);
+
+    EXPECT_FALSE(Item<QPushButton>(dialog, kIdcPlayStop)->icon().isNull());
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+    EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(kIdcName));  // the first tab stop
+    for (int id : {kIdcName, kIdcOptions, kIdcLoad, kIdCancel, kIdcEqualizerCheck, kIdcEq16kHz, kIdcPreamp}) {
+      EXPECT_EQ(dialog.GetDlgItem(id)->focusPolicy(), Qt::StrongFocus) << id;
+    }
+    for (int id : {kIdcPosition, kIdcFileProgress, kIdcBatchProgress}) {
+      EXPECT_EQ(dialog.GetDlgItem(id)->focusPolicy(), Qt::NoFocus) << id;
+    }
+  });
+}
+
+TEST(MapDialogRect, ConvertsWithQuarterWidthAndEighthHeightRounded) {
+  struct Case {
+    QRect units;
+    DialogBaseUnits base;
+    QRect pixels;
+  } const cases[] = {
+      {{34, 15, 158, 15}, {6, 13}, {51, 24, 237, 24}},
+      {{3, 2, 1, 4}, {6, 13}, {5, 3, 2, 7}},  // 4.5 -> 5, 3.25 -> 3, 1.5 -> 2, 6.5 -> 7
+      {{431, 191, 0, 0}, {7, 16}, {754, 382, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapDialogRect(c.units, c.base), c.pixels) << c.units.x();
+}
+
+TEST_F(ConverterDlgTest, PlacesEveryControlWhereTheTemplatePutsIt) {
+  CConverterDlg dialog(nullptr);
+  const QFontMetrics metrics(dialog.font());
+  const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const DialogBaseUnits base = dialog.BaseUnits();
+  EXPECT_EQ(base.x, (letters / 26 + 1) / 2);
+  EXPECT_EQ(base.y, metrics.height());
+  EXPECT_EQ(dialog.font().pointSize(), 8);
+
+  const DialogTemplate& layout = dialog.Template();
+  EXPECT_EQ(dialog.size(), MapDialogRect(QRect(0, 0, 431, 191), base).size());
+  int placed = 0;
+  for (int i = 0; i < layout.controlCount; ++i) {
+    const ControlTemplate& control = layout.controls[i];
+    if (control.id == kNoControlId) continue;
+    const QRect expected = MapDialogRect(QRect(control.x, control.y, control.width, control.height), base);
+    const QRect actual = dialog.GetDlgItem(control.id)->geometry();
+    if (control.kind == ControlKind::ComboBox) {
+      EXPECT_EQ(actual.topLeft(), expected.topLeft());  // its template height includes the list
+      EXPECT_EQ(actual.width(), expected.width());
+    } else {
+      EXPECT_EQ(actual, expected) << "control " << control.id;
+    }
+    ++placed;
+  }
+  EXPECT_EQ(placed, 31);
+  // Spot check against the numbers of the layout: edit 1000 at 34, 15.
+  EXPECT_EQ(dialog.GetDlgItem(kIdcName)->pos(), QPoint((34 * base.x + 2) / 4, (15 * base.y + 4) / 8));
+}
+
+StreamInfo Source(uint16_t channels, uint16_t sampleRate, uint16_t bits, uint32_t dataSize) {
+  StreamInfo info{};
+  info.channels = channels;
+  info.sampleRate = sampleRate;
+  info.bitsPerSample = bits;
+  info.dataSize = dataSize;
+  info.bitRate = 8000;
+  std::strcpy(info.codecName, "28_8");
+  std::strcpy(info.title, "Caf\xE9 \x93Live\x94");
+  std::strcpy(info.author, "Someone");
+  std::strcpy(info.copyright, "\xA9 1998");
+  return info;
+}
+
+TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
+  struct Case {
+    StreamInfo info;
+    const char* infoText;
+    const char* fileLength;
+    QStringList entries;
+    int selected, makeStereoIndex, resampleIndex;
+  } const cases[] = {
+      {Source(1, 8000, 16, 10240), " 8000 bps, 8000 Hz, 16 bits/sample,  Mono ", "10 KBytes",
+       {"Use original   : 8000 Hz, Mono, 16 bits/sample", "Make stereo    : 8000 Hz, Stereo, 16 bits/sample",
+        "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
+       2, 1, 2},
+      {Source(2, 22050, 16, 1023), " 8000 bps, 22050 Hz, 16 bits/sample,  Stereo ", "0 KBytes",
+       {"Use original   : 22050 Hz, Stereo, 16 bits/sample", "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
+       1, -1, 1},
+      {Source(2, 44100, 16, 0xFFFFFFFF), " 8000 bps, 44100 Hz, 16 bits/sample,  Stereo ", "4194303 KBytes",
+       {"Use original   : 44100 Hz, Stereo, 16 bits/sample"}, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+      dialog.m_info = c.info;
+      dialog.ShowFileInfo();
+      dialog.FillOptionList();
+      dialog.UpdateData(false);
+      EXPECT_EQ(Text(dialog, kIdcInfo), c.infoText);
+      EXPECT_EQ(Text(dialog, kIdcFileLength), c.fileLength);
+      EXPECT_EQ(Text(dialog, kIdcCodec), "28_8");
+      EXPECT_EQ(Text(dialog, kIdcTitle), "Café “Live”");  // decoded as Windows-1252
+      EXPECT_EQ(Text(dialog, kIdcAuthor), "Someone");
+      EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
+      EXPECT_EQ(Text(dialog, kIdcName), "Press 'Load' button to open file");  // the path is Load's to set
+      const auto* options = Item<QComboBox>(dialog, kIdcOptions);
+      EXPECT_EQ(Entries(options), c.entries);
+      EXPECT_EQ(options->currentIndex(), c.selected);
+      EXPECT_EQ(dialog.m_nMakeStereoIndex, c.makeStereoIndex);
+      EXPECT_EQ(dialog.m_nResampleIndex, c.resampleIndex);
+      EXPECT_TRUE(options->isEnabled());
+    });
+  }
+}
+
+TEST_F(ConverterDlgTest, ResetMovesSlidersToNeutralAndKeepsThemDisabledWhenOff) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    for (QSlider* slider : dialog.m_sldEqualizer) slider->setValue(80);
+    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerReset), Qt::LeftButton);
+    for (QSlider* slider : dialog.m_sldEqualizer) {
+      EXPECT_EQ(slider->value(), 50);
+      EXPECT_FALSE(slider->isEnabled());
+    }
+    EXPECT_FALSE(Item<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
+    EXPECT_EQ(State().equalizer.bandPosition[Band16kHz], 50);
+  });
+}
+
+TEST_F(ConverterDlgTest, TurningEqualizerOnWhileIdleSelectsResampleForCd) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    auto* options = Item<QComboBox>(dialog, kIdcOptions);
+    options->setCurrentIndex(1);  // "Make stereo"
+    State().curveDirty = false;
+    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
+    EXPECT_EQ(options->currentIndex(), 2);
+    EXPECT_EQ(dialog.m_bEqualizer, 1);
+    EXPECT_TRUE(Item<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
+    for (QSlider* slider : dialog.m_sldEqualizer) EXPECT_TRUE(slider->isEnabled());
+    EXPECT_TRUE(State().equalizer.enabled);
+    EXPECT_TRUE(State().curveDirty);
+
+    // Moving a slider reaches the engine at once.
+    State().curveDirty = false;
+    Item<QSlider>(dialog, kIdcEq250Hz)->setValue(72);
+    EXPECT_EQ(State().equalizer.bandPosition[Band250Hz], 72);
+    EXPECT_TRUE(State().curveDirty);
+
+    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
+    EXPECT_EQ(dialog.m_bEqualizer, 0);
+    EXPECT_FALSE(State().equalizer.enabled);
+    for (QSlider* slider : dialog.m_sldEqualizer) EXPECT_FALSE(slider->isEnabled());
+  });
+}
+
+TEST_F(ConverterDlgTest, TurningEqualizerOnDuringAnotherJobIsRefused) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    Item<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
+    State().busy = true;
+    QString title, text;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      title = box->windowTitle();
+      text = box->text();
+      EXPECT_EQ(box->parentWidget(), &dialog);
+    });
+    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
+    State().busy = false;
+    EXPECT_EQ(title, "TONVERT");
+    EXPECT_EQ(text, "Equalizer is for 'Resample for CD' only.");
+    EXPECT_EQ(dialog.m_bEqualizer, 0);
+    EXPECT_FALSE(Item<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->currentIndex(), 0);
+    for (QSlider* slider : dialog.m_sldEqualizer) EXPECT_FALSE(slider->isEnabled());
+  });
+}
+
+TEST_F(ConverterDlgTest, EqualizerOnForSourceWithoutResampleEntryClearsSelection) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    dialog.m_info = Source(2, 44100, 16, 0);
+    dialog.FillOptionList();
+    Item<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
+    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->currentIndex(), -1);
+    EXPECT_EQ(dialog.m_bEqualizer, 1);
+  });
+}
+
+TEST_F(ConverterDlgTest, AboutButtonOpensAboutBoxOwnedByTheDialog) {
+  enum class Close { OkButton, Escape, CloseBox };
+  for (Close how : {Close::OkButton, Close::Escape, Close::CloseBox}) {
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+      bool seen = false;
+      WhenShown<CAboutDlg>([&](CAboutDlg* about) {
+        seen = true;
+        EXPECT_EQ(about->windowTitle(), "About tonvert");
+        EXPECT_EQ(about->parentWidget(), &dialog);
+        EXPECT_EQ(about->windowModality(), Qt::WindowModal);
+        QStringList labels;
+        for (const QLabel* label : about->findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains("Tonvert beta version (bld 021798)"));
+        for (int id : {kIdcContact, kIdcWebPage}) {
+          EXPECT_TRUE(Item<QLineEdit>(*about, id)->isReadOnly());
+        }
+        EXPECT_EQ(Text(*about, kIdcContact), about->m_strContact);
+        EXPECT_EQ(Text(*about, kIdcWebPage), about->m_strWebPage);
+        EXPECT_FALSE(about->m_strWebPage.isEmpty());
+        switch (how) {
+          case Close::OkButton: QTest::mouseClick(about->GetDlgItem(kIdOk), Qt::LeftButton); break;
+          case Close::Escape: QTest::keyClick(about, Qt::Key_Escape); break;
+          case Close::CloseBox: about->close(); break;
+        }
+        EXPECT_FALSE(about->isVisible());
+      });
+      QTest::mouseClick(dialog.GetDlgItem(kIdAppAbout), Qt::LeftButton);
+      EXPECT_TRUE(seen);
+      EXPECT_TRUE(dialog.isVisible());  // closing the About box leaves the dialog open
+    });
+  }
+}
+
+}  // namespace
+}  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+TEST_F(ConverterDlgTest, EnterPressesTheFocusedButtonInsteadOfClosing) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    Item<QSlider>(dialog, kIdcEq2kHz)->setValue(90);
+    dialog.GetDlgItem(kIdcEqualizerReset)->setFocus();
+    QTest::keyClick(dialog.GetDlgItem(kIdcEqualizerReset), Qt::Key_Return);
+    EXPECT_EQ(Item<QSlider>(dialog, kIdcEq2kHz)->value(), 50);
+    EXPECT_TRUE(dialog.isVisible());
+  });
+}
+
+}  // namespace
+}  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+// Runs the Load command and answers its file dialog with `path`, or cancels
+// it when `path` is empty.
+void LoadThroughFileDialog(CConverterDlg& dialog, const std::string& path) {
+  WhenShown<QFileDialog>([path](QFileDialog* picker) {
+    EXPECT_EQ(picker->windowTitle(), "Open RealAudio file");
+    EXPECT_EQ(picker->nameFilters().size(), 2);
+    EXPECT_EQ(picker->defaultSuffix(), "ra");
+    if (path.empty()) {
+      picker->reject();
+    } else {
+      picker->selectFile(QString::fromStdString(path));
+      QMetaObject::invokeMethod(picker, "accept");
+    }
+  });
+  QTest::mouseClick(dialog.GetDlgItem(kIdcLoad), Qt::LeftButton);
+}
+
+std::string StereoSourceFile() {
+  test::RaHeader header;
+  header.channels = 2;
+  header.sampleRate = 22050;
+  header.bitRateValue = 240000;  // the header stores 7.5 times the bit rate: 32000 bps
+  header.dataSize = 20480;
+  header.codecName = "dnet";
+  header.title = "Caf\xE9";
+  header.author = "An author";
+  header.copyright = "\xA9 1998";
+  return test::WriteFixture("good.ra", test::RaFile(header, std::string(400, '\0')));
+}
+
+TEST_F(ConverterDlgTest, LoadShowsTheFileAndEnablesItsCommands) {
+  const std::string path = StereoSourceFile();
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    LoadThroughFileDialog(dialog, path);
+    EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(path));
+    EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
+    EXPECT_EQ(Text(dialog, kIdcTitle), "Café");
+    EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
+    EXPECT_EQ(Text(dialog, kIdcInfo), " 32000 bps, 22050 Hz, 16 bits/sample,  Stereo ");
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 2);
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->currentIndex(), 1);
+    EXPECT_TRUE(Enabled(dialog, kIdcConvert));
+    EXPECT_TRUE(Enabled(dialog, kIdcPlayStop));
+  });
+}
+
+TEST_F(ConverterDlgTest, CancelledOrFailedLoadKeepsWhatWasShown) {
+  const std::string good = StereoSourceFile();
+  const std::string bad = test::WriteFixture("bad.ra", "RIFF and nothing of RealAudio");
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    LoadThroughFileDialog(dialog, "");
+    EXPECT_EQ(Text(dialog, kIdcName), "Press 'Load' button to open file");
+    EXPECT_FALSE(Enabled(dialog, kIdcConvert));
+
+    LoadThroughFileDialog(dialog, good);
+    QString error;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      error = box->windowTitle() + ": " + box->text();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    LoadThroughFileDialog(dialog, bad);
+    EXPECT_EQ(error, "TonVert error: Not RealAudioFile");
+    EXPECT_EQ(State().lastError, kNoError);
+    EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(good));
+    EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 2);
+    EXPECT_TRUE(Enabled(dialog, kIdcConvert));
+  });
+}
+
+}  // namespace
+}  // namespace tonvert

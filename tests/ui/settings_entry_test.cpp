@@ -1,0 +1,155 @@
+// The saved equalizer entry: read when the dialog opens, written at every close.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QSettings>
+#include <QSlider>
+#include <QTest>
+
+#include "engine/conversion_state.h"
+#include "resources/resource_ids.h"
+#include "tests/support/test_paths.h"
+#include "tests/ui/dialog_driver.h"
+#include "ui/converter_app.h"
+#include "ui/converter_dlg.h"
+
+namespace tonvert {
+namespace {
+
+using test::RunModal;
+
+class SettingsEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { settingsFile_ = test::UseFreshConfigHome(); }
+
+  void Store(const std::string& entry) {
+    std::filesystem::create_directories(std::filesystem::path(settingsFile_).parent_path());
+    test::WriteWholeFile(settingsFile_, "[Settings]\nCommom=" + entry + "\n");
+  }
+  std::string Stored() const {
+    return QSettings(QString::fromStdString(settingsFile_), QSettings::IniFormat)
+        .value("Settings/Commom")
+        .toString()
+        .toStdString();
+  }
+  static int Position(const CDialog& dialog, int id) { return qobject_cast<QSlider*>(dialog.GetDlgItem(id))->value(); }
+
+  std::string settingsFile_;
+};
+
+TEST_F(SettingsEntryTest, FirstRunResetsOpensOffAndStoresNeutralEntry) {
+  ASSERT_FALSE(std::filesystem::exists(settingsFile_));
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    for (const QSlider* slider : dialog.m_sldEqualizer) {
+      EXPECT_EQ(slider->value(), 50);
+      EXPECT_FALSE(slider->isEnabled());
+    }
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(dialog.GetDlgItem(kIdcEqualizerCheck))->isChecked());
+    EXPECT_FALSE(State().equalizer.enabled);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  // The folder is created, and the text is written as it stands.
+  const std::string file = test::ReadWholeFile(settingsFile_);
+  EXPECT_NE(file.find("[Settings]\nCommom=50 50 50 50 50 50 50 50 50 50 50 0\n"), std::string::npos) << file;
+}
+
+TEST_F(SettingsEntryTest, StoredEntryOpensInItsOrderAndReachesTheEngine) {
+  Store("70 2 3 4 5 6 7 8 9 10 11 1");
+  State().curveDirty = false;
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    const int idsInEntryOrder[] = {kIdcPreamp, kIdcEq8kHz,  kIdcEq60Hz, kIdcEq500Hz,  kIdcEq4kHz, kIdcEq2kHz,
+                                   kIdcEq250Hz, kIdcEq1kHz, kIdcEq175Hz, kIdcEq16kHz, kIdcEq100Hz};
+    const int expected[] = {70, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    for (int i = 0; i < 11; ++i) {
+      EXPECT_EQ(Position(dialog, idsInEntryOrder[i]), expected[i]) << idsInEntryOrder[i];
+      EXPECT_TRUE(dialog.GetDlgItem(idsInEntryOrder[i])->isEnabled());
+    }
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog.GetDlgItem(kIdcEqualizerCheck))->isChecked());
+    EXPECT_TRUE(State().equalizer.enabled);
+    EXPECT_EQ(State().equalizer.preampPosition, 70);
+    EXPECT_EQ(State().equalizer.bandPosition[Band8kHz], 2);
+    EXPECT_EQ(State().equalizer.bandPosition[Band60Hz], 3);
+    EXPECT_EQ(State().equalizer.bandPosition[Band16kHz], 10);
+    EXPECT_EQ(State().equalizer.bandPosition[Band100Hz], 11);
+    EXPECT_TRUE(State().curveDirty);
+  });
+  EXPECT_EQ(Stored(), "70 2 3 4 5 6 7 8 9 10 11 1");
+}
+
+TEST_F(SettingsEntryTest, ReadingRulesForUnusualEntries) {
+  struct Case {
+    const char* stored;
+    int preamp, band8kHz, band60Hz;
+    bool on;
+    const char* storedBack;
+  } const cases[] = {
+      // Out of range: the slider clamps, and the clamped value is stored back.
+      {"50 150 -5 50 50 50 50 50 50 50 50 0", 50, 100, 0, false, "50 100 0 50 50 50 50 50 50 50 50 0"},
+      // Any twelfth value other than 0 is on.
+      {"50 50 50 50 50 50 50 50 50 50 50 2", 50, 50, 50, true, "50 50 50 50 50 50 50 50 50 50 50 2"},
+      // Too few numbers, or text where a number should be: the rest keeps the defaults.
+      {"60 40", 60, 40, 50, false, "60 40 50 50 50 50 50 50 50 50 50 0"},
+      {"60 40 abc 1 1 1 1 1 1 1 1 1", 60, 40, 50, false, "60 40 50 50 50 50 50 50 50 50 50 0"},
+      {"garbage", 50, 50, 50, false, "50 50 50 50 50 50 50 50 50 50 50 0"},
+      {"99999999999999999999 1", 50, 50, 50, false, "50 50 50 50 50 50 50 50 50 50 50 0"},
+  };
+  for (const Case& c : cases) {
+    Store(c.stored);
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+      EXPECT_EQ(Position(dialog, kIdcPreamp), c.preamp) << c.stored;
+      EXPECT_EQ(Position(dialog, kIdcEq8kHz), c.band8kHz) << c.stored;
+      EXPECT_EQ(Position(dialog, kIdcEq60Hz), c.band60Hz) << c.stored;
+      EXPECT_EQ(qobject_cast<QCheckBox*>(dialog.GetDlgItem(kIdcEqualizerCheck))->isChecked(), c.on) << c.stored;
+      EXPECT_EQ(dialog.GetDlgItem(kIdcEq1kHz)->isEnabled(), c.on) << c.stored;
+      EXPECT_EQ(State().equalizer.bandPosition[Band8kHz], c.band8kHz) << c.stored;
+    });
+    EXPECT_EQ(Stored(), c.storedBack) << c.stored;
+  }
+}
+
+TEST_F(SettingsEntryTest, EveryWayOfClosingWritesTheCurrentPositions) {
+  enum class Close { Escape, ExitButton, CloseBox, Enter };
+  for (Close how : {Close::Escape, Close::ExitButton, Close::CloseBox, Close::Enter}) {
+    Store("70 50 50 50 50 50 50 50 50 50 50 1");
+    CConverterDlg dialog(nullptr);
+    bool closed = false;
+    RunModal(dialog, [&] {
+      qobject_cast<QSlider*>(dialog.GetDlgItem(kIdcEq8kHz))->setValue(33);
+      switch (how) {
+        case Close::Escape: QTest::keyClick(&dialog, Qt::Key_Escape); break;
+        case Close::ExitButton: QTest::mouseClick(dialog.GetDlgItem(kIdCancel), Qt::LeftButton); break;
+        case Close::CloseBox: dialog.close(); break;
+        case Close::Enter: QTest::keyClick(dialog.GetDlgItem(kIdcName), Qt::Key_Return); break;
+      }
+      closed = !dialog.isVisible();
+    });
+    EXPECT_TRUE(closed) << static_cast<int>(how);
+    EXPECT_EQ(Stored(), "70 33 50 50 50 50 50 50 50 50 50 1") << static_cast<int>(how);
+  }
+}
+
+TEST_F(SettingsEntryTest, InitInstanceRunsTheDialogAndEndsAfterItCloses) {
+  Store("80 50 50 50 50 50 50 50 50 50 50 0");
+  CConverterApp* app = AfxGetApp();
+  app->m_strProfileName.clear();  // InitInstance sets the location itself
+  QString caption;
+  QTimer::singleShot(0, [&] {
+    ASSERT_NE(app->m_pMainWnd, nullptr);
+    caption = app->m_pMainWnd->windowTitle();
+    EXPECT_EQ(qobject_cast<QSlider*>(app->m_pMainWnd->GetDlgItem(kIdcPreamp))->value(), 80);
+    QTest::keyClick(app->m_pMainWnd, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(app->InitInstance());
+  EXPECT_EQ(app->m_pMainWnd, nullptr);
+  EXPECT_EQ(caption, "RA decoder (beta version, bld 021798) - FFT 1024 (Pentium-II)");
+  EXPECT_EQ(app->m_strProfileName, "TRIMOL.INI");
+  EXPECT_EQ(Stored(), "80 50 50 50 50 50 50 50 50 50 50 0");
+}
+
+}  // namespace
+}  // namespace tonvert
