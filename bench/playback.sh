@@ -70,6 +70,7 @@ measure() {
 }
 
 eq="50 60 40 55 50 45 50 50 60 50 50 1"
+verdicts=()
 printf "%-32s %9s %9s %9s %8s\n" "player" "audio s" "elapsed s" "cpu s" "cpu %"
 for mode in original cd; do
   "$cli" convert --mode "$mode" --eq "$eq" -o "$work/$mode.wav" "$work/long.ra" >/dev/null
@@ -85,5 +86,9 @@ for mode in original cd; do
     fi
     share=$(awk -v c="$cpu" -v a="$audio" 'BEGIN { printf "%.2f", 100 * c / a }')
     printf "%-32s %9s %9s %9s %8s\n" "$label" "$audio" "$elapsed" "$cpu" "$share"
+    if [ "$player" = tonvert ]; then
+      verdicts+=("$mode: $(awk -v s="$share" 'BEGIN { print (s < 2 ? "met" : "MISSED") }')")
+    fi
   done
 done
+echo "goal, tonvert-cli play under 2 % of the duration: ${verdicts[*]}"
