@@ -2,18 +2,22 @@
 // operation, the n-th call fails, for every n that a job makes, in every
 // output form. After each run the job must have ended with the code that the
 // failure point dictates (or, for a failure that costs nothing, with a
-// complete file equal to the undisturbed one), closed both files, released
-// the codec once, cleared busy, and left a WAV file that is either complete
-// or exactly what a failed job leaves.
+// complete file equal to the undisturbed one), closed both files and the
+// device, released the codec once, cleared busy, and left a WAV file that is
+// either complete or exactly what a failed job leaves. Playback runs on an
+// ALSA PCM of the test's own that captures what it plays.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
+#include "sinks/playback.h"
 #include "tests/engine/job_harness.h"
+#include "tests/playback/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
@@ -120,17 +124,30 @@ bool CodeFits(FaultKind kind, ErrorCode code) {
   }
 }
 
-class FaultWalk : public ::testing::TestWithParam<OutputMode> {
+struct Walk {
+  OutputMode mode;
+  OutputSink sink;
+};
+
+class FaultWalk : public ::testing::TestWithParam<Walk> {
  protected:
-  void SetUp() override { ASSERT_TRUE(module_.loaded()); }
+  void SetUp() override {
+    ASSERT_TRUE(module_.loaded());
+    State().playbackDevice = test::AlsaCapture::kPcmName;
+  }
+  test::AlsaCapture capture_;  // before anything calls ALSA
   test::HeldTestModule module_;
 };
 
 TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
-  const OutputMode mode = GetParam();
+  const OutputMode mode = GetParam().mode;
+  const OutputSink sink = GetParam().sink;
+  const bool playback = sink == OutputSink::Playback;
   const std::string dir = test::ScratchDir();
-  const FaultKind kinds[] = {FaultKind::Read, FaultKind::Write, FaultKind::Seek, FaultKind::LibraryLoad,
-                             FaultKind::SymbolLookup, FaultKind::ThreadStart};
+  std::vector<FaultKind> kinds = {FaultKind::Read, FaultKind::Write, FaultKind::Seek, FaultKind::LibraryLoad,
+                                  FaultKind::SymbolLookup, FaultKind::ThreadStart};
+  if (playback) kinds.push_back(FaultKind::Device);
+  int failurePoints = 0;
   for (const Source& source : Sources()) {
     const std::string input = dir + "/" + source.name;
     test::WriteWholeFile(input, source.bytes);
@@ -140,29 +157,30 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
     test::FrontEndRecord reference;
     State().lastError = kNoError;
     platform::ArmFault(FaultKind::Read, 0);
-    ASSERT_TRUE(test::RunJob(input, output, OutputSink::FileQuiet, mode, reference)) << source.name;
+    ASSERT_TRUE(test::RunJob(input, output, sink, mode, reference)) << source.name;
     uint64_t calls[static_cast<int>(FaultKind::Count_)];
     for (FaultKind kind : kinds) calls[static_cast<int>(kind)] = platform::FaultCallCount(kind);
     platform::DisarmFaults();
     ASSERT_EQ(State().lastError, kNoError) << source.name;
-    const std::string complete = test::ReadWholeFile(output);
-    ASSERT_TRUE(IsCompleteWav(complete)) << source.name;
+    const std::string complete = playback ? capture_.Captured() : test::ReadWholeFile(output);
+    ASSERT_TRUE(playback || IsCompleteWav(complete)) << source.name;
 
     for (FaultKind kind : kinds) {
       for (uint64_t n = 1; n <= calls[static_cast<int>(kind)]; ++n) {
         SCOPED_TRACE(std::string(source.name) + ": " + KindName(kind) + " call " + std::to_string(n));
+        ++failurePoints;
         test::WriteWholeFile(output, "");
         State().lastError = kNoError;
         const int librariesBefore = platform::LoadedLibraryCount();
         const TestModuleCounts before = module_.Counts();
         test::FrontEndRecord record;
         platform::ArmFault(kind, n);
-        const bool started = test::RunJob(input, output, OutputSink::FileQuiet, mode, record);
+        const bool started = test::RunJob(input, output, sink, mode, record);
         platform::DisarmFaults();
         const ErrorCode code = State().lastError;
-        const std::string wav = test::ReadWholeFile(output);
 
         EXPECT_FALSE(State().busy);
+        EXPECT_FALSE(PlaybackIsOpen());
         EXPECT_EQ(platform::OpenFileCount(), 0);
         EXPECT_EQ(platform::LoadedLibraryCount(), librariesBefore);
         const TestModuleCounts after = module_.Counts();
@@ -171,24 +189,47 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
           EXPECT_TRUE(CodeFits(kind, code)) << code;
           continue;
         }
+        if (code != kNoError) {
+          EXPECT_TRUE(CodeFits(kind, code)) << code;
+          EXPECT_EQ(record.positions.empty() ? 0 : record.positions.back(), 0);
+        }
+        if (playback) {
+          // Whatever reached the device is where the undisturbed run began.
+          const std::string played = capture_.Captured();
+          EXPECT_TRUE(code != kNoError ? complete.compare(0, played.size(), played) == 0 : played == complete)
+              << played.size() << " of " << complete.size();
+          continue;
+        }
+        const std::string wav = test::ReadWholeFile(output);
         if (code == kNoError) {
           // Only a failure that costs nothing may end in success, with the
           // same file as the undisturbed run.
           EXPECT_TRUE(wav == complete) << "a complete-looking run wrote " << wav.size() << " bytes, not "
                                        << complete.size();
         } else {
-          EXPECT_TRUE(CodeFits(kind, code)) << code;
           EXPECT_TRUE(IsWhatAFailedJobLeaves(wav, complete)) << wav.size();
-          EXPECT_EQ(record.positions.empty() ? 0 : record.positions.back(), 0);
         }
       }
     }
   }
+  RecordProperty("failurePoints", failurePoints);
+  std::printf("walked %d failure points\n", failurePoints);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FaultWalk,
-                         ::testing::Values(OutputMode::UseOriginal, OutputMode::MakeStereo,
-                                           OutputMode::ResampleForCD));
+std::string WalkName(const ::testing::TestParamInfo<Walk>& info) {
+  const char* modes[] = {"Original", "Stereo", "Cd"};
+  return std::string(modes[static_cast<int>(info.param.mode)]) +
+         (info.param.sink == OutputSink::Playback ? "Playback" : "File");
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsAndSinks, FaultWalk,
+                         ::testing::Values(Walk{OutputMode::UseOriginal, OutputSink::FileQuiet},
+                                           Walk{OutputMode::MakeStereo, OutputSink::FileQuiet},
+                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet},
+                                           Walk{OutputMode::UseOriginal, OutputSink::Playback},
+                                           Walk{OutputMode::MakeStereo, OutputSink::Playback},
+                                           Walk{OutputMode::ResampleForCD, OutputSink::Playback}),
+                         WalkName);
 
 }  // namespace
 }  // namespace tonvert
