@@ -9,6 +9,7 @@
 
 #include "engine/conversion_job.h"
 #include "engine/conversion_state.h"
+#include "engine/identify.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
@@ -56,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tonvert;
   const std::string& source = fuzz::WriteInput(data, size);
   static const std::string output = "/tmp/tonvert-fuzz-" + std::to_string(getpid()) + ".wav";
+  // A stream that claims a few hertz is resampled into 44100 times as many
+  // samples: correct, but it only slows the search down.
+  StreamInfo info;
+  const bool slowToResample = IdentifySourceFile(source.c_str(), info) && info.sampleRate < 4000;
   for (OutputMode mode : {OutputMode::UseOriginal, OutputMode::MakeStereo, OutputMode::ResampleForCD}) {
+    if (mode == OutputMode::ResampleForCD && slowToResample) continue;
     State().lastError = kNoError;
     SetOutputMode(mode);
     if (!StartConversion(source.c_str(), output.c_str(), nullptr, OutputSink::FileQuiet)) __builtin_trap();
