@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,10 @@ struct ResamplerPair {
   bool setUp = false;
   std::vector<double> sourceOffset;  // t / ratio, see SourceOffsets
   double offsetRatio = 0.0;
+  // The bin gains laid out like the work array: for bin k, binGain[k] for
+  // the real part, and for the imaginary part binGain[k] when it is below
+  // 1.0, else 1.0 (a boost leaves the imaginary part as it is).
+  double spectrumGain[2 * kBlockSize];
 };
 
 ResamplerPair& Pair() {
@@ -49,6 +54,17 @@ struct FftPlans {
   fftw_plan forward;
   fftw_plan inverse;
 };
+
+// RecomputeCurve, and the spectrum gains made from the new curve.
+void RebuildCurve(ResamplerPair& pair) {
+  RecomputeCurve();
+  const EqualizerCurve& curve = Curve();
+  for (int k = 0; k < kBlockSize; ++k) {
+    const double g = curve.binGain[k];
+    pair.spectrumGain[2 * k] = g;
+    pair.spectrumGain[2 * k + 1] = g < 1.0 ? g : 1.0;
+  }
+}
 
 const FftPlans& Plans() {
   static const FftPlans plans = [] {
@@ -136,10 +152,10 @@ struct BlockCarry {
 // One 1024-sample block starting at output position `produced`: writes the
 // crossfaded first half to out[produced ...] and keeps the second half in
 // overlapTail.
-void ProcessBlock(ResamplerChannel& channel, const double* sourceOffset, int produced, int16_t* out,
-                  BlockCarry& carry) {
+void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const double* sourceOffset, int produced,
+                  int16_t* out, BlockCarry& carry) {
   ConversionState& state = State();
-  if (state.curveDirty.load()) RecomputeCurve();
+  if (state.curveDirty.load()) RebuildCurve(pair);
   const bool equalize = state.equalizer.enabled.load();  // one value for the whole block
   int16_t* tail = channel.overlapTail;
 
@@ -169,11 +185,7 @@ void ProcessBlock(ResamplerChannel& channel, const double* sourceOffset, int pro
         work[2 * i + 1] = 0.0;
       }
       fftw_execute_dft(fft.forward, fft.work, fft.work);
-      for (int k = 0; k < kBlockSize; ++k) {
-        const double g = curve.binGain[k];
-        work[2 * k] *= g;
-        if (g < 1.0) work[2 * k + 1] *= g;  // a boost leaves the imaginary part as it is
-      }
+      for (int i = 0; i < 2 * kBlockSize; ++i) work[i] *= pair.spectrumGain[i];
       fftw_execute_dft(fft.inverse, fft.work, fft.work);
       const double scale = 1.0 / kBlockSize;
       for (int i = 0; i < kBlockSize; ++i) {
@@ -216,7 +228,7 @@ int RunPass(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, doubl
     for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
       const double lastPos = channel.readPosition + sourceOffset[produced + kBlockSize - 1];
       if (static_cast<int32_t>(lastPos) + 1 > lastReadable) break;
-      ProcessBlock(channel, sourceOffset, produced, out.data() + outBase, carry);
+      ProcessBlock(pair, channel, sourceOffset, produced, out.data() + outBase, carry);
       produced += kHop;
     }
   }
@@ -244,7 +256,7 @@ void SetUpResampler(const StreamInfo& info) {
   }
   Plans();
   pair.setUp = true;
-  RecomputeCurve();
+  RebuildCurve(pair);
 }
 
 std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
@@ -258,6 +270,11 @@ std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t 
   uint32_t remaining = byteCount / bytesPerSample;
   const double ratio = kOutputRate / info.sampleRate;
   const int32_t capacity = static_cast<int32_t>(state.samples.size());
+  // The output count of a call is an int: a call that could make more (a
+  // huge block at a very low claimed rate) is refused.
+  if ((static_cast<double>(remaining) + state.pendingCount) * ratio + kBlockSize > INT32_MAX) {
+    RaiseError(kErrUnsupportedLayout);
+  }
 
   // A call that carries more than a pass may hold, or more than fits behind
   // the pending samples, is fed as several passes one after another. A full

@@ -60,29 +60,34 @@ for band in 2 10 8 6 3 7 5 4 1 9; do  # rising frequency
   peer_effects+=(equalizer "${frequency[$band]}" 1o "$(decibels "${position[$band]}")")
 done
 
-# Best wall-clock time of `runs` runs of a command, in seconds.
+# Best wall-clock time of `runs` runs of a command that writes $work/NAME.wav,
+# in seconds. The WAV file is measured and removed after every run, so that
+# no run waits for the write-back of the one before.
 best_of() {
-  local best="" start end took
+  local name=$1 best="" start end took
+  shift
   for ((r = 0; r < runs; ++r)); do
     start=$(date +%s.%N)
     "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "bench/cd.sh: failed: $*" >&2; exit 1; }
     end=$(date +%s.%N)
     took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
     if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
+    stat -c %s "$work/$name.wav" >"$work/$name.size"
+    rm -f "$work"/*.wav
   done
   echo "$best"
 }
 
 peer_chain() {
   ffmpeg -hide_banner -loglevel error -y -i "$work/long.ra" "$work/peer-in.wav"
-  sox "$work/peer-in.wav" -r 44100 -c 2 "$work/peer-out.wav" "${peer_effects[@]}"
+  sox "$work/peer-in.wav" -r 44100 -c 2 "$work/peer.wav" "${peer_effects[@]}"
 }
 
 echo "file: $minutes minutes of 14.4 (8000 Hz mono), $(stat -c %s "$work/long.ra") bytes; best of $runs runs"
-original=$(best_of "$cli" convert --mode original -o "$work/original.wav" "$work/long.ra")
-cd_off=$(best_of "$cli" convert --mode cd -o "$work/cd.wav" "$work/long.ra")
-cd_eq=$(best_of "$cli" convert --mode cd --eq "$eq" -o "$work/cd-eq.wav" "$work/long.ra")
-peer=$(best_of peer_chain)
+original=$(best_of original "$cli" convert --mode original -o "$work/original.wav" "$work/long.ra")
+cd_off=$(best_of cd "$cli" convert --mode cd -o "$work/cd.wav" "$work/long.ra")
+cd_eq=$(best_of cd-eq "$cli" convert --mode cd --eq "$eq" -o "$work/cd-eq.wav" "$work/long.ra")
+peer=$(best_of peer peer_chain)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '%-10s %8s s\n' original "$original" cd "$cd_off" cd+eq "$cd_eq" peer "$peer"
@@ -90,4 +95,4 @@ echo "cd / original:        $(ratio "$cd_off" "$original")"
 echo "cd+eq / original:     $(ratio "$cd_eq" "$original")   (goal: at most 1.30)"
 echo "cd+eq / cd:           $(ratio "$cd_eq" "$cd_off")"
 echo "cd+eq / peer chain:   $(ratio "$cd_eq" "$peer")   (goal: below 1.00)"
-echo "sizes: original $(stat -c %s "$work/original.wav"), cd $(stat -c %s "$work/cd.wav"), cd+eq $(stat -c %s "$work/cd-eq.wav"), peer $(stat -c %s "$work/peer-out.wav") bytes"
+echo "WAV sizes: original $(cat "$work/original.size"), cd $(cat "$work/cd.size"), cd+eq $(cat "$work/cd-eq.size"), peer $(cat "$work/peer.size") bytes"

@@ -1,6 +1,5 @@
 // tonvert-cli convert: one source file to a RIFF WAVE file.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/commands.h"
@@ -58,53 +57,23 @@ const char kConvertHelp[] =
     "    tonvert-cli convert song.ra\n"
     "    tonvert-cli convert --mode cd --eq \"50 60 50 50 50 50 50 50 50 50 50 1\" -o out.wav song.rm\n";
 
-int ConvertUsageError(const std::string& message) { return UsageError("convert", message); }
-
 }  // namespace
 
 int RunConvertCommand(int argc, char** argv) {
   JobOptions options;
   std::string output;
   std::string source;
-  bool sourceGiven = false;
-  bool optionsEnded = false;
-  for (int i = 0; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
-      if (std::strcmp(argument, "--") == 0) {
-        optionsEnded = true;
-        continue;
-      }
-      if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-        std::fputs(kConvertHelp, stdout);
-        return 0;
-      }
-      if (std::strcmp(argument, "-o") == 0) {
-        if (i + 1 >= argc) return ConvertUsageError("-o needs a file name");
-        output = argv[++i];
-        continue;
-      }
-      const OptionResult shared = TakeSharedOption(argc, argv, i, options, "convert");
-      if (shared == OptionResult::UsageError) return 2;
-      if (shared == OptionResult::NotShared) {
-        return ConvertUsageError(std::string("unknown option '") + argument + "'");
-      }
-      continue;
-    }
-    if (sourceGiven) return ConvertUsageError("only one FILE can be converted");
-    source = argument;
-    sourceGiven = true;
-  }
-  if (!sourceGiven) return ConvertUsageError("no FILE given");
+  const int status = ReadJobCommandLine(argc, argv, "convert", kConvertHelp, {{"-o", &output}}, options, source);
+  if (status >= 0) return status;
   if (output.empty()) output = BuildOutputPath(source, "");
   if (platform::SameFile(source.c_str(), output.c_str())) {
     std::fprintf(stderr, "tonvert-cli: %s: the WAV file would replace the source; choose another with -o\n",
                  source.c_str());
     return 1;
   }
-  const int status = RunJob(options, source, output, OutputSink::FileWithNotice);
-  if (status == 0) std::printf("Wrote %s\n", output.c_str());
-  return status;
+  const int jobStatus = RunJob(options, source, output, OutputSink::FileWithNotice);
+  if (jobStatus == 0) std::printf("Wrote %s\n", output.c_str());
+  return jobStatus;
 }
 
 }  // namespace tonvert::cli

@@ -1,6 +1,4 @@
 // tonvert-cli play: one source file through the wave output device.
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/commands.h"
@@ -55,47 +53,14 @@ const char kPlayHelp[] =
     "    tonvert-cli play song.ra\n"
     "    tonvert-cli play --mode cd --device plughw:1 song.rm\n";
 
-int PlayUsageError(const char* message) {
-  std::fprintf(stderr, "tonvert-cli play: %s (see 'tonvert-cli play --help')\n", message);
-  return 2;
-}
-
 }  // namespace
 
 int RunPlayCommand(int argc, char** argv) {
   JobOptions options;
   std::string device = "default";
   std::string source;
-  bool sourceGiven = false;
-  bool optionsEnded = false;
-  for (int i = 0; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
-      if (std::strcmp(argument, "--") == 0) {
-        optionsEnded = true;
-        continue;
-      }
-      if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-        std::fputs(kPlayHelp, stdout);
-        return 0;
-      }
-      if (std::strcmp(argument, "--device") == 0) {
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') return PlayUsageError("--device needs a PCM name");
-        device = argv[++i];
-        continue;
-      }
-      const OptionResult shared = TakeSharedOption(argc, argv, i, options, "play");
-      if (shared == OptionResult::UsageError) return 2;
-      if (shared == OptionResult::NotShared) {
-        return PlayUsageError((std::string("unknown option '") + argument + "'").c_str());
-      }
-      continue;
-    }
-    if (sourceGiven) return PlayUsageError("only one FILE can be played");
-    source = argument;
-    sourceGiven = true;
-  }
-  if (!sourceGiven) return PlayUsageError("no FILE given");
+  const int status = ReadJobCommandLine(argc, argv, "play", kPlayHelp, {{"--device", &device}}, options, source);
+  if (status >= 0) return status;
   State().playbackDevice = device;
   return RunJob(options, source, "", OutputSink::Playback);
 }

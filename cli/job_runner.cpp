@@ -140,6 +140,43 @@ OptionResult TakeSharedOption(int argc, char** argv, int& index, JobOptions& opt
   return OptionResult::Taken;
 }
 
+int ReadJobCommandLine(int argc, char** argv, const char* command, const char* help,
+                       std::initializer_list<ValueOption> valueOptions, JobOptions& options, std::string& source) {
+  bool sourceGiven = false;
+  bool optionsEnded = false;
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
+      if (sourceGiven) return UsageError(command, "only one FILE can be given");
+      source = argument;
+      sourceGiven = true;
+      continue;
+    }
+    if (std::strcmp(argument, "--") == 0) {
+      optionsEnded = true;
+      continue;
+    }
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+      std::fputs(help, stdout);
+      return 0;
+    }
+    const ValueOption* own = nullptr;
+    for (const ValueOption& option : valueOptions) {
+      if (std::strcmp(argument, option.name) == 0) own = &option;
+    }
+    if (own != nullptr) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return UsageError(command, std::string(argument) + " needs a value");
+      *own->value = argv[++i];
+      continue;
+    }
+    const OptionResult shared = TakeSharedOption(argc, argv, i, options, command);
+    if (shared == OptionResult::UsageError) return 2;
+    if (shared == OptionResult::NotShared) return UsageError(command, std::string("unknown option '") + argument + "'");
+  }
+  if (!sourceGiven) return UsageError(command, "no FILE given");
+  return -1;
+}
+
 int RunJob(const JobOptions& options, const std::string& source, const std::string& destination, OutputSink sink) {
   ConversionState& state = State();
   const bool drawBar = platform::StandardErrorIsTerminal();

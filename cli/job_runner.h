@@ -2,6 +2,7 @@
 // What the commands that run a job (convert, play) share: the --mode and --eq
 // options, and running one job to its end with a progress bar and Ctrl-C.
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/output_types.h"
@@ -26,6 +27,20 @@ int UsageError(const char* command, const std::string& message);
 
 // True when the text holds exactly twelve integers separated by white space.
 bool HoldsTwelveNumbers(const std::string& text);
+
+// An option of one command that takes a value, such as convert's -o.
+struct ValueOption {
+  const char* name;
+  std::string* value;
+};
+
+// Reads the command line of a job command, [OPTIONS] FILE: --help and -h
+// print `help`; the shared options; the command's own `valueOptions` (an
+// empty value is a usage error); "--" ends the options; exactly one FILE.
+// Returns -1 when the command goes on, otherwise the exit status to return
+// at once (0 after the help, 2 after a usage error).
+int ReadJobCommandLine(int argc, char** argv, const char* command, const char* help,
+                       std::initializer_list<ValueOption> valueOptions, JobOptions& options, std::string& source);
 
 // Runs one job: the output mode, the start, a progress bar on standard error
 // (only when it is a terminal), Ctrl-C as a stop request, and the wait until

@@ -20,7 +20,11 @@ uint8_t NibbleAt(const uint8_t* bytes, uint32_t n) {
 
 void SetNibble(uint8_t* bytes, uint32_t n, uint8_t value) {
   uint8_t& byte = bytes[n / 2];
-  byte = (n % 2 == 0) ? static_cast<uint8_t>((byte & 0xF0) | value) : static_cast<uint8_t>((byte & 0x0F) | (value << 4));
+  if (n % 2 == 0) {
+    byte = static_cast<uint8_t>((byte & 0xF0) | value);
+  } else {
+    byte = static_cast<uint8_t>((byte & 0x0F) | (value << 4));
+  }
 }
 
 }  // namespace

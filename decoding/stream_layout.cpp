@@ -8,10 +8,13 @@ bool PcmFormatSupported(const StreamInfo& info) {
          (info.bitsPerSample == 8 || info.bitsPerSample == 16);
 }
 
-// The reader's frame offsets describe 12 frames of 228 bytes only.
+// The reader's frame offsets describe 12 frames of 228 bytes only. A frame
+// that is not interleaved is decoded straight from the group buffer, so only
+// reassembled frames are bound by the frame buffer.
 bool RealAudioLayoutSupported(const StreamInfo& info) {
-  if (info.frameSize == 0 || info.frameSize > kFrameBufferBytes) return false;
-  return info.interleaveFactor == 1 || (info.interleaveFactor == 12 && info.frameSize == 228);
+  if (info.frameSize == 0) return false;
+  if (info.interleaveFactor == 1) return true;
+  return info.interleaveFactor == 12 && info.frameSize == 228 && info.frameSize <= kFrameBufferBytes;
 }
 
 // With interleaveFactor 1 every packet payload is one frame, whatever

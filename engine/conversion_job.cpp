@@ -69,6 +69,9 @@ void ConvertStream(Job& job) {
       job.info.signature == kSignatureRealAudio
           ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, state.progressControl)
           : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, state.progressControl);
+  // The readers end a chunk or a group quietly where a read or a seek fails;
+  // a source that failed underneath them was not read to its end.
+  if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
 
   if (writesFile) {
     const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
@@ -161,6 +164,9 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
 void RunConversion() {
   Job job;
   ResetPlayback();
+  // A job that succeeds or is stopped leaves lastError as it found it: codes
+  // that readers stored on the way without ending the job are not its result.
+  const ErrorCode lastErrorBefore = State().lastError;
 
   bool failed = false;
   ErrorCode code = kNoError;
@@ -179,8 +185,11 @@ void RunConversion() {
   }
 
   if (failed) {
+    const bool stopped = code == kNoError && State().stopRequested;
     EndFailedJob(job, code);
+    if (stopped) SetLastError(lastErrorBefore);
   } else {
+    SetLastError(lastErrorBefore);
     ReleaseCodec(job);
     ShowCompletion();
   }

@@ -11,9 +11,18 @@ namespace tonvert {
 bool ParseBySignature(platform::File* file, StreamInfo& info) {
   uint32_t signature = 0;
   if (!ReadLE32(file, signature)) RaiseError(kNoError);  // the reader stored 102
-  if (signature == kSignatureRealAudio) return ParseRealAudioHeader(file, info, /*fileMode=*/true);
-  if (signature == kSignatureRealMedia) return ParseRealMedia(file, info);
-  RaiseError(kErrNotRealAudio);
+  bool parsed = false;
+  if (signature == kSignatureRealAudio) {
+    parsed = ParseRealAudioHeader(file, info, /*fileMode=*/true);
+  } else if (signature == kSignatureRealMedia) {
+    parsed = ParseRealMedia(file, info);
+  } else {
+    RaiseError(kErrNotRealAudio);
+  }
+  // The parsers stop at a short field and do not test every seek: a file that
+  // failed underneath them did not read as it is, whatever they concluded.
+  if (platform::FileHasFailed(file)) RaiseError(kErrReadFile);
+  return parsed;
 }
 
 bool IdentifySourceFile(const char* path, StreamInfo& info) {

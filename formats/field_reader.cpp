@@ -20,17 +20,25 @@ bool ReadExactly(platform::File* file, uint8_t* bytes, size_t count) {
 
 }  // namespace
 
+uint16_t BE16At(const uint8_t* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
+
+uint32_t BE32At(const uint8_t* bytes) {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+bool ReadBytes(platform::File* file, uint8_t* bytes, size_t count) { return ReadExactly(file, bytes, count); }
+
 bool ReadBE16(platform::File* file, uint16_t& value) {
   uint8_t b[2];
   if (!ReadExactly(file, b, 2)) return false;
-  value = static_cast<uint16_t>((b[0] << 8) | b[1]);
+  value = BE16At(b);
   return true;
 }
 
 bool ReadBE32(platform::File* file, uint32_t& value) {
   uint8_t b[4];
   if (!ReadExactly(file, b, 4)) return false;
-  value = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+  value = BE32At(b);
   return true;
 }
 

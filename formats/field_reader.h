@@ -3,6 +3,7 @@
 // position; a field that cannot be read completely sets lastError 102 and
 // returns false, leaving the result untouched.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/stream_info.h"
@@ -19,5 +20,11 @@ bool ReadLE32(platform::File* file, uint32_t& value);  // four-character ids, in
 bool ReadByte(platform::File* file, uint8_t& value);
 // A length byte n, then n bytes, stored with a zero byte after them.
 bool ReadText(platform::File* file, char (&field)[kTextFieldSize]);
+// Exactly count bytes (a record of several fields read at once).
+bool ReadBytes(platform::File* file, uint8_t* bytes, size_t count);
+
+// Big-endian fields of bytes already read.
+uint16_t BE16At(const uint8_t* bytes);
+uint32_t BE32At(const uint8_t* bytes);
 
 }  // namespace tonvert

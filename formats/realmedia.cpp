@@ -104,8 +104,11 @@ int64_t ChunkEnd(platform::File* file, const ChunkHeader& header) {
 }
 
 bool ReadPacketHeader(platform::File* file, PacketHeader& packet) {
-  return ReadBE16(file, packet.version) && ReadBE16(file, packet.length) && ReadBE16(file, packet.stream) &&
-         ReadBE32(file, packet.timestamp) && ReadByte(file, packet.group) && ReadByte(file, packet.flags);
+  // One read for the whole header: a file walks tens of thousands of packets.
+  uint8_t b[kPacketHeaderSize];
+  if (!ReadBytes(file, b, sizeof b)) return false;
+  packet = PacketHeader{BE16At(b), BE16At(b + 2), BE16At(b + 4), BE32At(b + 6), b[10], b[11]};
+  return true;
 }
 
 uint16_t PayloadSize(const PacketHeader& packet) { return static_cast<uint16_t>(packet.length - kPacketHeaderSize); }

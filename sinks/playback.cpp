@@ -4,7 +4,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <new>
 
@@ -40,9 +39,11 @@ struct PlaybackState {
   int doneCount = 0;
 };
 
+// Never destroyed: a device thread may still report a buffer while the
+// process ends.
 PlaybackState& Playback() {
-  static PlaybackState state;
-  return state;
+  static PlaybackState* state = new PlaybackState;
+  return *state;
 }
 
 void AllocatePlayBuffers(PlaybackState& state) {
@@ -149,6 +150,8 @@ void OpenPlayback(const PcmFormat& format) {
 
 void PlaybackWrite(const uint8_t* block, uint32_t length) {
   PlaybackState& state = Playback();
+  // Without an open device there is nothing to play into.
+  if (state.device.load(std::memory_order_relaxed) == nullptr) RaiseError(kErrPlaySound);
   for (;;) {
     WaitForQueuedBuffers(1);
     ReleaseDoneHeaders();

@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(sox hyperfine time)
+  packages+=(sox hyperfine time python3)
 fi
 
 missing=()

@@ -1,9 +1,9 @@
 #pragma once
-// A plain model of the resampler and equalizer, written straight from the
-// arithmetic it must follow, used as the oracle of the resampler tests. It
-// keeps the output of each 1024-sample block in a full-length array, as the
-// description of the algorithm does, and its equalizer uses a direct DFT, so
-// that it shares no code with the production path.
+// A plain model of the resampler and equalizer, written step by step from
+// the arithmetic they follow, used as the oracle of the resampler tests. It
+// computes every block in full into a full-length output array, and its
+// equalizer uses a direct DFT, so that it shares no code with the production
+// path.
 
 #include <cstdint>
 #include <vector>

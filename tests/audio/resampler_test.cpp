@@ -8,6 +8,7 @@
 
 #include "audio/resampler_inspect.h"
 #include "engine/conversion_state.h"
+#include "engine/error_code.h"
 #include "platform/file.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
@@ -367,6 +368,23 @@ TEST(Resampler, ACallTooBigForOnePassIsFedInPiecesThatFit) {
     EXPECT_LE(after.readPosition + after.pendingCount, 4 * c.rate);
     ReleaseResampler();
   }
+}
+
+TEST(Resampler, ACallThatWouldMakeMoreThanAnIntOfOutputIsRefused) {
+  // 100000 samples at a claimed 1 Hz would be 4.4 billion output samples.
+  const StreamInfo info = ResamplerStream(1, 8);
+  SetUpResampler(info);
+  const std::vector<uint8_t> bytes(100000, 0x40);
+  int outCount = -1;
+  try {
+    ResampleChannel(0, bytes.data(), static_cast<uint32_t>(bytes.size()), info, outCount);
+    ADD_FAILURE() << "no error raised";
+  } catch (const RaisedError& error) {
+    EXPECT_EQ(error.code, kErrUnsupportedLayout);
+  }
+  EXPECT_EQ(InspectResamplerChannel(0).pendingCount, 0);
+  // A call of a size the decoders deliver still works at that rate.
+  EXPECT_GT(Feed(0, {1, 2, 3}, ResamplerStream(1)).size(), 0u);
 }
 
 TEST(Resampler, TheSplitIsExactAt44100Hz) {

@@ -12,8 +12,7 @@ int RunInfo(const std::string& arguments, std::string& out) {
 }
 
 TEST(CliInfo, RealWorldSampleInTheDialogsWords) {
-  const std::string path = test::SharedSamplesDir() + "/Real.ra";
-  if (test::ReadWholeFile(path).empty()) GTEST_SKIP() << "shared samples not present";
+  const std::string path = test::SampleDataDir() + "/Real.ra";
   std::string out;
   ASSERT_EQ(RunInfo("'" + path + "'", out), 0) << out;
   const std::string expectedTail =
@@ -51,10 +50,9 @@ TEST(CliInfo, FailuresGiveTheMessageAndStatus1) {
       {dir + "/missing.ra", "Errror opening file for reading\n"},
       {test::WriteFixture("three", "abc"), "Error reading file\n"},
       {test::WriteFixture("riff.wav", "RIFF\x24\0\0\0WAVE"), "Not RealAudioFile\n"},
-      {test::SharedSamplesDir() + "/Real.rm", "RealMedia file dosn't contain RealAudio. \n"},
+      {test::SampleDataDir() + "/Real.rm", "RealMedia file dosn't contain RealAudio. \n"},
   };
   for (const Case& c : cases) {
-    if (c.path.find("Real.rm") != std::string::npos && test::ReadWholeFile(c.path).empty()) continue;
     std::string out;
     EXPECT_EQ(RunInfo("'" + c.path + "'", out), 1) << c.path;
     EXPECT_EQ(out, c.message) << c.path;

@@ -15,6 +15,8 @@
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
+#include "sinks/pcm_format.h"
+#include "sinks/playback.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 
@@ -30,6 +32,16 @@ void RecordProgress(void* context, int position) {
   auto* spy = static_cast<ProgressSpy*>(context);
   spy->run->progress.push_back(position);
   if (static_cast<int>(spy->run->progress.size()) == spy->stopAt) State().stopRequested = true;
+}
+
+// The stream's own format, for a playback run on the device that discards
+// what it is given.
+void OpenDiscardingPlayback(const StreamInfo& info) {
+  const uint16_t align = static_cast<uint16_t>(info.channels * info.bitsPerSample / 8);
+  State().playbackDevice = "null";
+  ResetPlayback();
+  OpenPlayback(
+      PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample});
 }
 
 bool Parse(platform::File* file, StreamInfo& info) {
@@ -74,7 +86,8 @@ RaHeader Layout(uint16_t factor, uint16_t frameSize) {
 std::string SixColumnFrame(const std::string& group, int i) {
   std::string frame;
   const int firstStored = (i % 2) * 6;
-  for (int stored = firstStored; stored < firstStored + 6; ++stored) frame += group.substr(stored * 228 + (i / 2) * 38, 38);
+  for (int stored = firstStored; stored < firstStored + 6; ++stored)
+    frame += group.substr(stored * 228 + (i / 2) * 38, 38);
   return frame;
 }
 
@@ -101,6 +114,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
     ProgressControl progress{&spy, RecordProgress};
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
     try {
+      if (options.sink == OutputSink::Playback) OpenDiscardingPlayback(info);
       run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, output, info, &progress)
                                                         : DecodeRealMedia(input, output, info, &progress);
     } catch (const RaisedError& error) {
@@ -108,6 +122,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
       run.raisedCode = error.code;
     }
     platform::DisarmFaults();
+    if (options.sink == OutputSink::Playback) ClosePlayback();
     Codec().freeDecoder();
     platform::LibraryRelease(module);
   } else {
@@ -118,7 +133,8 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
   run.info = info;
   run.output = ReadWholeFile(outputPath);
   run.decodeLengths = DecodeLengthsFromLog(logPath);
-  for (size_t k = 0; k < run.decodeLengths.size(); ++k) run.frames.push_back(InputOfFrame(run.output, run.decodeLengths, k));
+  for (size_t k = 0; k < run.decodeLengths.size(); ++k)
+    run.frames.push_back(InputOfFrame(run.output, run.decodeLengths, k));
   return run;
 }
 

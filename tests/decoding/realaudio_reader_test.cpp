@@ -9,8 +9,8 @@
 namespace tonvert {
 namespace {
 
-using test::RaFile;
 using test::Layout;
+using test::RaFile;
 using test::RaHeader;
 using test::RandomBytes;
 using test::ReaderOptions;
@@ -29,6 +29,18 @@ TEST(RealAudioReader, SingleFramesAreDecodedOneByOneAfterEachProgressStep) {
   EXPECT_EQ(run.output.size(), 200u);
   EXPECT_EQ(run.info.sliceSize, 0u);
   EXPECT_EQ(run.info.sliceCount, 0);
+}
+
+// AC-3 at high bit rates has frames of several kilobytes; not interleaved,
+// they are decoded straight from the group buffer.
+TEST(RealAudioReader, FramesLargerThanTheFrameBufferDecodeWhenNotInterleaved) {
+  const std::string audio = RandomBytes(2 * 3840, 21);
+  const ReaderRun run = RunReader(RaFile(Layout(1, 3840), audio));
+  ASSERT_TRUE(run.parsed);
+  EXPECT_FALSE(run.raised);
+  EXPECT_EQ(run.decodeLengths, std::vector<uint32_t>(2, 3840));
+  ASSERT_EQ(run.frames.size(), 2u);
+  EXPECT_EQ(run.frames[1], audio.substr(3840));
 }
 
 TEST(RealAudioReader, TwelveFramesOf228BytesAreSixSlicesTakenAcrossTheGroup) {
@@ -74,7 +86,8 @@ TEST(RealAudioReader, AnOddTotalGetsAPadByteInAFileOnly) {
     OutputSink sink;
     size_t fileBytes;
   };
-  for (const Case& c : {Case{OutputSink::FileQuiet, 64}, Case{OutputSink::FileWithNotice, 64}, Case{OutputSink::Playback, 0}}) {
+  for (const Case& c :
+       {Case{OutputSink::FileQuiet, 64}, Case{OutputSink::FileWithNotice, 64}, Case{OutputSink::Playback, 0}}) {
     RaHeader h = Layout(1, 21);
     h.bitsPerSample = 8;
     ReaderOptions options;
@@ -112,8 +125,8 @@ TEST(RealAudioReader, AFileEndingEarlyStopsAtTheLastCompleteFrame) {
     size_t decodes;
   };
   const Case cases[] = {
-      {1, 20, 100, 70, 3},           // the fourth frame is cut
-      {1, 20, 100, 60, 3},           // the file ends on a frame boundary
+      {1, 20, 100, 70, 3},               // the fourth frame is cut
+      {1, 20, 100, 60, 3},               // the file ends on a frame boundary
       {12, 228, 5472, 2736 + 1400, 13},  // frame 0 of group 2 lies in the first 1178 bytes; frame 1 does not
       {12, 228, 5472, 2736 + 1100, 12},
   };

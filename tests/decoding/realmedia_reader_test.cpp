@@ -135,6 +135,15 @@ TEST(RealMediaReader, FramesLeftAtTheEndOfADataChunkAreDropped) {
   EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
 }
 
+TEST(RealMediaReader, LessThanOneGroupDecodesNothingAndLeavesTheBar) {
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(RandomBytes(11 * 228, 4), 228)));
+  ASSERT_TRUE(run.parsed);
+  EXPECT_FALSE(run.raised);
+  EXPECT_TRUE(run.decodeLengths.empty());
+  EXPECT_TRUE(run.progress.empty());
+  EXPECT_EQ(run.total, 0u);
+}
+
 TEST(RealMediaReader, AGroupNeverContinuesIntoTheNextDataChunk) {
   const std::string audio = RandomBytes(36 * 228, 5);
   const std::vector<RmPacket> all = Packets(audio, 228);

@@ -408,3 +408,26 @@ TEST_F(ConversionJobTest, PlaybackNeverCreatesDestination) {
 
 }  // namespace
 }  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+// A few stray bytes after the last chunk make a field reader store 102 while
+// the file is still converted whole: the job's result is success, and
+// lastError is what it was before the job.
+TEST_F(ConversionJobTest, SucceedingJobLeavesLastErrorAsItFoundIt) {
+  for (ErrorCode before : {kNoError, kErrNoCodec}) {
+    State().lastError = before;
+    FrontEndRecord record;
+    ASSERT_TRUE(test::RunJob(test::WriteFixture("in.rm", PlainRm() + "JUNK\x01"), output, OutputSink::FileQuiet,
+                             OutputMode::UseOriginal, record));
+    EXPECT_EQ(State().lastError, before);
+    const std::string wav = FileOf(output);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(Le32At(wav, 40), 5 * kFrame * 2);
+  }
+  ExpectNothingLeftOpen();
+}
+
+}  // namespace
+}  // namespace tonvert

@@ -65,8 +65,7 @@ TEST(IdentifySourceFile, AcceptsBothKindsAndClosesTheFile) {
 }
 
 TEST(IdentifySourceFile, RealWorldSampleDescription) {
-  const std::string path = test::SharedSamplesDir() + "/Real.ra";
-  if (test::ReadWholeFile(path).empty()) GTEST_SKIP() << "shared samples not present";
+  const std::string path = test::SampleDataDir() + "/Real.ra";
   StreamInfo info;
   ASSERT_TRUE(IdentifySourceFile(path.c_str(), info));
   const FileInfoTexts texts = DescribeFile(info);

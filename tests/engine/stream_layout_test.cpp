@@ -28,6 +28,7 @@ TEST(StreamLayoutSupported, AcceptsWhatTheReadersCanDecode) {
       {".ra 14.4", kSignatureRealAudio, 1, 20},
       {".ra 28.8", kSignatureRealAudio, 12, 228},
       {".ra frame filling the frame buffer", kSignatureRealAudio, 1, 1024},
+      {".ra AC-3 frames larger than the frame buffer, not interleaved", kSignatureRealAudio, 1, 3840, 48000, 16, 2},
       {".rm 14.4 from the peer (frameSize 0)", kSignatureRealMedia, 1, 0},
       {".rm AC-3 frames larger than 1024", kSignatureRealMedia, 1, 3840, 48000, 16, 2},
       {".rm 28.8", kSignatureRealMedia, 12, 228},
@@ -44,7 +45,6 @@ TEST(StreamLayoutSupported, RefusesWhatWouldReadOutOfBounds) {
   const LayoutCase cases[] = {
       {"zero interleave factor", kSignatureRealMedia, 0, 20},
       {".ra zero frame size", kSignatureRealAudio, 1, 0},
-      {".ra frame larger than the frame buffer", kSignatureRealAudio, 1, 1025},
       {".ra interleaved 12 x 200", kSignatureRealAudio, 12, 200},
       {".ra interleaved 6 x 228", kSignatureRealAudio, 6, 228},
       {".rm interleaved with zero frame size", kSignatureRealMedia, 12, 0},

@@ -156,8 +156,8 @@ TEST(RealAudioHeader, EmbeddedModeStopsAfterTheCodecName) {
 
 TEST(RealAudioHeader, RealWorldSample) {
   StreamInfo info;
-  const std::string bytes = test::ReadWholeFile(test::SharedSamplesDir() + "/Real.ra");
-  if (bytes.empty()) GTEST_SKIP() << "shared samples not present";
+  const std::string bytes = test::ReadWholeFile(test::SampleDataDir() + "/Real.ra");
+  ASSERT_FALSE(bytes.empty());
   ASSERT_TRUE(ParseFile(bytes, info));
   EXPECT_STREQ(info.codecName, "dnet");
   EXPECT_EQ(info.sampleRate, 22050);

@@ -168,8 +168,8 @@ TEST(RealMedia, ChunkHeaderAtTheEndOfTheFile) {
 }
 
 TEST(RealMedia, RealWorldSampleHoldsNoRealAudioVersion4) {
-  const std::string bytes = test::ReadWholeFile(test::SharedSamplesDir() + "/Real.rm");
-  if (bytes.empty()) GTEST_SKIP() << "shared samples not present";
+  const std::string bytes = test::ReadWholeFile(test::SampleDataDir() + "/Real.rm");
+  ASSERT_FALSE(bytes.empty());
   StreamInfo info;
   EXPECT_FALSE(Parse(bytes, info));
   EXPECT_EQ(State().lastError, kErrNoRealAudioStream);

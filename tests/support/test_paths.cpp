@@ -15,7 +15,7 @@ namespace tonvert::test {
 std::string SourceDir() { return TONVERT_SOURCE_DIR; }
 std::string CodecDir() { return TONVERT_CODEC_DIR; }
 std::string BinDir() { return TONVERT_BIN_DIR; }
-std::string SharedSamplesDir() { return std::string(TONVERT_SOURCE_DIR) + "/../shared/samples"; }
+std::string SampleDataDir() { return std::string(TONVERT_SOURCE_DIR) + "/tests/data"; }
 
 namespace {
 

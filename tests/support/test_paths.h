@@ -8,7 +8,7 @@ namespace tonvert::test {
 std::string SourceDir();   // the repository root
 std::string CodecDir();    // build/lib/tonvert/, with a trailing '/'
 std::string BinDir();      // build/bin/, with a trailing '/'
-std::string SharedSamplesDir();  // ../shared/samples beside the repository, may not exist
+std::string SampleDataDir();  // tests/data: the real-world header samples
 
 // A fresh, empty folder for one test, removed at exit.
 std::string ScratchDir();

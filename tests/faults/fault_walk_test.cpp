@@ -1,0 +1,235 @@
+// Walks an injected failure across whole jobs: for every kind of platform
+// operation, the n-th call fails, for every n that a job makes, in every
+// output form. After each run the job must have ended with the code that the
+// failure point dictates (or, for a failure that costs nothing, with a
+// complete file equal to the undisturbed one), closed both files and the
+// device, released the codec once, cleared busy, and left a WAV file that is
+// either complete or exactly what a failed job leaves. Playback runs on an
+// ALSA PCM of the test's own that captures what it plays.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/conversion_state.h"
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "platform/library.h"
+#include "sinks/playback.h"
+#include "tests/engine/job_harness.h"
+#include "tests/playback/alsa_capture.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/le_fields.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+using platform::FaultKind;
+
+struct Source {
+  const char* name;
+  std::string bytes;
+};
+
+test::RaHeader Header(uint16_t factor, uint16_t frame) {
+  test::RaHeader h;
+  h.codecName = "test";
+  h.interleaveFactor = factor;
+  h.frameSize = frame;
+  h.sampleRate = 8000;
+  h.title = "title";
+  h.author = "author";
+  h.copyright = "c";
+  return h;
+}
+
+std::vector<Source> Sources() {
+  const test::RaHeader plain = Header(1, 100);
+  const test::RaHeader grouped = Header(12, 228);
+  return {
+      {"plain.ra", test::RaFile(plain, test::RandomBytes(5 * 100, 1))},
+      {"grouped.ra", test::RaFile(grouped, test::RandomBytes(2 * 12 * 228, 2))},
+      {"plain.rm", test::RmFile()
+                       .Rmf()
+                       .Cont("t", "a", "c")
+                       .AudioMdpr(0, plain)
+                       .Data(test::FramesToPackets(0, test::RandomBytes(5 * 100, 3), 100))
+                       .str()},
+      {"grouped.rm", test::RmFile()
+                         .Rmf()
+                         .AudioMdpr(1, grouped)
+                         .Data(test::FramesToPackets(1, test::RandomBytes(2 * 12 * 228, 4), 228, 12))
+                         .str()},
+  };
+}
+
+// A WAV file as a complete job leaves it: the sizes patched and consistent.
+bool IsCompleteWav(const std::string& wav) {
+  if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return false;
+  const uint32_t riff = test::Le32At(wav, 4);
+  const uint32_t data = test::Le32At(wav, 40);
+  const size_t list = 44 + data + (data & 1);
+  if (riff != wav.size() - 8 || list + 12 > wav.size()) return false;
+  return wav.compare(list, 4, "LIST") == 0 && test::Le32At(wav, list + 4) == wav.size() - list - 8 &&
+         wav.compare(list + 8, 4, "INFO") == 0;
+}
+
+// What a failed job leaves: what the complete job writes, as far as it got,
+// with each size field either still at its placeholder or already patched.
+// Before the INFO list that is the header with zero sizes and the PCM
+// delivered so far; a failure while the list is written or the sizes are
+// patched leaves part of the list, the data intact.
+bool IsWhatAFailedJobLeaves(const std::string& wav, const std::string& complete) {
+  if (wav.size() > complete.size()) return false;
+  const uint32_t data = test::Le32At(complete, 40);
+  const size_t listSizeOffset = 44 + data + (data & 1) + 4;
+  const uint32_t listPlaceholder = static_cast<uint32_t>(listSizeOffset);
+  auto placeholderByte = [&](size_t i) -> int {
+    if (i >= 4 && i < 8) return 0;
+    if (i >= 40 && i < 44) return 0;
+    if (i >= listSizeOffset && i < listSizeOffset + 4) return (listPlaceholder >> (8 * (i - listSizeOffset))) & 0xFF;
+    return -1;
+  };
+  for (size_t i = 0; i < wav.size(); ++i) {
+    const int placeholder = placeholderByte(i);
+    if (wav[i] == complete[i]) continue;
+    if (placeholder < 0 || static_cast<uint8_t>(wav[i]) != placeholder) return false;
+  }
+  return true;
+}
+
+const char* KindName(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::Read: return "read";
+    case FaultKind::Write: return "write";
+    case FaultKind::Seek: return "seek";
+    case FaultKind::LibraryLoad: return "library load";
+    case FaultKind::SymbolLookup: return "symbol lookup";
+    case FaultKind::ThreadStart: return "thread start";
+    default: return "device";
+  }
+}
+
+// The codes a failure of this kind may end a job with.
+bool CodeFits(FaultKind kind, ErrorCode code) {
+  switch (kind) {
+    case FaultKind::Read: return code == kErrReadFile;
+    case FaultKind::Write: return code == kErrWriteFile;
+    case FaultKind::Seek: return code == kErrReadFile || code == kErrWriteFile;
+    case FaultKind::LibraryLoad:
+    case FaultKind::SymbolLookup: return code == kErrNoCodec;
+    case FaultKind::ThreadStart: return code == kErrStartThread;
+    default: return code == kErrOpenDevice || code == kErrPlaySound;
+  }
+}
+
+struct Walk {
+  OutputMode mode;
+  OutputSink sink;
+};
+
+class FaultWalk : public ::testing::TestWithParam<Walk> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module_.loaded());
+    State().playbackDevice = test::AlsaCapture::kPcmName;
+  }
+  test::AlsaCapture capture_;  // before anything calls ALSA
+  test::HeldTestModule module_;
+};
+
+TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
+  const OutputMode mode = GetParam().mode;
+  const OutputSink sink = GetParam().sink;
+  const bool playback = sink == OutputSink::Playback;
+  const std::string dir = test::ScratchDir();
+  std::vector<FaultKind> kinds = {FaultKind::Read, FaultKind::Write, FaultKind::Seek, FaultKind::LibraryLoad,
+                                  FaultKind::SymbolLookup, FaultKind::ThreadStart};
+  if (playback) kinds.push_back(FaultKind::Device);
+  int failurePoints = 0;
+  for (const Source& source : Sources()) {
+    const std::string input = dir + "/" + source.name;
+    test::WriteWholeFile(input, source.bytes);
+    const std::string output = dir + "/out.wav";
+
+    // An undisturbed run, counting the calls of every kind.
+    test::FrontEndRecord reference;
+    State().lastError = kNoError;
+    platform::ArmFault(FaultKind::Read, 0);
+    ASSERT_TRUE(test::RunJob(input, output, sink, mode, reference)) << source.name;
+    uint64_t calls[static_cast<int>(FaultKind::Count_)];
+    for (FaultKind kind : kinds) calls[static_cast<int>(kind)] = platform::FaultCallCount(kind);
+    platform::DisarmFaults();
+    ASSERT_EQ(State().lastError, kNoError) << source.name;
+    const std::string complete = playback ? capture_.Captured() : test::ReadWholeFile(output);
+    ASSERT_TRUE(playback || IsCompleteWav(complete)) << source.name;
+
+    for (FaultKind kind : kinds) {
+      for (uint64_t n = 1; n <= calls[static_cast<int>(kind)]; ++n) {
+        SCOPED_TRACE(std::string(source.name) + ": " + KindName(kind) + " call " + std::to_string(n));
+        ++failurePoints;
+        test::WriteWholeFile(output, "");
+        State().lastError = kNoError;
+        const int librariesBefore = platform::LoadedLibraryCount();
+        const TestModuleCounts before = module_.Counts();
+        test::FrontEndRecord record;
+        platform::ArmFault(kind, n);
+        const bool started = test::RunJob(input, output, sink, mode, record);
+        platform::DisarmFaults();
+        const ErrorCode code = State().lastError;
+
+        EXPECT_FALSE(State().busy);
+        EXPECT_FALSE(PlaybackIsOpen());
+        EXPECT_EQ(platform::OpenFileCount(), 0);
+        EXPECT_EQ(platform::LoadedLibraryCount(), librariesBefore);
+        const TestModuleCounts after = module_.Counts();
+        EXPECT_EQ(after.initDecoder - before.initDecoder, after.freeDecoder - before.freeDecoder);
+        if (!started) {
+          EXPECT_TRUE(CodeFits(kind, code)) << code;
+          continue;
+        }
+        if (code != kNoError) {
+          EXPECT_TRUE(CodeFits(kind, code)) << code;
+          EXPECT_EQ(record.positions.empty() ? 0 : record.positions.back(), 0);
+        }
+        if (playback) {
+          // Whatever reached the device is where the undisturbed run began.
+          const std::string played = capture_.Captured();
+          EXPECT_TRUE(code != kNoError ? complete.compare(0, played.size(), played) == 0 : played == complete)
+              << played.size() << " of " << complete.size();
+          continue;
+        }
+        const std::string wav = test::ReadWholeFile(output);
+        if (code == kNoError) {
+          // Only a failure that costs nothing may end in success, with the
+          // same file as the undisturbed run.
+          EXPECT_TRUE(wav == complete) << "a complete-looking run wrote " << wav.size() << " bytes, not "
+                                       << complete.size();
+        } else {
+          EXPECT_TRUE(IsWhatAFailedJobLeaves(wav, complete)) << wav.size();
+        }
+      }
+    }
+  }
+  RecordProperty("failurePoints", failurePoints);
+  std::printf("walked %d failure points\n", failurePoints);
+}
+
+std::string WalkName(const ::testing::TestParamInfo<Walk>& info) {
+  const char* modes[] = {"Original", "Stereo", "Cd"};
+  return std::string(modes[static_cast<int>(info.param.mode)]) +
+         (info.param.sink == OutputSink::Playback ? "Playback" : "File");
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsAndSinks, FaultWalk,
+                         ::testing::Values(Walk{OutputMode::UseOriginal, OutputSink::FileQuiet},
+                                           Walk{OutputMode::MakeStereo, OutputSink::FileQuiet},
+                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet},
+                                           Walk{OutputMode::UseOriginal, OutputSink::Playback},
+                                           Walk{OutputMode::MakeStereo, OutputSink::Playback},
+                                           Walk{OutputMode::ResampleForCD, OutputSink::Playback}),
+                         WalkName);
+
+}  // namespace
+}  // namespace tonvert

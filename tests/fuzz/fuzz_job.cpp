@@ -1,0 +1,77 @@
+// Fuzz target: the whole conversion job on arbitrary bytes, in each of the
+// three output forms, writing a WAV file. The job must end, leave nothing
+// open, and leave either a complete WAV file or what a failed job leaves.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/conversion_job.h"
+#include "engine/conversion_state.h"
+#include "engine/identify.h"
+#include "platform/file.h"
+#include "platform/library.h"
+#include "platform/thread.h"
+#include "tests/fuzz/fuzz_file.h"
+
+namespace {
+
+uint32_t Le32(const std::string& bytes, size_t offset) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[offset + i]);
+  return value;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  platform::File* file = platform::FileOpenRead(path.c_str());
+  if (file == nullptr) return bytes;
+  char buffer[65536];
+  size_t delivered = 0;
+  while (platform::FileRead(file, buffer, sizeof buffer, &delivered) == platform::FileStatus::Ok && delivered > 0) {
+    bytes.append(buffer, delivered);
+  }
+  platform::FileClose(file);
+  return bytes;
+}
+
+void CheckWav(const std::string& wav, bool succeeded) {
+  if (wav.empty()) {
+    if (succeeded) __builtin_trap();
+    return;
+  }
+  if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) __builtin_trap();
+  const uint32_t riff = Le32(wav, 4);
+  const uint32_t data = Le32(wav, 40);
+  if (!succeeded) {
+    if (riff != 0 || data != 0) __builtin_trap();  // a failed job leaves the sizes at zero
+    return;
+  }
+  if (riff != wav.size() - 8 || 44 + static_cast<uint64_t>(data) > wav.size()) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tonvert;
+  const std::string& source = fuzz::WriteInput(data, size);
+  static const std::string output = "/tmp/tonvert-fuzz-" + std::to_string(getpid()) + ".wav";
+  // A stream that claims a few hertz is resampled into 44100 times as many
+  // samples: correct, but it only slows the search down.
+  StreamInfo info;
+  const bool slowToResample = IdentifySourceFile(source.c_str(), info) && info.sampleRate < 4000;
+  for (OutputMode mode : {OutputMode::UseOriginal, OutputMode::MakeStereo, OutputMode::ResampleForCD}) {
+    if (mode == OutputMode::ResampleForCD && slowToResample) continue;
+    State().lastError = kNoError;
+    SetOutputMode(mode);
+    if (!StartConversion(source.c_str(), output.c_str(), nullptr, OutputSink::FileQuiet)) __builtin_trap();
+    for (int waited = 0; State().busy.load(std::memory_order_acquire); ++waited) {
+      if (waited > 60000) __builtin_trap();  // a job that does not end
+      platform::SleepMilliseconds(1);
+    }
+    if (platform::OpenFileCount() != 0 || platform::LoadedLibraryCount() != 0) __builtin_trap();
+    CheckWav(ReadAll(output), State().lastError == kNoError);
+  }
+  return 0;
+}

@@ -1,0 +1,162 @@
+// The playback sink on the ALSA backend, playing into ALSA's file plugin.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "engine/conversion_state.h"
+#include "engine/error_code.h"
+#include "platform/fault_injection.h"
+#include "platform/wave_out.h"
+#include "sinks/playback.h"
+#include "tests/engine/job_harness.h"
+#include "tests/playback/alsa_capture.h"
+#include "tests/playback/sink_calls.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/le_fields.h"
+
+namespace tonvert {
+namespace {
+
+using test::AlsaCapture;
+using test::Format;
+using test::Raised;
+using test::Write;
+
+class AlsaPlaybackTest : public ::testing::Test {
+ protected:
+  explicit AlsaPlaybackTest(const char* fileFormat = "raw") : capture(fileFormat) {}
+  void SetUp() override {
+    ResetPlayback();
+    State().playbackDevice = AlsaCapture::kPcmName;
+    descriptors = test::OpenDescriptorCount();
+  }
+  void ExpectNothingOpen() {
+    EXPECT_FALSE(PlaybackIsOpen());
+    EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
+  }
+  AlsaCapture capture;  // before anything calls ALSA
+  int descriptors = 0;
+};
+
+struct FormatCase {
+  const char* name;
+  uint16_t channels;
+  uint32_t rate;
+  uint16_t bits;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c) { return out << c.name; }
+
+class AlsaFormatTest : public AlsaPlaybackTest, public ::testing::WithParamInterface<FormatCase> {
+ protected:
+  AlsaFormatTest() : AlsaPlaybackTest("wav") {}
+};
+
+// Six blocks of a quarter second each reach the device as written, in the
+// format asked for; a last block below the threshold does not.
+TEST_P(AlsaFormatTest, TheBytesWrittenReachTheDeviceInTheFormatAskedFor) {
+  const FormatCase& c = GetParam();
+  const PcmFormat format = Format(c.channels, c.rate, c.bits);
+  const uint32_t quarter = format.nAvgBytesPerSec / 4 / format.nBlockAlign * format.nBlockAlign;
+  const std::string audio = test::RandomBytes(6 * quarter, 11);
+  OpenPlayback(format);
+  for (int k = 0; k < 6; ++k) Write(audio.substr(k * quarter, quarter));
+  Write(test::RandomBytes(quarter / 2 / format.nBlockAlign * format.nBlockAlign, 12));
+  ClosePlayback();
+  ExpectNothingOpen();
+
+  const std::string file = capture.Captured();
+  ASSERT_GE(file.size(), 44u);
+  EXPECT_EQ(test::Le16At(file, 22), c.channels);
+  EXPECT_EQ(test::Le32At(file, 24), c.rate);
+  EXPECT_EQ(test::Le16At(file, 34), c.bits);
+  EXPECT_TRUE(file.substr(44) == audio) << "captured " << file.size() - 44 << " of " << audio.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlsaFormatTest,
+                         ::testing::Values(FormatCase{"Mono16At8000", 1, 8000, 16},
+                                           FormatCase{"Mono8At11025", 1, 11025, 8},
+                                           FormatCase{"Stereo16At44100", 2, 44100, 16},
+                                           FormatCase{"Stereo8At22050", 2, 22050, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Buffers that end inside a frame still reach the device byte for byte.
+TEST_F(AlsaPlaybackTest, ABufferEndingInsideAFrameLosesNothing) {
+  const PcmFormat format = Format(2, 8000, 16);  // threshold 8000 bytes, frames of 4
+  const std::string audio = test::RandomBytes(3 * 8002, 13);
+  OpenPlayback(format);
+  for (int k = 0; k < 3; ++k) Write(audio.substr(k * 8002, 8002));
+  ClosePlayback();
+  const std::string captured = capture.Captured();
+  EXPECT_TRUE(captured == audio.substr(0, 24004)) << captured.size();
+}
+
+struct RefusedOpen {
+  const char* name;
+  const char* device;
+  uint16_t bits;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedOpen& c) { return out << c.name; }
+
+class AlsaRefusedOpenTest : public AlsaPlaybackTest, public ::testing::WithParamInterface<RefusedOpen> {};
+
+TEST_P(AlsaRefusedOpenTest, Raises109AndLeavesNothingOpen) {
+  State().playbackDevice = GetParam().device;
+  EXPECT_EQ(Raised([] { OpenPlayback(Format(1, 8000, GetParam().bits)); }), kErrOpenDevice);
+  ClosePlayback();
+  ExpectNothingOpen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlsaRefusedOpenTest,
+                         ::testing::Values(RefusedOpen{"PcmThatDoesNotExist", "tonvert_no_such_pcm", 16},
+                                           RefusedOpen{"TwentyFourBits", AlsaCapture::kPcmName, 24},
+                                           RefusedOpen{"TwelveBits", AlsaCapture::kPcmName, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Device calls in order: numDevices 1, format test 2, open 3, then prepare
+// and write of each buffer, and unprepare once a buffer is done.
+TEST_F(AlsaPlaybackTest, ARefusedWriteRaises110AndClosesThePcm) {
+  platform::ArmFault(platform::FaultKind::Device, 5);  // the first write
+  OpenPlayback(Format(1, 8000, 16));
+  EXPECT_EQ(Raised([] { Write(test::RandomBytes(4000, 14)); }), kErrPlaySound);
+  ClosePlayback();
+  platform::DisarmFaults();
+  ExpectNothingOpen();
+  EXPECT_EQ(capture.Captured(), "");
+}
+
+TEST_F(AlsaPlaybackTest, AFailedOpenRaises109) {
+  for (uint64_t call = 1; call <= 3; ++call) {
+    platform::ArmFault(platform::FaultKind::Device, call);
+    EXPECT_EQ(Raised([] { OpenPlayback(Format(1, 8000, 16)); }), kErrOpenDevice) << "device call " << call;
+    EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), call);
+    ClosePlayback();
+    ExpectNothingOpen();
+  }
+  platform::DisarmFaults();
+}
+
+TEST_F(AlsaPlaybackTest, AHeaderStillPlayingIsReleasedAgain) {
+  platform::ArmFault(platform::FaultKind::Device, 6);  // the first unprepare, at the close
+  const std::string audio = test::RandomBytes(4000, 15);
+  OpenPlayback(Format(1, 8000, 16));
+  Write(audio);
+  ClosePlayback();
+  EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), 7u);
+  platform::DisarmFaults();
+  ExpectNothingOpen();
+  EXPECT_TRUE(capture.Captured() == audio);
+}
+
+// Without a sound card, a PCM that the configuration defines still counts as
+// a device; one that cannot be opened does not.
+TEST_F(AlsaPlaybackTest, ThePcmOfTheConfigurationCountsAsADevice) {
+  const platform::WaveOutBackend& alsa = platform::AlsaWaveOut();
+  EXPECT_GE(alsa.numDevices(AlsaCapture::kPcmName), 1u);
+  if (alsa.numDevices("tonvert_no_such_pcm") > 0) GTEST_SKIP() << "this machine has a sound card";
+  EXPECT_EQ(alsa.numDevices("tonvert_no_such_pcm"), 0u);
+}
+
+}  // namespace
+}  // namespace tonvert
