@@ -34,7 +34,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-bench-convert.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 source=$work/long.$format
 tools/make-long-file.sh --minutes "$minutes" --build "$build" "$codec" "$source" >/dev/null
-ffmpeg -hide_banner -nostdin -loglevel error -i "$source" -map 0:a -c copy -f data "$work/frames.raw"
+# (fatal only: the peer remarks on the incomplete group at the end of a .ra file)
+ffmpeg -hide_banner -nostdin -loglevel fatal -i "$source" -map 0:a -c copy -f data "$work/frames.raw"
 case "$codec" in
   28_8) frame_bytes=228 flavor=2 ;;
   lpcJ) frame_bytes=20 flavor=0 ;;
