@@ -10,7 +10,7 @@
 namespace tonvert::cli {
 namespace {
 
-const char kConvertHelp[] =
+const std::string kConvertHelp = std::string(
     "NAME\n"
     "    tonvert-cli convert - write the audio of a RealAudio file as a WAV file\n"
     "\n"
@@ -31,19 +31,9 @@ const char kConvertHelp[] =
     "    keeps its header, with zero sizes, and the audio written so far. A second\n"
     "    Ctrl-C ends the program at once.\n"
     "\n"
-    "OPTIONS\n"
-    "    --mode original\n"
-    "        The file's own format: its sample rate, sample size and channels (default).\n"
-    "    --mode stereo\n"
-    "        Two channels: a mono source is doubled, a stereo source stays as it is.\n"
-    "    --mode cd\n"
-    "        44100 Hz, 16 bits, stereo, resampled through the equalizer.\n"
-    "    --eq \"TWELVE NUMBERS\"\n"
-    "        The equalizer, as twelve whole numbers separated by spaces: the preamp,\n"
-    "        the bands 8 kHz, 60 Hz, 500 Hz, 4 kHz, 2 kHz, 250 Hz, 1 kHz, 175 Hz,\n"
-    "        16 kHz, 100 Hz (positions 0 to 100, 50 neutral), and 1 to turn it on or\n"
-    "        0 to leave it off. It shapes only --mode cd. Default: all 50, off.\n"
-    "    -o OUTPUT.wav\n"
+    "OPTIONS\n")
+    + kSharedOptionsHelp +
+    std::string("    -o OUTPUT.wav\n"
     "        Write the WAV file to OUTPUT.wav (replaced when it exists).\n"
     "    -h, --help\n"
     "        Show this text.\n"
@@ -55,7 +45,7 @@ const char kConvertHelp[] =
     "\n"
     "EXAMPLES\n"
     "    tonvert-cli convert song.ra\n"
-    "    tonvert-cli convert --mode cd --eq \"50 60 50 50 50 50 50 50 50 50 50 1\" -o out.wav song.rm\n";
+    "    tonvert-cli convert --mode cd --eq \"50 60 50 50 50 50 50 50 50 50 50 1\" -o out.wav song.rm\n");
 
 }  // namespace
 
@@ -63,7 +53,7 @@ int RunConvertCommand(int argc, char** argv) {
   JobOptions options;
   std::string output;
   std::string source;
-  const int status = ReadJobCommandLine(argc, argv, "convert", kConvertHelp, {{"-o", &output}}, options, source);
+  const int status = ReadJobCommandLine(argc, argv, "convert", kConvertHelp.c_str(), {{"-o", &output}}, options, source);
   if (status >= 0) return status;
   if (output.empty()) output = BuildOutputPath(source, "");
   if (platform::SameFile(source.c_str(), output.c_str())) {

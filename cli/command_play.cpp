@@ -8,7 +8,7 @@
 namespace tonvert::cli {
 namespace {
 
-const char kPlayHelp[] =
+const std::string kPlayHelp = std::string(
     "NAME\n"
     "    tonvert-cli play - play the audio of a RealAudio file on the sound card\n"
     "\n"
@@ -26,19 +26,9 @@ const char kPlayHelp[] =
     "    already went to the device play to their end. A second Ctrl-C ends the program\n"
     "    at once.\n"
     "\n"
-    "OPTIONS\n"
-    "    --mode original\n"
-    "        The file's own format: its sample rate, sample size and channels (default).\n"
-    "    --mode stereo\n"
-    "        Two channels: a mono source is doubled, a stereo source stays as it is.\n"
-    "    --mode cd\n"
-    "        44100 Hz, 16 bits, stereo, resampled through the equalizer.\n"
-    "    --eq \"TWELVE NUMBERS\"\n"
-    "        The equalizer, as twelve whole numbers separated by spaces: the preamp,\n"
-    "        the bands 8 kHz, 60 Hz, 500 Hz, 4 kHz, 2 kHz, 250 Hz, 1 kHz, 175 Hz,\n"
-    "        16 kHz, 100 Hz (positions 0 to 100, 50 neutral), and 1 to turn it on or\n"
-    "        0 to leave it off. It shapes only --mode cd. Default: all 50, off.\n"
-    "    --device PCM\n"
+    "OPTIONS\n")
+    + kSharedOptionsHelp +
+    std::string("    --device PCM\n"
     "        The ALSA PCM to play on (default: \"default\"). It must take the output's\n"
     "        format as it is: sample rate, channels, 8 or 16 bits.\n"
     "    -h, --help\n"
@@ -51,7 +41,7 @@ const char kPlayHelp[] =
     "\n"
     "EXAMPLES\n"
     "    tonvert-cli play song.ra\n"
-    "    tonvert-cli play --mode cd --device plughw:1 song.rm\n";
+    "    tonvert-cli play --mode cd --device plughw:1 song.rm\n");
 
 }  // namespace
 
@@ -59,7 +49,7 @@ int RunPlayCommand(int argc, char** argv) {
   JobOptions options;
   std::string device = "default";
   std::string source;
-  const int status = ReadJobCommandLine(argc, argv, "play", kPlayHelp, {{"--device", &device}}, options, source);
+  const int status = ReadJobCommandLine(argc, argv, "play", kPlayHelp.c_str(), {{"--device", &device}}, options, source);
   if (status >= 0) return status;
   State().playbackDevice = device;
   return RunJob(options, source, "", OutputSink::Playback);

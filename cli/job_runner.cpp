@@ -140,6 +140,19 @@ OptionResult TakeSharedOption(int argc, char** argv, int& index, JobOptions& opt
   return OptionResult::Taken;
 }
 
+const char kSharedOptionsHelp[] =
+    "    --mode original\n"
+    "        The file's own format: its sample rate, sample size and channels (default).\n"
+    "    --mode stereo\n"
+    "        Two channels: a mono source is doubled, a stereo source stays as it is.\n"
+    "    --mode cd\n"
+    "        44100 Hz, 16 bits, stereo, resampled through the equalizer.\n"
+    "    --eq \"TWELVE NUMBERS\"\n"
+    "        The equalizer, as twelve whole numbers separated by spaces: the preamp,\n"
+    "        the bands 8 kHz, 60 Hz, 500 Hz, 4 kHz, 2 kHz, 250 Hz, 1 kHz, 175 Hz,\n"
+    "        16 kHz, 100 Hz (positions 0 to 100, 50 neutral), and 1 to turn it on or\n"
+    "        0 to leave it off. It shapes only --mode cd. Default: all 50, off.\n";
+
 int ReadJobCommandLine(int argc, char** argv, const char* command, const char* help,
                        std::initializer_list<ValueOption> valueOptions, JobOptions& options, std::string& source) {
   bool sourceGiven = false;

@@ -39,6 +39,9 @@ struct ValueOption {
 // empty value is a usage error); "--" ends the options; exactly one FILE.
 // Returns -1 when the command goes on, otherwise the exit status to return
 // at once (0 after the help, 2 after a usage error).
+// The help text of the options that convert and play share (--mode, --eq).
+extern const char kSharedOptionsHelp[];
+
 int ReadJobCommandLine(int argc, char** argv, const char* command, const char* help,
                        std::initializer_list<ValueOption> valueOptions, JobOptions& options, std::string& source);
 
