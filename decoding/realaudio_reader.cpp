@@ -5,6 +5,7 @@
 
 #include "decoding/block_decoding.h"
 #include "decoding/slice_tables.h"
+#include "decoding/stream_layout.h"
 #include "engine/conversion_state.h"
 #include "engine/error_code.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr uint16_t kInterleavedFrames = 12;
 constexpr uint16_t kInterleavedFrameSize = 228;
 constexpr uint32_t kSliceSize = 38;
-constexpr size_t kFrameBufferSize = 1024;
 
 bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
 
@@ -52,7 +52,7 @@ uint32_t DecodeRealAudioGroup(platform::File* output, const uint8_t* group, std:
   if (!IsInterleaved(info)) {
     return frames == 0 ? 0 : DecodeAndRoute(output, group, info.frameSize, pcm, count, info);
   }
-  uint8_t frame[kFrameBufferSize];
+  uint8_t frame[kFrameBufferBytes];
   uint32_t delivered = 0;
   for (uint16_t i = 0; i < frames; ++i) {
     for (uint32_t k = 0; k < info.sliceCount; ++k) {

@@ -6,6 +6,7 @@
 
 #include "decoding/block_decoding.h"
 #include "decoding/group_reorder.h"
+#include "decoding/stream_layout.h"
 #include "engine/error_code.h"
 #include "formats/field_reader.h"
 #include "formats/realmedia.h"
@@ -15,7 +16,6 @@ namespace tonvert {
 
 namespace {
 
-constexpr uint32_t kGatherBufferSize = 20000;
 constexpr uint32_t kChunkHeaderBytes = 10;
 constexpr uint32_t kDataHeaderBytes = 8;  // number of packets, next-chunk offset
 // The largest payload a packet can carry (its length is 16-bit).
@@ -47,7 +47,7 @@ void SetGeometry(StreamInfo& info) {
   if (info.interleaveFactor == 0) RaiseError(kErrUnsupportedLayout);
   if (!IsInterleaved(info)) return;
   const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
-  if (groupBytes == 0 || groupBytes > kGatherBufferSize) RaiseError(kErrUnsupportedLayout);
+  if (groupBytes == 0 || groupBytes > kGatherBufferBytes) RaiseError(kErrUnsupportedLayout);
   const uint32_t sliceSize = GroupSliceSize(info.interleaveFactor, static_cast<uint32_t>(groupBytes));
   const bool slices = info.interleaveFactor == 6 || info.interleaveFactor == 12;
   if (slices && sliceSize == 0) RaiseError(kErrUnsupportedLayout);
