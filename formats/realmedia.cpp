@@ -78,16 +78,19 @@ uint32_t CountAudioBytes(platform::File* file, uint16_t audioStream) {
   ChunkHeader chunk;
   while (ReadChunkHeader(file, chunk)) {
     if (chunk.id == kChunkData) {
-      const int64_t chunkEnd = ChunkEnd(file, chunk);
+      // The packets end with their chunk or the file, and at a packet too
+      // short to be one or running past either end: the packet reader stops
+      // at the same places, so it finds what is counted here.
+      const int64_t limit = std::min(ChunkEnd(file, chunk), platform::FileLength(file));
       uint32_t packetCount = 0, nextChunk = 0;
       if (ReadBE32(file, packetCount) && ReadBE32(file, nextChunk)) {
         for (uint32_t p = 0; p < packetCount; ++p) {
           PacketHeader packet;
           const int64_t start = platform::FilePosition(file);
-          if (start < 0 || start + kPacketHeaderSize > chunkEnd || !ReadPacketHeader(file, packet)) break;
-          const uint16_t payload = PayloadSize(packet);
-          if (!platform::FileSeek(file, start + kPacketHeaderSize + payload, platform::SeekOrigin::Begin)) break;
-          if (packet.stream == audioStream) sum += payload;
+          if (start < 0 || start + kPacketHeaderSize > limit || !ReadPacketHeader(file, packet)) break;
+          if (packet.length < kPacketHeaderSize || start + packet.length > limit) break;
+          if (!platform::FileSeek(file, start + packet.length, platform::SeekOrigin::Begin)) break;
+          if (packet.stream == audioStream) sum += PayloadSize(packet);
         }
       }
     }

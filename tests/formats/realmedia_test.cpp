@@ -156,6 +156,25 @@ TEST(RealMedia, PacketsPastTheEndOfTheirChunkAreNotCounted) {
   EXPECT_EQ(info.audioBytes, 10u);
 }
 
+TEST(RealMedia, PacketsThatCannotBeOnesEndTheCount) {
+  const std::string packet = test::Bytes().BE16(0).BE16(22).BE16(0).BE32(0).U8(0).U8(0).Raw(std::string(10, 'x')).str();
+  struct Case {
+    const char* what;
+    std::string second;  // the packet after a good one
+  } cases[] = {
+      {"shorter than its header", test::Bytes().BE16(0).BE16(4).BE16(0).BE32(0).U8(0).U8(0).Raw(packet).str()},
+      {"running past the end of the file", test::Bytes().BE16(0).BE16(400).BE16(0).BE32(0).U8(0).U8(0).Raw("abc").str()},
+  };
+  for (const Case& c : cases) {
+    RmFile rm;
+    rm.Rmf().AudioMdpr(0, Audio("a"));
+    rm.Chunk("DATA", test::Bytes().BE32(3).BE32(0).str() + packet + c.second);
+    StreamInfo info;
+    ASSERT_TRUE(Parse(rm.str(), info)) << c.what;
+    EXPECT_EQ(info.audioBytes, 10u) << c.what;
+  }
+}
+
 TEST(RealMedia, ChunkHeaderAtTheEndOfTheFile) {
   platform::File* file = platform::FileOpenRead(test::WriteFixture("x", "A").c_str());
   ChunkHeader header{1, 2, 3, 4};
