@@ -11,5 +11,6 @@ work="$here/corpus-work/$target"
 mkdir -p "$work/corpus" "$work/findings"
 cp -n "$here/corpus/$corpus"/* "$work/corpus/" 2>/dev/null || true
 cd "$work"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec "$build/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="$work/findings/" \
   -print_final_stats=1 -max_len=65536 "$@" "$work/corpus"
