@@ -18,7 +18,7 @@ size_t PcmBufferSize(const StreamInfo& info, uint32_t maxFrameBytes) {
   const CodecFormat& format = CurrentCodecFormat();
   const uint64_t estimate = uint64_t{format.sampleRate} * format.bitsPerSample * format.channels *
                             info.interleaveFactor / 8;
-  const uint64_t contract = 64ull * maxFrameBytes + 32768u;  // RA_CODEC_MAX_OUTPUT without its 32-bit cast
+  const uint64_t contract = RA_CODEC_MAX_OUTPUT(maxFrameBytes);  // frames are at most 65535 bytes: no overflow
   const uint64_t size = std::max(estimate, contract);
   if (size > kMaxPcmBufferBytes) RaiseError(kErrUnsupportedLayout);
   return static_cast<size_t>(size);

@@ -13,22 +13,12 @@ namespace tonvert {
 
 namespace {
 
-// The one interleaved layout of a .ra file: 12 frames of 228 bytes, each
-// frame six 38-byte slices (see FrameOffsets12).
-constexpr uint16_t kInterleavedFrames = 12;
-constexpr uint16_t kInterleavedFrameSize = 228;
+// The one interleaved layout of a .ra file (see StreamLayoutSupported): 12
+// frames of 228 bytes, each frame six 38-byte slices (see FrameOffsets12).
 constexpr uint32_t kSliceSize = 38;
 
 bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
 
-// Refuses what the group loop cannot read within its buffers.
-void CheckGeometry(const StreamInfo& info) {
-  if (info.interleaveFactor == 0 || info.frameSize == 0) RaiseError(kErrUnsupportedLayout);
-  if (IsInterleaved(info) &&
-      (info.interleaveFactor != kInterleavedFrames || info.frameSize != kInterleavedFrameSize)) {
-    RaiseError(kErrUnsupportedLayout);
-  }
-}
 
 // The first byte after decoded frame i of an interleaved group.
 uint64_t FrameEnd(const StreamInfo& info, uint16_t i) {
@@ -66,7 +56,9 @@ uint32_t DecodeRealAudioGroup(platform::File* output, const uint8_t* group, std:
 }  // namespace
 
 uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress) {
-  CheckGeometry(info);
+  // The job refuses these layouts before it decodes; the reader never reads
+  // outside its buffers whoever calls it.
+  if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
   SeekSource(input, int64_t{info.headerSize} + info.headerBase);
 
   const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;

@@ -41,16 +41,15 @@ struct Walk {
 
 bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
 
-// Refuses what the packet loop cannot gather within its buffers, and writes
-// the slice geometry.
+// Refuses what the packet loop cannot gather within its buffers (the job has
+// refused it already; the reader never reads outside its buffers whoever
+// calls it), and writes the slice geometry.
 void SetGeometry(StreamInfo& info) {
-  if (info.interleaveFactor == 0) RaiseError(kErrUnsupportedLayout);
+  if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
   if (!IsInterleaved(info)) return;
-  const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
-  if (groupBytes == 0 || groupBytes > kGatherBufferBytes) RaiseError(kErrUnsupportedLayout);
-  const uint32_t sliceSize = GroupSliceSize(info.interleaveFactor, static_cast<uint32_t>(groupBytes));
+  const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
+  const uint32_t sliceSize = GroupSliceSize(info.interleaveFactor, groupBytes);
   const bool slices = info.interleaveFactor == 6 || info.interleaveFactor == 12;
-  if (slices && sliceSize == 0) RaiseError(kErrUnsupportedLayout);
   info.sliceSize = sliceSize;
   info.sliceCount = slices ? static_cast<uint16_t>(groupBytes / sliceSize) : 0;
 }

@@ -9,12 +9,15 @@ bool PcmFormatSupported(const StreamInfo& info) {
 }
 
 // The reader's frame offsets describe 12 frames of 228 bytes only. A frame
-// that is not interleaved is decoded straight from the group buffer, so only
-// reassembled frames are bound by the frame buffer.
+// that is not interleaved is decoded straight from the group buffer; only
+// reassembled frames go through the frame buffer, which holds them.
+constexpr uint16_t kInterleavedRealAudioFrameSize = 228;
+static_assert(kInterleavedRealAudioFrameSize <= kFrameBufferBytes);
+
 bool RealAudioLayoutSupported(const StreamInfo& info) {
   if (info.frameSize == 0) return false;
-  if (info.interleaveFactor == 1) return true;
-  return info.interleaveFactor == 12 && info.frameSize == 228 && info.frameSize <= kFrameBufferBytes;
+  return info.interleaveFactor == 1 ||
+         (info.interleaveFactor == 12 && info.frameSize == kInterleavedRealAudioFrameSize);
 }
 
 // With interleaveFactor 1 every packet payload is one frame, whatever

@@ -13,8 +13,8 @@ constexpr uint32_t kGatherBufferBytes = 20000;  // one reordered .rm group
 
 // False for a layout the readers cannot handle (the job then fails with 111):
 // a PCM format other than 1 or 2 channels of 8 or 16 bits at a nonzero rate;
-// a zero interleaveFactor; a .ra stream with a zero or oversized frame, or
-// interleaved other than 12 frames of 228 bytes; an interleaved .rm stream
+// a zero interleaveFactor; a .ra stream with a zero frame, or interleaved
+// other than 12 frames of 228 bytes; an interleaved .rm stream
 // with a zero frameSize, or a group that does not fit the gather buffer or
 // whose slices do not fit the slice tables.
 bool StreamLayoutSupported(const StreamInfo& info);
