@@ -2,17 +2,13 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include "tests/support/test_paths.h"
 
 namespace tonvert::fuzz {
 
 const std::string& WriteInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/tonvert-fuzz-" + std::to_string(getpid()) + ".bin";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file != nullptr) {
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
+  test::WriteWholeFile(path, std::string(reinterpret_cast<const char*>(data), size));
   return path;
 }
 

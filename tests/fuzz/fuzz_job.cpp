@@ -14,27 +14,10 @@
 #include "platform/library.h"
 #include "platform/thread.h"
 #include "tests/fuzz/fuzz_file.h"
+#include "tests/support/le_fields.h"
+#include "tests/support/test_paths.h"
 
 namespace {
-
-uint32_t Le32(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[offset + i]);
-  return value;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  platform::File* file = platform::FileOpenRead(path.c_str());
-  if (file == nullptr) return bytes;
-  char buffer[65536];
-  size_t delivered = 0;
-  while (platform::FileRead(file, buffer, sizeof buffer, &delivered) == platform::FileStatus::Ok && delivered > 0) {
-    bytes.append(buffer, delivered);
-  }
-  platform::FileClose(file);
-  return bytes;
-}
 
 void CheckWav(const std::string& wav, bool succeeded) {
   if (wav.empty()) {
@@ -42,8 +25,8 @@ void CheckWav(const std::string& wav, bool succeeded) {
     return;
   }
   if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) __builtin_trap();
-  const uint32_t riff = Le32(wav, 4);
-  const uint32_t data = Le32(wav, 40);
+  const uint32_t riff = tonvert::test::Le32At(wav, 4);
+  const uint32_t data = tonvert::test::Le32At(wav, 40);
   if (!succeeded) {
     if (riff != 0 || data != 0) __builtin_trap();  // a failed job leaves the sizes at zero
     return;
@@ -71,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       platform::SleepMilliseconds(1);
     }
     if (platform::OpenFileCount() != 0 || platform::LoadedLibraryCount() != 0) __builtin_trap();
-    CheckWav(ReadAll(output), State().lastError == kNoError);
+    CheckWav(tonvert::test::ReadWholeFile(output), State().lastError == kNoError);
   }
   return 0;
 }
