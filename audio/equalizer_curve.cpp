@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 
 namespace tonvert {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "audio/equalizer_settings.h"
+#include "core/equalizer_settings.h"
 
 namespace tonvert {
 

@@ -9,8 +9,8 @@
 
 #include "audio/equalizer_curve.h"
 #include "audio/resampler_inspect.h"
-#include "engine/conversion_state.h"
-#include "engine/error_code.h"
+#include "core/conversion_state.h"
+#include "core/error_code.h"
 #include "sinks/sink.h"
 
 namespace tonvert {

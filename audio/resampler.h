@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/stream_info.h"
+#include "core/stream_info.h"
 
 namespace platform {
 struct File;

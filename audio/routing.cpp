@@ -1,7 +1,7 @@
 #include "audio/routing.h"
 
 #include "audio/resampler.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "sinks/sink.h"
 
 namespace tonvert {

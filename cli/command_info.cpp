@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "engine/error_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"

@@ -3,7 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/job_runner.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 
 namespace tonvert::cli {
 namespace {

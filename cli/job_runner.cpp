@@ -10,7 +10,7 @@
 
 #include "audio/equalizer_entry.h"
 #include "engine/conversion_job.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "engine/error_text.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/output_types.h"
+#include "core/output_types.h"
 
 namespace tonvert::cli {
 

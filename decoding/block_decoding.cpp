@@ -7,8 +7,8 @@
 #include "audio/routing.h"
 #include "codecs/ra_codec_abi.h"
 #include "decoding/codec_binding.h"
-#include "engine/conversion_state.h"
-#include "engine/error_code.h"
+#include "core/conversion_state.h"
+#include "core/error_code.h"
 #include "platform/file.h"
 #include "sinks/sink.h"
 

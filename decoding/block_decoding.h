@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/front_end.h"
-#include "engine/stream_info.h"
+#include "core/front_end.h"
+#include "core/stream_info.h"
 
 namespace platform {
 struct File;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/error_code.h"
+#include "core/error_code.h"
 #include "platform/library.h"
 
 namespace tonvert {

@@ -2,7 +2,7 @@
 // Binding of the codec module named by a stream: ra32<codecName>.so.
 
 #include "codecs/ra_codec_abi.h"
-#include "engine/stream_info.h"
+#include "core/stream_info.h"
 
 namespace platform {
 struct Library;

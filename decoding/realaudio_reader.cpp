@@ -6,8 +6,7 @@
 #include "decoding/block_decoding.h"
 #include "decoding/slice_tables.h"
 #include "decoding/stream_layout.h"
-#include "engine/conversion_state.h"
-#include "engine/error_code.h"
+#include "core/error_code.h"
 
 namespace tonvert {
 

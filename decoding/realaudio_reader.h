@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/front_end.h"
-#include "engine/stream_info.h"
+#include "core/front_end.h"
+#include "core/stream_info.h"
 
 namespace platform {
 struct File;

@@ -7,7 +7,7 @@
 #include "decoding/block_decoding.h"
 #include "decoding/group_reorder.h"
 #include "decoding/stream_layout.h"
-#include "engine/error_code.h"
+#include "core/error_code.h"
 #include "formats/field_reader.h"
 #include "formats/realmedia.h"
 #include "platform/file.h"

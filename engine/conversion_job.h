@@ -1,8 +1,8 @@
 #pragma once
 // The conversion job: one at a time, on its own worker thread.
 
-#include "engine/front_end.h"
-#include "engine/output_types.h"
+#include "core/front_end.h"
+#include "core/output_types.h"
 
 namespace tonvert {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/error_code.h"
+#include "core/error_code.h"
 
 namespace tonvert {
 

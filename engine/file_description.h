@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/stream_info.h"
+#include "core/stream_info.h"
 
 namespace tonvert {
 

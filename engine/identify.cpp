@@ -1,6 +1,6 @@
 #include "engine/identify.h"
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
 #include "formats/realmedia.h"

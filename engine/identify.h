@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/stream_info.h"
+#include "core/stream_info.h"
 
 namespace platform {
 struct File;

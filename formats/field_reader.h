@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/stream_info.h"
+#include "core/stream_info.h"
 
 namespace platform {
 struct File;

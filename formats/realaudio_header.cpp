@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/conversion_state.h"
+#include "core/error_code.h"
 #include "formats/field_reader.h"
 
 namespace tonvert {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/conversion_state.h"
+#include "core/error_code.h"
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
 #include "platform/file.h"

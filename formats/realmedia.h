@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/stream_info.h"
+#include "core/stream_info.h"
 
 namespace platform {
 struct File;

@@ -7,6 +7,9 @@ namespace tonvert {
 constexpr int kIddAboutBox = 100;
 constexpr int kIddConverter = 102;
 
+// Strings of the string table that are not error messages.
+constexpr int kIdsAboutMenuItem = 101;  // the system-menu item of the About box
+
 // Icons.
 constexpr int kIdiApplication = 128;
 constexpr int kIdiPlay = 137;

@@ -1,5 +1,8 @@
 #include "resources/string_table.h"
 
+#include "core/error_code.h"
+#include "resources/resource_ids.h"
+
 namespace tonvert {
 namespace {
 
@@ -8,21 +11,22 @@ struct StringEntry {
   const char* text;
 };
 
-// The texts are the program's own, spelling included.
+// Keyed by the error codes and the string ids; the texts are the program's
+// own, spelling included.
 constexpr StringEntry kStringTable[] = {
-    {101, "&About tonvert..."},
-    {102, "Error reading file"},
-    {103, "Errror opening file for reading"},
-    {104, "Error writing file"},
-    {105, "Not RealAudioFile"},
-    {106, "Does not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
-    {107, "Cannot initialize codec. "},
-    {108, "RealMedia file dosn't contain RealAudio. "},
-    {109, "Error opening output device"},
-    {110, "Error playing sound"},
-    {111, "Unsupported RealAudio stream layout"},
-    {112, "Not enough memory"},
-    {113, "Cannot start the conversion thread"},
+    {kIdsAboutMenuItem, "&About tonvert..."},
+    {kErrReadFile, "Error reading file"},
+    {kErrOpenFile, "Errror opening file for reading"},
+    {kErrWriteFile, "Error writing file"},
+    {kErrNotRealAudio, "Not RealAudioFile"},
+    {kErrNoCodec, "Does not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
+    {kErrCodecInit, "Cannot initialize codec. "},
+    {kErrNoRealAudioStream, "RealMedia file dosn't contain RealAudio. "},
+    {kErrOpenDevice, "Error opening output device"},
+    {kErrPlaySound, "Error playing sound"},
+    {kErrUnsupportedLayout, "Unsupported RealAudio stream layout"},
+    {kErrOutOfMemory, "Not enough memory"},
+    {kErrStartThread, "Cannot start the conversion thread"},
 };
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/output_types.h"
-#include "engine/stream_info.h"
+#include "core/output_types.h"
+#include "core/stream_info.h"
 
 namespace tonvert {
 

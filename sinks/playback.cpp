@@ -7,8 +7,8 @@
 #include <mutex>
 #include <new>
 
-#include "engine/conversion_state.h"
-#include "engine/error_code.h"
+#include "core/conversion_state.h"
+#include "core/error_code.h"
 #include "platform/thread.h"
 #include "platform/wave_out.h"
 

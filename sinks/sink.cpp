@@ -1,6 +1,6 @@
 #include "sinks/sink.h"
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/file.h"
 #include "sinks/playback.h"
 

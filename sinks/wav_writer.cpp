@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/error_code.h"
+#include "core/error_code.h"
 #include "platform/file.h"
 #include "sinks/sink.h"
 

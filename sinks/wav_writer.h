@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/stream_info.h"
+#include "core/stream_info.h"
 #include "sinks/pcm_format.h"
 
 namespace platform {

@@ -11,7 +11,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
 #include "engine/text_encoding.h"

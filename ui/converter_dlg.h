@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "audio/equalizer_entry.h"
-#include "engine/stream_info.h"
+#include "core/stream_info.h"
 #include "ui/dialog.h"
 
 class QComboBox;

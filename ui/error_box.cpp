@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "engine/error_text.h"
 #include "ui/dialog.h"
 

@@ -4,7 +4,7 @@
 
 #include "decoding/codec_binding.h"
 #include "engine/conversion_job.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/job_wait.h"
 #include "tests/support/test_paths.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
 

@@ -11,7 +11,7 @@
 
 #include "audio/equalizer_curve.h"
 #include "audio/resampler.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
 

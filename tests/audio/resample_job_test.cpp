@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "tests/audio/cd_job.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/support/fixture_writer.h"

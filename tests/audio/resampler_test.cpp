@@ -7,8 +7,8 @@
 #include <string>
 
 #include "audio/resampler_inspect.h"
-#include "engine/conversion_state.h"
-#include "engine/error_code.h"
+#include "core/conversion_state.h"
+#include "core/error_code.h"
 #include "platform/file.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"

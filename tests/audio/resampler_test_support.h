@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "audio/equalizer_settings.h"
+#include "core/equalizer_settings.h"
 #include "audio/resampler.h"
-#include "engine/conversion_state.h"
-#include "engine/stream_info.h"
+#include "core/conversion_state.h"
+#include "core/stream_info.h"
 
 namespace tonvert::test {
 

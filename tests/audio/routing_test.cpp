@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/resampler.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/file.h"
 #include "tests/support/test_paths.h"
 

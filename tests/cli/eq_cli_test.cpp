@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "tests/audio/cd_job.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/output_types.h"
-#include "engine/stream_info.h"
+#include "core/output_types.h"
+#include "core/stream_info.h"
 #include "tests/support/fixture_writer.h"
 
 namespace tonvert::test {

@@ -2,7 +2,7 @@
 // clear code, and stays inside its buffers (run under the sanitizers).
 #include <gtest/gtest.h>
 
-#include "engine/error_code.h"
+#include "core/error_code.h"
 #include "tests/decoding/reader_harness.h"
 #include "tests/support/fixture_writer.h"
 

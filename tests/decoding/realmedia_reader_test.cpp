@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decoding/slice_tables.h"
-#include "engine/error_code.h"
+#include "core/error_code.h"
 #include "tests/decoding/reader_harness.h"
 #include "tests/support/fixture_writer.h"
 

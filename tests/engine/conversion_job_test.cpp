@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
-#include "tests/engine/job_harness.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/job_wait.h"
 #include "tests/support/le_fields.h"

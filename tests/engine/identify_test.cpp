@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "engine/file_description.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"

@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "sinks/playback.h"
-#include "tests/engine/job_harness.h"
-#include "tests/playback/alsa_capture.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "formats/field_reader.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"

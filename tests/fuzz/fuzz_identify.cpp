@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "engine/identify.h"
 #include "tests/fuzz/fuzz_file.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/conversion_job.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "engine/identify.h"
 #include "platform/file.h"
 #include "platform/library.h"

@@ -1,6 +1,6 @@
 #include "tests/support/job_wait.h"
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/thread.h"
 
 namespace tonvert::test {

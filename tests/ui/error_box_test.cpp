@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/converter_dlg.h"
 #include "ui/error_box.h"

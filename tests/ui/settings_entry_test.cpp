@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "resources/resource_ids.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/dialog_driver.h"

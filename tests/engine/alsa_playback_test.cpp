@@ -3,14 +3,14 @@
 
 #include <ostream>
 
-#include "engine/conversion_state.h"
-#include "engine/error_code.h"
+#include "core/conversion_state.h"
+#include "core/error_code.h"
 #include "platform/fault_injection.h"
 #include "platform/wave_out.h"
 #include "sinks/playback.h"
-#include "tests/engine/job_harness.h"
-#include "tests/playback/alsa_capture.h"
-#include "tests/playback/sink_calls.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/alsa_capture.h"
+#include "tests/support/sink_calls.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 

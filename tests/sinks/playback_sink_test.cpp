@@ -4,12 +4,12 @@
 #include <ostream>
 #include <thread>
 
-#include "engine/conversion_state.h"
-#include "engine/error_code.h"
+#include "core/conversion_state.h"
+#include "core/error_code.h"
 #include "platform/thread.h"
 #include "sinks/playback.h"
-#include "tests/playback/wave_out_double.h"
-#include "tests/playback/sink_calls.h"
+#include "tests/support/wave_out_double.h"
+#include "tests/support/sink_calls.h"
 #include "tests/support/fixture_writer.h"
 
 namespace tonvert {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "codecs/test_module.h"
-#include "engine/front_end.h"
-#include "engine/output_types.h"
+#include "core/front_end.h"
+#include "core/output_types.h"
 
 namespace platform {
 struct Library;

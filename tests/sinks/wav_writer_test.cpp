@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/error_code.h"
+#include "core/error_code.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "sinks/pcm_format.h"

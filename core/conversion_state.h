@@ -11,10 +11,10 @@
 #include <atomic>
 #include <string>
 
-#include "audio/equalizer_settings.h"
-#include "engine/error_code.h"
-#include "engine/front_end.h"
-#include "engine/output_types.h"
+#include "core/equalizer_settings.h"
+#include "core/error_code.h"
+#include "core/front_end.h"
+#include "core/output_types.h"
 
 namespace platform {
 struct File;

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/engine/job_harness.h"
-#include "tests/playback/alsa_capture.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 

@@ -1,4 +1,4 @@
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 
 namespace tonvert {
 

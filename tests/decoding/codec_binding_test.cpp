@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "platform/library.h"
-#include "tests/engine/job_harness.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {

@@ -8,7 +8,6 @@ using ErrorCode = int;
 
 enum : ErrorCode {
   kNoError = 0,
-  kStrAboutMenuItem = 101,   // not an error: the system-menu text
   kErrReadFile = 102,        // "Error reading file"
   kErrOpenFile = 103,        // "Errror opening file for reading"
   kErrWriteFile = 104,       // "Error writing file"
@@ -23,6 +22,13 @@ enum : ErrorCode {
   kErrStartThread = 113,     // the worker thread could not be started
 };
 
+// Every code above, for tables that must cover them all.
+constexpr ErrorCode kAllErrorCodes[] = {
+    kErrReadFile,        kErrOpenFile,       kErrWriteFile,         kErrNotRealAudio,
+    kErrNoCodec,         kErrCodecInit,      kErrNoRealAudioStream, kErrOpenDevice,
+    kErrPlaySound,       kErrUnsupportedLayout, kErrOutOfMemory,    kErrStartThread,
+};
+
 // Inside a job and inside IdentifySourceFile a failure is raised as an integer
 // code and caught once at the top. Code 0 means the code is already stored in
 // lastError (and is what a stop request raises).
@@ -32,7 +38,7 @@ struct RaisedError {
 
 [[noreturn]] inline void RaiseError(ErrorCode code) { throw RaisedError{code}; }
 
-// Stores code in ConversionState::lastError (engine/conversion_state.h).
+// Stores code in ConversionState::lastError (core/conversion_state.h).
 void SetLastError(ErrorCode code);
 
 }  // namespace tonvert

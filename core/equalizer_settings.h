@@ -1,7 +1,7 @@
 #pragma once
 // EqualizerSettings: the slider positions and the enabled flag, written by the
 // user interface (single words, no lock) and read by the worker once per
-// block; EqualizerCurve: the gains derived from them, worker-only.
+// block. The gains derived from them are EqualizerCurve (audio/equalizer_curve.h).
 
 #include <atomic>
 
@@ -22,13 +22,6 @@ struct EqualizerSettings {
       kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition,
       kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition};
   std::atomic<bool> enabled{false};
-};
-
-constexpr int kCurveBins = 1024;
-
-struct EqualizerCurve {
-  double binGain[kCurveBins];
-  double preampGain;
 };
 
 }  // namespace tonvert

@@ -1,4 +1,4 @@
-#include "tests/playback/alsa_capture.h"
+#include "tests/support/alsa_capture.h"
 
 #include <cstdlib>
 

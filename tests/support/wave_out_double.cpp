@@ -1,4 +1,4 @@
-#include "tests/playback/wave_out_double.h"
+#include "tests/support/wave_out_double.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "tests/engine/job_harness.h"
+#include "tests/support/job_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "engine/conversion_job.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/library.h"
 #include "platform/thread.h"
 #include "tests/support/job_wait.h"

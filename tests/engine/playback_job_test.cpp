@@ -5,12 +5,12 @@
 #include <ostream>
 
 #include "engine/conversion_job.h"
-#include "engine/conversion_state.h"
+#include "core/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "sinks/playback.h"
-#include "tests/engine/job_harness.h"
-#include "tests/playback/alsa_capture.h"
-#include "tests/playback/wave_out_double.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/alsa_capture.h"
+#include "tests/support/wave_out_double.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/job_wait.h"
 #include "tests/support/le_fields.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/error_code.h"
+#include "core/error_code.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
 
