@@ -67,8 +67,7 @@ void StoreEqualizer(const std::string& text) {
 }
 
 // Polls the job until busy falls, passing Ctrl-C on as a stop request.
-// True when a stop was requested while the job ran.
-bool WaitForJob(bool drawBar) {
+void WaitForJob(bool drawBar) {
   int drawn = -1;
   bool stopSent = false;
   while (State().busy.load(std::memory_order_acquire)) {
@@ -87,11 +86,10 @@ bool WaitForJob(bool drawBar) {
     DrawBar(g_position.load(std::memory_order_relaxed));  // where the job left the bar
     std::fputc('\n', stderr);
   }
-  return stopSent;
 }
 
 int ReportFailure(const std::string& source) {
-  std::fprintf(stderr, "tonvert-cli: %s: %s\n", source.c_str(), ErrorText(State().lastError).c_str());
+  std::fprintf(stderr, "tonvert-cli: %s: %s\n", source.c_str(), ErrorText(State().jobResult.code).c_str());
   return 1;
 }
 
@@ -200,9 +198,9 @@ int RunJob(const JobOptions& options, const std::string& source, const std::stri
   state.ownerWindow = &g_owner;
   SetOutputMode(options.mode);
   if (!StartConversion(source.c_str(), destination.c_str(), &g_progress, sink)) return ReportFailure(source);
-  const bool stopped = WaitForJob(drawBar);
+  WaitForJob(drawBar);
 
-  if (stopped) {
+  if (state.jobResult.outcome == JobOutcome::Stopped) {
     if (WritesFile(sink)) {
       std::fprintf(stderr, "tonvert-cli: stopped; %s keeps what was written so far\n", destination.c_str());
     } else {
@@ -210,7 +208,7 @@ int RunJob(const JobOptions& options, const std::string& source, const std::stri
     }
     return 1;
   }
-  return state.lastError == kNoError ? 0 : ReportFailure(source);
+  return state.jobResult.outcome == JobOutcome::Succeeded ? 0 : ReportFailure(source);
 }
 
 }  // namespace tonvert::cli

@@ -5,8 +5,8 @@
 // busy, stopRequested, lastError and curveDirty are atomic. The job settings
 // (outputSink ... outputFile, playbackDevice) are written by the user
 // interface before the worker starts and not changed while busy is set.
-// lastError is stored before busy is cleared; clearing busy (release)
-// publishes everything the job did.
+// lastError and jobResult are stored before busy is cleared; clearing busy
+// (release) publishes everything the job did.
 
 #include <atomic>
 #include <string>
@@ -22,10 +22,28 @@ struct File;
 
 namespace tonvert {
 
+// How the last job ended. Running from its start until the worker is done.
+enum class JobOutcome : int {
+  None = 0,   // no job has started in this process
+  Running,
+  Succeeded,
+  Stopped,    // a stop request ended it; a file keeps what was written
+  Failed,     // `code` says why
+};
+
+// The result of one job, its own: StartConversion resets it, the worker
+// writes it before it clears busy (so a front end that has seen busy fall
+// reads it whole), a refused start writes Failed with the start's code.
+struct JobResult {
+  JobOutcome outcome = JobOutcome::None;
+  ErrorCode code = kNoError;  // the failing code when Failed, otherwise 0
+};
+
 struct ConversionState {
   std::atomic<bool> busy{false};
   std::atomic<bool> stopRequested{false};
   std::atomic<ErrorCode> lastError{kNoError};
+  JobResult jobResult;
   OutputSink outputSink = OutputSink::FileWithNotice;
   OutputMode outputMode = OutputMode::UseOriginal;
   ProgressControl* progressControl = nullptr;

@@ -103,12 +103,11 @@ void ReleaseCodec(Job& job) {
 }
 
 // The one error path: everything closed and released, the bar back at 0.
-void EndFailedJob(Job& job, ErrorCode code) {
+void EndFailedJob(Job& job) {
   CloseSinks();
   ReleaseResampler();
   ReleaseCodec(job);
   SetProgress(0);
-  if (code != kNoError) SetLastError(code);
 }
 
 void ShowCompletion() {
@@ -120,6 +119,19 @@ void ShowCompletion() {
 
 void RunConversionThread(void*) { RunConversion(); }
 
+// The one place where a job's result is stored: lastError carries the failing
+// code (0 otherwise), so that the error box shows exactly this job's failure.
+void StoreJobResult(JobOutcome outcome, ErrorCode code) {
+  ConversionState& state = State();
+  state.jobResult = JobResult{.outcome = outcome, .code = outcome == JobOutcome::Failed ? code : kNoError};
+  state.lastError = state.jobResult.code;
+}
+
+bool RefuseStart(ErrorCode code) {
+  StoreJobResult(JobOutcome::Failed, code);
+  return false;
+}
+
 }  // namespace
 
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
@@ -128,24 +140,18 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
                      OutputSink sink) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
+  StoreJobResult(JobOutcome::Running, kNoError);
   state.outputSink = sink;
   const bool writesFile = WritesFile(sink);
   // Creating the destination truncates it: it must never be the source itself.
-  if (writesFile && platform::SameFile(sourcePath, destinationPath)) {
-    SetLastError(kErrOpenFile);
-    return false;
-  }
+  if (writesFile && platform::SameFile(sourcePath, destinationPath)) return RefuseStart(kErrOpenFile);
   state.sourceFile = platform::FileOpenRead(sourcePath);
-  if (state.sourceFile == nullptr) {
-    SetLastError(kErrOpenFile);
-    return false;
-  }
+  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile);
   if (writesFile) {
     state.outputFile = platform::FileCreate(destinationPath);
     if (state.outputFile == nullptr) {
       CloseFile(state.sourceFile);
-      SetLastError(kErrOpenFile);
-      return false;
+      return RefuseStart(kErrOpenFile);
     }
   }
   state.busy.store(true, std::memory_order_relaxed);
@@ -154,7 +160,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   if (!platform::ThreadStart(RunConversionThread, nullptr)) {
     CloseFile(state.sourceFile);
     CloseFile(state.outputFile);
-    SetLastError(kErrStartThread);
+    StoreJobResult(JobOutcome::Failed, kErrStartThread);
     state.busy.store(false, std::memory_order_release);
     return false;
   }
@@ -164,9 +170,6 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
 void RunConversion() {
   Job job;
   ResetPlayback();
-  // A job that succeeds or is stopped leaves lastError as it found it: codes
-  // that readers stored on the way without ending the job are not its result.
-  const ErrorCode lastErrorBefore = State().lastError;
 
   bool failed = false;
   ErrorCode code = kNoError;
@@ -185,12 +188,16 @@ void RunConversion() {
   }
 
   if (failed) {
-    const bool stopped = code == kNoError && State().stopRequested;
-    EndFailedJob(job, code);
-    if (stopped) SetLastError(lastErrorBefore);
+    EndFailedJob(job);
+    // Raised 0: a stop request, or a failure whose code the failing step stored.
+    if (code == kNoError && State().stopRequested) {
+      StoreJobResult(JobOutcome::Stopped, kNoError);
+    } else {
+      StoreJobResult(JobOutcome::Failed, code != kNoError ? code : State().lastError.load());
+    }
   } else {
-    SetLastError(lastErrorBefore);
     ReleaseCodec(job);
+    StoreJobResult(JobOutcome::Succeeded, kNoError);
     ShowCompletion();
   }
   State().busy.store(false, std::memory_order_release);

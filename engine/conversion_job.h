@@ -10,13 +10,16 @@ namespace tonvert {
 void SetOutputMode(OutputMode mode);
 
 // Opens the source (and, for the file sinks, creates the destination), stores
-// the job's settings and starts the worker. False when nothing was started:
-// lastError 103 when a file failed to open, untouched when a job was running.
+// the job's settings and starts the worker. Clears the previous job's code
+// (lastError 0, jobResult Running). False when nothing was started: lastError
+// and jobResult (Failed) hold 103 when a file failed to open, 113 when the
+// worker could not start; both are untouched when a job was running.
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
                      OutputSink sink);
 
 // The worker's procedure; everything comes from ConversionState. Ends by
-// clearing busy.
+// storing the job's own outcome in jobResult (and its failing code, or 0, in
+// lastError), then clearing busy.
 void RunConversion();
 
 }  // namespace tonvert

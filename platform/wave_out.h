@@ -31,7 +31,9 @@
 //   still holds the buffer; kWaveOk once it is released.
 // - close(device): kWaveErrStillPlaying, and nothing happens, while a buffer
 //   written has not been reported done. Otherwise plays what was handed over
-//   to its end, closes the device and invalidates the handle.
+//   to its end, closes the device and invalidates the handle; the answer is
+//   kWaveErrError (the handle invalid all the same) when the device failed
+//   while it played or while it played out the last buffers.
 //
 // The ALSA backend (AlsaWaveOut):
 // - devices are PCM names; id is not used. numDevices counts the sound

@@ -277,10 +277,12 @@ WaveOutResult AlsaClose(WaveOutDevice* device) {
   }
   open->wake.notify_one();
   open->feeder.join();
-  if (!open->failed) snd_pcm_drain(open->pcm);
-  snd_pcm_close(open->pcm);
+  // A PCM that failed while it played, or fails while it drains, did not
+  // play everything: the device is closed all the same, and says so.
+  bool played = !open->failed && snd_pcm_drain(open->pcm) == 0;
+  played = snd_pcm_close(open->pcm) == 0 && played;
   delete open;
-  return kWaveOk;
+  return played ? kWaveOk : kWaveErrError;
 }
 
 const WaveOutBackend kAlsaBackend = {

@@ -190,11 +190,13 @@ void ClosePlayback() {
   if (device == nullptr) return;
   WaitForQueuedBuffers(0);
   ReleaseDoneHeaders();
-  platform::WaveOut().close(device);
+  const platform::WaveOutResult closed = platform::WaveOut().close(device);
   state.device.store(nullptr, std::memory_order_release);
   // What stayed below the threshold is dropped with the buffer.
   state.fillLevel = 0;
   state.lastSubmitted = kNoBuffer;
+  // A device that failed while the last buffers played did not play them.
+  if (closed != platform::kWaveOk) RaiseError(kErrPlaySound);
 }
 
 bool PlaybackIsOpen() { return Playback().device.load(std::memory_order_acquire) != nullptr; }

@@ -118,13 +118,15 @@ TEST_P(WholeJobTest, WritesCompleteWav) {
 }
 
 // A stop request ends the job at the next group: header with zero sizes, the
-// PCM of the groups decoded so far, no LIST, lastError untouched.
+// PCM of the groups decoded so far, no LIST; the outcome is Stopped, with no
+// error code.
 TEST_P(WholeJobTest, StopKeepsWhatWasWritten) {
   const std::string source = test::WriteFixture("in", GetParam().bytes());
-  State().lastError = kErrNoRealAudioStream;  // a stop must leave it as it is
+  State().lastError = kErrNoRealAudioStream;  // the job before's: not this one's
   record.stopAtPosition = 60;
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kErrNoRealAudioStream);
+  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
   EXPECT_TRUE(State().stopRequested);
 
   const std::string wav = FileOf(output);
@@ -390,7 +392,8 @@ TEST_F(ConversionJobTest, ThreadThatCannotStartIs113WithFilesClosed) {
   ExpectNothingLeftOpen();
   // Nothing stays behind that would refuse the next start.
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kErrStartThread);  // the success does not clear it
+  EXPECT_EQ(State().lastError, kNoError);  // the next job's own result
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
   EXPECT_GT(FileOf(output).size(), 44u);
 }
 
@@ -413,19 +416,43 @@ namespace tonvert {
 namespace {
 
 // A few stray bytes after the last chunk make a field reader store 102 while
-// the file is still converted whole: the job's result is success, and
-// lastError is what it was before the job.
-TEST_F(ConversionJobTest, SucceedingJobLeavesLastErrorAsItFoundIt) {
+// the file is still converted whole: the job's result is success, whatever
+// code the job before it left.
+TEST_F(ConversionJobTest, SucceedingJobReportsSuccessWhateverCameBefore) {
   for (ErrorCode before : {kNoError, kErrNoCodec}) {
     State().lastError = before;
     FrontEndRecord record;
     ASSERT_TRUE(test::RunJob(test::WriteFixture("in.rm", PlainRm() + "JUNK\x01"), output, OutputSink::FileQuiet,
                              OutputMode::UseOriginal, record));
-    EXPECT_EQ(State().lastError, before);
+    EXPECT_EQ(State().lastError, kNoError);
+    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
     const std::string wav = FileOf(output);
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(Le32At(wav, 40), 5 * kFrame * 2);
   }
+  ExpectNothingLeftOpen();
+}
+
+// Jobs in a row in one process, as a batch runs them: each reports its own
+// outcome, a failure and then a success.
+TEST_F(ConversionJobTest, JobsInARowReportTheirOwnOutcome) {
+  FrontEndRecord record;
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("bad.ra", std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), output,
+                           OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
+  EXPECT_EQ(State().jobResult.code, kErrNotRealAudio);
+  EXPECT_EQ(State().lastError, kErrNotRealAudio);
+
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("good.ra", PlainRa()), output, OutputSink::FileQuiet,
+                           OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(State().jobResult.code, kNoError);
+  EXPECT_EQ(State().lastError, kNoError);
+
+  // A start refused before any worker ran is the result too.
+  EXPECT_FALSE(StartConversion("/nonexistent/in.ra", output.c_str(), &record.progress, OutputSink::FileQuiet));
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
+  EXPECT_EQ(State().jobResult.code, kErrOpenFile);
   ExpectNothingLeftOpen();
 }
 

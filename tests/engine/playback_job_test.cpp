@@ -131,6 +131,24 @@ TEST_F(PlaybackJobTest, ARefusedBufferIs110AndTheJobEndsCleanly) {
   ExpectNothingLeftOpen();
 }
 
+// A device that fails while it plays out the last buffers did not play the
+// file: the job fails with 110, with everything closed, and is not reported as
+// a success.
+TEST_F(PlaybackJobTest, ADeviceThatFailsWhileItDrainsFailsTheJob) {
+  test::RecordingWaveOut device;
+  device.closeResult = platform::kWaveErrError;
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", RaSource(1200)), "", OutputSink::Playback,
+                           OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
+  EXPECT_EQ(State().jobResult.code, kErrPlaySound);
+  EXPECT_EQ(State().lastError, kErrPlaySound);
+  EXPECT_TRUE(record.notices.empty());
+  const test::WaveOutRecord r = device.Record();
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  EXPECT_EQ(r.Count("close"), 1);
+  ExpectNothingLeftOpen();
+}
+
 // A stop while the device holds two buffers: the job ends at its next group,
 // and every buffer handed over plays to its end before the device closes.
 TEST_F(PlaybackJobTest, AStopLetsTheQueuedBuffersFinishBeforeTheDeviceCloses) {
@@ -138,7 +156,7 @@ TEST_F(PlaybackJobTest, AStopLetsTheQueuedBuffersFinishBeforeTheDeviceCloses) {
   device.AllowDone(0);
   const std::string audio = test::RandomBytes(1200 * kFrame, 22);
   const std::string source = test::WriteFixture("in.ra", test::RaFile(Header(), audio));
-  State().lastError = kErrNoRealAudioStream;  // a stop leaves it as it is
+  State().lastError = kErrNoRealAudioStream;  // the job before's: not this one's
   SetOutputMode(OutputMode::UseOriginal);
   State().ownerWindow = &record.owner;
   ASSERT_TRUE(StartConversion(source.c_str(), "", &record.progress, OutputSink::Playback));
@@ -147,7 +165,8 @@ TEST_F(PlaybackJobTest, AStopLetsTheQueuedBuffersFinishBeforeTheDeviceCloses) {
   device.AllowDone(-1);
   ASSERT_TRUE(test::WaitForJobEnd());
 
-  EXPECT_EQ(State().lastError, kErrNoRealAudioStream);
+  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
   const test::WaveOutRecord r = device.Record();
   EXPECT_TRUE(r.violations.empty()) << r.violations.front();
   EXPECT_GE(r.Count("write"), 2);

@@ -232,7 +232,7 @@ platform::WaveOutResult RecordingWaveOut::Close(platform::WaveOutDevice* device)
     self.AddEvent("close");
   }
   self.changed_.notify_all();
-  return platform::kWaveOk;
+  return self.closeResult;
 }
 
 }  // namespace tonvert::test

@@ -62,6 +62,7 @@ class RecordingWaveOut {
   int failPrepareAt = 0;          // the n-th prepare is refused (1-based); 0 none
   int failWriteAt = 0;            // the n-th write is refused
   int stillPlayingPerHeader = 0;  // each done header answers "still playing" this often first
+  platform::WaveOutResult closeResult = platform::kWaveOk;  // a device that fails while it drains
 
   // The device reports buffers done up to `count` in all; -1 (the start):
   // every buffer as soon as it is written.
