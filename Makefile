@@ -3,11 +3,12 @@
 #   make test  - build, run every test; then the suite again under
 #                AddressSanitizer + UndefinedBehaviorSanitizer, and the
 #                threaded tests under ThreadSanitizer
+#   make package - build the Debian package $(BUILD)/package/tonvert_*.deb
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo test test-plain test-asan test-tsan fuzz-build clean
+.PHONY: all deps configure build demo package test test-plain test-asan test-tsan fuzz-build clean
 
 all: build
 
@@ -22,6 +23,9 @@ build: configure
 
 demo: build
 	bash tools/demo.sh $(BUILD)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 test: test-plain test-asan test-tsan
 

@@ -11,6 +11,8 @@ foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp"
   # (12 KB each time); a module that stays mapped after its last release
   # keeps them instead of leaking them on every conversion.
   target_link_options(ra32${codec} PRIVATE -Wl,-z,nodelete)
+  # Installed to lib/tonvert/, which the program finds as ../lib/tonvert/ from its own folder.
+  install(TARGETS ra32${codec} LIBRARY DESTINATION lib/tonvert)
 endforeach()
 
 # The test module and its variants exist only for the tests.

@@ -13,6 +13,7 @@ packages=(
   ffmpeg xvfb xauth
   openbox x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev
+  help2man man-db desktop-file-utils appstream dpkg-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(sox hyperfine time python3)

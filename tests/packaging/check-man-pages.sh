@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The manual pages render without a warning, and tonvert-cli(1) has a
+# section for every command the program knows.
+#   check-man-pages.sh TONVERT_CLI PAGE...
+set -uo pipefail
+export LC_ALL=C.UTF-8
+cli="$1"
+shift
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+for page in "$@"; do
+  [ -s "$page" ] || { fail "no manual page $page"; continue; }
+  warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+  [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
+  case "$(basename "$page")" in
+    tonvert-cli.1*)
+      text="$(MANWIDTH=80 man -l "$page" 2>/dev/null)"
+      for command in info convert play devices codecs batch; do
+        "$cli" "$command" --help >/dev/null 2>&1 || continue
+        grep -q "^TONVERT-CLI ${command^^}\$" <<<"$text" || fail "tonvert-cli(1) has no section for $command"
+      done
+      ;;
+  esac
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "manual pages: $# render without warnings"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Writes the manual page of tonvert-cli from the program's own help: the
+# general help, then the help of every command it lists, run through help2man
+# with the extra sections of an include file. Nothing of the help is kept here.
+#   tools/make-cli-manpage.sh BINARY VERSION INCLUDE OUTPUT
+set -euo pipefail
+binary="$1" version="$2" include="$3" output="$4"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The help of one command, from whichever form the program answers with a
+# text of its own: "help COMMAND", or "COMMAND --help".
+command_help() {
+  local text
+  if text="$("$binary" help "$1" 2>&1)" && [ -n "$text" ] && [ "$text" != "$general" ]; then
+    printf '%s\n' "$text"
+  elif text="$("$binary" "$1" --help 2>&1)" && [ -n "$text" ] && [ "$text" != "$general" ]; then
+    printf '%s\n' "$text"
+  fi
+}
+
+general="$("$binary" --help 2>&1)"
+# The commands are the first words of the indented lines under the heading
+# that names them ("Commands:", "SUBCOMMANDS:", ...).
+commands="$(awk '
+  /^[^[:space:]]/ { listing = tolower($0) ~ /^(sub)?commands:?[[:space:]]*$/; next }
+  listing && /^[[:space:]]+[a-z]/ { print $1 }' <<<"$general")"
+
+{
+  printf '%s\n' "$general"
+  for command in $commands; do
+    [ "$command" = help ] && continue
+    text="$(command_help "$command")"
+    [ -n "$text" ] || continue
+    # A line "*NAME*" opens a section of the page; a heading that help2man
+    # would gather into the page's own OPTIONS (or FILES, ...) section names
+    # the command, so that each command's options stay in its section.
+    printf '\n*tonvert-cli %s*\n' "$command"
+    # A usage line starts a paragraph of its own.
+    sed -E -e "s/^(Options|Environment|Files|Examples): *\$/\\1 of $command:/" -e 's/^(Usage|usage):/\n&/' <<<"$text"
+  done
+} >"$work/help.txt"
+
+# help2man asks a program for its help; this one answers with the text above
+# under the program's own name.
+mkdir "$work/bin"
+cat >"$work/bin/tonvert-cli" <<WRAPPER
+#!/bin/sh
+exec cat '$work/help.txt'
+WRAPPER
+chmod +x "$work/bin/tonvert-cli"
+
+help2man --no-info --section=1 --source="TonVert $version" --manual="User Commands" \
+  --version-string="tonvert-cli $version" --include="$include" \
+  --name="turn RealAudio and RealMedia files into WAV files or sound" \
+  --output="$work/page.1" "$work/bin/tonvert-cli"
+mv "$work/page.1" "$output"
