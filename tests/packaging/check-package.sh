@@ -3,10 +3,10 @@
 # folder and checks it as an installed program: its file list, that no file
 # names the build machine's folders, that the unpacked tonvert-cli converts
 # the sample with the modules beside it and that the unpacked tonvert starts.
-#   check-package.sh BUILD_DIR SOURCE_DIR [TEST_MODULE_FILE_NAME...]
+#   check-package.sh CPACK BUILD_DIR SOURCE_DIR [TEST_MODULE_FILE_NAME...]
 set -euo pipefail
-build="$(cd "$1" && pwd)" source="$(cd "$2" && pwd)"
-shift 2
+cpack="$1" build="$(cd "$2" && pwd)" source="$(cd "$3" && pwd)"
+shift 3
 test_modules=("$@")
 
 work="$(mktemp -d)"
@@ -19,7 +19,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-(cd "$build" && cpack -G DEB -B "$work/out" --config CPackConfig.cmake >"$work/cpack.log" 2>&1) ||
+(cd "$build" && "$cpack" -G DEB -B "$work/out" --config CPackConfig.cmake >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log" >&2; exit 1; }
 deb=("$work"/out/*.deb)
 [ ${#deb[@]} -eq 1 ] && [ -f "${deb[0]}" ] || { echo "FAIL: no package in $work/out" >&2; exit 1; }
@@ -63,6 +63,10 @@ done <<<"$actual"
 for name in "${test_modules[@]}"; do
   if grep -q "/$name\$" <<<"$actual"; then fail "test module in the package: $name"; fi
 done
+
+# The metainfo, the desktop entry it launches and the icon agree as installed.
+appstreamcli validate-tree --no-net "$root" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
 
 # No file names the build or source folder, and no binary carries a library
 # search path of its own.
