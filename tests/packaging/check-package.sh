@@ -64,6 +64,12 @@ for name in "${test_modules[@]}"; do
   if grep -q "/$name\$" <<<"$actual"; then fail "test module in the package: $name"; fi
 done
 
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/tonvert.png"
+  [ ! -f "$icon" ] || [[ "$(file -b "$icon")" == "PNG image data, $size x $size,"* ]] ||
+    fail "the ${size}x${size} icon is $(file -b "$icon")"
+done
+
 # The metainfo, the desktop entry it launches and the icon agree as installed.
 appstreamcli validate-tree --no-net "$root" >"$work/appstream.log" 2>&1 ||
   fail "appstreamcli validate-tree: $(cat "$work/appstream.log")"
