@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Writes the manual page of tonvert-cli from the program's own help: the
-# general help, then the help of every command it lists, run through help2man
-# with the extra sections of an include file. Nothing of the help is kept here.
+# general help, then the help of each command it lists that adds to it, run
+# through help2man with the extra sections of an include file. Nothing of the
+# help is kept here.
 #   tools/make-cli-manpage.sh BINARY VERSION INCLUDE OUTPUT
 set -euo pipefail
+export LC_ALL=C
 binary="$1" version="$2" include="$3" output="$4"
 
 work="$(mktemp -d)"
@@ -27,12 +29,19 @@ commands="$(awk '
   /^[^[:space:]]/ { listing = tolower($0) ~ /^(sub)?commands:?[[:space:]]*$/; next }
   listing && /^[[:space:]]+[a-z]/ { print $1 }' <<<"$general")"
 
+# The long options that a help's option lines introduce.
+long_options() { sed -nE 's/^[[:space:]]+(-[[:alnum:]],? *)?(--[a-z][a-z-]*).*/\2/p' | sort -u; }
+
 {
   printf '%s\n' "$general"
+  # A general help may hold every command's options already; a command's own
+  # help is added only where it has options that the general help lacks.
+  general_options="$(long_options <<<"$general")"
   for command in $commands; do
     [ "$command" = help ] && continue
     text="$(command_help "$command")"
     [ -n "$text" ] || continue
+    [ -n "$(comm -23 <(long_options <<<"$text") <(printf '%s\n' "$general_options"))" ] || continue
     # A line "*NAME*" opens a section of the page; a heading that help2man
     # would gather into the page's own OPTIONS (or FILES, ...) section names
     # the command, so that each command's options stay in its section.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual pages render without a warning, and tonvert-cli(1) has a
-# section for every command the program knows.
+# The manual pages render without a warning, and tonvert-cli(1) holds every
+# option of every command the program knows.
 #   check-man-pages.sh TONVERT_CLI PAGE...
 set -uo pipefail
 export LC_ALL=C.UTF-8
@@ -17,8 +17,11 @@ for page in "$@"; do
     tonvert-cli.1*)
       text="$(MANWIDTH=80 man -l "$page" 2>/dev/null)"
       for command in info convert play devices codecs batch; do
-        "$cli" "$command" --help >/dev/null 2>&1 || continue
-        grep -q "^TONVERT-CLI ${command^^}\$" <<<"$text" || fail "tonvert-cli(1) has no section for $command"
+        help="$("$cli" "$command" --help 2>&1)" || continue
+        grep -qw -- "$command" <<<"$text" || fail "tonvert-cli(1) does not name the command $command"
+        for option in $(sed -nE 's/^[[:space:]]+(-[[:alnum:]],? *)?(--[a-z][a-z-]*).*/\2/p' <<<"$help"); do
+          grep -q -- "$option" <<<"$text" || fail "tonvert-cli(1) lacks $command $option"
+        done
       done
       ;;
   esac
