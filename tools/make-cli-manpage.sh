@@ -7,6 +7,7 @@
 set -euo pipefail
 export LC_ALL=C
 binary="$1" version="$2" include="$3" output="$4"
+source "$(dirname "$0")/help-options.sh"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -29,19 +30,17 @@ commands="$(awk '
   /^[^[:space:]]/ { listing = tolower($0) ~ /^(sub)?commands:?[[:space:]]*$/; next }
   listing && /^[[:space:]]+[a-z]/ { print $1 }' <<<"$general")"
 
-# The long options that a help's option lines introduce.
-long_options() { sed -nE 's/^[[:space:]]+(-[[:alnum:]],? *)?(--[a-z][a-z-]*).*/\2/p' | sort -u; }
 
 {
   printf '%s\n' "$general"
   # A general help may hold every command's options already; a command's own
   # help is added only where it has options that the general help lacks.
-  general_options="$(long_options <<<"$general")"
+  general_options="$(help_long_options <<<"$general")"
   for command in $commands; do
     [ "$command" = help ] && continue
     text="$(command_help "$command")"
     [ -n "$text" ] || continue
-    [ -n "$(comm -23 <(long_options <<<"$text") <(printf '%s\n' "$general_options"))" ] || continue
+    [ -n "$(comm -23 <(help_long_options <<<"$text") <(printf '%s\n' "$general_options"))" ] || continue
     # A line "*NAME*" opens a section of the page; a heading that help2man
     # would gather into the page's own OPTIONS (or FILES, ...) section names
     # the command, so that each command's options stay in its section.

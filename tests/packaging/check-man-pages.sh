@@ -6,6 +6,7 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 cli="$1"
 shift
+source "$(dirname "$0")/../../tools/help-options.sh"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -19,7 +20,7 @@ for page in "$@"; do
       for command in info convert play devices codecs batch; do
         help="$("$cli" "$command" --help 2>&1)" || continue
         grep -qw -- "$command" <<<"$text" || fail "tonvert-cli(1) does not name the command $command"
-        for option in $(sed -nE 's/^[[:space:]]+(-[[:alnum:]],? *)?(--[a-z][a-z-]*).*/\2/p' <<<"$help"); do
+        for option in $(help_long_options <<<"$help"); do
           grep -q -- "$option" <<<"$text" || fail "tonvert-cli(1) lacks $command $option"
         done
       done
