@@ -1,10 +1,16 @@
 # bash completion for tonvert-cli: its commands, each command's options,
-# the output modes, and the files each command takes.
+# the output modes, the playback devices and the files each command takes.
 
 _tonvert_cli() {
-  local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
+  local cur prev
+  if declare -F _get_comp_words_by_ref >/dev/null; then
+    # bash-completion's reading keeps a device name such as plughw:1 whole.
+    _get_comp_words_by_ref -n : cur prev
+  else
+    cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
+  fi
   local commands="info convert play devices codecs batch help"
-  local shared="--mode --eq --quiet --help"
+  local shared="-m --mode --eq -q --quiet -h --help"
   # bash splits "--mode=cd" at the "=": the option is the word before it.
   if [ "$cur" = "=" ]; then
     cur=""
@@ -22,8 +28,14 @@ _tonvert_cli() {
   done
 
   case "$prev" in
-    --mode) COMPREPLY=($(compgen -W "original stereo cd" -- "$cur")); return ;;
-    --eq | --device | --jobs) COMPREPLY=(); return ;;
+    -m | --mode) COMPREPLY=($(compgen -W "original stereo cd" -- "$cur")); return ;;
+    -d | --device)
+      local devices
+      devices="$("${COMP_WORDS[0]}" devices 2>/dev/null | awk '/^[^[:space:]]/ { print $1 }')"
+      COMPREPLY=($(compgen -W "$devices" -- "$cur"))
+      if declare -F __ltrim_colon_completions >/dev/null; then __ltrim_colon_completions "$cur"; fi
+      return ;;
+    --eq | --jobs) COMPREPLY=(); return ;;
     -o | --output)
       COMPREPLY=($(compgen -f -- "$cur"))
       compopt -o filenames 2>/dev/null
@@ -36,13 +48,13 @@ _tonvert_cli() {
 
   local options takes_files=yes
   case "$command" in
-    "") COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur")); return ;;
+    "") COMPREPLY=($(compgen -W "$commands -h --help --version" -- "$cur")); return ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")); return ;;
-    info) options="--help" ;;
-    convert) options="$shared -o --output" ;;
-    play) options="$shared --device" ;;
+    info) options="-h --help" ;;
+    convert) options="$shared -o --output -f --force" ;;
+    play) options="$shared -d --device" ;;
     batch) options="$shared --dest --jobs --force" ;;
-    devices | codecs) options="--help"; takes_files=no ;;
+    devices | codecs) options="-h --help"; takes_files=no ;;
     *) return ;;
   esac
 

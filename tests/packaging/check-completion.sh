@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The bash completion offers what the program's help names: for every command
-# the program knows, each long option its help lists; at the top, the
-# program's own options; after --mode, the modes the help names.
+# The bash completion offers what the program's help lists: for every command
+# the program knows, each long option of its help's option lines, and the
+# modes the help names after --mode; at the top, the commands and only
+# options that the program takes there.
 #   check-completion.sh TONVERT_CLI COMPLETION_SCRIPT
 set -uo pipefail
 export LC_ALL=C
 cli="$1"
 source "$2"
+source "$(dirname "$0")/../../tools/help-options.sh"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -18,11 +20,10 @@ offered() {
   _tonvert_cli
   printf '%s\n' "${COMPREPLY[@]}"
 }
-long_options() { grep -oE '(^|[^[:alnum:]-])--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+' | sort -u; }
 
 top="$(offered "")"
-for option in $("$cli" --help 2>&1 | long_options); do
-  grep -qxF -- "$option" <<<"$top" || fail "tonvert-cli $option is not completed"
+for option in $(grep -- '^-' <<<"$top"); do
+  "$cli" "$option" >/dev/null 2>&1 || fail "tonvert-cli $option is completed but the program refuses it"
 done
 
 known=0
@@ -31,7 +32,7 @@ for command in info convert play devices codecs batch; do
   known=$((known + 1))
   grep -qxF "$command" <<<"$top" || fail "the command $command is not completed"
   words="$(offered "$command" --)"
-  for option in $(long_options <<<"$help"); do
+  for option in $(help_long_options <<<"$help"); do
     grep -qxF -- "$option" <<<"$words" || fail "tonvert-cli $command $option is not completed"
   done
   if grep -q -- '--mode' <<<"$help"; then
