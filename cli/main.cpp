@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   program.parser.set_help_flag("-h,--help", "Show this text and exit.");
   program.parser.set_version_flag("--version", "tonvert-cli " TONVERT_VERSION, "Show the version and exit.");
   program.parser.require_subcommand(1);
+  // As in most tools, an option given twice takes its last value.
+  program.parser.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   for (auto addCommand : kCommands) addCommand(program);
   return tonvert::cli::RunProgram(program, argc, argv);
 }

@@ -89,6 +89,7 @@ TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
       {"--mode " + source, "unknown mode '"},
       {"--mode mono " + source, "unknown mode 'mono' (original, stereo or cd)"},
       {"-o", "--output"},
+      {"--device x " + source, "--device"},
       {"-o '' " + source, "--output: needs a value"},
       {source + " " + source, "not expected"},
       {"--eq '1 2 3' --mode cd " + source, "twelve whole numbers"},
@@ -258,6 +259,7 @@ TEST(ConvertCommand, FailuresExitWith1AndSayWhichSideFailedAndWhy) {
        "Errror opening file for reading: cannot open " + folder + "/missing.ra: No such file or directory"},
       {"-o " + Quote(missingFolder) + " " + Quote(source),
        "Errror opening file for reading: cannot create " + missingFolder + ": No such file or directory"},
+      {"-o /dev/full " + Quote(source), "Error writing file: cannot write /dev/full: No space left on device"},
       {"-o " + Quote(folder + "/x.wav") + " " + Quote(folder),
        "Errror opening file for reading: cannot open " + folder + ": Is a directory"},
       {Quote(noCodec), noCodec + ": Does not support decompression.\n"
