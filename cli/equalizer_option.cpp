@@ -117,8 +117,9 @@ bool ReadEqualizerText(const std::string& text, EqualizerValues& values, std::st
 }
 
 std::string EqualizerHelp() {
-  return std::string("The equalizer of --mode cd, by band: \"preamp=60 1k=70 16k=40\" sets those and leaves the "
-                     "other bands neutral, and turns the equalizer on. The bands are ") +
+  return std::string("The equalizer of --mode cd (the other modes do not resample, and refuse it), by band: "
+                     "\"preamp=60 1k=70 16k=40\" sets those and leaves the other bands neutral, and turns the "
+                     "equalizer on. The bands are ") +
          kBandList + "; each takes a position from 0 to 100, 50 neutral: the gain at 0 is " + Decibels(0) +
          ", at 25 " + Decibels(25) + ", at 75 " + Decibels(75) + " and at 100 " + Decibels(100) +
          " dB. The twelve whole numbers of the saved settings entry serve too: the preamp, the bands 8k, 60, 500, 4k, "
