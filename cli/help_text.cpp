@@ -105,15 +105,21 @@ std::string CommandHelp(const Command& command) {
          OptionLines(*command.parser) + "\n" + kExitStatus + "\nExamples:\n" + ExampleLines(text);
 }
 
-std::string ProgramHelp(const Program& program) {
+std::string ProgramUsage(const Program& program) {
   std::string usage;
+  for (const Command& command : program.commands) {
+    usage += (usage.empty() ? "Usage: " : "  or:  ") + CommandUsage(*command.text).substr(7) + "\n";  // after "Usage: "
+  }
+  return usage + "  or:  tonvert-cli --version\n";
+}
+
+std::string ProgramHelp(const Program& program) {
   std::string list = "Commands:\n";
   std::string details;
   std::string examples;
   for (const Command& command : program.commands) {
     const CommandText& text = *command.text;
-    const std::string synopsis = CommandUsage(text).substr(std::string("Usage: ").size());
-    usage += (usage.empty() ? "Usage: " : "  or:  ") + synopsis + "\n";
+    const std::string synopsis = CommandUsage(text).substr(7);  // after "Usage: "
     list += Entry(std::string("  ") + text.name + " " + text.arguments, text.summary);
     // Each command's --help is told once, in the program's options.
     details += "\n" + synopsis + ":\n" + Wrap(text.description, 2, "  ");
@@ -121,8 +127,7 @@ std::string ProgramHelp(const Program& program) {
     if (!options.empty()) details += "\n" + options;
     examples += ExampleLines(text);
   }
-  usage += "  or:  tonvert-cli --version\n";
-  return usage + kProgramSummary + "\n\n" + list + details + "\n" + kExitStatus + "\nOptions:\n" +
+  return ProgramUsage(program) + kProgramSummary + "\n\n" + list + details + "\n" + kExitStatus + "\nOptions:\n" +
          OptionLines(program.parser) + "\nExamples:\n" + examples;
 }
 

@@ -1,7 +1,6 @@
 #include "cli/program.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace tonvert::cli {
 namespace {
@@ -21,9 +20,9 @@ const Command* ChosenCommand(const Program& program) {
   return nullptr;
 }
 
-int ProgramUsageError(const std::string& message) {
-  std::fprintf(stderr, "tonvert-cli: %s\nRun 'tonvert-cli --help' for the commands and their options.\n",
-               message.c_str());
+int ProgramUsageError(const Program& program, const std::string& message) {
+  std::fprintf(stderr, "tonvert-cli: %s\n%sRun 'tonvert-cli --help' for the commands and their options.\n",
+               message.c_str(), ProgramUsage(program).c_str());
   return 2;
 }
 
@@ -50,14 +49,14 @@ int UsageError(const Command& command, const std::string& message) {
 
 int RunProgram(Program& program, int argc, char** argv) {
   CLI::App& parser = program.parser;
-  if (argc < 2) return ProgramUsageError("no command given");
+  if (argc < 2) return ProgramUsageError(program, "no command given");
   const char* first = argv[1];
   if (first[0] != '-' && FindCommand(program, first) == nullptr) {
-    return ProgramUsageError(std::string("unknown command '") + first + "'");
+    return ProgramUsageError(program, std::string("unknown command '") + first + "'");
   }
   // Before the command only the program's own options may come.
   if (first[0] == '-' && parser.get_option_no_throw(first) == nullptr) {
-    return ProgramUsageError(std::string("unknown option '") + first + "'");
+    return ProgramUsageError(program, std::string("unknown option '") + first + "'");
   }
   try {
     parser.parse(argc, argv);
@@ -70,11 +69,11 @@ int RunProgram(Program& program, int argc, char** argv) {
     return 0;
   } catch (const CLI::ParseError& error) {
     const Command* chosen = ChosenCommand(program);
-    if (chosen == nullptr) return ProgramUsageError(error.what());
+    if (chosen == nullptr) return ProgramUsageError(program, error.what());
     return UsageError(*chosen, error.what());
   }
   const Command* chosen = ChosenCommand(program);
-  if (chosen == nullptr) return ProgramUsageError("no command given");
+  if (chosen == nullptr) return ProgramUsageError(program, "no command given");
   return chosen->run(*chosen);
 }
 

@@ -53,6 +53,9 @@ int RunProgram(Program& program, int argc, char** argv);
 // "Usage: tonvert-cli NAME [OPTIONS] ARGUMENTS".
 std::string CommandUsage(const CommandText& text);
 
+// The usage lines of every command.
+std::string ProgramUsage(const Program& program);
+
 // The help of one command, and the program's (every command in full).
 std::string CommandHelp(const Command& command);
 std::string ProgramHelp(const Program& program);

@@ -2,6 +2,7 @@
 // program itself; the manual page that help2man makes from the help.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ TEST(ProgramHelp, UsageErrorsOfTheProgramExitWith2) {
     const CliRun run = RunCli(c.arguments);
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.err.compare(std::strlen(c.says), 19, "Usage: tonvert-cli "), 0) << c.arguments << ": " << run.err;
     EXPECT_TRUE(run.out.empty()) << c.arguments;
   }
 }
