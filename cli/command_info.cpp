@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "core/conversion_state.h"
+#include "engine/damage_text.h"
 #include "engine/error_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
@@ -40,7 +41,8 @@ int RunInfoCommand(int argc, char** argv) {
   }
   const std::string path = FullPath(argv[0]);
   StreamInfo info;
-  if (!IdentifySourceFile(path.c_str(), info)) {
+  SourceDamage damage;
+  if (!IdentifySourceFile(path.c_str(), info, &damage)) {
     std::fprintf(stderr, "%s\n", ErrorText(State().lastError).c_str());
     return 1;
   }
@@ -57,6 +59,8 @@ int RunInfoCommand(int argc, char** argv) {
   for (size_t i = 0; i < options.entries.size(); ++i) {
     std::printf("%s%zu %s\n", static_cast<int>(i) == options.selected ? "* " : "  ", i, options.entries[i].c_str());
   }
+  const std::string warning = FoundDamageWarning(argv[0], damage, info);
+  if (!warning.empty()) std::printf("%s\n", warning.c_str());
   return 0;
 }
 

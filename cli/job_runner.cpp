@@ -10,6 +10,7 @@
 
 #include "audio/equalizer_entry.h"
 #include "engine/conversion_job.h"
+#include "engine/damage_text.h"
 #include "core/conversion_state.h"
 #include "engine/error_text.h"
 #include "platform/terminal.h"
@@ -208,7 +209,11 @@ int RunJob(const JobOptions& options, const std::string& source, const std::stri
     }
     return 1;
   }
-  return state.jobResult.outcome == JobOutcome::Succeeded ? 0 : ReportFailure(source);
+  if (state.jobResult.outcome != JobOutcome::Succeeded) return ReportFailure(source);
+  // A damaged source still succeeds: the output holds all that could be saved.
+  const std::string warning = DamageWarning(source, state.jobResult.damage);
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  return 0;
 }
 
 }  // namespace tonvert::cli

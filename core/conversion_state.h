@@ -15,6 +15,7 @@
 #include "core/error_code.h"
 #include "core/front_end.h"
 #include "core/output_types.h"
+#include "core/source_damage.h"
 
 namespace platform {
 struct File;
@@ -37,6 +38,9 @@ enum class JobOutcome : int {
 struct JobResult {
   JobOutcome outcome = JobOutcome::None;
   ErrorCode code = kNoError;  // the failing code when Failed, otherwise 0
+  // What the readers found wrong with the source, whatever the outcome: a
+  // damaged source still succeeds with all that could be saved.
+  SourceDamage damage;
 };
 
 struct ConversionState {

@@ -118,15 +118,22 @@ T Failed(File* file, T result) {
 }  // namespace
 
 File* FileOpenRead(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a FIFO without a writer cannot hold the
+  // caller; anything but a regular file is then refused.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }
-  // Not shared while open: an exclusive advisory lock, as far as the OS offers one.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Readers share the file; a program that holds it exclusively keeps it.
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     ::close(fd);
     return nullptr;
   }
