@@ -231,6 +231,22 @@ TEST(RealMedia, AChunkChainWrappingAt4GiBEndsAtTheEndOfTheFile) {
   platform::FileClose(file);
 }
 
+// Inside a job the count walk looks at the stop request, which ends it
+// through the job's error path (raised 0).
+TEST(RealMedia, AStopRequestEndsTheCountWalk) {
+  const std::string bytes = RmFile().Rmf().AudioMdpr(0, Audio("a")).Data(Packets(0, 3, 10)).str();
+  platform::File* file = platform::FileOpenRead(test::WriteFixture("a.rm", bytes).c_str());
+  StreamInfo info;
+  std::atomic<bool> stop{true};
+  try {
+    ParseRealMedia(file, info, nullptr, &stop);
+    ADD_FAILURE() << "the walk did not stop";
+  } catch (const RaisedError& error) {
+    EXPECT_EQ(error.code, kNoError);
+  }
+  platform::FileClose(file);
+}
+
 TEST(RealMedia, ChunkHeaderAtTheEndOfTheFile) {
   platform::File* file = platform::FileOpenRead(test::WriteFixture("x", "A").c_str());
   ChunkHeader header{1, 2, 3, 4};
