@@ -17,8 +17,9 @@ constexpr int64_t kHeader = kPacketHeaderSize;
 constexpr size_t kSearchBlockBytes = 64 * 1024;
 // A chunk of many small packets of other streams still looks at the stop.
 constexpr uint64_t kPacketsBetweenStopTests = 4096;
-// How far a search looks on for a packet that keeps time in order.
-constexpr int64_t kPreferredWindow = 2 * 65536;
+// How far a search looks on for a packet that keeps time in order, past
+// the first that does not: the next packet starts within the longest packet.
+constexpr int64_t kPreferredWindow = 65536;  // the longest packet
 // Packets of several streams need not be in strict time order.
 constexpr int64_t kTimestampSlack = 1000;
 // 4 ms a byte: 2 kbit/s, below the lowest rate of any RealAudio stream.
