@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "tests/support/cli_run.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
@@ -57,11 +57,11 @@ TEST(CliHostileSource, DamagedSourcesConvertWithOneWarningLine) {
   };
   for (const Case& c : cases) {
     const std::string wav = test::ScratchDir() + "/out.wav";
-    const CliRun convert = Cli("convert -o " + test::ShellQuote(wav) + " " + test::ShellQuote(c.source));
+    const CliRun convert = Cli("convert -o " + test::Quote(wav) + " " + test::Quote(c.source));
     EXPECT_EQ(convert.status, 0) << convert.err;
     EXPECT_EQ(convert.err, c.warning);
     EXPECT_FALSE(WavData(wav).empty());
-    const CliRun info = Cli("info " + test::ShellQuote(c.source));
+    const CliRun info = Cli("info " + test::Quote(c.source));
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("\n" + c.found), std::string::npos) << info.out;
   }
@@ -71,10 +71,10 @@ TEST(CliHostileSource, WholeSourcesGiveNoWarning) {
   const std::string rm =
       test::WriteFixture("whole.rm", LpcJRm(test::FramesToPackets(0, test::RandomBytes(400, 3), 20)));
   const CliRun convert =
-      Cli("convert -o " + test::ShellQuote(test::ScratchDir() + "/out.wav") + " " + test::ShellQuote(rm));
+      Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(rm));
   EXPECT_EQ(convert.status, 0);
   EXPECT_EQ(convert.err, "");
-  EXPECT_EQ(Cli("info " + test::ShellQuote(rm)).out.find("damaged"), std::string::npos);
+  EXPECT_EQ(Cli("info " + test::Quote(rm)).out.find("damaged"), std::string::npos);
 }
 
 // A FIFO without a writer would block an open for reading for ever.
@@ -83,10 +83,10 @@ TEST(CliHostileSource, SourcesThatAreNotRegularFilesAreRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& source : {fifo, std::string("/dev/zero")}) {
     const CliRun convert =
-        Cli("convert -o " + test::ShellQuote(test::ScratchDir() + "/out.wav") + " " + test::ShellQuote(source));
+        Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(source));
     EXPECT_EQ(convert.status, 1) << source;
     EXPECT_NE(convert.err.find("Errror opening file for reading"), std::string::npos) << convert.err;
-    const CliRun info = Cli("info " + test::ShellQuote(source));
+    const CliRun info = Cli("info " + test::Quote(source));
     EXPECT_EQ(info.status, 1) << source;
     EXPECT_NE(info.err.find("Errror opening file for reading"), std::string::npos) << info.err;
   }
@@ -100,15 +100,15 @@ TEST(CliHostileSource, ReadersShareTheSource) {
   const std::string dir = test::ScratchDir();
   platform::File* held = platform::FileOpenRead(rm.c_str());
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(Cli("convert -o " + test::ShellQuote(dir + "/held.wav") + " " + test::ShellQuote(rm)).status, 0);
-  EXPECT_EQ(Cli("info " + test::ShellQuote(rm)).status, 0);
+  EXPECT_EQ(Cli("convert -o " + test::Quote(dir + "/held.wav") + " " + test::Quote(rm)).status, 0);
+  EXPECT_EQ(Cli("info " + test::Quote(rm)).status, 0);
   platform::FileClose(held);
 
-  const std::string cli = test::ShellQuote(test::BinDir() + "tonvert-cli") + " convert ";
+  const std::string cli = test::Quote(test::BinDir() + "tonvert-cli") + " convert ";
   std::string statuses;
-  test::RunCommand("(" + cli + "-o " + test::ShellQuote(dir + "/a.wav") + " " + test::ShellQuote(rm) +
-                       " >/dev/null 2>&1; echo a$?) & (" + cli + "-o " + test::ShellQuote(dir + "/b.wav") + " " +
-                       test::ShellQuote(rm) + " >/dev/null 2>&1; echo b$?) & wait",
+  test::RunCommand("(" + cli + "-o " + test::Quote(dir + "/a.wav") + " " + test::Quote(rm) +
+                       " >/dev/null 2>&1; echo a$?) & (" + cli + "-o " + test::Quote(dir + "/b.wav") + " " +
+                       test::Quote(rm) + " >/dev/null 2>&1; echo b$?) & wait",
                    &statuses);
   EXPECT_NE(statuses.find("a0"), std::string::npos) << statuses;
   EXPECT_NE(statuses.find("b0"), std::string::npos) << statuses;
@@ -122,11 +122,11 @@ TEST(CliHostileSource, AChunkChainWrappingAt4GiBEndsWithAnError) {
   const std::string path = test::ScratchDir() + "/wrap.rm";
   test::WriteWholeFile(path, test::RmFile().Rmf().Chunk("JUNK", "", 0xFFFFFFF0u).str());
   ASSERT_TRUE(test::WriteAt(path, 18 + 0xFFFFFFF0ull, test::RmFile().Chunk("JUNK", "", 16).str()));
-  const CliRun info = Cli("info " + test::ShellQuote(path));
+  const CliRun info = Cli("info " + test::Quote(path));
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.err, "RealMedia file dosn't contain RealAudio. \n");
   const CliRun convert =
-      Cli("convert -o " + test::ShellQuote(test::ScratchDir() + "/out.wav") + " " + test::ShellQuote(path));
+      Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(path));
   EXPECT_EQ(convert.status, 1);
   EXPECT_NE(convert.err.find("Not RealAudioFile"), std::string::npos) << convert.err;
 }
@@ -155,12 +155,12 @@ TEST(CliHostileSource, EmptyPacketsGiveNoMoreAudioThanTheyCarry) {
   const std::string alone = test::WriteFixture("alone.rm", file(group));
   for (const char* mode : {"original", "cd"}) {
     const std::string dir = test::ScratchDir();
-    const CliRun run = Cli(std::string("convert --mode ") + mode + " -o " + test::ShellQuote(dir + "/h.wav") + " " +
-                           test::ShellQuote(hostile));
+    const CliRun run = Cli(std::string("convert --mode ") + mode + " -o " + test::Quote(dir + "/h.wav") + " " +
+                           test::Quote(hostile));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("666 groups left out"), std::string::npos) << run.err;
-    ASSERT_EQ(Cli(std::string("convert --mode ") + mode + " -o " + test::ShellQuote(dir + "/a.wav") + " " +
-                  test::ShellQuote(alone))
+    ASSERT_EQ(Cli(std::string("convert --mode ") + mode + " -o " + test::Quote(dir + "/a.wav") + " " +
+                  test::Quote(alone))
                   .status,
               0);
     const std::string audio = WavData(dir + "/h.wav");

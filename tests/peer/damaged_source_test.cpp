@@ -192,7 +192,7 @@ TEST(PeerDamagedSource, RecoversAtLeastWhatThePeerRecovers) {
     const std::set<int64_t> whole = UndamagedPackets(clean, bytes);
 
     std::string messages;
-    const int status = RunCommand(Quote(BinDir() + "tonvert-cli") + " convert --mode original -o " +
+    const int status = RunCommand(Quote(BinDir() + "tonvert-cli") + " convert -f --mode original -o " +
                                       Quote(dir + "/out.wav") + " " + Quote(path) + " 2>&1 >/dev/null </dev/null",
                                   &messages);
     EXPECT_EQ(status, 0) << messages;
