@@ -270,8 +270,9 @@ SourceDamage WalkDamage(const RealMediaWalk& walk) {
   damage.audioBytesAnnounced = walk.audioBytes;
   if (walk.packetsFound < walk.packetsAnnounced && walk.packetsFound > 0) {
     // The packets not found are taken to be like those found.
-    const double share = static_cast<double>(walk.packetsAnnounced) / static_cast<double>(walk.packetsFound);
-    damage.audioBytesAnnounced = static_cast<uint64_t>(static_cast<double>(walk.audioBytes) * share);
+    const unsigned __int128 announced =
+        static_cast<unsigned __int128>(walk.audioBytes) * walk.packetsAnnounced / walk.packetsFound;
+    damage.audioBytesAnnounced = static_cast<uint64_t>(std::min<unsigned __int128>(announced, UINT64_MAX));
   }
   return damage;
 }
