@@ -197,7 +197,14 @@ uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamIn
     }
     // The walk ends quietly where a read or a seek fails: the source was not read to its end.
     if (platform::FileHasFailed(input)) RaiseError(kErrReadFile);
-    DropGroup(reading);
+    // A file cut short ends inside a group that is missing its last
+    // packets: it is decoded when half of it is there. A whole file's last
+    // frames that make no group are dropped.
+    if (walk.damage.endsEarly) {
+      CloseGroup(reading);
+    } else {
+      DropGroup(reading);
+    }
   }
   return FinishDecoding(output, info, reading.total);
 }

@@ -135,6 +135,31 @@ TEST(RealMediaReader, FramesLeftAtTheEndOfADataChunkAreDropped) {
   EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
 }
 
+// A file cut short ends inside a group that misses its last packets: like
+// any group with missing bytes, it is decoded when half of it is there.
+TEST(RealMediaReader, AGroupCutByTheEndOfTheFileNeedsHalfOfItsBytes) {
+  const std::string audio = RandomBytes(36 * 228, 20);
+  const std::string whole = RmWith(Layout(12, 228), Packets(audio, 228));
+  const size_t packet = 12 + 228;
+  struct Case {
+    size_t packetsKept;  // of the third group, the next one cut in the middle
+    size_t decodes;
+    uint32_t partial;
+  } cases[] = {{8, 36, 1}, {4, 24, 0}};
+  for (const Case& c : cases) {
+    const size_t cut = whole.size() - (12 - c.packetsKept) * packet + 100;
+    const ReaderRun run = RunReader(whole.substr(0, cut));
+    ASSERT_FALSE(run.raised);
+    EXPECT_TRUE(run.parseDamage.endsEarly);
+    ASSERT_EQ(run.decodeLengths.size(), c.decodes) << c.packetsKept;
+    EXPECT_EQ(run.damage.groupsPartial, c.partial) << c.packetsKept;
+    if (c.partial == 0) continue;
+    std::string third = audio.substr(2 * 2736);
+    third.replace(c.packetsKept * 228, std::string::npos, std::string((12 - c.packetsKept) * 228, '\0'));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[24 + i], test::SixColumnFrame(third, i)) << i;
+  }
+}
+
 TEST(RealMediaReader, LessThanOneGroupDecodesNothingAndLeavesTheBar) {
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(RandomBytes(11 * 228, 4), 228)));
   ASSERT_TRUE(run.parsed);
