@@ -3,15 +3,25 @@
 // source holds, offers its output options, and carries the commands, the
 // equalizer panel and the two progress bars.
 
+#include <optional>
+#include <vector>
+
 #include <QIcon>
+#include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "audio/equalizer_entry.h"
+#include "core/front_end.h"
+#include "core/output_types.h"
 #include "core/stream_info.h"
+#include "ui/batch_plan.h"
 #include "ui/dialog.h"
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -33,6 +43,22 @@ class CConverterDlg : public CDialog {
 
   // File commands.
   void OnLoadFile();
+  void OnConvert();
+  void OnPlayStop();
+  void OnTimer();  // the run watcher
+  // What Load does with the file once it is chosen; the command line and a
+  // dropped file come here too.
+  void LoadSourceFile(const QString& path);
+  // Loaded as soon as the dialog shows (the program's argument).
+  QString m_strStartupFile;
+
+  // Starts a job from the dialog's state. False when nothing started; the
+  // user has been told why, or chose not to replace the WAV file.
+  bool StartFromDialog(tonvert::OutputSink sink);
+
+  // Batch conversion and the destination folder.
+  void OnDestinationDir();
+  void OnBatchConvert();
 
   // Set from m_info by the Load command.
   void ShowFileInfo();
@@ -87,9 +113,40 @@ class CConverterDlg : public CDialog {
   bool OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   void OnDestroy() override;
+  // Every way of closing ends here: a running job is stopped first.
+  void done(int result) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  // A batch under way: its files, how far it got, what went wrong.
+  struct BatchRun {
+    std::vector<BatchFile> files;
+    size_t next = 0;  // the file to start next
+    int done = 0;     // files finished, failed or skipped
+    QStringList failed;   // "name: reason"
+    QStringList renamed;  // "name: written as NEW.wav"
+    QString loadedName;   // the Name field before the batch
+    bool stopped = false;
+  };
+
   void ConnectMessageMap();
+  void ConnectWorker();
+  bool StartFromDialog(tonvert::OutputSink sink, const QString* plannedOutput);
+  bool ConfirmReplace(const QStringList& existing);
+  void ShowRunningLook();
+  void ShowIdleLook();
+  bool IsIdle() const;
+  void OnJobEnded();
+  void ShowJobOutcome();
+  void ShowCompletion(const QString& text);
+  void StopAndWaitForJob();
+  void StartNextBatchFile();
+  void NoteBatchResult(const BatchFile& file);
+  void FinishBatch();
+  QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon icon = QMessageBox::Information,
+                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                   const QString& title = QStringLiteral("TonVert"));
   void ShowOptionList(const tonvert::OptionList& list);
   void ReadSettingsEntry();
   void WriteSettingsEntry();
@@ -97,4 +154,11 @@ class CConverterDlg : public CDialog {
   void SetSliderValues(const tonvert::EqualizerValues& values);
 
   QTimer m_timer;  // timer 1: the run watcher's tick
+  bool m_bFileLoaded = false;  // a Load succeeded: Convert and Play have a file
+  bool m_bJobPending = false;  // a job started here whose end the watcher has not seen yet
+  bool m_bClosing = false;
+  std::optional<BatchRun> m_batch;
+  // How the worker reaches the dialog: bar 1010 and the completion box.
+  tonvert::ProgressControl m_progress{};
+  tonvert::OwnerWindow m_owner{};
 };
