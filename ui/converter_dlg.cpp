@@ -85,6 +85,7 @@ void CConverterDlg::ConnectMessageMap() {
   OnCommand(kIdcPlayStop, &CConverterDlg::OnPlayStop);
   OnCommand(kIdcDestination, &CConverterDlg::OnDestinationDir);
   OnCommand(kIdcBatchConvert, &CConverterDlg::OnBatchConvert);
+  m_timer.setObjectName(QStringLiteral("runWatcher"));
   connect(&m_timer, &QTimer::timeout, this, &CConverterDlg::OnTimer);
   OnCommand(kIdAppAbout, &CConverterDlg::OnAbout);
   OnCommand(kIdcEqualizerCheck, &CConverterDlg::OnEqualizerCheck);

@@ -140,7 +140,9 @@ class CConverterDlg : public CDialog {
   void OnJobEnded();
   void ShowJobOutcome();
   void ShowCompletion(const QString& text);
-  void StopAndWaitForJob();
+  void FinishClosing(int result);
+  void CloseCompletionBox();
+  void StopAndWaitForJob();  // for a dialog destroyed while its job runs
   void StartNextBatchFile();
   void NoteBatchResult(const BatchFile& file);
   void FinishBatch();
@@ -153,7 +155,7 @@ class CConverterDlg : public CDialog {
   tonvert::EqualizerValues SliderValues() const;
   void SetSliderValues(const tonvert::EqualizerValues& values);
 
-  QTimer m_timer;  // timer 1: the run watcher's tick
+  QTimer m_timer{this};  // timer 1: the run watcher's tick
   bool m_bFileLoaded = false;  // a Load succeeded: Convert and Play have a file
   bool m_bJobPending = false;  // a job started here whose end the watcher has not seen yet
   bool m_bClosing = false;

@@ -182,23 +182,46 @@ void CConverterDlg::ShowIdleLook() {
 
 bool CConverterDlg::IsIdle() const { return !m_bJobPending && !m_batch && !JobBusy(); }
 
+// Closing while a job runs asks it to stop and closes once it has ended. The
+// close does not wait inside this call: it may come from within one of the
+// worker's calls into this thread, which would then never return.
 void CConverterDlg::done(int result) {
-  if (m_bClosing) return;  // already closing: the first close finishes the job
+  if (m_bClosing) return;  // already closing: the first close finishes
   m_bClosing = true;
-  StopAndWaitForJob();
+  if (!JobBusy()) {
+    FinishClosing(result);
+    return;
+  }
+  State().stopRequested = true;
+  CloseCompletionBox();
+  auto* poll = new QTimer(this);
+  connect(poll, &QTimer::timeout, this, [this, poll, result] {
+    if (JobBusy()) return;
+    poll->deleteLater();
+    FinishClosing(result);
+  });
+  poll->start(kJobEndPollMs);
+}
+
+void CConverterDlg::FinishClosing(int result) {
+  m_bJobPending = false;
   m_batch.reset();
   CDialog::done(result);
   m_bClosing = false;
+}
+
+// A completion box of the job holds the worker until it is closed.
+void CConverterDlg::CloseCompletionBox() {
+  for (QMessageBox* box : findChildren<QMessageBox*>()) {
+    if (box->isVisible()) box->reject();
+  }
 }
 
 void CConverterDlg::StopAndWaitForJob() {
   m_bClosing = true;
   if (JobBusy()) {
     State().stopRequested = true;
-    // A completion box of the job holds the worker until it is closed.
-    for (QMessageBox* box : findChildren<QMessageBox*>()) {
-      if (box->isVisible()) box->reject();
-    }
+    CloseCompletionBox();
     WaitWithEventLoop([] { return !JobBusy(); });
   }
   m_bJobPending = false;
