@@ -11,7 +11,7 @@ packages=(
   libasound2-dev alsa-utils
   libgtest-dev googletest
   ffmpeg xvfb xauth
-  openbox x11-apps x11-utils imagemagick
+  openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--bench" ]; then

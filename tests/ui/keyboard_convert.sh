@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Drives the built dialog from outside on a virtual X display, with the
+# keyboard only: Alt+L, the file dialog's name field and Enter, Alt+C, Enter
+# on "Conversion completed", Escape. The WAV file must equal what
+# tonvert-cli convert writes for the option the dialog selects ("Resample
+# for CD" for the mono sample) with the equalizer as on a first run.
+# Usage: keyboard_convert.sh BIN_DIR SAMPLE
+# Needs: xvfb-run, openbox, xdotool, xprop (x11-utils).
+set -euo pipefail
+
+if [ "${1:-}" = "--inside" ]; then
+  bin=$2 work=$3
+  # Waits (bounded) until the active window's title matches the pattern.
+  wait_active() {
+    for _ in $(seq 200); do
+      name=$(xdotool getactivewindow getwindowname 2>/dev/null || true)
+      if [[ "$name" =~ $1 ]]; then return 0; fi
+      sleep 0.1
+    done
+    echo "no active window named '$1' (active: '$name')" >&2
+    return 1
+  }
+  openbox >/dev/null 2>&1 &
+  # The window manager gives new windows the focus once it runs.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  "$bin/tonvert" >"$work/tonvert.log" 2>&1 &
+  app=$!
+  wait_active '^RA decoder'
+  xdotool key alt+l
+  wait_active '^Open RealAudio file$'
+  xdotool type --delay 10 "$work/song.ra"
+  xdotool key Return
+  wait_active '^RA decoder'
+  # Enter may first have closed the name field's completion list.
+  xdotool key alt+c
+  wait_active '^TonVert$'
+  xdotool key Return
+  wait_active '^RA decoder'
+  xdotool key Escape
+  for _ in $(seq 200); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$app" 2>/dev/null; then
+    echo "the dialog did not close" >&2
+    kill "$app"
+    exit 1
+  fi
+  wait "$app"
+  exit 0
+fi
+
+bin=$1 sample=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$sample" "$work/song.ra"
+export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=
+"$bin/tonvert-cli" convert --mode cd -o "$work/expected.wav" "$work/song.ra" >/dev/null
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash "$0" --inside "$bin" "$work" || {
+  cat "$work/tonvert.log" >&2 || true
+  exit 1
+}
+cmp "$work/expected.wav" "$work/song.wav"
+grep -q '^Commom=50 50 50 50 50 50 50 50 50 50 50 0$' "$work/config/ZEFO/TRIMOL.INI"
+echo "the dialog wrote $(stat -c %s "$work/song.wav") bytes equal to tonvert-cli's"
