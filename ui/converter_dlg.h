@@ -28,6 +28,7 @@ class QPushButton;
 class QSlider;
 
 namespace tonvert {
+struct JobResult;
 struct OptionList;
 }
 
@@ -125,6 +126,7 @@ class CConverterDlg : public CDialog {
     size_t next = 0;  // the file to start next
     int done = 0;     // files finished, failed or skipped
     QStringList failed;   // "name: reason"
+    QStringList damaged;  // "name: warning"
     QStringList renamed;  // "name: written as NEW.wav"
     QString loadedName;   // the Name field before the batch
     bool stopped = false;
@@ -139,6 +141,10 @@ class CConverterDlg : public CDialog {
   bool IsIdle() const;
   void OnJobEnded();
   void ShowJobOutcome();
+  // The warning for a source that was converted with damage; empty when the
+  // job's result reports none. A single job shows it after "Conversion
+  // completed", a batch lists it.
+  static QString DamageWarning(const tonvert::JobResult& result);
   void ShowCompletion(const QString& text);
   void FinishClosing(int result);
   void CloseCompletionBox();

@@ -89,8 +89,10 @@ void CConverterDlg::NoteBatchResult(const BatchFile& file) {
       batch.failed << NameOf(file.source) + QStringLiteral(": ") + QString::fromStdString(ErrorText(result.code));
     } else if (result.outcome == JobOutcome::Stopped) {
       batch.stopped = true;
-    } else if (file.renamed) {
-      batch.renamed << NameOf(file.source) + QStringLiteral(": written as ") + NameOf(file.output);
+    } else {
+      const QString damage = DamageWarning(result);
+      if (!damage.isEmpty()) batch.damaged << NameOf(file.source) + QStringLiteral(": ") + damage;
+      if (file.renamed) batch.renamed << NameOf(file.source) + QStringLiteral(": written as ") + NameOf(file.output);
     }
   }
   ++batch.done;
@@ -98,7 +100,8 @@ void CConverterDlg::NoteBatchResult(const BatchFile& file) {
 }
 
 // "Conversion completed" unless the user stopped the batch, then one box with
-// the files that failed and those written under another name.
+// the files that failed, those read with damage and those written under
+// another name.
 void CConverterDlg::FinishBatch() {
   const BatchRun batch = std::move(*m_batch);
   m_batch.reset();
@@ -107,11 +110,14 @@ void CConverterDlg::FinishBatch() {
   ShowIdleLook();
   if (!batch.stopped) Tell(QStringLiteral("Conversion completed"));
   QStringList report;
-  if (!batch.failed.isEmpty()) report << QStringLiteral("Not converted:") << batch.failed;
-  if (!batch.renamed.isEmpty()) {
+  const auto addSection = [&report](const QString& heading, const QStringList& lines) {
+    if (lines.isEmpty()) return;
     if (!report.isEmpty()) report << QString();
-    report << QStringLiteral("Another file of the batch had the same name:") << batch.renamed;
-  }
+    report << heading << lines;
+  };
+  addSection(QStringLiteral("Not converted:"), batch.failed);
+  addSection(QStringLiteral("Converted, but the source is damaged:"), batch.damaged);
+  addSection(QStringLiteral("Another file of the batch had the same name:"), batch.renamed);
   if (!report.isEmpty()) Tell(report.join(QLatin1Char('\n')), QMessageBox::Warning);
   m_prgFile->setValue(0);
   m_prgBatch->setValue(0);

@@ -107,13 +107,14 @@ bool CConverterDlg::StartFromDialog(OutputSink sink, const QString* plannedOutpu
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool started = StartConversion(QFile::encodeName(m_strName).constData(),
                                        QFile::encodeName(outputPath).constData(), &m_progress, sink);
+  m_prgFile->setValue(0);
+  // Before any box: the wait cursor covers the start only.
+  QApplication::restoreOverrideCursor();
   if (started) {
     m_bJobPending = true;
   } else if (!m_batch) {
     ShowErrorBox();  // a batch lists its failures at its end
   }
-  m_prgFile->setValue(0);
-  QApplication::restoreOverrideCursor();
 
   if (!started && !m_batch) ShowIdleLook();
   return started;
@@ -150,8 +151,14 @@ void CConverterDlg::ShowJobOutcome() {
   if (result.outcome == JobOutcome::Failed) {
     State().lastError = result.code;
     ShowErrorBox();
+    return;
   }
+  const QString damage = DamageWarning(result);
+  if (!damage.isEmpty()) Tell(damage, QMessageBox::Warning);
 }
+
+// The job result carries no damage report yet: nothing to warn about.
+QString CConverterDlg::DamageWarning(const JobResult&) { return QString(); }
 
 void CConverterDlg::ShowCompletion(const QString& text) {
   if (m_bClosing) return;  // the user is leaving: nothing to confirm

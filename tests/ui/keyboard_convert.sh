@@ -3,7 +3,8 @@
 # keyboard only: Alt+L, the file dialog's name field and Enter, Alt+C, Enter
 # on "Conversion completed", Escape. The WAV file must equal what
 # tonvert-cli convert writes for the option the dialog selects ("Resample
-# for CD" for the mono sample) with the equalizer as on a first run.
+# for CD" for the mono sample) with the equalizer as on a first run. Then
+# the same with the file given as the program's argument instead of Load.
 # Usage: keyboard_convert.sh BIN_DIR SAMPLE
 # Needs: xvfb-run, openbox, xdotool, xprop (x11-utils).
 set -euo pipefail
@@ -26,6 +27,24 @@ if [ "${1:-}" = "--inside" ]; then
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
+  # Converts with Alt+C, confirms the completion box, closes the dialog.
+  convert_and_close() {
+    xdotool key alt+c
+    wait_active '^TonVert$'
+    xdotool key Return
+    wait_active '^RA decoder'
+    xdotool key Escape
+    for _ in $(seq 200); do
+      kill -0 "$app" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$app" 2>/dev/null; then
+      echo "the dialog did not close" >&2
+      kill "$app"
+      return 1
+    fi
+    wait "$app"
+  }
   "$bin/tonvert" >"$work/tonvert.log" 2>&1 &
   app=$!
   wait_active '^RA decoder'
@@ -34,22 +53,12 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool type --delay 10 "$work/song.ra"
   xdotool key Return
   wait_active '^RA decoder'
-  # Enter may first have closed the name field's completion list.
-  xdotool key alt+c
-  wait_active '^TonVert$'
-  xdotool key Return
+  convert_and_close
+
+  "$bin/tonvert" "$work/named.ra" >>"$work/tonvert.log" 2>&1 &
+  app=$!
   wait_active '^RA decoder'
-  xdotool key Escape
-  for _ in $(seq 200); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$app" 2>/dev/null; then
-    echo "the dialog did not close" >&2
-    kill "$app"
-    exit 1
-  fi
-  wait "$app"
+  convert_and_close
   exit 0
 fi
 
@@ -57,12 +66,16 @@ bin=$1 sample=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$sample" "$work/song.ra"
+cp "$sample" "$work/named.ra"
 export XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=
+# For a build with the leak checker: what the platform libraries keep.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$bin/tonvert-cli" convert --mode cd -o "$work/expected.wav" "$work/song.ra" >/dev/null
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash "$0" --inside "$bin" "$work" || {
   cat "$work/tonvert.log" >&2 || true
   exit 1
 }
 cmp "$work/expected.wav" "$work/song.wav"
+cmp "$work/expected.wav" "$work/named.wav"
 grep -q '^Commom=50 50 50 50 50 50 50 50 50 50 50 0$' "$work/config/ZEFO/TRIMOL.INI"
 echo "the dialog wrote $(stat -c %s "$work/song.wav") bytes equal to tonvert-cli's"
