@@ -87,6 +87,7 @@ void CConverterDlg::ConnectMessageMap() {
   OnCommand(kIdcBatchConvert, &CConverterDlg::OnBatchConvert);
   m_timer.setObjectName(QStringLiteral("runWatcher"));
   connect(&m_timer, &QTimer::timeout, this, &CConverterDlg::OnTimer);
+  connect(&m_batchTimer, &QTimer::timeout, this, &CConverterDlg::OnTimer);
   OnCommand(kIdAppAbout, &CConverterDlg::OnAbout);
   OnCommand(kIdcEqualizerCheck, &CConverterDlg::OnEqualizerCheck);
   OnCommand(kIdcEqualizerReset, &CConverterDlg::OnEqualizerReset);

@@ -162,6 +162,9 @@ class CConverterDlg : public CDialog {
   void SetSliderValues(const tonvert::EqualizerValues& values);
 
   QTimer m_timer{this};  // timer 1: the run watcher's tick
+  // While a batch runs, the watcher also looks more often, so that the next
+  // file starts soon after the previous one ended.
+  QTimer m_batchTimer{this};
   bool m_bFileLoaded = false;  // a Load succeeded: Convert and Play have a file
   bool m_bJobPending = false;  // a job started here whose end the watcher has not seen yet
   bool m_bClosing = false;

@@ -14,6 +14,8 @@ using namespace tonvert;
 
 namespace {
 
+constexpr int kBatchWatchPeriodMs = 20;
+
 QString NameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
@@ -60,6 +62,7 @@ void CConverterDlg::OnBatchConvert() {
   }
   m_batch = std::move(batch);
   m_prgBatch->setValue(0);
+  m_batchTimer.start(kBatchWatchPeriodMs);
   StartNextBatchFile();
 }
 
@@ -105,6 +108,7 @@ void CConverterDlg::NoteBatchResult(const BatchFile& file) {
 void CConverterDlg::FinishBatch() {
   const BatchRun batch = std::move(*m_batch);
   m_batch.reset();
+  m_batchTimer.stop();
   m_strName = batch.loadedName;
   UpdateData(false);
   ShowIdleLook();

@@ -213,6 +213,7 @@ void CConverterDlg::done(int result) {
 void CConverterDlg::FinishClosing(int result) {
   m_bJobPending = false;
   m_batch.reset();
+  m_batchTimer.stop();
   CDialog::done(result);
   m_bClosing = false;
 }

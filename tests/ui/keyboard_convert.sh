@@ -11,14 +11,31 @@ set -euo pipefail
 
 if [ "${1:-}" = "--inside" ]; then
   bin=$2 work=$3
+  active_name() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
   # Waits (bounded) until the active window's title matches the pattern.
   wait_active() {
     for _ in $(seq 200); do
-      name=$(xdotool getactivewindow getwindowname 2>/dev/null || true)
-      if [[ "$name" =~ $1 ]]; then return 0; fi
+      if [[ "$(active_name)" =~ $1 ]]; then return 0; fi
       sleep 0.1
     done
-    echo "no active window named '$1' (active: '$name')" >&2
+    echo "$phase: no active window named '$1' (active: '$(active_name)')" >&2
+    return 1
+  }
+  # Presses KEYS in the window titled FROM until the window titled TO is the
+  # active one. The toolkit takes a window's activation a moment after the
+  # window manager, and drops a shortcut that comes before: a key that was
+  # lost is pressed again. A second press cannot act twice: the window it
+  # was meant for is blocked or gone once the first one has acted.
+  press_until() {
+    local keys=$1 from=$2 to=$3
+    for _ in $(seq "${tries:-20}"); do
+      if [[ "$(active_name)" =~ $from ]]; then xdotool key $keys; fi
+      for _ in $(seq 20); do
+        if [[ "$(active_name)" =~ $to ]]; then return 0; fi
+        sleep 0.1
+      done
+    done
+    echo "$phase: $keys in '$from' did not lead to '$to' (active: '$(active_name)')" >&2
     return 1
   }
   openbox >/dev/null 2>&1 &
@@ -29,13 +46,11 @@ if [ "${1:-}" = "--inside" ]; then
   done
   # Converts with Alt+C, confirms the completion box, closes the dialog.
   convert_and_close() {
-    xdotool key alt+c
-    wait_active '^TonVert$'
-    xdotool key Return
-    wait_active '^RA decoder'
-    xdotool key Escape
+    press_until alt+c '^RA decoder' '^TonVert$'
+    press_until Return '^TonVert$' '^RA decoder'
     for _ in $(seq 200); do
       kill -0 "$app" 2>/dev/null || break
+      if [[ "$(active_name)" =~ ^RA\ decoder ]]; then xdotool key Escape; fi
       sleep 0.1
     done
     if kill -0 "$app" 2>/dev/null; then
@@ -45,16 +60,23 @@ if [ "${1:-}" = "--inside" ]; then
     fi
     wait "$app"
   }
+  phase="Load, then Convert"
   "$bin/tonvert" >"$work/tonvert.log" 2>&1 &
   app=$!
   wait_active '^RA decoder'
-  xdotool key alt+l
-  wait_active '^Open RealAudio file$'
-  xdotool type --delay 10 "$work/song.ra"
-  xdotool key Return
-  wait_active '^RA decoder'
+  press_until alt+l '^RA decoder' '^Open RealAudio file$'
+  # The name, typed anew (Ctrl+A, then the name) until Enter opens it: keys
+  # typed before the toolkit has taken the window's activation are lost.
+  # Enter may first close the name field's list of completions.
+  for attempt in $(seq 5); do
+    xdotool key ctrl+a
+    xdotool type --delay 10 "$work/song.ra"
+    if tries=3 press_until Return '^Open RealAudio file$' '^RA decoder' 2>/dev/null; then break; fi
+    [ "$attempt" -lt 5 ] || { echo "$phase: the file dialog did not open the file" >&2; exit 1; }
+  done
   convert_and_close
 
+  phase="the file as argument, then Convert"
   "$bin/tonvert" "$work/named.ra" >>"$work/tonvert.log" 2>&1 &
   app=$!
   wait_active '^RA decoder'
