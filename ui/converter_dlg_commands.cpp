@@ -112,11 +112,11 @@ bool CConverterDlg::StartFromDialog(OutputSink sink, const QString* plannedOutpu
   QApplication::restoreOverrideCursor();
   if (started) {
     m_bJobPending = true;
-  } else if (!m_batch) {
-    ShowErrorBox();  // a batch lists its failures at its end
+  } else if (!m_batch) {  // a batch lists its failures at its end
+    // Idle first: the error box has no owner, so the dialog stays usable.
+    ShowIdleLook();
+    ShowErrorBox();
   }
-
-  if (!started && !m_batch) ShowIdleLook();
   return started;
 }
 

@@ -172,13 +172,18 @@ TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
     State().playbackDevice = c.device;
     prompts.boxes.clear();
     CConverterDlg dialog(nullptr);
+    bool idleWhileShown = false;
+    prompts.answer = [&](const test::ShownBox&) {
+      idleWhileShown = Idle(dialog);  // idle first: the box has no owner
+      return QMessageBox::Ok;
+    };
     RunModal(dialog, [&] {
       Load(dialog, source);
       Click(dialog, c.button);
       ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); })) << c.name;
       EXPECT_EQ(prompts.Shown(), QStringList({QString("TonVert error: ") + c.text})) << c.name;
       EXPECT_EQ(prompts.boxes[0].owner, nullptr);
-      EXPECT_TRUE(Idle(dialog)) << c.name;  // idle first: the box has no owner
+      EXPECT_TRUE(idleWhileShown) << c.name;
       EXPECT_EQ(State().lastError, kNoError);
     });
   }
@@ -190,11 +195,15 @@ TEST_F(DialogCommandsTest, AStartThatFailsShowsTheErrorAndIsIdleAtOnce) {
   RunModal(dialog, [&] {
     Load(dialog, source);
     dialog.m_strDestination = QString::fromStdString(test::ScratchDir() + "/missing");
+    bool idleWhileShown = false;
+    prompts.answer = [&](const test::ShownBox&) {
+      // The box has no owner: the dialog is usable, so it must be idle by then.
+      idleWhileShown = Idle(dialog) && dialog.m_btnConvert->isEnabled() && ShowsPlayPicture(dialog);
+      return QMessageBox::Ok;
+    };
     Click(dialog, kIdcConvert);
     EXPECT_EQ(prompts.Shown(), QStringList({"TonVert error: Errror opening file for reading"}));
-    EXPECT_TRUE(Idle(dialog));
-    EXPECT_TRUE(dialog.m_btnConvert->isEnabled());
-    EXPECT_TRUE(ShowsPlayPicture(dialog));
+    EXPECT_TRUE(idleWhileShown);
   });
 }
 
