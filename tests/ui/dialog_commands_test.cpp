@@ -147,6 +147,7 @@ TEST_F(DialogCommandsTest, PlayToTheEndPlaysTheWholeFile) {
     ASSERT_TRUE(WaitForIdle(dialog));
     EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
     EXPECT_TRUE(prompts.boxes.empty());  // playing has no completion notice
+    // Half a second: two whole quarter-second buffers, all of which play.
     EXPECT_TRUE(capture.Captured() == test::RaSourceOutput(kShortFrames));
   });
 }

@@ -33,10 +33,13 @@ double Energy(const std::string& pcm16) {
   return sum;
 }
 
-std::string Quarter(const std::string& data, int which) {
-  const size_t quarter = data.size() / 4 / 4 * 4;  // whole stereo frames
+// Quarter `which` (0..3) of `data`, the quarters measured on a length of
+// `length` bytes (whole stereo frames).
+std::string Quarter(const std::string& data, int which, size_t length) {
+  const size_t quarter = length / 4 / 4 * 4;
   return data.substr(quarter * which, quarter);
 }
+std::string Quarter(const std::string& data, int which) { return Quarter(data, which, data.size()); }
 
 class EqualizerJobTest : public test::DialogJobTest {
  protected:
@@ -48,11 +51,12 @@ class EqualizerJobTest : public test::DialogJobTest {
     return true;
   }
 
-  // Converts `source` with the option at index `option`: `before` runs once
-  // the file is loaded, `atHalf` inside the worker's call that moves bar
-  // 1010 to 50. Returns the WAV file's data chunk.
+  // Converts `source` with the option at index `option` (or plays it, with
+  // `command` the play/stop button): `before` runs once the file is loaded,
+  // `atHalf` inside the worker's call that moves bar 1010 to 50. Returns the
+  // WAV file's data chunk, or what reached the device.
   std::string Convert(const std::string& source, int option, const std::function<void(CConverterDlg&)>& before,
-                      const std::function<void(CConverterDlg&)>& atHalf = {}) {
+                      const std::function<void(CConverterDlg&)>& atHalf = {}, int command = kIdcConvert) {
     const std::string wav = source.substr(0, source.size() - 3) + ".wav";
     std::filesystem::remove(wav);  // no question about replacing it
     test::UseFreshConfigHome();    // no equalizer state from the previous run
@@ -62,10 +66,10 @@ class EqualizerJobTest : public test::DialogJobTest {
       dialog.m_cboOptions->setCurrentIndex(option);
       if (before) before(dialog);
       if (atHalf) AtFilePosition(dialog, 50, [&] { atHalf(dialog); });
-      Click(dialog, kIdcConvert);
+      Click(dialog, command);
       EXPECT_TRUE(WaitForIdle(dialog));
     });
-    return test::WavData(test::ReadWholeFile(wav));
+    return command == kIdcPlayStop ? capture.Captured() : test::WavData(test::ReadWholeFile(wav));
   }
 };
 
@@ -139,23 +143,35 @@ TEST_F(EqualizerJobTest, ChangesDuringACdJobActFromTheNextBlock) {
   });
   ASSERT_LT(Energy(Quarter(quiet, 3)), Energy(Quarter(plain, 3)) / 100);
   const std::string neutral = Convert(source, 2, turnOn);  // on, every slider at 50
+  const auto low1kHz = [](CConverterDlg& dialog) { qobject_cast<QSlider*>(dialog.GetDlgItem(kIdcEq1kHz))->setValue(0); };
+  const std::string cut1kHz = Convert(source, 2, [&](CConverterDlg& dialog) {
+    turnOn(dialog);
+    low1kHz(dialog);
+  });
+  ASSERT_FALSE(Quarter(cut1kHz, 3) == Quarter(neutral, 3));
 
   struct Case {
     const char* name;
+    int command;
     std::function<void(CConverterDlg&)> before, atHalf;
     const std::string& head;  // what the first quarter equals
     const std::string& tail;  // what the last quarter equals
   } const cases[] = {
-      {"preamp moved", turnOn, quietPreamp, neutral, quiet},
-      {"turned on", quietPreamp, turnOn, plain, quiet},
-      {"turned off", [&](CConverterDlg& d) { turnOn(d), quietPreamp(d); }, turnOn, quiet, plain},
+      {"preamp moved", kIdcConvert, turnOn, quietPreamp, neutral, quiet},
+      {"turned on", kIdcConvert, quietPreamp, turnOn, plain, quiet},
+      {"turned off", kIdcConvert, [&](CConverterDlg& d) { turnOn(d), quietPreamp(d); }, turnOn, quiet, plain},
+      {"band moved while playing", kIdcPlayStop, turnOn, low1kHz, neutral, cut1kHz},
   };
   for (const Case& c : cases) {
     prompts.boxes.clear();
-    const std::string changed = Convert(source, 2, c.before, c.atHalf);
-    EXPECT_EQ(prompts.Shown(), QStringList({"TonVert: Conversion completed"})) << c.name;  // nothing refused
-    EXPECT_TRUE(Quarter(changed, 0) == Quarter(c.head, 0)) << c.name;
-    EXPECT_TRUE(Quarter(changed, 3) == Quarter(c.tail, 3)) << c.name;
+    const std::string changed = Convert(source, 2, c.before, c.atHalf, c.command);
+    const QStringList notices = c.command == kIdcConvert ? QStringList({"TonVert: Conversion completed"}) : QStringList();
+    EXPECT_EQ(prompts.Shown(), notices) << c.name;  // nothing refused
+    // The device may be left without the last fraction of a second: the
+    // quarters are measured on what it got.
+    ASSERT_GT(changed.size(), c.head.size() * 9 / 10) << c.name;
+    EXPECT_TRUE(Quarter(changed, 0) == Quarter(c.head, 0, changed.size())) << c.name;
+    EXPECT_TRUE(Quarter(changed, 3) == Quarter(c.tail, 3, changed.size())) << c.name;
   }
 }
 
