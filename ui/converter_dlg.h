@@ -126,7 +126,7 @@ class CConverterDlg : public CDialog {
     size_t next = 0;  // the file to start next
     int done = 0;     // files finished, failed or skipped
     QStringList failed;   // "name: reason"
-    QStringList damaged;  // "name: warning"
+    QStringList damaged;  // "name: damaged: ..."
     QStringList renamed;  // "name: written as NEW.wav"
     QString loadedName;   // the Name field before the batch
     bool stopped = false;
@@ -141,10 +141,10 @@ class CConverterDlg : public CDialog {
   bool IsIdle() const;
   void OnJobEnded();
   void ShowJobOutcome();
-  // The warning for a source that was converted with damage; empty when the
-  // job's result reports none. A single job shows it after "Conversion
-  // completed", a batch lists it.
-  static QString DamageWarning(const tonvert::JobResult& result);
+  // The warning for `source` when its job found it damaged, empty for a whole
+  // source. A single job shows it after "Conversion completed", a batch
+  // lists it.
+  static QString DamageText(const QString& source, const tonvert::JobResult& result);
   void ShowCompletion(const QString& text);
   void FinishClosing(int result);
   void CloseCompletionBox();

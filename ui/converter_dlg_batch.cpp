@@ -93,8 +93,8 @@ void CConverterDlg::NoteBatchResult(const BatchFile& file) {
     } else if (result.outcome == JobOutcome::Stopped) {
       batch.stopped = true;
     } else {
-      const QString damage = DamageWarning(result);
-      if (!damage.isEmpty()) batch.damaged << NameOf(file.source) + QStringLiteral(": ") + damage;
+      const QString damage = DamageText(file.source, result);
+      if (!damage.isEmpty()) batch.damaged << damage;
       if (file.renamed) batch.renamed << NameOf(file.source) + QStringLiteral(": written as ") + NameOf(file.output);
     }
   }

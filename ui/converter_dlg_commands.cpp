@@ -11,6 +11,7 @@
 
 #include "core/conversion_state.h"
 #include "engine/conversion_job.h"
+#include "engine/damage_text.h"
 #include "ui/converter_dlg.h"
 #include "ui/error_box.h"
 #include "ui/prompts.h"
@@ -153,12 +154,15 @@ void CConverterDlg::ShowJobOutcome() {
     ShowErrorBox();
     return;
   }
-  const QString damage = DamageWarning(result);
+  const QString damage = DamageText(m_strName, result);
   if (!damage.isEmpty()) Tell(damage, QMessageBox::Warning);
 }
 
-// The job result carries no damage report yet: nothing to warn about.
-QString CConverterDlg::DamageWarning(const JobResult&) { return QString(); }
+QString CConverterDlg::DamageText(const QString& source, const JobResult& result) {
+  if (result.outcome != JobOutcome::Succeeded) return QString();
+  const std::string name = QFile::encodeName(QFileInfo(source).fileName()).toStdString();
+  return QString::fromStdString(DamageWarning(name, result.damage));
+}
 
 void CConverterDlg::ShowCompletion(const QString& text) {
   if (m_bClosing) return;  // the user is leaving: nothing to confirm

@@ -70,7 +70,7 @@ class BatchTest : public test::DialogJobTest {
 };
 
 TEST_F(BatchTest, ConvertsTheRaFilesThenTheRmFilesInNameOrderAndListsWhatWentWrong) {
-  const std::string a = Put("A.RA", test::RaSource(kFrames));
+  const std::string a = Put("A.RA", test::RaSourceCutShort(kFrames));
   const std::string b = Put("b.ra", test::RaSource(kFrames));
   const std::string c = Put("c.ra", "not RealAudio, though it is named so");
   const std::string rm = Put("b.rm", test::RmSource(kFrames));
@@ -79,9 +79,17 @@ TEST_F(BatchTest, ConvertsTheRaFilesThenTheRmFilesInNameOrderAndListsWhatWentWro
   RunBatch();
 
   EXPECT_EQ(prompts.folderTitles, QStringList({"Choose source files directory"}));
-  EXPECT_EQ(prompts.Shown(), QStringList({ProceedQuestion(4), "TonVert: Conversion completed",
-                                          "TonVert: Not converted:\nc.ra: Not RealAudioFile\n\n"
-                                          "Another file of the batch had the same name:\nb.rm: written as b (2).wav"}));
+  ASSERT_EQ(prompts.boxes.size(), 3u) << prompts.Shown().join('\n').toStdString();
+  EXPECT_EQ(prompts.Shown()[0], ProceedQuestion(4));
+  EXPECT_EQ(prompts.Shown()[1], "TonVert: Conversion completed");
+  // One box with what failed, what was damaged and what was renamed.
+  const QString report = prompts.Shown()[2];
+  EXPECT_TRUE(report.startsWith("TonVert: Not converted:\nc.ra: Not RealAudioFile\n\n"
+                                "Converted, but the source is damaged:\nA.RA: damaged: ends early"))
+      << report.toStdString();
+  EXPECT_TRUE(report.endsWith("\n\nAnother file of the batch had the same name:\nb.rm: written as b (2).wav"))
+      << report.toStdString();
+  EXPECT_EQ(prompts.boxes[2].icon, QMessageBox::Warning);
   EXPECT_EQ(prompts.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(prompts.boxes[0].icon, QMessageBox::Question);
   EXPECT_EQ(started, QStringList({Q(a), Q(b), Q(c), Q(rm), Q(loaded)}));  // then the loaded file again

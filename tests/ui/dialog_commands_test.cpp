@@ -35,6 +35,13 @@ class DialogCommandsTest : public test::DialogJobTest {
   bool ShowsPlayPicture(const CConverterDlg& dialog) const {
     return dialog.m_btnPlayStop->icon().cacheKey() == dialog.m_hPlayIcon.cacheKey();
   }
+  // Loads `source`, picks "Use original", runs `command` to its end.
+  void RunToTheEnd(CConverterDlg& dialog, const std::string& source, int command) {
+    Load(dialog, source);
+    Options(dialog)->setCurrentIndex(0);
+    Click(dialog, command);
+    ASSERT_TRUE(WaitForIdle(dialog));
+  }
 };
 
 // Every tick of the run watcher that begins with no job running leaves the
@@ -141,15 +148,28 @@ TEST_F(DialogCommandsTest, PlayToTheEndPlaysTheWholeFile) {
   const std::string source = test::WriteFixture("short.ra", test::RaSource(kShortFrames));
   CConverterDlg dialog(nullptr);
   RunModal(dialog, [&] {
-    Load(dialog, source);
-    Options(dialog)->setCurrentIndex(0);
-    Click(dialog, kIdcPlayStop);
-    ASSERT_TRUE(WaitForIdle(dialog));
+    RunToTheEnd(dialog, source, kIdcPlayStop);
     EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
     EXPECT_TRUE(prompts.boxes.empty());  // playing has no completion notice
     // Half a second: two whole quarter-second buffers, all of which play.
     EXPECT_TRUE(capture.Captured() == test::RaSourceOutput(kShortFrames));
   });
+}
+
+// A damaged source converts with what could be saved, and its warning
+// follows "Conversion completed".
+TEST_F(DialogCommandsTest, ADamagedSourceShowsItsWarningAfterTheCompletion) {
+  const std::string source = test::WriteFixture("cut.ra", test::RaSourceCutShort(kShortFrames));
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.Shown()[0], "TonVert: Conversion completed");
+  EXPECT_TRUE(prompts.Shown()[1].startsWith("TonVert: cut.ra: damaged: ends early")) << prompts.Shown()[1].toStdString();
+  EXPECT_EQ(prompts.boxes[1].icon, QMessageBox::Warning);
+  EXPECT_NE(prompts.boxes[1].owner, nullptr);
+  EXPECT_FALSE(prompts.boxes[1].jobBusy);  // once the dialog has seen the job end
+  const std::string wav = test::ReadWholeFile(source.substr(0, source.size() - 3) + ".wav");
+  EXPECT_TRUE(test::WavData(wav) == test::RaSourceOutput(kShortFrames));
 }
 
 // A job that fails on the worker shows its own code once the dialog sees it end.

@@ -35,6 +35,12 @@ std::string RaSource(size_t frames, uint16_t channels, uint16_t sampleRate) {
   return RaFile(TestHeader(channels, sampleRate), Audio(frames));
 }
 
+std::string RaSourceCutShort(size_t frames) {
+  RaHeader header = TestHeader(1, 8000);
+  header.audioBytes = static_cast<uint32_t>(2 * frames * kTestFrameBytes);
+  return RaFile(header, Audio(frames));
+}
+
 std::string RmSource(size_t frames) {
   return RmFile()
       .Rmf()

@@ -20,6 +20,9 @@ namespace tonvert::test {
 constexpr size_t kTestFrameBytes = 20;
 std::string RaSource(size_t frames, uint16_t channels = 1, uint16_t sampleRate = 8000);
 std::string RmSource(size_t frames);
+// A .ra file that announces twice the audio it holds: its job succeeds with
+// RaSourceOutput(frames) and reports the source as damaged.
+std::string RaSourceCutShort(size_t frames);
 // The test module's output for RaSource(frames) in its own format.
 std::string RaSourceOutput(size_t frames);
 
