@@ -89,6 +89,17 @@ const FftPlans& Plans() {
   return plans;
 }
 
+// The block loops are built twice on x86-64, for AVX2 and for the baseline,
+// and the processor picks at load time. Element-wise arithmetic gives the
+// same result in lanes of any width, and no contraction is allowed, so both
+// builds give the same samples.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define TONVERT_BLOCK_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define TONVERT_BLOCK_LOOPS
+#endif
+
 // ⌈value / 512⌉ for a whole number of either sign.
 inline int CeilDiv512(int value) { return -((-value) >> 9); }
 
@@ -163,7 +174,7 @@ struct BlockCarry {
 
 // The equalized 16-bit block of 1024 interpolated values: the spectrum's
 // gains, the real parts of the inverse, the ceiling, the preamp, the clip.
-void EqualizeBlock(const ResamplerPair& pair, const double* value, int16_t* block) {
+TONVERT_BLOCK_LOOPS void EqualizeBlock(const ResamplerPair& pair, const double* value, int16_t* block) {
   const FftPlans& fft = Plans();
   double* signal = fft.signal;
   for (int i = 0; i < kBlockSize; ++i) signal[i] = value[i] / 32768.0;
@@ -181,7 +192,7 @@ void EqualizeBlock(const ResamplerPair& pair, const double* value, int16_t* bloc
 
 // Crossfades the block's first half with the tail (weights k/512 and
 // (511 - k)/512) into out, and keeps its second half as the new tail.
-void CrossfadeBlock(const int16_t* block, int16_t* tail, int16_t* out) {
+TONVERT_BLOCK_LOOPS void CrossfadeBlock(const int16_t* block, int16_t* tail, int16_t* out) {
   int16_t faded[kHop];
   for (int k = 0; k < kHop; ++k) faded[k] = static_cast<int16_t>(CeilDiv512(k * block[k] + (kHop - 1 - k) * tail[k]));
   std::copy(faded, faded + kHop, out);
@@ -191,7 +202,7 @@ void CrossfadeBlock(const int16_t* block, int16_t* tail, int16_t* out) {
 // One 1024-sample block starting at output position `produced`: writes the
 // crossfaded first half to out[produced ...] and keeps the second half in
 // overlapTail.
-void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const double* sourceOffset, int produced,
+TONVERT_BLOCK_LOOPS void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const double* sourceOffset, int produced,
                   int16_t* out, BlockCarry& carry) {
   ConversionState& state = State();
   if (state.curveDirty.load()) RebuildCurve(pair);
