@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <vector>
 
 #include "audio/routing.h"
@@ -14,10 +13,12 @@
 namespace tonvert {
 namespace {
 
-// Enough for either thread to run on for a while without waking the other;
-// few, so that a block waits only briefly before it is routed (a decoded
-// block is about a tenth of a second of audio).
-constexpr int kQueueSlots = 8;
+// A decoded block is typically a tenth of a second of audio or less. The
+// queue holds at most kQueueSlots blocks and, beyond its first block, at most
+// kQueueBytes bytes, so that a block waits only briefly before it is routed
+// and a stream of huge blocks holds little memory.
+constexpr int kQueueSlots = 16;
+constexpr size_t kQueueBytes = size_t{4} << 20;
 
 struct Block {
   std::vector<uint8_t> bytes;  // keeps its capacity from block to block
@@ -32,15 +33,21 @@ struct RoutingQueue {
   std::mutex lock;
   std::condition_variable changed;
   Block slot[kQueueSlots];
-  int first = 0;   // the oldest queued block
+  int first = 0;  // the oldest queued block
   int queued = 0;
+  size_t queuedBytes = 0;
   bool noMoreBlocks = false;
-  // A side is woken only when it waits: most hand-overs then cost no system call.
+  // Waking a thread is a system call. A waiting side is woken only once the
+  // queue is half full (the router) or half empty (the decoder), so that it
+  // then runs for several blocks before it waits again.
   bool routerWaits = false;
   bool decoderWaits = false;
   bool failed = false;
   ErrorCode failure = kNoError;
   uint32_t handedOn = 0;  // written by the routing thread, read after the join
+
+  bool Full() const { return queued == kQueueSlots || (queued > 0 && queuedBytes >= kQueueBytes); }
+  bool HalfFull() const { return queued >= kQueueSlots / 2 || queuedBytes >= kQueueBytes / 2; }
 };
 
 RoutingQueue& Queue() {
@@ -51,7 +58,7 @@ RoutingQueue& Queue() {
 void Route(void*) {
   RoutingQueue& queue = Queue();
   for (;;) {
-    Block* block = nullptr;
+    const Block* block = nullptr;
     {
       std::unique_lock<std::mutex> hold(queue.lock);
       while (queue.queued == 0 && !queue.noMoreBlocks) {
@@ -70,19 +77,18 @@ void Route(void*) {
     std::lock_guard<std::mutex> hold(queue.lock);
     queue.first = (queue.first + 1) % kQueueSlots;
     --queue.queued;
+    queue.queuedBytes -= block->count;
     if (failed) {
       queue.failed = true;
       queue.failure = code;
-      queue.queued = 0;  // nothing more reaches the sink
     }
-    // A waiting decoder is woken once half the queue is free, not for every
-    // slot: it then queues several blocks before it waits again.
-    if (queue.decoderWaits && (queue.queued <= kQueueSlots / 2 || queue.failed)) queue.changed.notify_all();
-    if (failed) return;
+    if (queue.decoderWaits && (!queue.HalfFull() || failed)) queue.changed.notify_all();
+    if (failed) return;  // nothing more reaches the sink
   }
 }
 
-// Ends the thread after the queue has drained; returns whether it failed.
+// Ends the thread after the queue has drained (or routing has failed);
+// returns whether routing failed.
 bool JoinRoutingThread(RoutingQueue& queue) {
   {
     std::lock_guard<std::mutex> hold(queue.lock);
@@ -106,6 +112,7 @@ bool StartRoutingThread(platform::File* output, const StreamInfo& info) {
   queue.info = info;
   queue.first = 0;
   queue.queued = 0;
+  queue.queuedBytes = 0;
   queue.noMoreBlocks = false;
   queue.routerWaits = queue.decoderWaits = false;
   queue.failed = false;
@@ -122,7 +129,7 @@ void HandOverBlock(const uint8_t* pcm, uint32_t byteCount) {
   int free = 0;
   {
     std::unique_lock<std::mutex> hold(queue.lock);
-    while (queue.queued == kQueueSlots && !queue.failed) {
+    while (queue.Full() && !queue.failed) {
       queue.decoderWaits = true;
       queue.changed.wait(hold);
       queue.decoderWaits = false;
@@ -140,7 +147,8 @@ void HandOverBlock(const uint8_t* pcm, uint32_t byteCount) {
   block.count = byteCount;
   std::lock_guard<std::mutex> hold(queue.lock);
   ++queue.queued;
-  if (queue.routerWaits) queue.changed.notify_all();
+  queue.queuedBytes += byteCount;
+  if (queue.routerWaits && queue.HalfFull()) queue.changed.notify_all();
 }
 
 uint32_t FinishRoutingThread() {
