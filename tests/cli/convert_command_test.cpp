@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/cli_run.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
@@ -11,23 +12,10 @@
 namespace tonvert {
 namespace {
 
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
+using CommandRun = test::CliRun;
+using test::Quote;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-CommandRun Convert(const std::string& arguments) {
-  const std::string errFile = test::ScratchDir() + "/stderr";
-  CommandRun run;
-  run.status = test::RunCommand(Quote(test::BinDir() + "tonvert-cli") + " convert " + arguments + " 2>" +
-                                    Quote(errFile) + " </dev/null",
-                                &run.out);
-  run.err = test::ReadWholeFile(errFile);
-  return run;
-}
+CommandRun Convert(const std::string& arguments) { return test::RunCli("convert", arguments); }
 
 // Two 20-byte frames of 16-bit mono for ra32test.so.
 std::string SmallRa(const std::string& codec = "test") {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/cli_run.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
@@ -22,22 +23,12 @@ using test::AlsaCapture;
 
 constexpr size_t kFrame = 20;
 
-struct CommandRun {
-  int status;
-  std::string err;
-};
+using CommandRun = test::CliRun;
+using test::Quote;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+std::string Cli() { return test::QuotedCli(); }
 
-std::string Cli() { return Quote(test::BinDir() + "tonvert-cli"); }
-
-CommandRun Play(const std::string& arguments) {
-  const std::string errFile = test::ScratchDir() + "/stderr";
-  CommandRun run;
-  run.status = test::RunCommand(Cli() + " play " + arguments + " 2>" + Quote(errFile) + " </dev/null");
-  run.err = test::ReadWholeFile(errFile);
-  return run;
-}
+CommandRun Play(const std::string& arguments) { return test::RunCli("play", arguments); }
 
 // 16-bit mono at 8000 Hz for ra32test.so: 40 bytes of PCM per frame.
 std::string Audio(size_t frames) { return test::RandomBytes(frames * kFrame, 31); }
