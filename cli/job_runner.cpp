@@ -18,7 +18,7 @@
 namespace tonvert::cli {
 namespace {
 
-constexpr int kPollMilliseconds = 50;
+constexpr int kPollMilliseconds = 10;
 constexpr int kBarWidth = 40;
 
 struct ModeName {
