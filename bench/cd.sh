@@ -62,9 +62,9 @@ for band in 2 10 8 6 3 7 5 4 1 9; do  # rising frequency
 done
 
 ffmpeg_run() { ffmpeg -hide_banner -nostdin -loglevel error -y -i "$source" "$@"; }
-original() { "$cli" convert --mode original -o "$work/out.wav" "$source"; }
-cd_off() { "$cli" convert --mode cd -o "$work/out.wav" "$source"; }
-cd_eq() { "$cli" convert --mode cd --eq "$eq" -o "$work/out.wav" "$source"; }
+original() { "$cli" convert -f --mode original -o "$work/out.wav" "$source"; }
+cd_off() { "$cli" convert -f --mode cd -o "$work/out.wav" "$source"; }
+cd_eq() { "$cli" convert -f --mode cd --eq "$eq" -o "$work/out.wav" "$source"; }
 peer() { ffmpeg_run -ar 44100 -ac 2 -af "$peer_eq" "$work/out.wav"; }
 peer_cd() { ffmpeg_run -ar 44100 -ac 2 "$work/out.wav"; }
 peer_orig() { ffmpeg_run "$work/out.wav"; }

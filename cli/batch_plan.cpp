@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/output_path.h"
+#include "platform/file.h"
 #include "platform/folder.h"
 
 namespace tonvert::cli {
@@ -35,16 +37,6 @@ bool IsRealAudioName(const std::string& name) {
   return name.size() > 3 && (EndsWithIgnoringCase(name, ".ra") || EndsWithIgnoringCase(name, ".rm"));
 }
 
-std::string BatchOutputPath(const std::string& sourcePath, const std::string& destinationFolder) {
-  const size_t slash = sourcePath.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = sourcePath.substr(nameStart);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  name += ".wav";
-  return JoinPath(destinationFolder.empty() ? sourcePath.substr(0, nameStart) : destinationFolder, name);
-}
-
 BatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& destinationFolder) {
   BatchPlan plan;
   std::vector<std::string> sources;
@@ -61,7 +53,7 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& d
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       const std::string path = JoinPath(input, name);
-      if (IsRealAudioName(name) && platform::KindOfPath(path.c_str()) == platform::PathKind::File) {
+      if (IsRealAudioName(name) && platform::KindOfPath(path.c_str()) == platform::PathKind::RegularFile) {
         sources.push_back(path);
       }
     }
@@ -69,7 +61,7 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& d
 
   std::set<std::string> taken;
   for (const std::string& source : sources) {
-    BatchItem item{source, BatchOutputPath(source, destinationFolder), false};
+    BatchItem item{source, BuildOutputPathKeepingDots(source, destinationFolder), false};
     const std::string plain = item.destination;
     for (int number = 2; taken.count(NameKey(item.destination)) != 0; ++number) {
       item.destination = Numbered(plain, number);

@@ -1,8 +1,8 @@
 #pragma once
 // What a batch converts and where each WAV file goes: every .ra and .rm file
 // of a folder (the extension in any case), in name order, or the files given;
-// the WAV name is the source's with its last extension replaced by .wav, in
-// the destination folder or beside the source; of two sources that map to one
+// the WAV name is convert's (the last extension replaced by .wav), in the
+// destination folder or beside the source; of two sources that map to one
 // WAV name, the later is written as "NAME (2).wav" (the first such name that
 // no earlier source of the batch takes).
 
@@ -24,11 +24,6 @@ struct BatchPlan {
 
 // True for a file name ending in .ra or .rm, in any case.
 bool IsRealAudioName(const std::string& name);
-
-// The source's path with the last extension of its file name replaced by
-// .wav (a name whose only dot is its first character keeps it: .ra becomes
-// .ra.wav), in destinationFolder when it is not empty.
-std::string BatchOutputPath(const std::string& sourcePath, const std::string& destinationFolder);
 
 // Each input in turn: a folder gives its RealAudio files in name order, any
 // other path is taken as a file to convert.

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "cli/batch_plan.h"
-#include "platform/folder.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -54,8 +53,10 @@ std::string Message(const std::string& errorText, const std::string& source) {
 FileResult ResultOf(int exitStatus, const std::string& errorText, const std::string& source, bool stopSent) {
   const std::string message = Message(errorText, source);
   if (exitStatus == 0) {
-    // A converted file with a warning is a damaged source: convert says what was lost.
-    return {message.empty() ? Outcome::Written : Outcome::Damaged, message};
+    // convert's warnings: a damaged source ("damaged: ..." with what was
+    // lost), or a note such as a mode that the file does not offer.
+    const bool damaged = message.rfind("damaged", 0) == 0 || message.find("; damaged") != std::string::npos;
+    return {damaged ? Outcome::Damaged : Outcome::Written, message};
   }
   if (stopSent) return {Outcome::Stopped, message};
   return {Outcome::Failed, message.empty() ? "convert ended with status " + std::to_string(exitStatus) : message};
@@ -65,8 +66,8 @@ std::string LineFor(const BatchItem& item, const FileResult& result) {
   const std::string arrow = item.source + " -> " + item.destination;
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
   switch (result.outcome) {
-    case Outcome::Written: return arrow + ": written" + clash;
-    case Outcome::Damaged: return arrow + ": written, damaged: " + result.message + clash;
+    case Outcome::Written:
+    case Outcome::Damaged: return arrow + ": written" + clash + (result.message.empty() ? "" : "; " + result.message);
     case Outcome::Stopped:
       // convert says "stopped; OUT keeps what was written so far".
       return item.source + ": " + (result.message.compare(0, 7, "stopped") == 0 ? result.message : "stopped: " + result.message);
@@ -81,7 +82,7 @@ class Batch {
  public:
   Batch(const BatchOptions& options, BatchPlan plan)
       : options_(options), plan_(std::move(plan)), results_(plan_.items.size()),
-        drawProgress_(platform::StandardErrorIsTerminal()) {}
+        drawProgress_(!options.job.quiet && platform::StandardErrorIsTerminal()) {}
 
   int Run() {
     const int jobs = options_.jobs > 0 ? options_.jobs : platform::ProcessorCount();
@@ -114,12 +115,10 @@ class Batch {
   void StartNext() {
     const size_t index = next_++;
     const BatchItem& item = plan_.items[index];
-    if (!options_.force && platform::KindOfPath(item.destination.c_str()) != platform::PathKind::Missing) {
-      results_[index] = {Outcome::Failed, item.destination + " already exists; --force replaces it"};
-      return;
-    }
-    std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--mode", options_.mode};
-    if (!options_.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.equalizer});
+    // convert refuses an existing WAV file itself unless it gets --force.
+    std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--mode", options_.job.mode};
+    if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
+    if (options_.force) argv.push_back("--force");
     argv.insert(argv.end(), {"-o", item.destination, "--", item.source});
     platform::Process* process = platform::ProcessStart(argv);
     if (process == nullptr) {
@@ -152,7 +151,10 @@ class Batch {
     while (printed_ < results_.size() && results_[printed_].outcome != Outcome::Pending) {
       if (!printed) ClearProgress();
       printed = true;
-      std::printf("%s\n", LineFor(plan_.items[printed_], results_[printed_]).c_str());
+      // --quiet keeps only the lines that need reading.
+      if (!options_.job.quiet || results_[printed_].outcome != Outcome::Written) {
+        std::printf("%s\n", LineFor(plan_.items[printed_], results_[printed_]).c_str());
+      }
       ++printed_;
     }
     std::fflush(stdout);
@@ -182,7 +184,7 @@ class Batch {
     size_t count[6] = {};
     for (const FileResult& result : results_) ++count[static_cast<int>(result.outcome)];
     const size_t failed = count[static_cast<int>(Outcome::Failed)] + plan_.unreadableFolders.size();
-    std::printf("%zu files: %zu written, %zu damaged, %zu failed", results_.size(),
+    std::printf("%zu %s: %zu written, %zu damaged, %zu failed", results_.size(), results_.size() == 1 ? "file" : "files",
                 count[static_cast<int>(Outcome::Written)], count[static_cast<int>(Outcome::Damaged)], failed);
     if (stopSent_) {
       std::printf(", %zu stopped, %zu not converted", count[static_cast<int>(Outcome::Stopped)],

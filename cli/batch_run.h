@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/job_runner.h"
+
 namespace tonvert::cli {
 
 struct BatchOptions {
-  std::string mode = "original";  // original, stereo or cd, passed on to convert
-  std::string equalizer;          // the --eq text; empty: not given
+  JobOptions job;                 // --mode and --eq, passed on to each convert
   std::string destinationFolder;  // empty: each WAV beside its source
   int jobs = 0;                   // conversions at once; 0: one per processor
   bool force = false;             // replace existing WAV files
@@ -18,7 +19,8 @@ struct BatchOptions {
 
 // Runs the batch: one line per file on standard output in the order of the
 // plan, each printed once its file and every file before it have ended; a
-// progress line on standard error when it is a terminal; a summary. The
+// progress line on standard error when it is a terminal; a summary. With
+// --quiet, no progress line and no line for a file written without remark. The
 // first Ctrl-C stops every running conversion as a stop does and starts no
 // other. Returns 0 when every file was written, 1 otherwise.
 int RunBatch(const BatchOptions& options);

@@ -1,20 +1,11 @@
 // POSIX folders.
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <cstring>
 
 #include "platform/folder.h"
 
 namespace platform {
-
-PathKind KindOfPath(const char* path) {
-  struct stat info {};
-  if (::stat(path, &info) != 0) return PathKind::Missing;
-  if (S_ISREG(info.st_mode)) return PathKind::File;
-  if (S_ISDIR(info.st_mode)) return PathKind::Folder;
-  return PathKind::Other;
-}
 
 bool ListFolder(const char* path, std::vector<std::string>& names) {
   DIR* folder = ::opendir(path);

@@ -50,7 +50,9 @@ class RoutingThread : public ::testing::Test {
     const std::string path = test::ScratchDir() + "/out.pcm";
     platform::File* out = platform::FileCreate(path.c_str());
     SetUpResampler(info_);
-    if (threaded) EXPECT_TRUE(StartRoutingThread(out, info_));
+    if (threaded) {
+      EXPECT_TRUE(StartRoutingThread(out, info_));
+    }
     handedOn = 0;
     for (const std::vector<uint8_t>& block : blocks_) {
       const uint32_t size = static_cast<uint32_t>(block.size());

@@ -12,7 +12,7 @@
 
 #include "platform/process.h"
 #include "platform/thread.h"
-#include "tests/support/cli_run.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 
@@ -21,7 +21,10 @@ namespace {
 
 using CommandRun = test::CliRun;
 using test::Quote;
-using test::RunCli;
+
+CommandRun RunCli(const std::string& command, const std::string& arguments) {
+  return test::RunCli(command + " " + arguments);
+}
 
 // A .ra file of 28.8 groups (any payload decodes), for the real codec module.
 std::string TwentyEight(int groups, uint32_t seed) {
@@ -102,6 +105,14 @@ TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
   ASSERT_EQ(RunCli("convert", "--mode cd --eq '55 70 40 45 60 55 50 65 55 60 45 1' -o " + Quote(alone) + " " +
                                Quote(dir + "/z.ra")).status, 0);
   EXPECT_EQ(wav, test::ReadWholeFile(alone));
+
+  // --quiet leaves the summary, and the lines of files that did not simply succeed.
+  const CommandRun quiet = RunCli("batch", "--quiet --force " + Quote(dir + "/z.ra") + " " + Quote(dir + "/none.ra"));
+  EXPECT_EQ(quiet.status, 1);
+  const std::vector<std::string> lines = Lines(quiet.out);
+  ASSERT_EQ(lines.size(), 2u) << quiet.out;
+  EXPECT_EQ(lines[0].rfind(dir + "/none.ra: failed: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "2 files: 1 written, 0 damaged, 1 failed");
 }
 
 TEST(BatchCommand, AnExistingWavIsReplacedOnlyWithForce) {
@@ -115,7 +126,7 @@ TEST(BatchCommand, AnExistingWavIsReplacedOnlyWithForce) {
   ASSERT_EQ(lines.size(), 2u) << refused.out;
   EXPECT_EQ(lines[0].rfind(dir + "/song.ra: failed: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("--force"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1], "1 files: 0 written, 0 damaged, 1 failed");
+  EXPECT_EQ(lines[1], "1 file: 0 written, 0 damaged, 1 failed");
   EXPECT_EQ(test::ReadWholeFile(dir + "/song.wav"), "precious");
 
   const CommandRun forced = RunCli("batch", "--force " + Quote(dir));
@@ -158,7 +169,7 @@ TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind)
   // would interrupt it.
   const std::string outFile = dir + "/batch.out";
   platform::Process* batch = platform::ProcessStart(
-      {"/bin/sh", "-c", "exec " + test::QuotedCli() + " batch --mode cd --jobs 2 " + Quote(in) + " >" + Quote(outFile)});
+      {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --mode cd --jobs 2 " + Quote(in) + " >" + Quote(outFile)});
   ASSERT_NE(batch, nullptr);
   // In the middle: once the first WAV files exist, before the last can.
   for (int wait = 0; wait < 5000 && !std::filesystem::exists(in + "/long0.wav"); ++wait) platform::SleepMilliseconds(1);

@@ -10,24 +10,6 @@
 namespace tonvert::cli {
 namespace {
 
-TEST(BatchPlan, TheLastExtensionIsReplaced) {
-  struct Case {
-    const char* source;
-    const char* destinationFolder;
-    const char* wav;
-  } const cases[] = {
-      {"song.take1.rm", "", "song.take1.wav"},
-      {"music/a.b.RA", "", "music/a.b.wav"},
-      {"my.music/song", "", "my.music/song.wav"},
-      {".hidden.rm", "", ".hidden.wav"},
-      {"dir/.ra", "", "dir/.ra.wav"},
-      {"dir/x.ra", "out", "out/x.wav"},
-      {"dir/x.ra", "out/", "out/x.wav"},
-      {"/abs/x.y.rm", "/", "/x.y.wav"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(BatchOutputPath(c.source, c.destinationFolder), c.wav) << c.source;
-}
-
 TEST(BatchPlan, RealAudioNamesInAnyCase) {
   for (const char* name : {"a.ra", "a.RA", "a.Rm", "x.y.rm"}) EXPECT_TRUE(IsRealAudioName(name)) << name;
   for (const char* name : {"a.ram", "a.wav", "ra", ".ra", "a.ra.txt", "a_rm"}) EXPECT_FALSE(IsRealAudioName(name)) << name;
