@@ -167,9 +167,14 @@ class Batch {
     for (const FileResult& result : results_) ended += result.outcome != Outcome::Pending ? 1 : 0;
     const size_t all = results_.size();
     const int filled = all == 0 ? kBarWidth : static_cast<int>(ended * kBarWidth / all);
-    std::fprintf(stderr, "\r[%.*s%.*s] %zu of %zu files, %zu running", filled, "##############################",
-                 kBarWidth - filled, "..............................", ended, all, running_.size());
+    char line[128];
+    std::snprintf(line, sizeof line, "[%.*s%.*s] %zu of %zu files, %zu running", filled,
+                  "##############################", kBarWidth - filled, "..............................", ended, all,
+                  running_.size());
+    if (progressShown_ && shownProgress_ == line) return;
+    std::fprintf(stderr, "\r%s", line);
     std::fflush(stderr);
+    shownProgress_ = line;
     progressShown_ = true;
   }
 
@@ -205,6 +210,7 @@ class Batch {
   bool stopSent_ = false;
   const bool drawProgress_;
   bool progressShown_ = false;
+  std::string shownProgress_;
 };
 
 }  // namespace
