@@ -51,12 +51,14 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& d
       continue;
     }
     std::sort(names.begin(), names.end());
+    const size_t before = sources.size();
     for (const std::string& name : names) {
       const std::string path = JoinPath(input, name);
       if (IsRealAudioName(name) && platform::KindOfPath(path.c_str()) == platform::PathKind::RegularFile) {
         sources.push_back(path);
       }
     }
+    if (sources.size() == before) plan.emptyFolders.push_back(input);
   }
 
   std::set<std::string> taken;

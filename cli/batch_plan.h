@@ -20,6 +20,7 @@ struct BatchItem {
 struct BatchPlan {
   std::vector<BatchItem> items;
   std::vector<std::string> unreadableFolders;  // folders given that could not be listed
+  std::vector<std::string> emptyFolders;       // folders given that hold no RealAudio file
 };
 
 // True for a file name ending in .ra or .rm, in any case.

@@ -70,6 +70,7 @@ std::string LineFor(const BatchItem& item, const FileResult& result) {
     case Outcome::Damaged: return arrow + ": written" + clash + (result.message.empty() ? "" : "; " + result.message);
     case Outcome::Stopped:
       // convert says "stopped; OUT keeps what was written so far".
+      if (result.message.empty()) return item.source + ": stopped";
       return item.source + ": " + (result.message.compare(0, 7, "stopped") == 0 ? result.message : "stopped: " + result.message);
     case Outcome::NotStarted: return item.source + ": not converted (the batch was stopped)";
     case Outcome::Failed:
@@ -90,6 +91,9 @@ class Batch {
     platform::OnFirstInterrupt(OnInterrupt);
     for (const std::string& folder : plan_.unreadableFolders) {
       std::printf("%s: failed: the folder cannot be read\n", folder.c_str());
+    }
+    for (const std::string& folder : plan_.emptyFolders) {
+      std::printf("%s: no .ra or .rm file in this folder\n", folder.c_str());
     }
     for (;;) {
       const bool stopping = g_interrupted.load(std::memory_order_relaxed);
@@ -197,7 +201,8 @@ class Batch {
     }
     std::printf("\n");
     std::fflush(stdout);
-    const bool complete = failed == 0 && !stopSent_;
+    // A batch that found nothing to convert has not done what was asked.
+    const bool complete = failed == 0 && !stopSent_ && !results_.empty();
     return complete ? 0 : 1;
   }
 

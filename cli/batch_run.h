@@ -22,7 +22,8 @@ struct BatchOptions {
 // progress line on standard error when it is a terminal; a summary. With
 // --quiet, no progress line and no line for a file written without remark. The
 // first Ctrl-C stops every running conversion as a stop does and starts no
-// other. Returns 0 when every file was written, 1 otherwise.
+// other. Returns 0 when every file was written, 1 otherwise (also when there
+// was no file to convert).
 int RunBatch(const BatchOptions& options);
 
 }  // namespace tonvert::cli

@@ -134,6 +134,14 @@ TEST(BatchCommand, AnExistingWavIsReplacedOnlyWithForce) {
   EXPECT_EQ(test::ReadWholeFile(dir + "/song.wav").substr(0, 4), "RIFF");
 }
 
+TEST(BatchCommand, AFolderWithoutRealAudioFilesIsSaidAndIsExit1) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/notes.txt", "x");
+  const CommandRun run = RunCli("batch", Quote(dir));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, dir + ": no .ra or .rm file in this folder\n0 files: 0 written, 0 damaged, 0 failed\n");
+}
+
 TEST(BatchCommand, UsageErrorsExitWith2) {
   const std::string dir = test::ScratchDir();
   for (const std::string& arguments :
