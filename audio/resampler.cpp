@@ -93,8 +93,17 @@ const FftPlans& Plans() {
 // and the processor picks at load time. Element-wise arithmetic gives the
 // same result in lanes of any width, and no contraction is allowed, so both
 // builds give the same samples.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds keep one build of them: the load-time choice runs before
+// the sanitizers are ready.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TONVERT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TONVERT_SANITIZED 1
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(TONVERT_SANITIZED)
 #define TONVERT_BLOCK_LOOPS __attribute__((target_clones("avx2", "default")))
 #else
 #define TONVERT_BLOCK_LOOPS

@@ -158,9 +158,11 @@ uint32_t FinishRoutingThread() {
   return queue.handedOn;
 }
 
-void EndRoutingThread() {
+uint32_t EndRoutingThread() {
   RoutingQueue& queue = Queue();
-  if (queue.thread != nullptr) JoinRoutingThread(queue);
+  if (queue.thread == nullptr) return 0;
+  JoinRoutingThread(queue);
+  return queue.handedOn;
 }
 
 }  // namespace tonvert

@@ -32,8 +32,9 @@ void HandOverBlock(const uint8_t* pcm, uint32_t byteCount);
 // Nothing happens (0) when no thread runs.
 uint32_t FinishRoutingThread();
 
-// The same for a job that has failed already: the queued blocks are still
-// routed unless routing has failed, and any failure of the thread is dropped.
-void EndRoutingThread();
+// The same for a job that has failed or stopped already: the queued blocks
+// are still routed unless routing has failed, and any failure of the thread
+// is dropped. Returns the bytes it handed on (0 when no thread runs).
+uint32_t EndRoutingThread();
 
 }  // namespace tonvert
