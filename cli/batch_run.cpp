@@ -101,9 +101,12 @@ class Batch {
         for (Running& child : running_) platform::ProcessInterrupt(child.process);
         stopSent_ = true;
       }
-      while (!stopping && next_ < plan_.items.size() && static_cast<int>(running_.size()) < jobs) StartNext();
+      while (!g_interrupted.load(std::memory_order_relaxed) && next_ < plan_.items.size() &&
+             static_cast<int>(running_.size()) < jobs) {
+        StartNext();
+      }
       PrintFinished();
-      if (running_.empty() && (stopping || next_ == plan_.items.size())) break;
+      if (running_.empty() && (stopSent_ || next_ == plan_.items.size())) break;
       std::vector<platform::Process*> processes;
       for (const Running& child : running_) processes.push_back(child.process);
       platform::ProcessWaitForAny(processes, kWaitMilliseconds);
