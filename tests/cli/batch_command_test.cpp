@@ -26,9 +26,11 @@ CommandRun RunCli(const std::string& command, const std::string& arguments) {
   return test::RunCli(command + " " + arguments);
 }
 
-// A .ra file of 28.8 groups (any payload decodes), for the real codec module.
-std::string TwentyEight(int groups, uint32_t seed) {
+// A .ra file of 28.8 groups (any payload decodes), for the real codec module;
+// with announcedGroups above groups, a file cut short.
+std::string TwentyEight(int groups, uint32_t seed, int announcedGroups = 0) {
   test::RaHeader h;
+  if (announcedGroups > 0) h.audioBytes = static_cast<uint32_t>(announcedGroups) * 12 * 228;
   h.codecName = "28_8";
   h.interleaverId = "Int4";
   h.interleaveFactor = 12;
@@ -71,18 +73,22 @@ TEST(BatchCommand, AMixedFolderInNameOrder) {
   test::WriteWholeFile(in + "/song.RM", TwentyEight(2, 2));  // a .ra inside: the contents decide
   test::WriteWholeFile(in + "/fake.ra", "RIFF, not RealAudio");
   test::WriteWholeFile(in + "/x.take1.ra", TwentyEight(1, 3));
+  test::WriteWholeFile(in + "/cut.ra", TwentyEight(2, 7, 4));
   test::WriteWholeFile(in + "/notes.txt", "not taken");
 
   const CommandRun run = RunCli("batch", "--mode stereo --jobs 3 --dest " + Quote(out) + " " + Quote(in));
   EXPECT_EQ(run.status, 1);
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 5u) << run.out;
-  EXPECT_EQ(lines[0].rfind(in + "/fake.ra: failed: ", 0), 0u) << lines[0];
-  EXPECT_GT(lines[0].size(), (in + "/fake.ra: failed: ").size());
-  EXPECT_EQ(lines[1], in + "/song.RM -> " + out + "/song.wav: written");
-  EXPECT_EQ(lines[2], in + "/song.ra -> " + out + "/song (2).wav: written (its name was taken by an earlier file)");
-  EXPECT_EQ(lines[3], in + "/x.take1.ra -> " + out + "/x.take1.wav: written");
-  EXPECT_EQ(lines[4], "4 files: 3 written, 0 damaged, 1 failed");
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  // A damaged source is written, with convert's account of what was lost.
+  EXPECT_EQ(lines[0].rfind(in + "/cut.ra -> " + out + "/cut.wav: written; damaged: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" converted"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind(in + "/fake.ra: failed: ", 0), 0u) << lines[1];
+  EXPECT_GT(lines[1].size(), (in + "/fake.ra: failed: ").size());
+  EXPECT_EQ(lines[2], in + "/song.RM -> " + out + "/song.wav: written");
+  EXPECT_EQ(lines[3], in + "/song.ra -> " + out + "/song (2).wav: written (its name was taken by an earlier file)");
+  EXPECT_EQ(lines[4], in + "/x.take1.ra -> " + out + "/x.take1.wav: written");
+  EXPECT_EQ(lines[5], "5 files: 3 written, 1 damaged, 1 failed");
 
   // Each WAV holds its own source's conversion.
   EXPECT_EQ(test::ReadWholeFile(out + "/song.wav"), ConvertAlone(in + "/song.RM", "stereo"));
