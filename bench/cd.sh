@@ -90,8 +90,8 @@ echo "bench/cd.sh: $minutes minutes of $codec as .$format ($(stat -c %s "$source
 print_times "${cases[@]}"
 eq_original=$(paired_ratio cd_eq original)
 eq_peer=$(paired_ratio cd_eq peer)
-printf '  cd+eq / original:   %.3f  (goal: at most 1.25, %s)\n' "$eq_original" "$(verdict "$eq_original" 1.25)"
-printf '  cd+eq / peer:       %.3f  (goal: at most 0.80, %s)\n' "$eq_peer" "$(verdict "$eq_peer" 0.80)"
-printf '  cd / peer-cd:       %.3f\n' "$(paired_ratio cd_off peer_cd)"
+printf '  cd+eq / peer:         %.3f  (goal: at most 0.80, %s)\n' "$eq_peer" "$(verdict "$eq_peer" 0.80)"
+printf '  cd+eq / sox-chain:    %.3f  (the weaker peer)\n' "$(paired_ratio cd_eq sox_chain)"
+printf '  cd+eq / original:     %.3f  (goal: at most 1.25, %s)\n' "$eq_original" "$(verdict "$eq_original" 1.25)"
+printf '  cd / peer-cd:         %.3f\n' "$(paired_ratio cd_off peer_cd)"
 printf '  original / peer-orig: %.3f\n' "$(paired_ratio original peer_orig)"
-printf '  cd+eq / sox-chain:  %.3f  (the weaker peer)\n' "$(paired_ratio cd_eq sox_chain)"
