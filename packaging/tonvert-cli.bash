@@ -35,7 +35,7 @@ _tonvert_cli() {
       COMPREPLY=($(compgen -W "$devices" -- "$cur"))
       if declare -F __ltrim_colon_completions >/dev/null; then __ltrim_colon_completions "$cur"; fi
       return ;;
-    --eq | --jobs) COMPREPLY=(); return ;;
+    --eq | -j | --jobs) COMPREPLY=(); return ;;
     -o | --output)
       COMPREPLY=($(compgen -f -- "$cur"))
       compopt -o filenames 2>/dev/null
@@ -53,7 +53,7 @@ _tonvert_cli() {
     info) options="-h --help" ;;
     convert) options="$shared -o --output -f --force" ;;
     play) options="$shared -d --device" ;;
-    batch) options="$shared --dest --jobs --force" ;;
+    batch) options="$shared --dest -j --jobs -f --force" ;;
     devices | codecs) options="-h --help"; takes_files=no ;;
     *) return ;;
   esac
