@@ -202,7 +202,10 @@ int RunJob(const JobOptions& options, const std::string& source, const std::stri
 
   if (state.jobResult.outcome == JobOutcome::Stopped) {
     if (WritesFile(sink)) {
-      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps what was written so far\n", destination.c_str());
+      const JobResult& kept = state.jobResult;
+      const double seconds = kept.bytesPerSecond == 0 ? 0.0 : double(kept.dataBytes) / kept.bytesPerSecond;
+      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps the %.1f s converted so far\n", destination.c_str(),
+                   seconds);
     } else {
       std::fputs("tonvert-cli: stopped\n", stderr);
     }

@@ -9,6 +9,7 @@
 // (release) publishes everything the job did.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "core/equalizer_settings.h"
@@ -37,6 +38,11 @@ enum class JobOutcome : int {
 struct JobResult {
   JobOutcome outcome = JobOutcome::None;
   ErrorCode code = kNoError;  // the failing code when Failed, otherwise 0
+  // What a file job kept (Succeeded or Stopped; 0 otherwise): the PCM bytes
+  // of its WAV file and their rate, so that dataBytes / bytesPerSecond is the
+  // length in seconds. A Playback job leaves the bytes it decoded.
+  uint64_t dataBytes = 0;
+  uint32_t bytesPerSecond = 0;
 };
 
 struct ConversionState {

@@ -54,9 +54,8 @@ uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t f
 }
 
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {
-  if (progress == nullptr || progress->setPosition == nullptr || all == 0) return;
-  const uint64_t position = std::min<uint64_t>(done * 100 / all, 100);
-  progress->setPosition(progress->context, static_cast<int>(position));
+  if (all == 0) return;
+  SetProgressPosition(progress, static_cast<int>(std::min<uint64_t>(done * 100 / all, 100)));
 }
 
 void StopIfRequested() {

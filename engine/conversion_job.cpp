@@ -1,5 +1,7 @@
 #include "engine/conversion_job.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 
 #include "audio/resampler.h"
@@ -16,6 +18,7 @@
 #include "platform/thread.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
+#include "sinks/sink.h"
 #include "sinks/wav_writer.h"
 
 namespace tonvert {
@@ -28,16 +31,36 @@ struct Job {
   StreamInfo info{};
   platform::Library* codecModule = nullptr;
   bool decoderReady = false;  // InitDecoder succeeded: FreeDecoder is due
+  PcmFormat format{};
+  uint32_t dataSizeOffset = 0;  // nonzero once the WAV header is written
+  uint64_t dataBytes = 0;       // PCM bytes in the finished WAV
 };
 
+// Closes a file the job does not keep: an unfinished output is removed.
 void CloseFile(platform::File*& file) {
   platform::FileClose(file);
   file = nullptr;
 }
 
-void SetProgress(int position) {
-  ProgressControl* progress = State().progressControl;
-  if (progress != nullptr && progress->setPosition != nullptr) progress->setPosition(progress->context, position);
+// Puts the finished output in place of the destination (a close that fails
+// is a failed write: 104).
+void CommitOutput() {
+  platform::File*& output = State().outputFile;
+  const bool committed = output == nullptr || platform::FileCommit(output);
+  output = nullptr;
+  if (!committed) RaiseError(kErrWriteFile);
+}
+
+// The WAV sizes are 32-bit. A conversion whose data would pass them, by the
+// bit rate its header states, is refused before a byte of it is written. A
+// header without a bit rate leaves it to the 104 at the limit.
+void RefuseOversizedOutput(const Job& job) {
+  const StreamInfo& info = job.info;
+  if (info.bitRate == 0) return;
+  const int64_t fileLength = platform::FileLength(State().sourceFile);
+  const uint64_t sourceAudio = std::min<uint64_t>(info.audioBytes, fileLength < 0 ? 0 : uint64_t(fileLength));
+  const uint64_t projectedData = sourceAudio * 8 * job.format.nAvgBytesPerSec / info.bitRate;
+  if (kWavHeaderBytes - 8 + projectedData > std::numeric_limits<uint32_t>::max()) RaiseError(kErrOutputTooLarge);
 }
 
 void ParseSource(Job& job) {
@@ -56,13 +79,13 @@ void ConvertStream(Job& job) {
   job.decoderReady = true;
   SetUpResampler(job.info);
 
-  const PcmFormat format = MakePcmFormat(state.outputMode, job.info);
+  job.format = MakePcmFormat(state.outputMode, job.info);
   const bool writesFile = WritesFile(state.outputSink);
-  uint32_t dataSizeOffset = 0;
   if (writesFile) {
-    dataSizeOffset = WriteWavHeader(state.outputFile, format);
+    RefuseOversizedOutput(job);
+    job.dataSizeOffset = WriteWavHeader(state.outputFile, job.format);
   } else {
-    OpenPlayback(format);
+    OpenPlayback(job.format);
   }
 
   const uint32_t dataBytes =
@@ -73,25 +96,57 @@ void ConvertStream(Job& job) {
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
 
+  job.dataBytes = dataBytes;
   if (writesFile) {
     const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
-    PatchWavSizes(state.outputFile, dataSizeOffset, listSizeOffset, dataBytes);
+    PatchWavSizes(state.outputFile, job.dataSizeOffset, listSizeOffset, dataBytes);
   }
 }
 
-// Closes both files, or lets the queued playback buffers play out and closes
-// the device. Returns the code of a device that fails while it is closed, so
-// that nothing raised here leaves the worker thread.
+// A stopped conversion keeps what it wrote as a WAV file of its own: the PCM
+// up to the stop, padded to even, the INFO list and the sizes of that.
+void FinishStoppedOutput(Job& job) {
+  platform::File* output = State().outputFile;
+  const int64_t end = platform::FilePosition(output);
+  const int64_t dataStart = int64_t{job.dataSizeOffset} + 4;
+  if (end < dataStart || end - dataStart > std::numeric_limits<uint32_t>::max()) RaiseError(kErrWriteFile);
+  const uint32_t dataBytes = static_cast<uint32_t>(end - dataStart);
+  if (dataBytes % 2 == 1) {
+    const uint8_t pad = 0;
+    WriteOutput(output, &pad, 1);
+  }
+  const uint32_t listSizeOffset = WriteInfoList(output, job.info);
+  PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+  job.dataBytes = dataBytes;
+}
+
+// Closes both files, putting a finished output in place of the destination,
+// or lets the queued playback buffers play out and closes the device.
+// Returns the code of a sink that fails while it is closed (104 for the file,
+// 110 for the device), so that nothing raised here leaves the worker thread.
 ErrorCode CloseSinks() {
   ConversionState& state = State();
   CloseFile(state.sourceFile);
-  CloseFile(state.outputFile);
   try {
+    CommitOutput();
     ClosePlayback();  // nothing to do when no device is open
   } catch (const RaisedError& error) {
     return error.code;
   }
   return kNoError;
+}
+
+// Closes everything a failed job opened; its unfinished output is removed,
+// so the destination holds what it held before.
+void DiscardSinks() {
+  ConversionState& state = State();
+  CloseFile(state.sourceFile);
+  CloseFile(state.outputFile);
+  try {
+    ClosePlayback();
+  } catch (const RaisedError&) {
+    // the job has failed already; its own code stands
+  }
 }
 
 void ReleaseCodec(Job& job) {
@@ -104,10 +159,27 @@ void ReleaseCodec(Job& job) {
 
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
-  CloseSinks();
+  DiscardSinks();
   ReleaseResampler();
   ReleaseCodec(job);
-  SetProgress(0);
+  SetProgressPosition(State().progressControl, 0);
+}
+
+// A stop ends the job like a failure, except that a WAV file keeps what was
+// converted (see FinishStoppedOutput). Returns 0, or the code of a failure to
+// finish that file, which then leaves the destination as it was.
+ErrorCode EndStoppedJob(Job& job) {
+  ErrorCode code = kNoError;
+  if (job.dataSizeOffset != 0) {
+    try {
+      FinishStoppedOutput(job);
+      CommitOutput();
+    } catch (const RaisedError& error) {
+      code = error.code;
+    }
+  }
+  EndFailedJob(job);
+  return code;
 }
 
 void ShowCompletion() {
@@ -121,9 +193,13 @@ void RunConversionThread(void*) { RunConversion(); }
 
 // The one place where a job's result is stored: lastError carries the failing
 // code (0 otherwise), so that the error box shows exactly this job's failure.
-void StoreJobResult(JobOutcome outcome, ErrorCode code) {
+void StoreJobResult(JobOutcome outcome, ErrorCode code, const Job* job = nullptr) {
   ConversionState& state = State();
-  state.jobResult = JobResult{.outcome = outcome, .code = outcome == JobOutcome::Failed ? code : kNoError};
+  const bool kept = job != nullptr && outcome != JobOutcome::Failed;
+  state.jobResult = JobResult{.outcome = outcome,
+                              .code = outcome == JobOutcome::Failed ? code : kNoError,
+                              .dataBytes = kept ? job->dataBytes : 0,
+                              .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0};
   state.lastError = state.jobResult.code;
 }
 
@@ -143,12 +219,12 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   StoreJobResult(JobOutcome::Running, kNoError);
   state.outputSink = sink;
   const bool writesFile = WritesFile(sink);
-  // Creating the destination truncates it: it must never be the source itself.
+  // A finished output replaces the destination: it must never be the source itself.
   if (writesFile && platform::SameFile(sourcePath, destinationPath)) return RefuseStart(kErrOpenFile);
   state.sourceFile = platform::FileOpenRead(sourcePath);
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile);
   if (writesFile) {
-    state.outputFile = platform::FileCreate(destinationPath);
+    state.outputFile = platform::FileCreateReplacing(destinationPath);
     if (state.outputFile == nullptr) {
       CloseFile(state.sourceFile);
       return RefuseStart(kErrOpenFile);
@@ -182,22 +258,23 @@ void RunConversion() {
     failed = true;
     code = kErrOutOfMemory;
   }
-  if (!failed) {
-    code = CloseSinks();
-    failed = code != kNoError;
-  }
-
-  if (failed) {
-    EndFailedJob(job);
-    // Raised 0: a stop request, or a failure whose code the failing step stored.
-    if (code == kNoError && State().stopRequested) {
-      StoreJobResult(JobOutcome::Stopped, kNoError);
+  // Raised 0: a stop request, or a failure whose code the failing step stored.
+  if (failed && code == kNoError && State().stopRequested) {
+    code = EndStoppedJob(job);
+    if (code == kNoError) {
+      StoreJobResult(JobOutcome::Stopped, kNoError, &job);
     } else {
-      StoreJobResult(JobOutcome::Failed, code != kNoError ? code : State().lastError.load());
+      StoreJobResult(JobOutcome::Failed, code);
     }
+  } else if (failed) {
+    EndFailedJob(job);
+    StoreJobResult(JobOutcome::Failed, code != kNoError ? code : State().lastError.load());
+  } else if ((code = CloseSinks()) != kNoError) {
+    EndFailedJob(job);
+    StoreJobResult(JobOutcome::Failed, code);
   } else {
     ReleaseCodec(job);
-    StoreJobResult(JobOutcome::Succeeded, kNoError);
+    StoreJobResult(JobOutcome::Succeeded, kNoError, &job);
     ShowCompletion();
   }
   State().busy.store(false, std::memory_order_release);

@@ -1,6 +1,9 @@
 // POSIX file object.
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform/fault_injection.h"
 #include "platform/file.h"
@@ -29,6 +33,10 @@ struct File {
   size_t bufferLength = 0;         // bytes of the file held in the buffer
   size_t cursor = 0;               // the next of them to deliver
   int64_t fdPosition = 0;          // where the descriptor is; -1 when unknown
+  bool writing = false;
+  // A replacement: the new file, and the path it is renamed to on commit.
+  std::string temporaryPath;
+  std::string destinationPath;
 };
 
 namespace {
@@ -37,7 +45,10 @@ std::atomic<int> g_openFiles{0};
 
 File* Wrap(int fd, bool reading) {
   File* file = new (std::nothrow) File;
-  if (file != nullptr) file->fd = fd;
+  if (file != nullptr) {
+    file->fd = fd;
+    file->writing = !reading;
+  }
   if (file != nullptr && reading) {
     file->buffer.reset(new (std::nothrow) char[kReadBufferBytes]);
     if (file->buffer == nullptr) {
@@ -115,6 +126,55 @@ T Failed(File* file, T result) {
   return result;
 }
 
+// A name no other writer picks: 64 random bits, created exclusively below.
+std::string RandomSuffix() {
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 16; ++i) text += kHex[(bits >> (4 * i)) & 0xF];
+  return text;
+}
+
+// A hidden file beside destination: ".NAME.RANDOM.part", permissions as a
+// plain create of destination would leave them. -1 when it cannot be made.
+int CreateTemporaryBeside(const std::string& destination, const struct stat* existing, std::string& temporaryPath) {
+  const size_t slash = destination.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+  constexpr int kAttempts = 16;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string suffix = RandomSuffix();
+    if (suffix.empty()) return -1;
+    temporaryPath = folder + "." + name + "." + suffix + ".part";
+    const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    // A plain create of an existing file keeps its permissions.
+    if (existing != nullptr && ::fchmod(fd, existing->st_mode & 0777) != 0) {
+      ::close(fd);
+      ::unlink(temporaryPath.c_str());
+      return -1;
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// Closes the descriptor of a file opened for writing; false when the OS
+// reports a failure (delayed write errors show up here).
+bool CloseWritten(File* file) {
+  const bool faulted = ShouldFail(FaultKind::Close);
+  const bool closed = ::close(file->fd) == 0;
+  file->fd = -1;
+  return closed && !faulted;
+}
+
+void Release(File* file) {
+  delete file;
+  --g_openFiles;
+}
+
 }  // namespace
 
 File* FileOpenRead(const char* path) {
@@ -137,6 +197,36 @@ File* FileCreate(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   return Wrap(fd, false);
+}
+
+File* FileCreateReplacing(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return nullptr;
+    // A device or a pipe has nothing to keep: written as it is.
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    return fd < 0 ? nullptr : Wrap(fd, false);
+  }
+  const bool exists = ::stat(path, &st) == 0;
+  std::string destination = path;
+  if (exists) {
+    // Through a symbolic link the file it points to is replaced, as a plain
+    // create would write into it.
+    char resolved[PATH_MAX];
+    if (::realpath(path, resolved) == nullptr) return nullptr;
+    destination = resolved;
+  }
+  std::string temporaryPath;
+  const int fd = CreateTemporaryBeside(destination, exists ? &st : nullptr, temporaryPath);
+  if (fd < 0) return nullptr;
+  File* file = Wrap(fd, false);
+  if (file == nullptr) {
+    ::unlink(temporaryPath.c_str());
+    return nullptr;
+  }
+  file->temporaryPath = std::move(temporaryPath);
+  file->destinationPath = std::move(destination);
+  return file;
 }
 
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
@@ -205,11 +295,29 @@ int64_t FileLength(File* file) {
   return static_cast<int64_t>(st.st_size);
 }
 
-void FileClose(File* file) {
-  if (file == nullptr) return;
-  ::close(file->fd);  // also drops the advisory lock
-  delete file;
-  --g_openFiles;
+bool FileClose(File* file) {
+  if (file == nullptr) return true;
+  bool closed = true;
+  if (file->writing) {
+    closed = CloseWritten(file);
+  } else {
+    ::close(file->fd);  // also drops the advisory lock
+  }
+  if (!file->temporaryPath.empty()) ::unlink(file->temporaryPath.c_str());
+  Release(file);
+  return closed;
+}
+
+bool FileCommit(File* file) {
+  if (file->temporaryPath.empty()) return FileClose(file);
+  // On the disk before the rename, so that a crash leaves the old file or the
+  // whole new one, never an empty one.
+  bool done = !file->failed && ::fsync(file->fd) == 0;
+  done = CloseWritten(file) && done;
+  done = done && ::rename(file->temporaryPath.c_str(), file->destinationPath.c_str()) == 0;
+  if (!done) ::unlink(file->temporaryPath.c_str());
+  Release(file);
+  return done;
 }
 
 bool FileHasFailed(File* file) { return file != nullptr && file->failed; }

@@ -10,12 +10,12 @@ packages=(
   libfftw3-dev
   libasound2-dev alsa-utils
   libgtest-dev googletest
-  ffmpeg xvfb xauth
+  ffmpeg sox python3 xvfb xauth
   openbox x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(sox hyperfine time python3)
+  packages+=(hyperfine time)
 fi
 
 missing=()

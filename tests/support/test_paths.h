@@ -2,6 +2,7 @@
 // Where the tests find the source tree, the build outputs and a scratch folder.
 
 #include <string>
+#include <vector>
 
 namespace tonvert::test {
 
@@ -14,6 +15,8 @@ std::string SampleDataDir();  // tests/data: the real-world header samples
 std::string ScratchDir();
 
 std::string ReadWholeFile(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // Runs a shell command; returns its exit status and (optionally) its stdout.
