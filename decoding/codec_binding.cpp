@@ -30,13 +30,11 @@ bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The codec folder first, then the platform's ordinary library search.
+// Only the codec folder: the platform's library search could reach the
+// working folder (an empty entry of its search path) or anywhere else.
 platform::Library* LoadModule(const std::string& fileName) {
-  if (!CodecFolder().empty()) {
-    platform::Library* module = platform::LibraryLoad((CodecFolder() + fileName).c_str());
-    if (module != nullptr) return module;
-  }
-  return platform::LibraryLoad(fileName.c_str());
+  if (CodecFolder().empty()) return nullptr;
+  return platform::LibraryLoad((CodecFolder() + fileName).c_str());
 }
 
 platform::Library* FailBinding(platform::Library* module, ErrorCode code) {

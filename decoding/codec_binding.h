@@ -30,8 +30,9 @@ bool IsValidCodecName(const char* name);
 // refused; the module is released again).
 platform::Library* BindCodec(const StreamInfo& info);
 
-// The folder searched before the platform's library search; by default
-// ../lib/tonvert/ beside the executable. Tests point it at their build tree.
+// The one folder modules are loaded from: ../lib/tonvert/ beside the
+// executable. The programs never change it; tests that load modules from a
+// folder of their own set it here.
 void SetCodecFolder(const char* folder);
 
 }  // namespace tonvert

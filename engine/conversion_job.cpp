@@ -99,7 +99,10 @@ void ConvertStream(Job& job) {
   job.dataBytes = dataBytes;
   if (writesFile) {
     const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
-    PatchWavSizes(state.outputFile, job.dataSizeOffset, listSizeOffset, dataBytes);
+    // A device or a pipe takes the WAV as a stream: its sizes stay at their
+    // placeholders, as there is nothing to seek back to.
+    if (platform::FileIsRegular(state.outputFile))
+      PatchWavSizes(state.outputFile, job.dataSizeOffset, listSizeOffset, dataBytes);
   }
 }
 
@@ -172,7 +175,7 @@ ErrorCode EndStoppedJob(Job& job) {
   ErrorCode code = kNoError;
   if (job.dataSizeOffset != 0) {
     try {
-      FinishStoppedOutput(job);
+      if (platform::FileIsRegular(State().outputFile)) FinishStoppedOutput(job);
       CommitOutput();
     } catch (const RaisedError& error) {
       code = error.code;

@@ -51,6 +51,8 @@ bool FileWrite(File* file, const void* buffer, size_t count);
 bool FileSeek(File* file, int64_t offset, SeekOrigin origin);
 int64_t FilePosition(File* file);  // -1 on failure
 int64_t FileLength(File* file);    // -1 on failure
+// False for a device or a pipe, which have no length and cannot be patched.
+bool FileIsRegular(File* file);
 bool FileClose(File* file);
 bool FileCommit(File* file);
 bool FileHasFailed(File* file);

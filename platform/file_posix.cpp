@@ -247,13 +247,14 @@ bool FileWrite(File* file, const void* buffer, size_t count) {
   size_t written = 0;
   while (written < count) {
     const ssize_t n = ::write(file->fd, in + written, count - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      file->fdPosition = -1;
       return Failed(file, false);
     }
-    if (n == 0) return Failed(file, false);
     written += static_cast<size_t>(n);
   }
+  if (file->fdPosition >= 0) file->fdPosition += static_cast<int64_t>(count);
   return true;
 }
 
@@ -285,6 +286,9 @@ bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
 
 int64_t FilePosition(File* file) {
   if (file->buffer != nullptr) return file->bufferStart + static_cast<int64_t>(file->cursor);
+  // Counted, not asked: a pipe or a device has a position in what was
+  // written to it too.
+  if (file->writing) return file->fdPosition;
   const off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
   return pos < 0 ? -1 : static_cast<int64_t>(pos);
 }
@@ -318,6 +322,11 @@ bool FileCommit(File* file) {
   if (!done) ::unlink(file->temporaryPath.c_str());
   Release(file);
   return done;
+}
+
+bool FileIsRegular(File* file) {
+  struct stat st;
+  return ::fstat(file->fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FileHasFailed(File* file) { return file != nullptr && file->failed; }

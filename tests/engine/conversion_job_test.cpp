@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <thread>
 
 #include "core/conversion_state.h"
 #include "platform/fault_injection.h"
@@ -429,6 +432,64 @@ TEST_F(ConversionJobTest, OutputPastFourGibIsRefusedBeforeWriting) {
   State().stopRequested = true;  // no need to convert it all
   ASSERT_TRUE(test::WaitForJobEnd());
   EXPECT_NE(State().jobResult.code, kErrOutputTooLarge);
+  ExpectNothingLeftOpen();
+}
+
+// The finished WAV takes the place of the destination as a plain create would
+// leave it: a new file gets 0666 less the umask, a file it replaces keeps its
+// permissions, and through a symbolic link the file it points to is replaced
+// while the link stays.
+TEST_F(ConversionJobTest, ReplacedDestinationKeepsWhatAPlainCreateKeeps) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  const mode_t umaskBefore = ::umask(027);
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  ::umask(umaskBefore);
+  const std::string wav = FileOf(output);
+  ASSERT_GT(wav.size(), 44u);
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(output).permissions(), fs::perms(0640));
+
+  fs::permissions(output, fs::perms(0604));
+  test::WriteWholeFile(output, kPreviousWav);
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_EQ(FileOf(output), wav);
+  EXPECT_EQ(fs::status(output).permissions(), fs::perms(0604));
+
+  const std::string link = folder + "/link.wav";
+  fs::create_symlink("out.wav", link);
+  test::WriteWholeFile(output, kPreviousWav);
+  ASSERT_TRUE(test::RunJob(source, link, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(FileOf(output), wav);
+  EXPECT_EQ(test::FolderEntries(folder), (std::vector<std::string>{"link.wav", "out.wav"}));
+  ExpectNothingLeftOpen();
+}
+
+// A destination that is no regular file is written as it is: /dev/null takes
+// the whole job, a pipe receives the WAV as a stream (its sizes at their
+// placeholders, since a pipe cannot be patched).
+TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenDirectly) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  ASSERT_TRUE(test::RunJob(source, "/dev/null", OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  const std::string wav = FileOf(output);
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string streamed;
+  std::thread reader([&] { streamed = test::ReadWholeFile(pipe); });
+  ASSERT_TRUE(test::RunJob(source, pipe, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  reader.join();
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  // The same bytes as the file, but for the three sizes.
+  const uint32_t listSizeOffset = 44 + Le32At(wav, 40) + 4;
+  ASSERT_EQ(streamed.size(), wav.size());
+  EXPECT_EQ(Le32At(streamed, 4), 0u);
+  EXPECT_EQ(Le32At(streamed, 40), 0u);
+  EXPECT_EQ(Le32At(streamed, listSizeOffset), listSizeOffset);
+  for (size_t offset : {size_t{4}, size_t{40}, size_t{listSizeOffset}}) streamed.replace(offset, 4, wav.substr(offset, 4));
+  EXPECT_EQ(streamed, wav);
   ExpectNothingLeftOpen();
 }
 

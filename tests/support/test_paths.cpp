@@ -16,6 +16,8 @@ namespace tonvert::test {
 std::string SourceDir() { return TONVERT_SOURCE_DIR; }
 std::string CodecDir() { return TONVERT_CODEC_DIR; }
 std::string BinDir() { return TONVERT_BIN_DIR; }
+std::string ShippedCodecDir() { return TONVERT_SHIPPED_CODEC_DIR; }
+std::string ShippedBinDir() { return TONVERT_SHIPPED_BIN_DIR; }
 std::string SampleDataDir() { return std::string(TONVERT_SOURCE_DIR) + "/tests/data"; }
 
 namespace {
