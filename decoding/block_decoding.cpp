@@ -14,8 +14,8 @@
 
 namespace tonvert {
 
-size_t PcmBufferSize(const StreamInfo& info, uint32_t maxFrameBytes) {
-  const CodecFormat& format = CurrentCodecFormat();
+size_t PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes) {
+  const CodecFormat& format = codec.format;
   const uint64_t estimate = uint64_t{format.sampleRate} * format.bitsPerSample * format.channels *
                             info.interleaveFactor / 8;
   const uint64_t contract = RA_CODEC_MAX_OUTPUT(maxFrameBytes);  // frames are at most 65535 bytes: no overflow
@@ -43,9 +43,9 @@ void SeekSource(platform::File* input, int64_t position) {
   if (!platform::FileSeek(input, position, platform::SeekOrigin::Begin)) RaiseError(kErrReadFile);
 }
 
-uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t frameBytes, std::vector<uint8_t>& pcm,
-                        uint32_t& count, const StreamInfo& info) {
-  const DecodeFn decode = Codec().decode;
+uint32_t DecodeAndRoute(platform::File* output, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
+                        std::vector<uint8_t>& pcm, uint32_t& count, const StreamInfo& info) {
+  const DecodeFn decode = codec.entryPoints.decode;
   if (decode == nullptr) RaiseError(kErrNoCodec);
   decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
   // A module that claims more than the buffer holds cannot make us read past it.

@@ -27,6 +27,7 @@ struct Walk {
   platform::File* input;
   platform::File* output;
   StreamInfo& info;
+  const BoundCodec& codec;
   ProgressControl* progress;
   int64_t fileLength;
   uint64_t groupBytes;       // interleaved: the group; not interleaved: the largest frame
@@ -38,8 +39,6 @@ struct Walk {
   uint64_t unitsExpected = 0;
   uint32_t total = 0;
 };
-
-bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
 
 // Refuses what the packet loop cannot gather within its buffers (the job has
 // refused it already; the reader never reads outside its buffers whoever
@@ -59,12 +58,12 @@ void SetGeometry(StreamInfo& info) {
 uint32_t DecodeRealMediaGroup(Walk& walk, uint32_t frameBytes) {
   const StreamInfo& info = walk.info;
   uint32_t count = 0;
-  if (!IsInterleaved(info)) return DecodeAndRoute(walk.output, walk.group.data(), frameBytes, walk.pcm, count, info);
+  if (!IsInterleaved(info)) return DecodeAndRoute(walk.output, walk.codec, walk.group.data(), frameBytes, walk.pcm, count, info);
   ReorderGroup(walk.group.data(), walk.gather.data(), static_cast<uint32_t>(walk.groupBytes), info.interleaveFactor);
   uint32_t delivered = 0;
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {
-    delivered += DecodeAndRoute(walk.output, walk.gather.data() + size_t{i} * info.frameSize, info.frameSize,
-                                walk.pcm, count, info);
+    delivered += DecodeAndRoute(walk.output, walk.codec, walk.gather.data() + size_t{i} * info.frameSize,
+                                info.frameSize, walk.pcm, count, info);
   }
   return delivered;
 }
@@ -126,13 +125,14 @@ void DecodeDataChunk(Walk& walk, const ChunkHeader& chunk) {
 
 }  // namespace
 
-uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress) {
+uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
+                         ProgressControl* progress) {
   SetGeometry(info);
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
-  Walk walk{input, output, info, progress, platform::FileLength(input), groupBytes,
+  Walk walk{input, output, info, codec, progress, platform::FileLength(input), groupBytes,
             AllocateBuffer(groupBytes), AllocateBuffer(interleaved ? groupBytes : 0),
-            AllocateBuffer(PcmBufferSize(info, interleaved ? info.frameSize : kMaxPayload))};
+            AllocateBuffer(PcmBufferSize(info, codec, interleaved ? info.frameSize : kMaxPayload))};
   if (walk.fileLength < 0) RaiseError(kErrReadFile);
   walk.unitsExpected = interleaved ? info.audioBytes / groupBytes : info.audioBytes;
 

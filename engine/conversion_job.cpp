@@ -29,8 +29,7 @@ constexpr char kCompletionText[] = "Conversion completed";
 // What one run of the worker owns besides the files of ConversionState.
 struct Job {
   StreamInfo info{};
-  platform::Library* codecModule = nullptr;
-  bool decoderReady = false;  // InitDecoder succeeded: FreeDecoder is due
+  BoundCodec codec;
   PcmFormat format{};
   uint32_t dataSizeOffset = 0;  // nonzero once the WAV header is written
   uint64_t dataBytes = 0;       // PCM bytes in the finished WAV
@@ -74,9 +73,7 @@ void ConvertStream(Job& job) {
   ConversionState& state = State();
   ParseSource(job);
 
-  job.codecModule = BindCodec(job.info);
-  if (job.codecModule == nullptr) RaiseError(kNoError);  // BindCodec stored 106 or 107
-  job.decoderReady = true;
+  if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
   SetUpResampler(job.info);
 
   job.format = MakePcmFormat(state.outputMode, job.info);
@@ -90,8 +87,8 @@ void ConvertStream(Job& job) {
 
   const uint32_t dataBytes =
       job.info.signature == kSignatureRealAudio
-          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, state.progressControl)
-          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, state.progressControl);
+          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl)
+          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl);
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
@@ -152,19 +149,11 @@ void DiscardSinks() {
   }
 }
 
-void ReleaseCodec(Job& job) {
-  if (job.decoderReady) Codec().freeDecoder();
-  job.decoderReady = false;
-  platform::LibraryRelease(job.codecModule);
-  job.codecModule = nullptr;
-  Codec() = CodecEntryPoints{};  // no entry point of a released module stays callable
-}
-
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
   DiscardSinks();
   ReleaseResampler();
-  ReleaseCodec(job);
+  ReleaseCodec(job.codec);
   SetProgressPosition(State().progressControl, 0);
 }
 
@@ -276,7 +265,7 @@ void RunConversion() {
     EndFailedJob(job);
     StoreJobResult(JobOutcome::Failed, code);
   } else {
-    ReleaseCodec(job);
+    ReleaseCodec(job.codec);
     StoreJobResult(JobOutcome::Succeeded, kNoError, &job);
     ShowCompletion();
   }

@@ -9,7 +9,6 @@ struct File;
 
 namespace tonvert {
 
-constexpr uint32_t kChunkRmf = 0x464D522E;   // ".RMF"
 constexpr uint32_t kChunkCont = 0x544E4F43;  // "CONT"
 constexpr uint32_t kChunkMdpr = 0x5250444D;  // "MDPR"
 constexpr uint32_t kChunkData = 0x41544144;  // "DATA"
