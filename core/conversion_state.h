@@ -38,9 +38,9 @@ enum class JobOutcome : int {
 struct JobResult {
   JobOutcome outcome = JobOutcome::None;
   ErrorCode code = kNoError;  // the failing code when Failed, otherwise 0
-  // What a file job kept (Succeeded or Stopped; 0 otherwise): the PCM bytes
-  // of its WAV file and their rate, so that dataBytes / bytesPerSecond is the
-  // length in seconds. A Playback job leaves the bytes it decoded.
+  // The PCM a job delivered and its rate, so that dataBytes / bytesPerSecond
+  // is its length in seconds: for a file, what its WAV holds (Succeeded or
+  // Stopped); for playback, what was played when it Succeeded; 0 otherwise.
   uint64_t dataBytes = 0;
   uint32_t bytesPerSecond = 0;
 };

@@ -50,12 +50,15 @@ void CommitOutput() {
   if (!committed) RaiseError(kErrWriteFile);
 }
 
+// No RealAudio codec codes below this; a header that says less is damaged.
+constexpr uint32_t kLeastPlausibleBitRate = 1000;
+
 // The WAV sizes are 32-bit. A conversion whose data would pass them, by the
 // bit rate its header states, is refused before a byte of it is written. A
-// header without a bit rate leaves it to the 104 at the limit.
+// header without a plausible bit rate leaves it to the 104 at the limit.
 void RefuseOversizedOutput(const Job& job) {
   const StreamInfo& info = job.info;
-  if (info.bitRate == 0) return;
+  if (info.bitRate < kLeastPlausibleBitRate) return;
   const int64_t fileLength = platform::FileLength(State().sourceFile);
   const uint64_t sourceAudio = std::min<uint64_t>(info.audioBytes, fileLength < 0 ? 0 : uint64_t(fileLength));
   const uint64_t projectedData = sourceAudio * 8 * job.format.nAvgBytesPerSec / info.bitRate;
