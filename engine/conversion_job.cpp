@@ -15,6 +15,7 @@
 #include "core/stream_info.h"
 #include "platform/file.h"
 #include "platform/library.h"
+#include "platform/system_error.h"
 #include "platform/thread.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
@@ -188,19 +189,50 @@ void RunConversionThread(void*) { RunConversion(); }
 
 // The one place where a job's result is stored: lastError carries the failing
 // code (0 otherwise), so that the error box shows exactly this job's failure.
-void StoreJobResult(JobOutcome outcome, ErrorCode code, const Job* job = nullptr) {
+// `side` and the OS's reason go with a failure only; what was kept (the job)
+// with a success or a stop.
+void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = FailedSide::None, int systemError = 0,
+                    const Job* job = nullptr) {
   ConversionState& state = State();
-  const bool kept = job != nullptr && outcome != JobOutcome::Failed;
+  const bool failed = outcome == JobOutcome::Failed;
+  const bool kept = job != nullptr && !failed;
   state.jobResult = JobResult{.outcome = outcome,
-                              .code = outcome == JobOutcome::Failed ? code : kNoError,
+                              .code = failed ? code : kNoError,
+                              .side = failed ? side : FailedSide::None,
+                              .systemError = failed ? systemError : 0,
                               .dataBytes = kept ? job->dataBytes : 0,
                               .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0};
   state.lastError = state.jobResult.code;
 }
 
-bool RefuseStart(ErrorCode code) {
-  StoreJobResult(JobOutcome::Failed, code);
+// A refused start: the reason of the open or create that failed just now on
+// this thread goes with it.
+bool RefuseStart(ErrorCode code, FailedSide side) {
+  StoreJobResult(JobOutcome::Failed, code, side, platform::LastSystemError());
   return false;
+}
+
+// The end a worker's failure belongs to, known from its code.
+FailedSide SideOf(ErrorCode code) {
+  switch (code) {
+    case kErrReadFile:
+      return FailedSide::Source;
+    case kErrWriteFile:
+      return FailedSide::Destination;
+    case kErrOpenDevice:
+    case kErrPlaySound:
+      return FailedSide::Device;
+    default:
+      return FailedSide::None;
+  }
+}
+
+// A failed worker: raised 0 means the failing step stored its code. The OS's
+// reason goes with it where the failure is a file's or the device's.
+void StoreFailure(ErrorCode code, int reason) {
+  if (code == kNoError) code = State().lastError.load();
+  const FailedSide side = SideOf(code);
+  StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason);
 }
 
 }  // namespace
@@ -215,14 +247,19 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   state.outputSink = sink;
   const bool writesFile = WritesFile(sink);
   // A finished output replaces the destination: it must never be the source itself.
-  if (writesFile && platform::SameFile(sourcePath, destinationPath)) return RefuseStart(kErrOpenFile);
+  if (writesFile && platform::SameFile(sourcePath, destinationPath)) {
+    platform::RecordSystemError(0);  // no OS failure: the destination is refused by rule
+    return RefuseStart(kErrOpenFile, FailedSide::Destination);
+  }
   state.sourceFile = platform::FileOpenRead(sourcePath);
-  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile);
+  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
   if (writesFile) {
     state.outputFile = platform::FileCreateReplacing(destinationPath);
     if (state.outputFile == nullptr) {
+      const int reason = platform::LastSystemError();
       CloseFile(state.sourceFile);
-      return RefuseStart(kErrOpenFile);
+      StoreJobResult(JobOutcome::Failed, kErrOpenFile, FailedSide::Destination, reason);
+      return false;
     }
   }
   state.busy.store(true, std::memory_order_relaxed);
@@ -257,19 +294,21 @@ void RunConversion() {
   if (failed && code == kNoError && State().stopRequested) {
     code = EndStoppedJob(job);
     if (code == kNoError) {
-      StoreJobResult(JobOutcome::Stopped, kNoError, &job);
+      StoreJobResult(JobOutcome::Stopped, kNoError, FailedSide::None, 0, &job);
     } else {
-      StoreJobResult(JobOutcome::Failed, code);
+      StoreFailure(code, platform::LastSystemError());
     }
   } else if (failed) {
+    const int reason = platform::LastSystemError();  // before closing can touch it
     EndFailedJob(job);
-    StoreJobResult(JobOutcome::Failed, code != kNoError ? code : State().lastError.load());
+    StoreFailure(code, reason);
   } else if ((code = CloseSinks()) != kNoError) {
+    const int reason = platform::LastSystemError();
     EndFailedJob(job);
-    StoreJobResult(JobOutcome::Failed, code);
+    StoreFailure(code, reason);
   } else {
     ReleaseCodec(job.codec);
-    StoreJobResult(JobOutcome::Succeeded, kNoError, &job);
+    StoreJobResult(JobOutcome::Succeeded, kNoError, FailedSide::None, 0, &job);
     ShowCompletion();
   }
   State().busy.store(false, std::memory_order_release);

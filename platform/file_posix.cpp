@@ -17,6 +17,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
@@ -120,10 +121,25 @@ FileStatus ReadBuffered(File* file, char* out, size_t count, size_t* delivered) 
   return FileStatus::Ok;
 }
 
+// Marks the object failed and keeps the reason; an injected fault stands for
+// an I/O error.
 template <typename T>
-T Failed(File* file, T result) {
+T Failed(File* file, T result, int errorNumber = EIO) {
   file->failed = true;
+  RecordSystemError(errorNumber != 0 ? errorNumber : EIO);
   return result;
+}
+
+File* RefuseOpen(int fd, int errorNumber) {
+  if (fd >= 0) ::close(fd);
+  RecordSystemError(errorNumber);
+  return nullptr;
+}
+
+// -1 for a create that failed, with the reason kept.
+int RefuseCreate(int fd, int errorNumber) {
+  RefuseOpen(fd, errorNumber);
+  return -1;
 }
 
 // A name no other writer picks: 64 random bits, created exclusively below.
@@ -145,20 +161,20 @@ int CreateTemporaryBeside(const std::string& destination, const struct stat* exi
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::string suffix = RandomSuffix();
-    if (suffix.empty()) return -1;
+    if (suffix.empty()) return RefuseCreate(-1, errno);
     temporaryPath = folder + "." + name + "." + suffix + ".part";
     const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return -1;
+    if (fd < 0) return RefuseCreate(-1, errno);
     // A plain create of an existing file keeps its permissions.
     if (existing != nullptr && ::fchmod(fd, existing->st_mode & 0777) != 0) {
-      ::close(fd);
+      const int reason = errno;
       ::unlink(temporaryPath.c_str());
-      return -1;
+      return RefuseCreate(fd, reason);
     }
     return fd;
   }
-  return -1;
+  return RefuseCreate(-1, EEXIST);
 }
 
 // Closes the descriptor of a file opened for writing; false when the OS
@@ -166,6 +182,8 @@ int CreateTemporaryBeside(const std::string& destination, const struct stat* exi
 bool CloseWritten(File* file) {
   const bool faulted = ShouldFail(FaultKind::Close);
   const bool closed = ::close(file->fd) == 0;
+  if (!closed) RecordSystemError(errno);
+  if (faulted) RecordSystemError(EIO);
   file->fd = -1;
   return closed && !faulted;
 }
@@ -179,33 +197,35 @@ void Release(File* file) {
 
 File* FileOpenRead(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return RefuseOpen(fd, errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
+  if (::fstat(fd, &st) != 0) return RefuseOpen(fd, errno);
+  if (S_ISDIR(st.st_mode)) return RefuseOpen(fd, EISDIR);
   // Not shared while open: an exclusive advisory lock, as far as the OS offers one.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    ::close(fd);
-    return nullptr;
-  }
-  return Wrap(fd, true);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return RefuseOpen(fd, EWOULDBLOCK);
+  File* file = Wrap(fd, true);
+  if (file == nullptr) RecordSystemError(ENOMEM);
+  return file;
 }
 
 File* FileCreate(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  return Wrap(fd, false);
+  if (fd < 0) return RefuseOpen(fd, errno);
+  File* file = Wrap(fd, false);
+  if (file == nullptr) RecordSystemError(ENOMEM);
+  return file;
 }
 
 File* FileCreateReplacing(const char* path) {
   struct stat st;
   if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) return nullptr;
+    if (S_ISDIR(st.st_mode)) return RefuseOpen(-1, EISDIR);
     // A device or a pipe has nothing to keep: written as it is.
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    return fd < 0 ? nullptr : Wrap(fd, false);
+    if (fd < 0) return RefuseOpen(fd, errno);
+    File* file = Wrap(fd, false);
+    if (file == nullptr) RecordSystemError(ENOMEM);
+    return file;
   }
   const bool exists = ::stat(path, &st) == 0;
   std::string destination = path;
@@ -213,7 +233,7 @@ File* FileCreateReplacing(const char* path) {
     // Through a symbolic link the file it points to is replaced, as a plain
     // create would write into it.
     char resolved[PATH_MAX];
-    if (::realpath(path, resolved) == nullptr) return nullptr;
+    if (::realpath(path, resolved) == nullptr) return RefuseOpen(-1, errno);
     destination = resolved;
   }
   std::string temporaryPath;
@@ -222,7 +242,7 @@ File* FileCreateReplacing(const char* path) {
   File* file = Wrap(fd, false);
   if (file == nullptr) {
     ::unlink(temporaryPath.c_str());
-    return nullptr;
+    return RefuseOpen(-1, ENOMEM);
   }
   file->temporaryPath = std::move(temporaryPath);
   file->destinationPath = std::move(destination);
@@ -234,10 +254,10 @@ FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   if (ShouldFail(FaultKind::Read)) return Failed(file, FileStatus::Error);
   char* out = static_cast<char*>(buffer);
   if (file->buffer != nullptr) {
-    if (ReadBuffered(file, out, count, delivered) != FileStatus::Ok) return Failed(file, FileStatus::Error);
+    if (ReadBuffered(file, out, count, delivered) != FileStatus::Ok) return Failed(file, FileStatus::Error, errno);
     return FileStatus::Ok;
   }
-  if (!ReadDescriptor(file->fd, out, count, delivered)) return Failed(file, FileStatus::Error);
+  if (!ReadDescriptor(file->fd, out, count, delivered)) return Failed(file, FileStatus::Error, errno);
   return FileStatus::Ok;
 }
 
@@ -250,7 +270,7 @@ bool FileWrite(File* file, const void* buffer, size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       file->fdPosition = -1;
-      return Failed(file, false);
+      return Failed(file, false, n < 0 ? errno : ENOSPC);
     }
     written += static_cast<size_t>(n);
   }
@@ -316,9 +336,16 @@ bool FileCommit(File* file) {
   if (file->temporaryPath.empty()) return FileClose(file);
   // On the disk before the rename, so that a crash leaves the old file or the
   // whole new one, never an empty one.
-  bool done = !file->failed && ::fsync(file->fd) == 0;
+  bool done = !file->failed;
+  if (done && ::fsync(file->fd) != 0) {
+    RecordSystemError(errno);
+    done = false;
+  }
   done = CloseWritten(file) && done;
-  done = done && ::rename(file->temporaryPath.c_str(), file->destinationPath.c_str()) == 0;
+  if (done && ::rename(file->temporaryPath.c_str(), file->destinationPath.c_str()) != 0) {
+    RecordSystemError(errno);
+    done = false;
+  }
   if (!done) ::unlink(file->temporaryPath.c_str());
   Release(file);
   return done;
@@ -337,6 +364,13 @@ bool SameFile(const char* pathA, const char* pathB) {
   struct stat a, b;
   if (::stat(pathA, &a) != 0 || ::stat(pathB, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+PathKind KindOfPath(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return PathKind::None;
+  if (S_ISREG(st.st_mode)) return PathKind::RegularFile;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
 }
 
 }  // namespace platform

@@ -39,12 +39,14 @@ TEST(ConcurrentConversions, ToOneDestinationLeaveOneWholeWav) {
   }
   const std::string destination = folder + "/song.wav";
   std::string statuses;
-  ASSERT_EQ(test::RunCommand("sh -c " + Quote(Cli() + " convert -o " + destination + " " + sourcePaths[0] +
-                                              " 2>/dev/null & a=$!; " + Cli() + " convert -o " + destination + " " +
-                                              sourcePaths[1] + " 2>/dev/null & b=$!; wait $a; echo $?; wait $b; echo $?"),
+  // --force: each may replace what the other has put there.
+  ASSERT_EQ(test::RunCommand("sh -c " + Quote(Cli() + " convert --force -o " + destination + " " + sourcePaths[0] +
+                                              " >/dev/null 2>&1 & a=$!; " + Cli() + " convert --force -o " + destination +
+                                              " " + sourcePaths[1] +
+                                              " >/dev/null 2>&1 & b=$!; wait $a; echo $?; wait $b; echo $?"),
                              &statuses),
             0);
-  EXPECT_NE(statuses.find('0'), std::string::npos) << statuses;
+  EXPECT_EQ(statuses, "0\n0\n");
   const std::string result = test::ReadWholeFile(destination);
   EXPECT_TRUE(result == expected[0] || result == expected[1]) << result.size();
   EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"song.wav"});
