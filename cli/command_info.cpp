@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/job_messages.h"
 #include "core/conversion_state.h"
+#include "engine/damage_text.h"
 #include "engine/error_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
@@ -48,7 +49,8 @@ int ReportFailure(const std::string& path) {
 int Info(const std::string& file) {
   const std::string path = FullPath(file);
   StreamInfo info;
-  if (!IdentifySourceFile(path.c_str(), info)) return ReportFailure(path);
+  SourceDamage damage;
+  if (!IdentifySourceFile(path.c_str(), info, &damage)) return ReportFailure(path);
   const FileInfoTexts texts = DescribeFile(info);
   std::printf("Name: %s\n", path.c_str());
   std::printf("Codec: %s\n", Windows1252ToUtf8(texts.codec).c_str());
@@ -62,6 +64,8 @@ int Info(const std::string& file) {
   for (size_t i = 0; i < options.entries.size(); ++i) {
     std::printf("%s%zu %s\n", static_cast<int>(i) == options.selected ? "* " : "  ", i, options.entries[i].c_str());
   }
+  const std::string warning = FoundDamageWarning(file, damage, info);
+  if (!warning.empty()) std::printf("%s\n", warning.c_str());
   return 0;
 }
 

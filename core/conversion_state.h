@@ -16,6 +16,7 @@
 #include "core/error_code.h"
 #include "core/front_end.h"
 #include "core/output_types.h"
+#include "core/source_damage.h"
 
 namespace platform {
 struct File;
@@ -54,6 +55,9 @@ struct JobResult {
   // Stopped); for playback, what was played when it Succeeded; 0 otherwise.
   uint64_t dataBytes = 0;
   uint32_t bytesPerSecond = 0;
+  // What the readers found wrong with the source, whatever the outcome: a
+  // damaged source still succeeds with all that could be saved.
+  SourceDamage damage;
 };
 
 struct ConversionState {

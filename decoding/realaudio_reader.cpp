@@ -52,7 +52,7 @@ uint32_t DecodeRealAudioGroup(platform::File* output, const BoundCodec& codec, c
 }  // namespace
 
 uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
-                         ProgressControl* progress) {
+                         ProgressControl* progress, SourceDamage& damage) {
   // The job refuses these layouts before it decodes; the reader never reads
   // outside its buffers whoever calls it.
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
@@ -71,10 +71,15 @@ uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamIn
   for (uint32_t g = 0; g < groups; ++g) {
     SetProgress(progress, uint64_t{g} + 1, groups);
     const size_t read = ReadSource(input, group.data(), group.size());
-    total += DecodeRealAudioGroup(output, codec, group.data(), pcm, info, CompleteFrames(info, read));
+    const uint16_t frames = CompleteFrames(info, read);
+    total += DecodeRealAudioGroup(output, codec, group.data(), pcm, info, frames);
+    damage.audioBytesConverted += frames == info.interleaveFactor ? read : uint64_t{frames} * info.frameSize;
     StopIfRequested();
     // A file shorter than its header says ends with its last complete frame.
-    if (read < group.size()) break;
+    if (read < group.size()) {
+      damage.endsEarly = true;
+      break;
+    }
   }
   return FinishDecoding(output, info, total);
 }

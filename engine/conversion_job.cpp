@@ -34,6 +34,7 @@ struct Job {
   PcmFormat format{};
   uint32_t dataSizeOffset = 0;  // nonzero once the WAV header is written
   uint64_t dataBytes = 0;       // PCM bytes in the finished WAV
+  SourceDamage damage;          // what the parse and the reader found wrong with the source
 };
 
 // Closes a file the job does not keep: an unfinished output is removed.
@@ -66,9 +67,22 @@ void RefuseOversizedOutput(const Job& job) {
   if (kWavHeaderBytes - 8 + projectedData > std::numeric_limits<uint32_t>::max()) RaiseError(kErrOutputTooLarge);
 }
 
+// The seconds of audio delivered, and of the audio announced at the same
+// rate of PCM per compressed byte (at the stream's nominal rate when nothing
+// was decoded).
+void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat& format) {
+  if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
+  if (damage.audioBytesConverted != 0) {
+    damage.secondsAnnounced =
+        damage.secondsConverted * double(damage.audioBytesAnnounced) / double(damage.audioBytesConverted);
+  }
+}
+
 void ParseSource(Job& job) {
   // A file that is not RealAudio is 105, whatever code the parser stored.
-  if (!ParseBySignature(State().sourceFile, job.info)) RaiseError(kErrNotRealAudio);
+  if (!ParseBySignature(State().sourceFile, job.info, &job.damage, &State().stopRequested)) {
+    RaiseError(kErrNotRealAudio);
+  }
   if (!StreamLayoutSupported(job.info)) RaiseError(kErrUnsupportedLayout);
 }
 
@@ -91,11 +105,12 @@ void ConvertStream(Job& job) {
 
   const uint32_t dataBytes =
       job.info.signature == kSignatureRealAudio
-          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl)
-          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl);
+          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage)
+          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage);
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
+  MeasureConverted(job.damage, dataBytes, job.format);
 
   job.dataBytes = dataBytes;
   if (writesFile) {
@@ -122,6 +137,7 @@ void FinishStoppedOutput(Job& job) {
   const uint32_t listSizeOffset = WriteInfoList(output, job.info);
   PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
   job.dataBytes = dataBytes;
+  MeasureConverted(job.damage, dataBytes, job.format);
 }
 
 // Closes both files, putting a finished output in place of the destination,
@@ -189,8 +205,8 @@ void RunConversionThread(void*) { RunConversion(); }
 
 // The one place where a job's result is stored: lastError carries the failing
 // code (0 otherwise), so that the error box shows exactly this job's failure.
-// `side` and the OS's reason go with a failure only; what was kept (the job)
-// with a success or a stop.
+// `side` and the OS's reason go with a failure only; what was kept with a
+// success or a stop; the damage found in the source with every outcome.
 void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = FailedSide::None, int systemError = 0,
                     const Job* job = nullptr) {
   ConversionState& state = State();
@@ -201,7 +217,8 @@ void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = Failed
                               .side = failed ? side : FailedSide::None,
                               .systemError = failed ? systemError : 0,
                               .dataBytes = kept ? job->dataBytes : 0,
-                              .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0};
+                              .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
+                              .damage = job != nullptr ? job->damage : SourceDamage{}};
   state.lastError = state.jobResult.code;
 }
 
@@ -229,10 +246,10 @@ FailedSide SideOf(ErrorCode code) {
 
 // A failed worker: raised 0 means the failing step stored its code. The OS's
 // reason goes with it where the failure is a file's or the device's.
-void StoreFailure(ErrorCode code, int reason) {
+void StoreFailure(ErrorCode code, int reason, const Job& job) {
   if (code == kNoError) code = State().lastError.load();
   const FailedSide side = SideOf(code);
-  StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason);
+  StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason, &job);
 }
 
 }  // namespace
@@ -296,16 +313,16 @@ void RunConversion() {
     if (code == kNoError) {
       StoreJobResult(JobOutcome::Stopped, kNoError, FailedSide::None, 0, &job);
     } else {
-      StoreFailure(code, platform::LastSystemError());
+      StoreFailure(code, platform::LastSystemError(), job);
     }
   } else if (failed) {
     const int reason = platform::LastSystemError();  // before closing can touch it
     EndFailedJob(job);
-    StoreFailure(code, reason);
+    StoreFailure(code, reason, job);
   } else if ((code = CloseSinks()) != kNoError) {
     const int reason = platform::LastSystemError();
     EndFailedJob(job);
-    StoreFailure(code, reason);
+    StoreFailure(code, reason, job);
   } else {
     ReleaseCodec(job.codec);
     StoreJobResult(JobOutcome::Succeeded, kNoError, FailedSide::None, 0, &job);
