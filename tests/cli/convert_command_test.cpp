@@ -69,7 +69,7 @@ TEST(ConvertCommand, OptionSpellings) {
     ASSERT_GE(wav.size(), 44u) << arguments;
     EXPECT_EQ(Le32At(wav, 24), 44100u) << arguments;
     // --quiet (-q) leaves out the line on success.
-    EXPECT_EQ(run.out.empty(), arguments.find('q') != std::string::npos) << arguments;
+    EXPECT_EQ(run.out.empty(), std::string(spelling).find('q') != std::string::npos) << arguments;
   }
   // "--" ends the options: a file whose name starts with '-'.
   test::WriteWholeFile(folder + "/-x.ra", SmallRa());
