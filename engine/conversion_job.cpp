@@ -5,6 +5,7 @@
 #include <new>
 
 #include "audio/resampler.h"
+#include "audio/routing_thread.h"
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
@@ -99,6 +100,9 @@ void ConvertStream(Job& job) {
   if (writesFile) {
     RefuseOversizedOutput(job);
     job.dataSizeOffset = WriteWavHeader(state.outputFile, job.format);
+    // Resampling beside decoding, where the thread can be had; the output
+    // is the same either way.
+    StartRoutingThread(state.outputFile, job.info);
   } else {
     OpenPlayback(job.format);
   }
@@ -171,6 +175,7 @@ void DiscardSinks() {
 
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
+  EndRoutingThread();  // it writes to the output: before the files close
   DiscardSinks();
   ReleaseResampler();
   ReleaseCodec(job.codec);
@@ -183,6 +188,9 @@ void EndFailedJob(Job& job) {
 ErrorCode EndStoppedJob(Job& job) {
   ErrorCode code = kNoError;
   if (job.dataSizeOffset != 0) {
+    // The blocks already queued for the routing thread are part of what was
+    // converted: they go into the file before its end is written.
+    EndRoutingThread();
     try {
       if (platform::FileIsRegular(State().outputFile)) FinishStoppedOutput(job);
       CommitOutput();
@@ -296,17 +304,8 @@ void RunConversion() {
   Job job;
   ResetPlayback();
 
-  bool failed = false;
   ErrorCode code = kNoError;
-  try {
-    ConvertStream(job);
-  } catch (const RaisedError& error) {
-    failed = true;
-    code = error.code;
-  } catch (const std::bad_alloc&) {
-    failed = true;
-    code = kErrOutOfMemory;
-  }
+  bool failed = CatchFailure([&job] { ConvertStream(job); }, code);
   // Raised 0: a stop request, or a failure whose code the failing step stored.
   if (failed && code == kNoError && State().stopRequested) {
     code = EndStoppedJob(job);

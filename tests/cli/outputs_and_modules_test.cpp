@@ -40,10 +40,9 @@ TEST(ConcurrentConversions, ToOneDestinationLeaveOneWholeWav) {
   const std::string destination = folder + "/song.wav";
   std::string statuses;
   // --force: each may replace what the other has put there.
-  ASSERT_EQ(test::RunCommand("sh -c " + Quote(Cli() + " convert --force -o " + destination + " " + sourcePaths[0] +
-                                              " >/dev/null 2>&1 & a=$!; " + Cli() + " convert --force -o " + destination +
-                                              " " + sourcePaths[1] +
-                                              " >/dev/null 2>&1 & b=$!; wait $a; echo $?; wait $b; echo $?"),
+  const std::string first = Cli() + " convert --force -o " + destination + " " + sourcePaths[0] + " >/dev/null 2>&1";
+  const std::string second = Cli() + " convert --force -o " + destination + " " + sourcePaths[1] + " >/dev/null 2>&1";
+  ASSERT_EQ(test::RunCommand("sh -c " + Quote(first + " & a=$!; " + second + " & b=$!; wait $a; echo $?; wait $b; echo $?"),
                              &statuses),
             0);
   EXPECT_EQ(statuses, "0\n0\n");

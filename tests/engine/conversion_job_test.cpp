@@ -179,28 +179,38 @@ TEST_F(ConversionJobTest, StopDuringThirdOfFiveGroupsDeliversThree) {
 }
 
 // Python's wave module (strict about sizes) opens a stopped conversion with
-// the frames that were written, also when they are an odd number of bytes.
+// the frames that were written, also when they are an odd number of bytes,
+// and when resampling ran beside the decoding (its queued blocks are kept).
 TEST_F(ConversionJobTest, StoppedWavOpensInPythonWave) {
   struct Case {
     int stopAt;
     uint16_t bits;
-    uint32_t keptBytes;
+    OutputMode mode;
+    uint16_t frameSize;
+    uint32_t keptBytes;  // 0: whatever the resampler had made of the groups
   };
-  for (const Case c : {Case{60, 16, 3 * 2 * 21}, Case{20, 8, 21}}) {
+  for (const Case c : {Case{60, 16, OutputMode::UseOriginal, 21, 3 * 2 * 21},
+                       Case{20, 8, OutputMode::UseOriginal, 21, 21},
+                       Case{60, 16, OutputMode::ResampleForCD, 1000, 0}}) {
     RaHeader header = PlainHeader();
     header.bitsPerSample = c.bits;
-    header.frameSize = 21;
+    header.frameSize = c.frameSize;
     FrontEndRecord stopping;
     stopping.stopAtPosition = c.stopAt;
-    ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", test::RaFile(header, test::RandomBytes(5 * 21, 3))), output,
-                             OutputSink::FileQuiet, OutputMode::UseOriginal, stopping));
+    const std::string source = test::WriteFixture("in.ra", test::RaFile(header, test::RandomBytes(5 * c.frameSize, 3)));
+    ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, c.mode, stopping));
     ASSERT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
-    EXPECT_EQ(State().jobResult.dataBytes, c.keptBytes);
+    const uint64_t kept = State().jobResult.dataBytes;
+    if (c.keptBytes != 0) EXPECT_EQ(kept, c.keptBytes);
+    const std::string wav = FileOf(output);
+    const uint32_t frameBytes = test::Le16At(wav, 32);
+    ASSERT_GT(kept, 0u);
+    EXPECT_EQ(Le32At(wav, 40), kept);
     std::string printed;
     ASSERT_EQ(test::RunCommand("python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
                                "print(w.getnframes(), w.getsampwidth())\" " + output + " 2>&1", &printed),
               0) << printed;
-    EXPECT_EQ(printed, std::to_string(c.keptBytes / (c.bits / 8)) + " " + std::to_string(c.bits / 8) + "\n");
+    EXPECT_EQ(printed, std::to_string(kept / frameBytes) + " " + std::to_string(c.bits / 8) + "\n");
   }
   ExpectNothingLeftOpen();
 }
@@ -496,7 +506,9 @@ TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenDirectly) {
   EXPECT_EQ(Le32At(streamed, 4), 0u);
   EXPECT_EQ(Le32At(streamed, 40), 0u);
   EXPECT_EQ(Le32At(streamed, listSizeOffset), listSizeOffset);
-  for (size_t offset : {size_t{4}, size_t{40}, size_t{listSizeOffset}}) streamed.replace(offset, 4, wav.substr(offset, 4));
+  for (size_t offset : {size_t{4}, size_t{40}, size_t{listSizeOffset}}) {
+    streamed.replace(offset, 4, wav.substr(offset, 4));
+  }
   EXPECT_EQ(streamed, wav);
   ExpectNothingLeftOpen();
 }

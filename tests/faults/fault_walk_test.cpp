@@ -127,8 +127,9 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
   const bool playback = sink == OutputSink::Playback;
   const std::string dir = test::ScratchDir();
   const std::string outputDir = test::ScratchDir();
-  std::vector<FaultKind> kinds = {FaultKind::Read,         FaultKind::Write,       FaultKind::Seek, FaultKind::LibraryLoad,
-                                  FaultKind::SymbolLookup, FaultKind::ThreadStart, FaultKind::Close};
+  std::vector<FaultKind> kinds = {FaultKind::Read,        FaultKind::Write,        FaultKind::Seek,
+                                  FaultKind::LibraryLoad, FaultKind::SymbolLookup, FaultKind::ThreadStart,
+                                  FaultKind::Close};
   if (playback) kinds.push_back(FaultKind::Device);
   int failurePoints = 0;
   for (const Source& source : Sources()) {
