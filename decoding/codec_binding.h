@@ -10,7 +10,7 @@ struct Library;
 
 namespace tonvert {
 
-// The entry points of the bound module, process-wide (one job at a time).
+// The entry points of a bound module.
 struct CodecEntryPoints {
   InitDecoderFn initDecoder;
   FreeDecoderFn freeDecoder;
@@ -18,20 +18,34 @@ struct CodecEntryPoints {
   SetFlavorFn setFlavor;  // optional
 };
 
-CodecEntryPoints& Codec();
-// The format handed to InitDecoder; stays in place for the whole conversion.
-CodecFormat& CurrentCodecFormat();
+// One job's codec: the module, its entry points and the format handed to
+// InitDecoder. A module may keep the format's address, so the record stays
+// in place (it is not copied) from BindCodec to ReleaseCodec.
+struct BoundCodec {
+  platform::Library* module = nullptr;
+  CodecEntryPoints entryPoints{};
+  CodecFormat format{};
+  bool decoderReady = false;  // InitDecoder succeeded: FreeDecoder is due
+
+  BoundCodec() = default;
+  BoundCodec(const BoundCodec&) = delete;
+  BoundCodec& operator=(const BoundCodec&) = delete;
+};
 
 // 1 to 32 letters, digits and '_': the only names that reach the loader.
 bool IsValidCodecName(const char* name);
 
-// Loads and initialises the module. nullptr with lastError 106 (missing,
-// invalid name, or a required entry point missing) or 107 (InitDecoder
-// refused; the module is released again).
-platform::Library* BindCodec(const StreamInfo& info);
+// Loads and initialises the module into codec. False with lastError 106
+// (missing, invalid name, or a required entry point missing) or 107
+// (InitDecoder refused; the module is released again), codec left unbound.
+bool BindCodec(const StreamInfo& info, BoundCodec& codec);
+// Calls FreeDecoder when it is due and unloads the module; the record is
+// unbound afterwards, so no entry point of a released module stays callable.
+void ReleaseCodec(BoundCodec& codec);
 
-// The folder searched before the platform's library search; by default
-// ../lib/tonvert/ beside the executable. Tests point it at their build tree.
+// The one folder modules are loaded from: ../lib/tonvert/ beside the
+// executable. The programs never change it; tests that load modules from a
+// folder of their own set it here.
 void SetCodecFolder(const char* folder);
 
 }  // namespace tonvert

@@ -30,6 +30,7 @@ struct Reading {
   platform::File* input;
   platform::File* output;
   StreamInfo& info;
+  const BoundCodec& codec;
   ProgressControl* progress;
   SourceDamage& damage;
   uint64_t groupBytes;       // interleaved: the group; not interleaved: the largest frame
@@ -48,8 +49,6 @@ struct Reading {
   bool skippedForGroupStart = false;
   uint32_t total = 0;
 };
-
-bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
 
 // Refuses what the packet loop cannot gather within its buffers (the job has
 // refused it already; the reader never reads outside its buffers whoever
@@ -70,14 +69,14 @@ uint32_t DecodeRealMediaGroup(Reading& reading, uint32_t frameBytes) {
   const StreamInfo& info = reading.info;
   uint32_t count = 0;
   if (!IsInterleaved(info)) {
-    return DecodeAndRoute(reading.output, reading.group.data(), frameBytes, reading.pcm, count, info);
+    return DecodeAndRoute(reading.output, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, info);
   }
   ReorderGroup(reading.group.data(), reading.gather.data(), static_cast<uint32_t>(reading.groupBytes),
                info.interleaveFactor);
   uint32_t delivered = 0;
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {
-    delivered += DecodeAndRoute(reading.output, reading.gather.data() + size_t{i} * info.frameSize, info.frameSize,
-                                reading.pcm, count, info);
+    delivered += DecodeAndRoute(reading.output, reading.codec, reading.gather.data() + size_t{i} * info.frameSize,
+                                info.frameSize, reading.pcm, count, info);
   }
   return delivered;
 }
@@ -169,20 +168,21 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
 
 }  // namespace
 
-uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress,
-                         SourceDamage& damage) {
+uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
+                         ProgressControl* progress, SourceDamage& damage) {
   SetGeometry(info);
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
   Reading reading{.input = input,
                   .output = output,
                   .info = info,
+                  .codec = codec,
                   .progress = progress,
                   .damage = damage,
                   .groupBytes = groupBytes,
                   .group = AllocateBuffer(groupBytes),
                   .gather = AllocateBuffer(interleaved ? groupBytes : 0),
-                  .pcm = AllocateBuffer(PcmBufferSize(info, interleaved ? info.frameSize : kMaxPayload))};
+                  .pcm = AllocateBuffer(PcmBufferSize(info, codec, interleaved ? info.frameSize : kMaxPayload))};
   if (platform::FileLength(input) < 0) RaiseError(kErrReadFile);
   reading.unitsExpected = interleaved ? info.audioBytes / groupBytes : info.audioBytes;
 

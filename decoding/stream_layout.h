@@ -11,6 +11,9 @@ namespace tonvert {
 constexpr uint32_t kFrameBufferBytes = 1024;    // one reassembled .ra frame
 constexpr uint32_t kGatherBufferBytes = 20000;  // one reordered .rm group
 
+// A stream whose frames arrive in interleaved groups of interleaveFactor.
+inline bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
+
 // False for a layout the readers cannot handle (the job then fails with 111):
 // a PCM format other than 1 or 2 channels of 8 or 16 bits at a nonzero rate;
 // a zero interleaveFactor; a .ra stream with a zero frame, or interleaved

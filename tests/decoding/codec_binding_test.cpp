@@ -40,7 +40,8 @@ TEST(BindCodec, InvalidNameIs106WithoutLoading) {
   platform::ArmFault(platform::FaultKind::LibraryLoad, 0);  // count only
   for (const char* name : {"../../tmp/x", "", "te st", "x.so"}) {
     State().lastError = kNoError;
-    EXPECT_EQ(BindCodec(InfoFor(name)), nullptr);
+    BoundCodec codec;
+    EXPECT_FALSE(BindCodec(InfoFor(name), codec));
     EXPECT_EQ(State().lastError, kErrNoCodec);
   }
   EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::LibraryLoad), 0u);
@@ -52,33 +53,37 @@ TEST(BindCodec, InvalidNameIs106WithoutLoading) {
 TEST(BindCodec, LoadsFromCodecFolderAndInitialises) {
   test::HeldTestModule held;
   ASSERT_TRUE(held.loaded());
-  platform::Library* module = BindCodec(InfoFor("test"));
-  ASSERT_NE(module, nullptr);
-  ASSERT_NE(Codec().decode, nullptr);
-  EXPECT_EQ(CurrentCodecFormat().sampleRate, 22050u);
-  EXPECT_EQ(CurrentCodecFormat().bitsPerSample, 16u);
-  EXPECT_EQ(CurrentCodecFormat().channels, 2u);
+  BoundCodec codec;
+  ASSERT_TRUE(BindCodec(InfoFor("test"), codec));
+  ASSERT_NE(codec.entryPoints.decode, nullptr);
+  EXPECT_TRUE(codec.decoderReady);
+  EXPECT_EQ(codec.format.sampleRate, 22050u);
+  EXPECT_EQ(codec.format.bitsPerSample, 16u);
+  EXPECT_EQ(codec.format.channels, 2u);
   const TestModuleCounts counts = held.Counts();
   EXPECT_EQ(counts.initDecoder, 1u);
   EXPECT_EQ(counts.lastFormat.sampleRate, 22050u);
   EXPECT_EQ(counts.lastFormat.channels, 2u);
   EXPECT_EQ(counts.setFlavor, 1u);
   EXPECT_EQ(counts.lastFlavor, 2u);
-  Codec().freeDecoder();
-  platform::LibraryRelease(module);
+  ReleaseCodec(codec);
+  EXPECT_EQ(held.Counts().freeDecoder, 1u);
+  EXPECT_EQ(codec.module, nullptr);
+  EXPECT_EQ(codec.entryPoints.decode, nullptr);
   EXPECT_TRUE(held.ReleaseAndCheckUnloaded());
 }
 
 TEST(BindCodec, SetFlavorIsOptional) {
-  platform::Library* module = BindCodec(InfoFor("noflavor"));
-  ASSERT_NE(module, nullptr);
-  EXPECT_EQ(Codec().setFlavor, nullptr);
-  Codec().freeDecoder();
-  platform::LibraryRelease(module);
+  BoundCodec codec;
+  ASSERT_TRUE(BindCodec(InfoFor("noflavor"), codec));
+  EXPECT_EQ(codec.entryPoints.setFlavor, nullptr);
+  ReleaseCodec(codec);
 }
 
 TEST(BindCodec, MissingEntryPointIs106AndReleasesModule) {
-  EXPECT_EQ(BindCodec(InfoFor("nofree")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("nofree"), codec));
+  EXPECT_EQ(codec.module, nullptr);
   EXPECT_EQ(State().lastError, kErrNoCodec);
   EXPECT_FALSE(test::ModuleMapped("ra32nofree.so"));
 }
@@ -86,7 +91,9 @@ TEST(BindCodec, MissingEntryPointIs106AndReleasesModule) {
 TEST(BindCodec, RefusedInitIs107AndReleasesModule) {
   test::HeldTestModule held;
   held.RefuseInit(true);
-  EXPECT_EQ(BindCodec(InfoFor("test")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("test"), codec));
+  EXPECT_FALSE(codec.decoderReady);
   EXPECT_EQ(State().lastError, kErrCodecInit);
   EXPECT_EQ(held.Counts().freeDecoder, 0u);
   EXPECT_TRUE(held.ReleaseAndCheckUnloaded());
@@ -103,7 +110,8 @@ TEST(BindCodec, NeverLoadsRelativeToWorkingFolder) {
   std::filesystem::copy_file(module, work + "/lib/tonvert/ra32stray.so");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(work + "/sub");
-  EXPECT_EQ(BindCodec(InfoFor("stray")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("stray"), codec));
   EXPECT_EQ(State().lastError, kErrNoCodec);
   std::filesystem::current_path(before);
 }
@@ -111,12 +119,11 @@ TEST(BindCodec, NeverLoadsRelativeToWorkingFolder) {
 TEST(BindCodec, SetCodecFolderChangesWhereModulesAreFound) {
   const std::string folder = test::ScratchDir();
   std::filesystem::copy_file(test::CodecDir() + "ra32test.so", folder + "/ra32moved.so");
-  EXPECT_EQ(BindCodec(InfoFor("moved")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("moved"), codec));
   SetCodecFolder(folder.c_str());  // without the trailing '/'
-  platform::Library* module = BindCodec(InfoFor("moved"));
-  ASSERT_NE(module, nullptr);
-  Codec().freeDecoder();
-  platform::LibraryRelease(module);
+  ASSERT_TRUE(BindCodec(InfoFor("moved"), codec));
+  ReleaseCodec(codec);
 }
 
 }  // namespace
