@@ -3,7 +3,7 @@
 # general help, then the help of each command it lists that adds to it, run
 # through help2man with the extra sections of an include file. Nothing of the
 # help is kept here.
-#   tools/make-cli-manpage.sh BINARY VERSION INCLUDE OUTPUT
+#   [HELP2MAN=PATH] tools/make-cli-manpage.sh BINARY VERSION INCLUDE OUTPUT
 set -euo pipefail
 export LC_ALL=C
 binary="$1" version="$2" include="$3" output="$4"
@@ -59,7 +59,7 @@ exec cat '$work/help.txt'
 WRAPPER
 chmod +x "$work/bin/tonvert-cli"
 
-help2man --no-info --section=1 --source="TonVert $version" --manual="User Commands" \
+"${HELP2MAN:-help2man}" --no-info --section=1 --source="TonVert $version" --manual="User Commands" \
   --version-string="tonvert-cli $version" --include="$include" \
   --name="turn RealAudio and RealMedia files into WAV files or sound" \
   --output="$work/page.1" "$work/bin/tonvert-cli"
