@@ -106,6 +106,17 @@ else
   fail "the unpacked tonvert-cli did not convert the sample: $(cat "$work/convert.log")"
 fi
 
+# Where the program says it finds its modules, when it has a command for that:
+# the package's own, every one usable.
+cli="$root/usr/bin/tonvert-cli"
+if "$cli" codecs --help >/dev/null 2>&1; then
+  listing="$("$cli" codecs 2>&1)" || fail "tonvert-cli codecs failed: $listing"
+  listed="$(grep -oE '/[^ ]*ra32[^ ]*\.so' <<<"$listing" | xargs -r realpath -m | sort)"
+  packaged="$(printf '%s\n' "$root"/usr/lib/tonvert/ra32*.so | sort)"
+  [ "$listed" = "$packaged" ] || fail "tonvert-cli codecs lists other modules than the package's: $listing"
+  if grep -q "not a usable module" <<<"$listing"; then fail "tonvert-cli codecs: $listing"; fi
+fi
+
 # The unpacked tonvert starts with the sample on the offscreen platform and
 # stays up, with nothing of the build tree mapped, until it is closed.
 mkdir -m 700 "$work/runtime" "$work/config"
