@@ -40,24 +40,30 @@ int RunInfoCommand(int argc, char** argv) {
   }
   const std::string path = FullPath(argv[0]);
   StreamInfo info;
-  if (!IdentifySourceFile(path.c_str(), info)) {
-    std::fprintf(stderr, "%s\n", ErrorText(State().lastError).c_str());
+  // A file whose codec has no module is still described, then refused as convert refuses it.
+  const bool identified = IdentifySourceFile(path.c_str(), info);
+  const ErrorCode code = State().lastError;
+  if (!identified && code != kErrNoCodec) {
+    std::fprintf(stderr, "%s\n", ErrorMessage(code).c_str());
     return 1;
   }
   const FileInfoTexts texts = DescribeFile(info);
   std::printf("Name: %s\n", path.c_str());
-  std::printf("Codec: %s\n", Windows1252ToUtf8(texts.codec).c_str());
+  std::printf("Codec: %s\n", SourceTextToUtf8(texts.codecWithName).c_str());
+  if (!texts.duration.empty()) std::printf("Duration: %s\n", texts.duration.c_str());
   std::printf("File length: %s\n", texts.fileLength.c_str());
   std::printf("Info: %s\n", texts.info.c_str());
-  std::printf("Title: %s\n", Windows1252ToUtf8(texts.title).c_str());
-  std::printf("Author: %s\n", Windows1252ToUtf8(texts.author).c_str());
-  std::printf("(C): %s\n", Windows1252ToUtf8(texts.copyright).c_str());
+  std::printf("Title: %s\n", SourceTextToUtf8(texts.title).c_str());
+  std::printf("Author: %s\n", SourceTextToUtf8(texts.author).c_str());
+  std::printf("(C): %s\n", SourceTextToUtf8(texts.copyright).c_str());
   std::printf("Options:\n");
   const OptionList options = BuildOptionList(info);
   for (size_t i = 0; i < options.entries.size(); ++i) {
     std::printf("%s%zu %s\n", static_cast<int>(i) == options.selected ? "* " : "  ", i, options.entries[i].c_str());
   }
-  return 0;
+  std::fflush(stdout);  // the refusal follows the description, also when both go to one pipe
+  if (!identified) std::fprintf(stderr, "%s\n", ErrorMessage(code).c_str());
+  return identified ? 0 : 1;
 }
 
 }  // namespace tonvert::cli

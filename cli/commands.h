@@ -7,5 +7,6 @@ namespace tonvert::cli {
 int RunInfoCommand(int argc, char** argv);
 int RunConvertCommand(int argc, char** argv);
 int RunPlayCommand(int argc, char** argv);
+int RunCodecsCommand(int argc, char** argv);
 
 }  // namespace tonvert::cli

@@ -89,7 +89,7 @@ void WaitForJob(bool drawBar) {
 }
 
 int ReportFailure(const std::string& source) {
-  std::fprintf(stderr, "tonvert-cli: %s: %s\n", source.c_str(), ErrorText(State().jobResult.code).c_str());
+  std::fprintf(stderr, "tonvert-cli: %s: %s\n", source.c_str(), ErrorMessage(State().jobResult.code).c_str());
   return 1;
 }
 

@@ -15,6 +15,7 @@ const char kUsage[] =
     "  info FILE      show what the file holds and the output options it offers\n"
     "  convert FILE   write the audio as a RIFF WAVE file (see 'tonvert-cli convert --help')\n"
     "  play FILE      play the audio on the sound card (see 'tonvert-cli play --help')\n"
+    "  codecs         list the codec modules found and the codec each decodes\n"
     "\n"
     "Exit status: 0 on success, 1 when the file or the job fails (the message goes to\n"
     "standard error), 2 on a usage error.\n";
@@ -28,6 +29,7 @@ const Command kCommands[] = {
     {"info", tonvert::cli::RunInfoCommand},
     {"convert", tonvert::cli::RunConvertCommand},
     {"play", tonvert::cli::RunPlayCommand},
+    {"codecs", tonvert::cli::RunCodecsCommand},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The codec modules: libavcodec's decoders behind the module entry points.
 set(TONVERT_CODEC_COMMON module_entry_points.cpp avcodec_decoder.cpp)
 foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp" "sipr:sipr_module.cpp"
-                                  "dnet:dnet_module.cpp")
+                                  "dnet:dnet_module.cpp" "cook:genr_module.cpp" "atrc:genr_module.cpp"
+                                  "raac:aac_module.cpp" "racp:aac_module.cpp")
   string(REPLACE ":" ";" pair ${codec_and_source})
   list(GET pair 0 codec)
   list(GET pair 1 source)
@@ -12,6 +13,7 @@ foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp"
   # keeps them instead of leaking them on every conversion.
   target_link_options(ra32${codec} PRIVATE -Wl,-z,nodelete)
 endforeach()
+target_compile_definitions(ra32atrc PRIVATE TONVERT_CODEC_ATRAC3)
 
 # The test module and its variants exist only for the tests.
 if(TONVERT_BUILD_TESTS)

@@ -1,8 +1,11 @@
 #include "decoding/codec_binding.h"
 
+#include <algorithm>
 #include <string>
 
+#include "core/conversion_state.h"
 #include "core/error_code.h"
+#include "decoding/interleaver.h"
 #include "platform/library.h"
 
 namespace tonvert {
@@ -46,6 +49,12 @@ platform::Library* FailBinding(platform::Library* module, ErrorCode code) {
   return nullptr;
 }
 
+platform::Library* FailMissingModule(const char* codecName) {
+  FailBinding(nullptr, kErrNoCodec);
+  NoteMissingModule(codecName);
+  return nullptr;
+}
+
 }  // namespace
 
 CodecEntryPoints& Codec() { return g_codec; }
@@ -61,15 +70,15 @@ bool IsValidCodecName(const char* name) {
 }
 
 platform::Library* BindCodec(const StreamInfo& info) {
-  // The name comes from the file: only a plain name may reach the loader.
-  if (!IsValidCodecName(info.codecName)) return FailBinding(nullptr, kErrNoCodec);
-  platform::Library* module = LoadModule(std::string("ra32") + info.codecName + ".so");
-  if (module == nullptr) return FailBinding(nullptr, kErrNoCodec);
+  State().missingCodec.clear();
+  platform::Library* module = LoadCodecModule(info.codecName);
+  if (module == nullptr) return FailMissingModule(info.codecName);
 
   g_codec.initDecoder = reinterpret_cast<InitDecoderFn>(platform::LibrarySymbol(module, "InitDecoder"));
   g_codec.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(module, "FreeDecoder"));
   g_codec.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(module, "Decode"));
   g_codec.setFlavor = reinterpret_cast<SetFlavorFn>(platform::LibrarySymbol(module, "SetFlavor"));
+  g_codec.setCodecData = reinterpret_cast<SetCodecDataFn>(platform::LibrarySymbol(module, "SetCodecData"));
   if (g_codec.initDecoder == nullptr || g_codec.freeDecoder == nullptr || g_codec.decode == nullptr) {
     return FailBinding(module, kErrNoCodec);
   }
@@ -79,10 +88,40 @@ platform::Library* BindCodec(const StreamInfo& info) {
   g_codecFormat.channels = info.channels;
   // A refused format leaves no decoder to free, so the module goes at once.
   if (g_codec.initDecoder(&g_codecFormat) != 0) return FailBinding(module, kErrCodecInit);
+  if (g_codec.setCodecData != nullptr) {
+    const uint32_t length = std::min<uint32_t>(info.codecDataSize, kMaxCodecDataSize);
+    const CodecSetup setup{length != 0 ? info.codecData : nullptr, length, CodedPacketSize(info)};
+    if (g_codec.setCodecData(&setup) != 0) {
+      g_codec.freeDecoder();
+      return FailBinding(module, kErrCodecInit);
+    }
+  }
 
   if (g_codec.setFlavor != nullptr) g_codec.setFlavor(info.flavor);
   return module;
 }
+
+void NoteMissingModule(const char* codecName) {
+  SetLastError(kErrNoCodec);
+  // Only a plain name is worth repeating to the user.
+  State().missingCodec = IsValidCodecName(codecName) ? codecName : "";
+}
+
+platform::Library* LoadCodecModule(const char* codecName) {
+  // The name comes from the file: only a plain name may reach the loader.
+  if (!IsValidCodecName(codecName)) return nullptr;
+  return LoadModule(CodecModuleFileName(codecName));
+}
+
+uint32_t CodedPacketSize(const StreamInfo& info) {
+  if (UsesGenericInterleaver(info)) return info.subPacketSize;
+  if (HasVariableFrames(info)) return 0;
+  return info.frameSize;
+}
+
+std::string CodecModuleFileName(const char* codecName) { return std::string("ra32") + codecName + ".so"; }
+
+const std::string& CodecModuleFolder() { return CodecFolder(); }
 
 void SetCodecFolder(const char* folder) {
   std::string text = folder;

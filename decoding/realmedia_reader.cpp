@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "decoding/block_decoding.h"
+#include "decoding/generic_deinterleave.h"
+#include "decoding/interleaver.h"
 #include "decoding/group_reorder.h"
 #include "decoding/stream_layout.h"
+#include "decoding/variable_frames.h"
 #include "core/error_code.h"
 #include "formats/field_reader.h"
 #include "formats/realmedia.h"
@@ -39,7 +42,8 @@ struct Walk {
   uint32_t total = 0;
 };
 
-bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
+// Frames of varying size come a block a packet, whatever the factor says.
+bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1 && !HasVariableFrames(info); }
 
 // Refuses what the packet loop cannot gather within its buffers (the job has
 // refused it already; the reader never reads outside its buffers whoever
@@ -59,7 +63,9 @@ void SetGeometry(StreamInfo& info) {
 uint32_t DecodeRealMediaGroup(Walk& walk, uint32_t frameBytes) {
   const StreamInfo& info = walk.info;
   uint32_t count = 0;
+  if (HasVariableFrames(info)) return DecodeVariableFrames(walk.output, walk.group.data(), frameBytes, walk.pcm, info);
   if (!IsInterleaved(info)) return DecodeAndRoute(walk.output, walk.group.data(), frameBytes, walk.pcm, count, info);
+  if (UsesGenericInterleaver(info)) return DecodeGenericGroup(walk.output, walk.group.data(), walk.gather, walk.pcm, info);
   ReorderGroup(walk.group.data(), walk.gather.data(), static_cast<uint32_t>(walk.groupBytes), info.interleaveFactor);
   uint32_t delivered = 0;
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {

@@ -6,7 +6,6 @@
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
-#include "decoding/stream_layout.h"
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "engine/identify.h"
@@ -40,16 +39,10 @@ void SetProgress(int position) {
   if (progress != nullptr && progress->setPosition != nullptr) progress->setPosition(progress->context, position);
 }
 
-void ParseSource(Job& job) {
-  // A file that is not RealAudio is 105, whatever code the parser stored.
-  if (!ParseBySignature(State().sourceFile, job.info)) RaiseError(kErrNotRealAudio);
-  if (!StreamLayoutSupported(job.info)) RaiseError(kErrUnsupportedLayout);
-}
-
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   ConversionState& state = State();
-  ParseSource(job);
+  ClassifySource(state.sourceFile, job.info);  // as the Load command does
 
   job.codecModule = BindCodec(job.info);
   if (job.codecModule == nullptr) RaiseError(kNoError);  // BindCodec stored 106 or 107

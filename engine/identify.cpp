@@ -1,6 +1,8 @@
 #include "engine/identify.h"
 
 #include "core/conversion_state.h"
+#include "decoding/codec_modules.h"
+#include "decoding/stream_layout.h"
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
 #include "formats/realmedia.h"
@@ -25,7 +27,13 @@ bool ParseBySignature(platform::File* file, StreamInfo& info) {
   return parsed;
 }
 
+void ClassifySource(platform::File* file, StreamInfo& info) {
+  if (!ParseBySignature(file, info)) RaiseError(kNoError);  // the parser stored its code
+  if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
+}
+
 bool IdentifySourceFile(const char* path, StreamInfo& info) {
+  State().missingCodec.clear();
   platform::File* file = platform::FileOpenRead(path);
   if (file == nullptr) {
     SetLastError(kErrOpenFile);
@@ -33,13 +41,14 @@ bool IdentifySourceFile(const char* path, StreamInfo& info) {
   }
   bool accepted = false;
   try {
-    accepted = ParseBySignature(file, info);  // a parser's own code stays in lastError
+    ClassifySource(file, info);
+    accepted = true;
   } catch (const RaisedError& error) {
     if (error.code != kNoError) SetLastError(error.code);
     accepted = false;
   }
   platform::FileClose(file);
-  return accepted;
+  return accepted && RequireCodecModule(info.codecName);
 }
 
 }  // namespace tonvert

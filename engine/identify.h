@@ -13,10 +13,17 @@ namespace tonvert {
 // signature. Shared by IdentifySourceFile and the conversion job.
 bool ParseBySignature(platform::File* file, StreamInfo& info);
 
-// Opens the file at `path` with a file object of its own, recognises it by its
-// first four bytes and fills `info` through the right parser. False with
-// lastError 103 (cannot open), 102 (short read), 105 (not RealAudio) or 108.
-// Writes only lastError of ConversionState.
+// How every front end and the job classify a source: ParseBySignature, then
+// the layout test. Raises the parser's code (0: already stored) when it does
+// not accept the file and 111 for a layout the readers cannot decode.
+void ClassifySource(platform::File* file, StreamInfo& info);
+
+// Opens the file at `path` with a file object of its own and classifies it
+// (ClassifySource), then looks for its codec's module. False with lastError
+// 103 (cannot open), 102 (short read), 105 (not RealAudio), 108, 111, or 106
+// (no module; missingCodec names the codec). `info` is filled whenever the
+// file was parsed, also when its codec has no module. Writes only lastError
+// and missingCodec of ConversionState.
 bool IdentifySourceFile(const char* path, StreamInfo& info);
 
 }  // namespace tonvert

@@ -7,7 +7,7 @@
 #include "ui/dialog.h"
 
 void ShowErrorBox() {
-  const std::string text = tonvert::ErrorText(tonvert::State().lastError);
+  const std::string text = tonvert::ErrorMessage(tonvert::State().lastError);
   QMessageBox box(QMessageBox::Critical, QStringLiteral("TonVert error"), QString::fromStdString(text),
                   QMessageBox::Ok, nullptr);
   box.setTextFormat(Qt::PlainText);

@@ -108,7 +108,7 @@ TEST(ConvertCommand, FailuresExitWith1AndTheJobsMessage) {
   } cases[] = {
       {test::ScratchDir() + "/missing.ra", "Errror opening file for reading"},
       {test::WriteFixture("nocodec.ra", SmallRa("nosuchcodec")),
-       "Does not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
+       "nosuchcodec: no codec module for this codec\nDoes not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
       {test::WriteFixture("riff.ra", "RIFF\x24\0\0\0WAVE"), "Not RealAudioFile"},
   };
   for (const Case& c : cases) {

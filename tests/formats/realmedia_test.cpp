@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/conversion_state.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
@@ -186,12 +188,29 @@ TEST(RealMedia, ChunkHeaderAtTheEndOfTheFile) {
   platform::FileClose(file);
 }
 
-TEST(RealMedia, RealWorldSampleHoldsNoRealAudioVersion4) {
+// A version-5 cook stream in genr groups, with its codec data.
+TEST(RealMedia, RealWorldSampleHoldsAVersion5CookStream) {
   const std::string bytes = test::ReadWholeFile(test::SampleDataDir() + "/Real.rm");
   ASSERT_FALSE(bytes.empty());
   StreamInfo info;
-  EXPECT_FALSE(Parse(bytes, info));
-  EXPECT_EQ(State().lastError, kErrNoRealAudioStream);
+  ASSERT_TRUE(Parse(bytes, info));
+  EXPECT_EQ(info.version, kRealAudioVersion5);
+  EXPECT_EQ(info.formatTag, kFormatTagRa5);
+  EXPECT_STREQ(info.codecName, "cook");
+  EXPECT_STREQ(info.interleaverId, "genr");
+  EXPECT_EQ(info.flavor, 21);
+  EXPECT_EQ(info.interleaveFactor, 16);
+  EXPECT_EQ(info.frameSize, 465);
+  EXPECT_EQ(info.subPacketSize, 93);
+  EXPECT_EQ(info.sampleRate, 44100);
+  EXPECT_EQ(info.bitsPerSample, 16);
+  EXPECT_EQ(info.channels, 2);
+  ASSERT_EQ(info.codecDataSize, 16u);
+  const uint8_t jointStereoSetup[8] = {0x01, 0x00, 0x00, 0x03, 0x08, 0x00, 0x00, 0x20};
+  EXPECT_EQ(std::memcmp(info.codecData, jointStereoSetup, 8), 0);
+  EXPECT_EQ(info.audioStream, 0);
+  EXPECT_STREQ(info.title, "A title");
+  EXPECT_EQ(info.audioBytes, 0u);  // the sample holds no packets
 }
 
 }  // namespace
