@@ -16,8 +16,9 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
                          uint16_t subPacketSize) {
   const uint32_t packetsPerFrame = frameSize / subPacketSize;
   for (uint32_t y = 0; y < rows; ++y) {
+    const uint32_t row = (y % 2 == 0 ? 0 : (rows + 1u) / 2) + y / 2;
     for (uint32_t x = 0; x < packetsPerFrame; ++x) {
-      std::memcpy(out + (size_t{rows} * x + y) * subPacketSize, group + size_t{y} * frameSize + x * subPacketSize,
+      std::memcpy(out + (size_t{rows} * x + row) * subPacketSize, group + size_t{y} * frameSize + x * subPacketSize,
                   subPacketSize);
     }
   }

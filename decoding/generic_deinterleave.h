@@ -1,8 +1,10 @@
 #pragma once
 // The "genr" interleaving of cook and ATRAC3 streams. A group is
 // interleaveFactor stored frames of frameSize bytes; each stored frame is
-// frameSize / subPacketSize coded packets of subPacketSize bytes. Packet x of
-// stored frame y plays as packet interleaveFactor × x + y of the group.
+// frameSize / subPacketSize coded packets of subPacketSize bytes. With h the
+// factor, packet x of stored frame y plays as packet h × x + y / 2 of the
+// group when y is even, h × x + (h + 1) / 2 + y / 2 when y is odd: the even
+// frames fill the first half of each column, the odd ones the second.
 
 #include <cstdint>
 #include <vector>

@@ -106,6 +106,23 @@ std::string RaVersion3File(const RaVersion3& h, const std::string& audio) {
   return b.str() + audio;
 }
 
+std::string GenrGroup(const std::vector<std::string>& packets, size_t rows, size_t perFrame) {
+  std::string stored;
+  for (size_t y = 0; y < rows; ++y) {
+    const size_t row = (y % 2 == 0 ? 0 : (rows + 1) / 2) + y / 2;
+    for (size_t x = 0; x < perFrame; ++x) stored += packets.at(rows * x + row);
+  }
+  return stored;
+}
+
+std::string VariableFrameBlock(const std::vector<std::string>& frames) {
+  Bytes b;
+  b.BE16(static_cast<uint16_t>(16 * frames.size()));
+  for (const std::string& frame : frames) b.BE16(static_cast<uint16_t>(frame.size()));
+  for (const std::string& frame : frames) b.Raw(frame);
+  return b.str();
+}
+
 std::vector<RmPacket> FramesToPackets(uint16_t stream, const std::string& audio, size_t frameSize, int groupFrames,
                                       uint32_t millisecondsPerGroup) {
   std::vector<RmPacket> packets;

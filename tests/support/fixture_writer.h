@@ -141,6 +141,16 @@ class RmFile {
   std::string data_;
 };
 
+// The stored form of one genr group: `packets` (rows × perFrame coded
+// packets of equal size, in playing order) as rows stored frames: place x of
+// stored frame y holds packet rows × x + y / 2 (y even) or
+// rows × x + (rows + 1) / 2 + y / 2 (y odd).
+std::string GenrGroup(const std::vector<std::string>& packets, size_t rows, size_t perFrame);
+
+// One block of frames of varying size ("vbrs"/"vbrf"): the size table's
+// length in bits, the 16-bit sizes, the frames.
+std::string VariableFrameBlock(const std::vector<std::string>& frames);
+
 // Writes `bytes` to a new file `name` in a fresh scratch folder; returns its path.
 std::string WriteFixture(const std::string& name, const std::string& bytes);
 
