@@ -74,6 +74,26 @@ TEST(CliInfo, CodecWithoutModuleIsDescribedAndNamed) {
   EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail) << out;
 }
 
+TEST(CliInfo, Version3FileShowsItsCodecAndDuration) {
+  test::RaVersion3 h;
+  h.title = "Old";
+  std::string out;
+  ASSERT_EQ(RunInfo(test::WriteFixture("v3.ra", test::RaVersion3File(h, std::string(3000, '\0'))), out), 0) << out;
+  EXPECT_NE(out.find("Codec: lpcJ (RealAudio 1.0, 14.4)\nDuration: 0:03.000\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Title: Old\n"), std::string::npos) << out;
+}
+
+TEST(CliCodecs, ListsTheModulesAndTheirCodecs) {
+  std::string out;
+  ASSERT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli codecs", &out), 0) << out;
+  for (const char* line : {"cook   RealAudio G2 ", "atrc   RealAudio 8, ATRAC3 ", "raac   RealAudio 10, AAC ",
+                           "dnet   RealAudio 3.0, AC-3 ", "lpcJ   RealAudio 1.0, 14.4 "}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  }
+  EXPECT_NE(out.find("ra32cook.so\n"), std::string::npos) << out;
+  EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli codecs extra 2>&1", &out), 2);
+}
+
 TEST(CliInfo, UsageErrorsGiveStatus2) {
   std::string out;
   EXPECT_EQ(RunInfo("", out), 2);

@@ -77,6 +77,51 @@ TEST(BindCodec, SetFlavorIsOptional) {
   platform::LibraryRelease(module);
 }
 
+// The codec data reach a module that takes them; one that refuses them (cook
+// cannot decode without its setup) is 107, with the module released.
+TEST(BindCodec, CodecDataGoToTheOptionalEntryPoint) {
+  StreamInfo info = InfoFor("cook");
+  std::strcpy(info.interleaverId, "genr");
+  info.subPacketSize = 93;
+  info.sampleRate = 44100;
+  const uint8_t jointStereo[16] = {1, 0, 0, 3, 8, 0, 0, 0x20, 0, 0, 0, 0, 0, 2, 0, 4};
+  std::memcpy(info.codecData, jointStereo, sizeof jointStereo);
+  info.codecDataSize = sizeof jointStereo;
+  const int loadedBefore = platform::LoadedLibraryCount();
+  platform::Library* module = BindCodec(info);
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(Codec().setCodecData, nullptr);
+  EXPECT_EQ(CodedPacketSize(info), 93u);
+  Codec().freeDecoder();
+  platform::LibraryRelease(module);
+
+  info.codecDataSize = 0;
+  State().lastError = kNoError;
+  EXPECT_EQ(BindCodec(info), nullptr);
+  EXPECT_EQ(State().lastError, kErrCodecInit);
+  EXPECT_EQ(platform::LoadedLibraryCount(), loadedBefore);
+}
+
+// A module without the entry point binds as before, codec data or not.
+TEST(BindCodec, SetCodecDataIsOptional) {
+  StreamInfo info = InfoFor("test");
+  info.codecDataSize = 3;
+  platform::Library* module = BindCodec(info);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(Codec().setCodecData, nullptr);
+  Codec().freeDecoder();
+  platform::LibraryRelease(module);
+}
+
+// 106 for a missing module names the codec; a name that is not plain is not repeated.
+TEST(BindCodec, MissingModuleNamesItsCodec) {
+  EXPECT_EQ(BindCodec(InfoFor("nosuchcodec")), nullptr);
+  EXPECT_EQ(State().lastError, kErrNoCodec);
+  EXPECT_EQ(State().missingCodec, "nosuchcodec");
+  EXPECT_EQ(BindCodec(InfoFor("../x")), nullptr);
+  EXPECT_EQ(State().missingCodec, "");
+}
+
 TEST(BindCodec, MissingEntryPointIs106AndReleasesModule) {
   EXPECT_EQ(BindCodec(InfoFor("nofree")), nullptr);
   EXPECT_EQ(State().lastError, kErrNoCodec);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/conversion_state.h"
+#include "engine/identify.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
@@ -245,6 +246,10 @@ TEST_P(JobFailureTest, EndsWithCodeAndEmptyOutput) {
   EXPECT_EQ(module.Counts().decode, 0u);
   EXPECT_EQ(module.Counts().freeDecoder, module.Counts().initDecoder);
   ExpectNothingLeftOpen();
+  // The Load command (and info) classify the file alike, with the same code.
+  StreamInfo loaded;
+  EXPECT_FALSE(IdentifySourceFile(source.c_str(), loaded));
+  EXPECT_EQ(State().lastError, GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,6 +279,22 @@ INSTANTIATE_TEST_SUITE_P(
                       header.interleaveFactor = 6;
                       header.frameSize = 200;
                       return test::RaFile(header, test::RandomBytes(1200, 3));
+                    },
+                    kErrUnsupportedLayout},
+        FailureCase{"CodecDataTheRecordDoesNotHold",
+                    [] {
+                      RaHeader header = test::Version5Header();
+                      header.codecName = "test";
+                      header.codecData = std::string(kMaxCodecDataSize + 1, 'c');
+                      return test::RaFile(header, FiveFrames());
+                    },
+                    kErrUnsupportedLayout},
+        FailureCase{"GenrWithoutPacketSize",
+                    [] {
+                      RaHeader header = test::Version5Header();
+                      header.codecName = "test";
+                      header.interleaverId = "genr";
+                      return test::RaFile(header, FiveFrames());
                     },
                     kErrUnsupportedLayout},
         FailureCase{"ZeroSampleRate",

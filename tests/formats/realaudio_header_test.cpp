@@ -6,6 +6,7 @@
 #include "formats/field_reader.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/stream_expect.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -174,13 +175,7 @@ TEST(RealAudioHeaderVersion3, ReadsTheTextsAndDescribesTheOneCodec) {
     EXPECT_STREQ(info.author, "Author");
     EXPECT_STREQ(info.copyright, "(c) 1995");
     EXPECT_STREQ(info.comment, "A comment");
-    EXPECT_STREQ(info.codecName, "lpcJ");
-    EXPECT_STREQ(info.interleaverId, "Int0");
-    EXPECT_EQ(info.sampleRate, 8000);
-    EXPECT_EQ(info.channels, 1);
-    EXPECT_EQ(info.bitsPerSample, 16);
-    EXPECT_EQ(info.interleaveFactor, 1);
-    EXPECT_EQ(info.frameSize, 20);
+    test::ExpectStream(info, {"lpcJ", "Int0", 1, 20, 0, 8000, 16, 1});
     EXPECT_EQ(info.bitRate, 8000u);
   }
 }
@@ -229,15 +224,8 @@ TEST(RealAudioHeaderVersion5, FileModeReadsTheCodesTheCodecDataAndFourTexts) {
   EXPECT_EQ(info.formatTag, kFormatTagRa5);
   EXPECT_EQ(info.headerVersion, 5);
   EXPECT_EQ(info.headerSize + 16, bytes.size() - 50);
-  EXPECT_STREQ(info.codecName, "cook");
-  EXPECT_STREQ(info.interleaverId, "genr");
+  test::ExpectStream(info, {"cook", "genr", 16, 465, 93, 44100, 16, 2});
   EXPECT_EQ(info.flavor, 21);
-  EXPECT_EQ(info.interleaveFactor, 16);
-  EXPECT_EQ(info.frameSize, 465);
-  EXPECT_EQ(info.subPacketSize, 93);
-  EXPECT_EQ(info.sampleRate, 44100);
-  EXPECT_EQ(info.bitsPerSample, 16);
-  EXPECT_EQ(info.channels, 2);
   EXPECT_EQ(info.bytesPerMinute, 240000u);
   EXPECT_EQ(info.bitRate, 32000u);
   EXPECT_EQ(info.extraWord, 0x0107);

@@ -7,6 +7,7 @@
 #include "core/conversion_state.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/stream_expect.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -196,15 +197,8 @@ TEST(RealMedia, RealWorldSampleHoldsAVersion5CookStream) {
   ASSERT_TRUE(Parse(bytes, info));
   EXPECT_EQ(info.version, kRealAudioVersion5);
   EXPECT_EQ(info.formatTag, kFormatTagRa5);
-  EXPECT_STREQ(info.codecName, "cook");
-  EXPECT_STREQ(info.interleaverId, "genr");
+  test::ExpectStream(info, {"cook", "genr", 16, 465, 93, 44100, 16, 2});
   EXPECT_EQ(info.flavor, 21);
-  EXPECT_EQ(info.interleaveFactor, 16);
-  EXPECT_EQ(info.frameSize, 465);
-  EXPECT_EQ(info.subPacketSize, 93);
-  EXPECT_EQ(info.sampleRate, 44100);
-  EXPECT_EQ(info.bitsPerSample, 16);
-  EXPECT_EQ(info.channels, 2);
   ASSERT_EQ(info.codecDataSize, 16u);
   const uint8_t jointStereoSetup[8] = {0x01, 0x00, 0x00, 0x03, 0x08, 0x00, 0x00, 0x20};
   EXPECT_EQ(std::memcmp(info.codecData, jointStereoSetup, 8), 0);
