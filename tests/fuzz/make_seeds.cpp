@@ -137,20 +137,6 @@ size_t Ac3FrameSize(const std::string& ac3) {
   return next == std::string::npos ? ac3.size() : next;
 }
 
-// The frames of an ADTS stream without their headers.
-std::vector<std::string> AdtsFrames(const std::string& adts) {
-  std::vector<std::string> frames;
-  for (size_t i = 0; i + 7 <= adts.size();) {
-    const auto b = [&](size_t k) { return static_cast<uint8_t>(adts[i + k]); };
-    const size_t length = (size_t{b(3)} & 3) << 11 | size_t{b(4)} << 3 | b(5) >> 5;
-    const size_t header = (b(1) & 1) ? 7 : 9;
-    if (length <= header || i + length > adts.size()) break;
-    frames.push_back(adts.substr(i + header, length - header));
-    i += length;
-  }
-  return frames;
-}
-
 std::string BE16(uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
 
 void PutVersion5RealCodecStreams(const std::string& folder, const RealFrames& frames) {
@@ -167,7 +153,7 @@ void PutVersion5RealCodecStreams(const std::string& folder, const RealFrames& fr
       RmFile().Rmf().AudioMdpr(0, atrc).Data(FramesToPackets(0, RandomBytes(8 * 768, 42), 768, 8)).str());
   // AAC LC, 44100 Hz stereo, two frames a block.
   const RaHeader aac = Version5(Stream("raac", 1, 0, 44100, 2, 16), "vbrf", 0, "\x02" + BE16(2u << 11 | 4u << 7 | 2u << 3));
-  const std::vector<std::string> aacFrames = AdtsFrames(frames.adts);
+  const std::vector<std::string> aacFrames = AdtsFramePayloads(frames.adts);
   std::vector<RmPacket> packets;
   std::string blocks;
   for (size_t i = 0; i + 2 <= aacFrames.size() && i < 16; i += 2) {

@@ -414,15 +414,7 @@ std::vector<std::string> AacFrames(uint32_t sampleRate, uint16_t channels) {
   const std::string adts =
       Ffmpeg("-f lavfi -i 'sine=frequency=500:duration=1.2' -ac " + std::to_string(channels) + " -ar " +
              std::to_string(sampleRate) + " -c:a aac -b:a 64k -f adts -");
-  std::vector<std::string> frames;
-  for (size_t i = 0; i + 7 <= adts.size();) {
-    const auto b = [&](size_t k) { return static_cast<uint8_t>(adts[i + k]); };
-    const size_t length = (size_t{b(3)} & 3) << 11 | size_t{b(4)} << 3 | b(5) >> 5;
-    const size_t header = (b(1) & 1) ? 7 : 9;
-    if (length <= header || i + length > adts.size()) break;
-    frames.push_back(adts.substr(i + header, length - header));
-    i += length;
-  }
+  const std::vector<std::string> frames = AdtsFramePayloads(adts);
   EXPECT_GT(frames.size(), 20u);
   return frames;
 }

@@ -123,6 +123,19 @@ std::string VariableFrameBlock(const std::vector<std::string>& frames) {
   return b.str();
 }
 
+std::vector<std::string> AdtsFramePayloads(const std::string& adts) {
+  std::vector<std::string> frames;
+  for (size_t i = 0; i + 7 <= adts.size();) {
+    const auto b = [&](size_t k) { return static_cast<uint8_t>(adts[i + k]); };
+    const size_t length = (size_t{b(3)} & 3) << 11 | size_t{b(4)} << 3 | b(5) >> 5;
+    const size_t header = (b(1) & 1) ? 7 : 9;  // without or with its CRC
+    if (length <= header || i + length > adts.size()) break;
+    frames.push_back(adts.substr(i + header, length - header));
+    i += length;
+  }
+  return frames;
+}
+
 std::vector<RmPacket> FramesToPackets(uint16_t stream, const std::string& audio, size_t frameSize, int groupFrames,
                                       uint32_t millisecondsPerGroup) {
   std::vector<RmPacket> packets;

@@ -151,6 +151,10 @@ std::string GenrGroup(const std::vector<std::string>& packets, size_t rows, size
 // length in bits, the 16-bit sizes, the frames.
 std::string VariableFrameBlock(const std::vector<std::string>& frames);
 
+// The AAC frames of an ADTS stream without their ADTS headers; the stream
+// ends at the first frame that is not whole.
+std::vector<std::string> AdtsFramePayloads(const std::string& adts);
+
 // Writes `bytes` to a new file `name` in a fresh scratch folder; returns its path.
 std::string WriteFixture(const std::string& name, const std::string& bytes);
 
