@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cost of a whole conversion. One long 28.8 file (an hour of 8000 Hz mono,
 # as .rm, by default) is converted in one run, the cases taking turns:
-#   ours        tonvert-cli convert --mode original -o OUT.wav FILE
+#   ours        tonvert-cli convert -f --mode original -o OUT.wav FILE
 #   peer        ffmpeg -i FILE OUT.wav
 #   peer-null   ffmpeg -i FILE -f null -   (the peer's demuxer and decoder only)
 #   module      bench/module_floor: our codec module decoding the same coded
@@ -41,7 +41,7 @@ case "$codec" in
   lpcJ) frame_bytes=20 flavor=0 ;;
 esac
 
-ours() { "$cli" convert --mode original -o "$work/ours.wav" "$source"; }
+ours() { "$cli" convert -f --mode original -o "$work/ours.wav" "$source"; }
 peer() { ffmpeg -hide_banner -nostdin -loglevel error -y -i "$source" "$work/peer.wav"; }
 peer_null() { ffmpeg -hide_banner -nostdin -loglevel error -i "$source" -f null -; }
 module() { "$build/bench/module_floor" "$build/lib/tonvert/ra32$codec.so" 8000 1 "$flavor" "$frame_bytes" "$work/frames.raw"; }

@@ -73,12 +73,14 @@ eq="50 60 40 55 50 45 50 50 60 50 50 1"
 verdicts=()
 printf "%-32s %9s %9s %9s %8s\n" "player" "audio s" "elapsed s" "cpu s" "cpu %"
 for mode in original cd; do
-  "$cli" convert --mode "$mode" --eq "$eq" -o "$work/$mode.wav" "$work/long.ra" >/dev/null
+  eq_option=()  # the equalizer shapes only the cd mode
+  if [ "$mode" = cd ]; then eq_option=(--eq "$eq"); fi
+  "$cli" convert -f --mode "$mode" "${eq_option[@]}" -o "$work/$mode.wav" "$work/long.ra" >/dev/null
   rate=$(wav_u32 "$work/$mode.wav" 28)
   audio=$(awk -v d="$(wav_u32 "$work/$mode.wav" 40)" -v r="$rate" 'BEGIN { printf "%.2f", d / r }')
   for player in tonvert aplay; do
     if [ "$player" = tonvert ]; then
-      read -r cpu elapsed < <(measure "$rate" "$cli" play --mode "$mode" --eq "$eq" --device tonvert_paced "$work/long.ra")
+      read -r cpu elapsed < <(measure "$rate" "$cli" play --mode "$mode" "${eq_option[@]}" --device tonvert_paced "$work/long.ra")
       label="tonvert-cli play --mode $mode"
     else
       read -r cpu elapsed < <(measure "$rate" aplay -q -D tonvert_paced "$work/$mode.wav")

@@ -1,5 +1,6 @@
 // tonvert-cli convert: one source file to a RIFF WAVE file.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
@@ -10,60 +11,75 @@
 namespace tonvert::cli {
 namespace {
 
-const std::string kConvertHelp = std::string(
-    "NAME\n"
-    "    tonvert-cli convert - write the audio of a RealAudio file as a WAV file\n"
-    "\n"
-    "SYNOPSIS\n"
-    "    tonvert-cli convert [--mode original|stereo|cd] [--eq \"TWELVE NUMBERS\"] [-o OUTPUT.wav] FILE\n"
-    "\n"
-    "DESCRIPTION\n"
-    "    Decodes the RealAudio stream of FILE (a .ra or .rm file) with the codec module\n"
-    "    named in the file and writes it as a RIFF WAVE file with PCM data and an INFO\n"
-    "    list holding the title, author and copyright of the source.\n"
-    "\n"
-    "    Without -o the WAV file goes beside its source: the file name loses everything\n"
-    "    from its first dot on and gains .wav, so music/a.b.ra becomes music/a.wav.\n"
-    "    The source file itself is never replaced.\n"
-    "\n"
-    "    While the job runs, a progress bar is shown on standard error when it is a\n"
-    "    terminal. Ctrl-C stops the job at its next group of frames: the WAV file then\n"
-    "    keeps its header, with zero sizes, and the audio written so far. A second\n"
-    "    Ctrl-C ends the program at once.\n"
-    "\n"
-    "OPTIONS\n")
-    + kSharedOptionsHelp +
-    std::string("    -o OUTPUT.wav\n"
-    "        Write the WAV file to OUTPUT.wav (replaced when it exists).\n"
-    "    -h, --help\n"
-    "        Show this text.\n"
-    "\n"
-    "EXIT STATUS\n"
-    "    0   the WAV file was written completely\n"
-    "    1   the job failed or was stopped; the reason is on standard error\n"
-    "    2   usage error\n"
-    "\n"
-    "EXAMPLES\n"
-    "    tonvert-cli convert song.ra\n"
-    "    tonvert-cli convert --mode cd --eq \"50 60 50 50 50 50 50 50 50 50 50 1\" -o out.wav song.rm\n");
+const CommandText kConvertText = {
+    "convert",
+    "[OPTIONS] FILE",
+    "Write the audio of a RealAudio file as a WAV file.",
+    "Decodes the RealAudio stream of FILE (a .ra or .rm file) with the codec module named in the file and writes "
+    "it as a RIFF WAVE file with PCM data and an INFO list holding the title, author and copyright of the source."
+    "\n\n"
+    "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
+    "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
+    "that folder under the same name. An existing file is replaced only with --force, and the source never."
+    "\n\n"
+    "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
+    "Ctrl-C stops the job at its next group of frames; the WAV file keeps the audio converted so far. A second "
+    "Ctrl-C ends the program at once.",
+    "convert song.ra\n"
+    "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
+    "convert -f -o converted/ song.rm\n",
+};
+
+struct ConvertOptions {
+  JobOptions job;
+  std::string output;
+  bool force = false;
+  std::string source;
+};
+
+// The WAV path: -o as given, inside it when it is a folder, otherwise
+// beside the source.
+std::string DestinationOf(const ConvertOptions& options) {
+  if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "");
+  if (platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
+    return BuildOutputPathKeepingDots(options.source, options.output);
+  }
+  return options.output;
+}
+
+int Convert(const Command& command, const ConvertOptions& options) {
+  const int status = ApplyJobOptions(command, options.job);
+  if (status >= 0) return status;
+  const JobEnds ends{options.source, DestinationOf(options), ""};
+  const char* destination = ends.destination.c_str();
+  if (platform::SameFile(options.source.c_str(), destination)) {
+    std::fprintf(stderr, "tonvert-cli: %s: the WAV file would replace the source; choose another with -o\n",
+                 options.source.c_str());
+    return 1;
+  }
+  if (!options.force && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
+    std::fprintf(stderr, "tonvert-cli: %s exists already; give --force (-f) to replace it\n", destination);
+    return 1;
+  }
+  const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice);
+  if (jobStatus == 0 && !options.job.quiet) std::printf("Wrote %s\n", destination);
+  return jobStatus;
+}
 
 }  // namespace
 
-int RunConvertCommand(int argc, char** argv) {
-  JobOptions options;
-  std::string output;
-  std::string source;
-  const int status = ReadJobCommandLine(argc, argv, "convert", kConvertHelp.c_str(), {{"-o", &output}}, options, source);
-  if (status >= 0) return status;
-  if (output.empty()) output = BuildOutputPath(source, "");
-  if (platform::SameFile(source.c_str(), output.c_str())) {
-    std::fprintf(stderr, "tonvert-cli: %s: the WAV file would replace the source; choose another with -o\n",
-                 source.c_str());
-    return 1;
-  }
-  const int jobStatus = RunJob(options, source, output, OutputSink::FileWithNotice);
-  if (jobStatus == 0) std::printf("Wrote %s\n", output.c_str());
-  return jobStatus;
+void AddConvertCommand(Program& program) {
+  auto options = std::make_shared<ConvertOptions>();
+  CLI::App& command = AddCommand(program, kConvertText,
+                                 [options](const Command& self) { return Convert(self, *options); });
+  command
+      .add_option("-o,--output", options->output,
+                  "Write the WAV file to PATH, or into PATH under the source's name when it is a folder.")
+      ->type_name("PATH")
+      ->check(NotEmpty());
+  command.add_flag("-f,--force", options->force, "Replace the WAV file when it exists already.");
+  AddJobOptions(command, options->job);
+  command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 
 }  // namespace tonvert::cli

@@ -1,52 +1,56 @@
 // tonvert-cli info: what the dialog shows after a Load, one item a line.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/job_messages.h"
 #include "core/conversion_state.h"
 #include "engine/error_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
 #include "engine/text_encoding.h"
+#include "platform/system_error.h"
 
 namespace tonvert::cli {
 namespace {
 
-const char kInfoUsage[] =
-    "usage: tonvert-cli info FILE\n"
-    "\n"
-    "Shows what a RealAudio .ra or RealMedia .rm file holds: its full path, codec,\n"
-    "length, stream format, title, author and copyright, and the output options it\n"
-    "offers; the option that the dialog would select is marked with '*'.\n";
+const CommandText kInfoText = {
+    "info",
+    "FILE",
+    "Show what a RealAudio file holds and the output options it offers.",
+    "Shows what a RealAudio .ra or RealMedia .rm file holds: its full path, codec, length, stream format, title, "
+    "author and copyright, and the output options it offers; the option that the dialog would select is marked "
+    "with '*'.",
+    "info song.rm\n",
+};
 
-std::string FullPath(const char* path) {
+std::string FullPath(const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? std::string(path) : absolute.lexically_normal().string();
+  return error ? path : absolute.lexically_normal().string();
 }
 
-}  // namespace
+// A file that does not open is named with the system's reason; the other
+// failures are the file's content, which the text says.
+int ReportFailure(const std::string& path) {
+  const ErrorCode code = State().lastError;
+  if (code == kErrOpenFile) {
+    const JobResult result{JobOutcome::Failed, code, FailedSide::Source, platform::LastSystemError()};
+    std::fprintf(stderr, "%s\n", FailureMessage(result, JobEnds{path, "", ""}).c_str());
+  } else {
+    std::fprintf(stderr, "%s\n", ErrorMessage(code).c_str());
+  }
+  return 1;
+}
 
-int RunInfoCommand(int argc, char** argv) {
-  if (argc == 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
-    std::fputs(kInfoUsage, stdout);
-    return 0;
-  }
-  if (argc != 1 || argv[0][0] == '-') {
-    std::fputs(kInfoUsage, stderr);
-    return 2;
-  }
-  const std::string path = FullPath(argv[0]);
+int Info(const std::string& file) {
+  const std::string path = FullPath(file);
   StreamInfo info;
   // A file whose codec has no module is still described, then refused as convert refuses it.
   const bool identified = IdentifySourceFile(path.c_str(), info);
-  const ErrorCode code = State().lastError;
-  if (!identified && code != kErrNoCodec) {
-    std::fprintf(stderr, "%s\n", ErrorMessage(code).c_str());
-    return 1;
-  }
+  if (!identified && State().lastError != kErrNoCodec) return ReportFailure(path);
   const FileInfoTexts texts = DescribeFile(info);
   std::printf("Name: %s\n", path.c_str());
   std::printf("Codec: %s\n", SourceTextToUtf8(texts.codecWithName).c_str());
@@ -62,8 +66,15 @@ int RunInfoCommand(int argc, char** argv) {
     std::printf("%s%zu %s\n", static_cast<int>(i) == options.selected ? "* " : "  ", i, options.entries[i].c_str());
   }
   std::fflush(stdout);  // the refusal follows the description, also when both go to one pipe
-  if (!identified) std::fprintf(stderr, "%s\n", ErrorMessage(code).c_str());
-  return identified ? 0 : 1;
+  return identified ? 0 : ReportFailure(path);
+}
+
+}  // namespace
+
+void AddInfoCommand(Program& program) {
+  auto file = std::make_shared<std::string>();
+  CLI::App& command = AddCommand(program, kInfoText, [file](const Command&) { return Info(*file); });
+  command.add_option("FILE", *file, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 
 }  // namespace tonvert::cli

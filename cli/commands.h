@@ -1,12 +1,16 @@
 #pragma once
-// The commands of tonvert-cli. Each gets the arguments after its own name and
-// returns the exit status: 0 success, 1 a failed job or file, 2 a usage error.
+// The commands of tonvert-cli, one function each; main adds them in the
+// order of kCommands.
+
+#include "cli/program.h"
 
 namespace tonvert::cli {
 
-int RunInfoCommand(int argc, char** argv);
-int RunConvertCommand(int argc, char** argv);
-int RunPlayCommand(int argc, char** argv);
-int RunCodecsCommand(int argc, char** argv);
+void AddInfoCommand(Program& program);
+void AddConvertCommand(Program& program);
+void AddPlayCommand(Program& program);
+void AddDevicesCommand(Program& program);
+void AddCodecsCommand(Program& program);
+void AddHelpCommand(Program& program);
 
 }  // namespace tonvert::cli

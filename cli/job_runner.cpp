@@ -1,17 +1,15 @@
 #include "cli/job_runner.h"
 
 #include <atomic>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sstream>
 
-#include "audio/equalizer_entry.h"
-#include "engine/conversion_job.h"
+#include "cli/equalizer_option.h"
+#include "cli/job_messages.h"
+#include "cli/progress_bar.h"
 #include "core/conversion_state.h"
-#include "engine/error_text.h"
+#include "engine/conversion_job.h"
+#include "engine/file_description.h"
+#include "engine/identify.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
 
@@ -19,7 +17,6 @@ namespace tonvert::cli {
 namespace {
 
 constexpr int kPollMilliseconds = 50;
-constexpr int kBarWidth = 40;
 
 struct ModeName {
   const char* name;
@@ -41,174 +38,121 @@ void OnInterrupt() { g_interrupted.store(true, std::memory_order_relaxed); }
 ProgressControl g_progress{nullptr, SetPosition};
 OwnerWindow g_owner{nullptr, nullptr};  // the command line shows no completion notice
 
-void DrawBar(int position) {
-  position = position < 0 ? 0 : position > 100 ? 100 : position;
-  const int filled = position * kBarWidth / 100;
-  std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled, "########################################", kBarWidth - filled,
-               "........................................", position);
-  std::fflush(stderr);
-}
-
-bool ParseMode(const char* text, OutputMode& mode) {
+OutputMode ModeOf(const std::string& name) {
   for (const ModeName& entry : kModeNames) {
-    if (std::strcmp(text, entry.name) == 0) {
-      mode = entry.mode;
-      return true;
-    }
+    if (name == entry.name) return entry.mode;
   }
-  return false;
+  return OutputMode::UseOriginal;  // the option's check let only the names above through
 }
 
-void StoreEqualizer(const std::string& text) {
-  EqualizerValues values;
-  ParseEqualizerEntry(text, values);
-  StoreEqualizerValues(values, State().equalizer);
-  State().curveDirty = true;
+// The mode the job runs in: the one asked for when the file's option list
+// offers it, otherwise the source's own format, as the dialog would write.
+OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
+  const OutputMode wanted = ModeOf(options.mode);
+  StreamInfo info;
+  // A file that cannot be read is left to the job, which says why.
+  if (wanted == OutputMode::UseOriginal || !IdentifySourceFile(ends.source.c_str(), info)) return wanted;
+  const OptionList list = BuildOptionList(info);
+  if (OffersMode(list, wanted)) return wanted;
+  if (!options.quiet) {
+    const std::string& original = list.entries.front();
+    const std::string format = original.substr(original.find(": ") + 2);
+    std::fprintf(stderr, "tonvert-cli: %s: --mode %s: the file is %s already; its own format is kept (Use original)%s\n",
+                 ends.source.c_str(), options.mode.c_str(),
+                 wanted == OutputMode::MakeStereo ? "stereo" : format.c_str(),
+                 options.equalizer.empty() ? "" : ", without the equalizer");
+  }
+  return OutputMode::UseOriginal;
 }
 
 // Polls the job until busy falls, passing Ctrl-C on as a stop request.
-void WaitForJob(bool drawBar) {
-  int drawn = -1;
+void WaitForJob(ProgressBar* bar) {
   bool stopSent = false;
   while (State().busy.load(std::memory_order_acquire)) {
     if (!stopSent && g_interrupted.load(std::memory_order_relaxed)) {
       State().stopRequested = true;
       stopSent = true;
     }
-    const int position = g_position.load(std::memory_order_relaxed);
-    if (drawBar && position != drawn) {
-      DrawBar(position);
-      drawn = position;
-    }
+    if (bar != nullptr) UpdateProgressBar(*bar, g_position.load(std::memory_order_relaxed));
     platform::SleepMilliseconds(kPollMilliseconds);
   }
-  if (drawBar) {
-    DrawBar(g_position.load(std::memory_order_relaxed));  // where the job left the bar
-    std::fputc('\n', stderr);
-  }
+  if (bar != nullptr) FinishProgressBar(*bar, g_position.load(std::memory_order_relaxed));
 }
 
-int ReportFailure(const std::string& source) {
-  std::fprintf(stderr, "tonvert-cli: %s: %s\n", source.c_str(), ErrorMessage(State().jobResult.code).c_str());
+int ReportFailure(const JobEnds& ends) {
+  std::fprintf(stderr, "tonvert-cli: %s\n", FailureMessage(State().jobResult, ends).c_str());
   return 1;
+}
+
+// CLI11 turns a check's text into "--option: text".
+CLI::Validator Check(std::function<std::string(const std::string&)> check) {
+  return CLI::Validator([check](std::string& value) { return check(value); }, "");
 }
 
 }  // namespace
 
-bool HoldsTwelveNumbers(const std::string& text) {
-  std::istringstream words(text);
-  std::string word;
-  int count = 0;
-  while (words >> word) {
-    char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(word.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX) return false;
-    ++count;
-  }
-  return count == kEntryValueCount;
+void AddJobOptions(CLI::App& command, JobOptions& options) {
+  command
+      .add_option("-m,--mode", options.mode,
+                  "The output form: original (the file's own sample rate, sample size and channels; the default), "
+                  "stereo (two channels: a mono source is doubled) or cd (44100 Hz, 16 bits, stereo, resampled "
+                  "through the equalizer). A form that the file does not offer, as 'tonvert-cli info' lists them "
+                  "(cd for a source that is 44100 Hz stereo 16-bit already, stereo for a stereo source), keeps the "
+                  "source's own format, as the dialog does, and a line says so.")
+      ->type_name("MODE")
+      ->check(Check([](const std::string& value) -> std::string {
+        for (const ModeName& entry : kModeNames) {
+          if (value == entry.name) return "";
+        }
+        return "unknown mode '" + value + "' (original, stereo or cd)";
+      }));
+  command.add_option("--eq", options.equalizer, EqualizerHelp())
+      ->type_name("BANDS")
+      ->check(Check([](const std::string& value) {
+        EqualizerValues values;
+        std::string error;
+        return ReadEqualizerText(value, values, error) ? std::string() : error;
+      }));
+  command.add_flag("-q,--quiet", options.quiet,
+                   "No progress bar and no line on success; failures and warnings still go to standard error.");
 }
 
-int UsageError(const char* command, const std::string& message) {
-  std::fprintf(stderr, "tonvert-cli %s: %s (see 'tonvert-cli %s --help')\n", command, message.c_str(), command);
-  return 2;
-}
-
-OptionResult TakeSharedOption(int argc, char** argv, int& index, JobOptions& options, const char* command) {
-  const char* option = argv[index];
-  const bool isMode = std::strcmp(option, "--mode") == 0;
-  const bool isEqualizer = std::strcmp(option, "--eq") == 0;
-  if (!isMode && !isEqualizer) return OptionResult::NotShared;
-  if (index + 1 >= argc) {
-    UsageError(command, std::string(option) + " needs a value");
-    return OptionResult::UsageError;
+int ApplyJobOptions(const Command& command, const JobOptions& options) {
+  if (options.equalizer.empty()) return -1;
+  if (ModeOf(options.mode) != OutputMode::ResampleForCD) {
+    return UsageError(command, "--eq shapes only --mode cd: the other modes keep the source's samples as they are");
   }
-  const char* value = argv[++index];
-  if (isMode && !ParseMode(value, options.mode)) {
-    UsageError(command, std::string("unknown mode '") + value + "' (original, stereo or cd)");
-    return OptionResult::UsageError;
-  }
-  if (isEqualizer) {
-    if (!HoldsTwelveNumbers(value)) {
-      UsageError(command, "--eq needs twelve whole numbers");
-      return OptionResult::UsageError;
-    }
-    StoreEqualizer(value);
-  }
-  return OptionResult::Taken;
-}
-
-const char kSharedOptionsHelp[] =
-    "    --mode original\n"
-    "        The file's own format: its sample rate, sample size and channels (default).\n"
-    "    --mode stereo\n"
-    "        Two channels: a mono source is doubled, a stereo source stays as it is.\n"
-    "    --mode cd\n"
-    "        44100 Hz, 16 bits, stereo, resampled through the equalizer.\n"
-    "    --eq \"TWELVE NUMBERS\"\n"
-    "        The equalizer, as twelve whole numbers separated by spaces: the preamp,\n"
-    "        the bands 8 kHz, 60 Hz, 500 Hz, 4 kHz, 2 kHz, 250 Hz, 1 kHz, 175 Hz,\n"
-    "        16 kHz, 100 Hz (positions 0 to 100, 50 neutral), and 1 to turn it on or\n"
-    "        0 to leave it off. It shapes only --mode cd. Default: all 50, off.\n";
-
-int ReadJobCommandLine(int argc, char** argv, const char* command, const char* help,
-                       std::initializer_list<ValueOption> valueOptions, JobOptions& options, std::string& source) {
-  bool sourceGiven = false;
-  bool optionsEnded = false;
-  for (int i = 0; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
-      if (sourceGiven) return UsageError(command, "only one FILE can be given");
-      source = argument;
-      sourceGiven = true;
-      continue;
-    }
-    if (std::strcmp(argument, "--") == 0) {
-      optionsEnded = true;
-      continue;
-    }
-    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
-      std::fputs(help, stdout);
-      return 0;
-    }
-    const ValueOption* own = nullptr;
-    for (const ValueOption& option : valueOptions) {
-      if (std::strcmp(argument, option.name) == 0) own = &option;
-    }
-    if (own != nullptr) {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return UsageError(command, std::string(argument) + " needs a value");
-      *own->value = argv[++i];
-      continue;
-    }
-    const OptionResult shared = TakeSharedOption(argc, argv, i, options, command);
-    if (shared == OptionResult::UsageError) return 2;
-    if (shared == OptionResult::NotShared) return UsageError(command, std::string("unknown option '") + argument + "'");
-  }
-  if (!sourceGiven) return UsageError(command, "no FILE given");
+  EqualizerValues values;
+  std::string error;
+  ReadEqualizerText(options.equalizer, values, error);  // checked by the parser already
+  StoreEqualizerValues(values, State().equalizer);
+  State().curveDirty = true;
   return -1;
 }
 
-int RunJob(const JobOptions& options, const std::string& source, const std::string& destination, OutputSink sink) {
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
   ConversionState& state = State();
-  const bool drawBar = platform::StandardErrorIsTerminal();
   g_position = 0;
   g_interrupted = false;
   platform::OnFirstInterrupt(OnInterrupt);
 
   state.ownerWindow = &g_owner;
-  SetOutputMode(options.mode);
-  if (!StartConversion(source.c_str(), destination.c_str(), &g_progress, sink)) return ReportFailure(source);
-  WaitForJob(drawBar);
+  SetOutputMode(ModeForSource(options, ends));
+  if (!WritesFile(sink)) state.playbackDevice = ends.device;
+  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink)) return ReportFailure(ends);
+  ProgressBar bar = StartProgressBar(ends.source);
+  const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
+  WaitForJob(drawBar ? &bar : nullptr);
 
   if (state.jobResult.outcome == JobOutcome::Stopped) {
     if (WritesFile(sink)) {
-      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps what was written so far\n", destination.c_str());
+      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps what was written so far\n", ends.destination.c_str());
     } else {
       std::fputs("tonvert-cli: stopped\n", stderr);
     }
     return 1;
   }
-  return state.jobResult.outcome == JobOutcome::Succeeded ? 0 : ReportFailure(source);
+  return state.jobResult.outcome == JobOutcome::Succeeded ? 0 : ReportFailure(ends);
 }
 
 }  // namespace tonvert::cli

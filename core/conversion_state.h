@@ -34,9 +34,20 @@ enum class JobOutcome : int {
 // The result of one job, its own: StartConversion resets it, the worker
 // writes it before it clears busy (so a front end that has seen busy fall
 // reads it whole), a refused start writes Failed with the start's code.
+// Which of the job's ends a failure belongs to, so that a front end can name
+// the file or device that failed rather than always the source.
+enum class FailedSide : int {
+  None = 0,     // not known, or not a file or device (a codec, the stream)
+  Source,
+  Destination,
+  Device,
+};
+
 struct JobResult {
   JobOutcome outcome = JobOutcome::None;
   ErrorCode code = kNoError;  // the failing code when Failed, otherwise 0
+  FailedSide side = FailedSide::None;
+  int systemError = 0;  // the OS's error number of the failing open, read or write; 0 when none
 };
 
 struct ConversionState {

@@ -12,6 +12,7 @@
 #include "core/stream_info.h"
 #include "platform/file.h"
 #include "platform/library.h"
+#include "platform/system_error.h"
 #include "platform/thread.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
@@ -114,15 +115,37 @@ void RunConversionThread(void*) { RunConversion(); }
 
 // The one place where a job's result is stored: lastError carries the failing
 // code (0 otherwise), so that the error box shows exactly this job's failure.
-void StoreJobResult(JobOutcome outcome, ErrorCode code) {
+// `side` and the OS's reason go with a failure only.
+void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = FailedSide::None, int systemError = 0) {
   ConversionState& state = State();
-  state.jobResult = JobResult{.outcome = outcome, .code = outcome == JobOutcome::Failed ? code : kNoError};
+  const bool failed = outcome == JobOutcome::Failed;
+  state.jobResult = JobResult{.outcome = outcome,
+                              .code = failed ? code : kNoError,
+                              .side = failed ? side : FailedSide::None,
+                              .systemError = failed ? systemError : 0};
   state.lastError = state.jobResult.code;
 }
 
-bool RefuseStart(ErrorCode code) {
-  StoreJobResult(JobOutcome::Failed, code);
+// A refused start: the reason of the open or create that failed just now on
+// this thread goes with it.
+bool RefuseStart(ErrorCode code, FailedSide side) {
+  StoreJobResult(JobOutcome::Failed, code, side, platform::LastSystemError());
   return false;
+}
+
+// The end a worker's failure belongs to, known from its code.
+FailedSide SideOf(ErrorCode code) {
+  switch (code) {
+    case kErrReadFile:
+      return FailedSide::Source;
+    case kErrWriteFile:
+      return FailedSide::Destination;
+    case kErrOpenDevice:
+    case kErrPlaySound:
+      return FailedSide::Device;
+    default:
+      return FailedSide::None;
+  }
 }
 
 }  // namespace
@@ -137,14 +160,19 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   state.outputSink = sink;
   const bool writesFile = WritesFile(sink);
   // Creating the destination truncates it: it must never be the source itself.
-  if (writesFile && platform::SameFile(sourcePath, destinationPath)) return RefuseStart(kErrOpenFile);
+  if (writesFile && platform::SameFile(sourcePath, destinationPath)) {
+    platform::RecordSystemError(0);  // no OS failure: the destination is refused by rule
+    return RefuseStart(kErrOpenFile, FailedSide::Destination);
+  }
   state.sourceFile = platform::FileOpenRead(sourcePath);
-  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile);
+  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
   if (writesFile) {
     state.outputFile = platform::FileCreate(destinationPath);
     if (state.outputFile == nullptr) {
+      const int reason = platform::LastSystemError();
       CloseFile(state.sourceFile);
-      return RefuseStart(kErrOpenFile);
+      StoreJobResult(JobOutcome::Failed, kErrOpenFile, FailedSide::Destination, reason);
+      return false;
     }
   }
   state.busy.store(true, std::memory_order_relaxed);
@@ -181,12 +209,15 @@ void RunConversion() {
   }
 
   if (failed) {
+    const int reason = platform::LastSystemError();  // before closing can touch it
     EndFailedJob(job);
     // Raised 0: a stop request, or a failure whose code the failing step stored.
     if (code == kNoError && State().stopRequested) {
       StoreJobResult(JobOutcome::Stopped, kNoError);
     } else {
-      StoreJobResult(JobOutcome::Failed, code != kNoError ? code : State().lastError.load());
+      if (code == kNoError) code = State().lastError.load();
+      const FailedSide side = SideOf(code);
+      StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason);
     }
   } else {
     ReleaseCodec(job);

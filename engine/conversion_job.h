@@ -13,13 +13,15 @@ void SetOutputMode(OutputMode mode);
 // the job's settings and starts the worker. Clears the previous job's code
 // (lastError 0, jobResult Running). False when nothing was started: lastError
 // and jobResult (Failed) hold 103 when a file failed to open, 113 when the
-// worker could not start; both are untouched when a job was running.
+// worker could not start; both are untouched when a job was running. A 103
+// names its side (Source or Destination) and the OS's reason in jobResult.
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
                      OutputSink sink);
 
 // The worker's procedure; everything comes from ConversionState. Ends by
 // storing the job's own outcome in jobResult (and its failing code, or 0, in
-// lastError), then clearing busy.
+// lastError; a file or device failure also its side and the OS's reason),
+// then clearing busy.
 void RunConversion();
 
 }  // namespace tonvert

@@ -60,4 +60,16 @@ OptionList BuildOptionList(const StreamInfo& info) {
   return list;
 }
 
+bool OffersMode(const OptionList& list, OutputMode mode) {
+  switch (mode) {
+    case OutputMode::MakeStereo:
+      return list.makeStereoIndex >= 0;
+    case OutputMode::ResampleForCD:
+      return list.resampleIndex >= 0;
+    case OutputMode::UseOriginal:
+      break;
+  }
+  return true;
+}
+
 }  // namespace tonvert

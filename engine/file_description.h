@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/output_types.h"
 #include "core/stream_info.h"
 
 namespace tonvert {
@@ -38,5 +39,8 @@ struct OptionList {
 };
 
 OptionList BuildOptionList(const StreamInfo& info);
+
+// True when `list` has an entry for `mode` ("Use original" is always there).
+bool OffersMode(const OptionList& list, OutputMode mode);
 
 }  // namespace tonvert

@@ -1,17 +1,33 @@
 #include "engine/output_path.h"
 
 namespace tonvert {
+namespace {
 
-std::string BuildOutputPath(const std::string& sourcePath, const std::string& destinationFolder) {
-  const size_t slash = sourcePath.rfind('/');
-  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = sourcePath.find('.', nameStart);
-  const std::string withoutExtension = dot == std::string::npos ? sourcePath : sourcePath.substr(0, dot);
-  const std::string outputPath = withoutExtension + ".wav";
+size_t NameStart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// `cut` is where the file name's extension begins (npos for none).
+std::string PlaceOutput(const std::string& sourcePath, size_t cut, const std::string& destinationFolder) {
+  const std::string outputPath = (cut == std::string::npos ? sourcePath : sourcePath.substr(0, cut)) + ".wav";
   if (destinationFolder.empty()) return outputPath;
   std::string folder = destinationFolder;
   if (folder.back() != '/') folder += '/';
-  return folder + outputPath.substr(nameStart);
+  return folder + outputPath.substr(NameStart(sourcePath));
+}
+
+}  // namespace
+
+std::string BuildOutputPath(const std::string& sourcePath, const std::string& destinationFolder) {
+  return PlaceOutput(sourcePath, sourcePath.find('.', NameStart(sourcePath)), destinationFolder);
+}
+
+std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std::string& destinationFolder) {
+  const size_t nameStart = NameStart(sourcePath);
+  size_t dot = sourcePath.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) dot = std::string::npos;
+  return PlaceOutput(sourcePath, dot, destinationFolder);
 }
 
 }  // namespace tonvert

@@ -8,4 +8,10 @@ namespace tonvert {
 // destination folder the file goes there, otherwise beside its source.
 std::string BuildOutputPath(const std::string& sourcePath, const std::string& destinationFolder);
 
+// The command line's WAV path for a source: only the file name's last
+// extension gives way to ".wav" (song.take1.rm -> song.take1.wav), and a dot
+// that starts the name is no extension (.hidden.rm -> .hidden.wav, .hidden ->
+// .hidden.wav). With a destination folder the file goes there.
+std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std::string& destinationFolder);
+
 }  // namespace tonvert

@@ -45,4 +45,9 @@ int OpenFileCount();
 // True when both paths name the same existing file (same device and inode).
 bool SameFile(const char* pathA, const char* pathB);
 
+// What a path names, following symbolic links: nothing (or a link to
+// nothing), a regular file, a folder, or something else (a device, a pipe).
+enum class PathKind { None, RegularFile, Folder, Other };
+PathKind KindOfPath(const char* path);
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
@@ -109,34 +110,42 @@ FileStatus ReadBuffered(File* file, char* out, size_t count, size_t* delivered) 
   return FileStatus::Ok;
 }
 
+// Marks the object failed and keeps the reason; an injected fault stands for
+// an I/O error.
 template <typename T>
-T Failed(File* file, T result) {
+T Failed(File* file, T result, int errorNumber = EIO) {
   file->failed = true;
+  RecordSystemError(errorNumber != 0 ? errorNumber : EIO);
   return result;
+}
+
+File* RefuseOpen(int fd, int errorNumber) {
+  if (fd >= 0) ::close(fd);
+  RecordSystemError(errorNumber);
+  return nullptr;
 }
 
 }  // namespace
 
 File* FileOpenRead(const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return RefuseOpen(fd, errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
+  if (::fstat(fd, &st) != 0) return RefuseOpen(fd, errno);
+  if (S_ISDIR(st.st_mode)) return RefuseOpen(fd, EISDIR);
   // Not shared while open: an exclusive advisory lock, as far as the OS offers one.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    ::close(fd);
-    return nullptr;
-  }
-  return Wrap(fd, true);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return RefuseOpen(fd, EWOULDBLOCK);
+  File* file = Wrap(fd, true);
+  if (file == nullptr) RecordSystemError(ENOMEM);
+  return file;
 }
 
 File* FileCreate(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  return Wrap(fd, false);
+  if (fd < 0) return RefuseOpen(fd, errno);
+  File* file = Wrap(fd, false);
+  if (file == nullptr) RecordSystemError(ENOMEM);
+  return file;
 }
 
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
@@ -144,10 +153,10 @@ FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   if (ShouldFail(FaultKind::Read)) return Failed(file, FileStatus::Error);
   char* out = static_cast<char*>(buffer);
   if (file->buffer != nullptr) {
-    if (ReadBuffered(file, out, count, delivered) != FileStatus::Ok) return Failed(file, FileStatus::Error);
+    if (ReadBuffered(file, out, count, delivered) != FileStatus::Ok) return Failed(file, FileStatus::Error, errno);
     return FileStatus::Ok;
   }
-  if (!ReadDescriptor(file->fd, out, count, delivered)) return Failed(file, FileStatus::Error);
+  if (!ReadDescriptor(file->fd, out, count, delivered)) return Failed(file, FileStatus::Error, errno);
   return FileStatus::Ok;
 }
 
@@ -159,9 +168,9 @@ bool FileWrite(File* file, const void* buffer, size_t count) {
     const ssize_t n = ::write(file->fd, in + written, count - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Failed(file, false);
+      return Failed(file, false, errno);
     }
-    if (n == 0) return Failed(file, false);
+    if (n == 0) return Failed(file, false, ENOSPC);
     written += static_cast<size_t>(n);
   }
   return true;
@@ -220,6 +229,13 @@ bool SameFile(const char* pathA, const char* pathB) {
   struct stat a, b;
   if (::stat(pathA, &a) != 0 || ::stat(pathB, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+PathKind KindOfPath(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return PathKind::None;
+  if (S_ISREG(st.st_mode)) return PathKind::RegularFile;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
 }
 
 }  // namespace platform

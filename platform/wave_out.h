@@ -43,11 +43,15 @@
 // - a thread per open device feeds the written buffers to the PCM in order
 //   and reports each done once it has been handed to the PCM completely;
 //   close drains the PCM before it closes it.
+// - a PCM that does not open, or does not take the format, leaves ALSA's
+//   reason in LastSystemError (platform/system_error.h).
 // - each entry point except close first asks ShouldFail(FaultKind::Device)
 //   (platform/fault_injection.h): numDevices then answers 0, open, prepare
 //   and write are refused, unprepare answers kWaveErrStillPlaying once.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -123,5 +127,13 @@ const WaveOutBackend& WaveOut();
 void SetWaveOutBackend(const WaveOutBackend* backend);
 
 const WaveOutBackend& AlsaWaveOut();
+
+// A playback PCM that the ALSA configuration defines: the name to open it by
+// and ALSA's description of it (which may run over several lines).
+struct PlaybackDevice {
+  std::string name;
+  std::string description;
+};
+std::vector<PlaybackDevice> AlsaPlaybackDevices();
 
 }  // namespace platform

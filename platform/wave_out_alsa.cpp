@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/system_error.h"
 #include "platform/wave_out.h"
 
 namespace platform {
@@ -55,9 +58,15 @@ void QuietAlsa() {
 
 const char* PcmName(const char* name) { return name != nullptr && name[0] != '\0' ? name : "default"; }
 
+// ALSA's results are negative error numbers; a failure keeps its reason.
+int Recorded(int result) {
+  if (result < 0) RecordSystemError(-result);
+  return result;
+}
+
 int OpenPcm(const char* name, snd_pcm_t** pcm) {
   // Not blocking, so that a busy device refuses the open instead of holding it.
-  return snd_pcm_open(pcm, PcmName(name), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  return Recorded(snd_pcm_open(pcm, PcmName(name), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK));
 }
 
 bool SampleFormatOf(const WaveFormat& format, snd_pcm_format_t& sampleFormat) {
@@ -194,7 +203,7 @@ WaveOutResult AlsaOpen(WaveOutDevice** device, uint32_t, const char* deviceName,
 
   snd_pcm_t* pcm = nullptr;
   if (OpenPcm(deviceName, &pcm) < 0) return kWaveErrBadDevice;
-  if (ConfigurePcm(pcm, format, sampleFormat) < 0) {
+  if (Recorded(ConfigurePcm(pcm, format, sampleFormat)) < 0) {
     snd_pcm_close(pcm);
     return kWaveErrBadFormat;
   }
@@ -292,5 +301,25 @@ const WaveOutBackend kAlsaBackend = {
 }  // namespace
 
 const WaveOutBackend& AlsaWaveOut() { return kAlsaBackend; }
+
+std::vector<PlaybackDevice> AlsaPlaybackDevices() {
+  QuietAlsa();
+  std::vector<PlaybackDevice> devices;
+  void** hints = nullptr;
+  if (snd_device_name_hint(-1, "pcm", &hints) < 0) return devices;
+  for (void** hint = hints; *hint != nullptr; ++hint) {
+    char* name = snd_device_name_get_hint(*hint, "NAME");
+    char* description = snd_device_name_get_hint(*hint, "DESC");
+    char* direction = snd_device_name_get_hint(*hint, "IOID");  // null when it plays and records
+    if (name != nullptr && (direction == nullptr || std::strcmp(direction, "Output") == 0)) {
+      devices.push_back({name, description != nullptr ? description : ""});
+    }
+    std::free(name);
+    std::free(description);
+    std::free(direction);
+  }
+  snd_device_name_free_hint(hints);
+  return devices;
+}
 
 }  // namespace platform

@@ -18,5 +18,5 @@ fi
 echo
 output="$build/demo/sample.wav"
 mkdir -p "$(dirname "$output")"
-"$cli" convert -o "$output" "$sample"
+"$cli" convert --force -o "$output" "$sample"  # replaces the WAV of an earlier demo
 echo "demo: the WAV file is $output ($(stat -c %s "$output") bytes)"

@@ -10,6 +10,7 @@ packages=(
   libfftw3-dev
   libasound2-dev alsa-utils
   libgtest-dev googletest
+  libcli11-dev help2man man-db
   ffmpeg xvfb xauth
   openbox x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev

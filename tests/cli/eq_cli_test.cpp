@@ -61,5 +61,20 @@ TEST(EqualizerOption, TheTwelveNumbersReachTheResamplerInEntryOrder) {
   EXPECT_EQ(CliData(source, "--eq '58 62 74 44 38 66 53 33 57 28 71 2'", "two"), on);
 }
 
+// The named form sets the bands it names, leaves the others neutral and turns
+// the equalizer on: it gives what the same positions in entry order give.
+TEST(EqualizerOption, TheNamedFormEqualsTheEntryWithTheSamePositions) {
+  const std::string source = test::WriteFixture("in.ra", Source());
+  const std::string all = CliData(source,
+                                  "--eq 'preamp=58 60=74 100=71 175=57 250=53 500=44 1k=33 2k=66 4k=38 8k=62 16k=28'",
+                                  "named");
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all, CliData(source, "--eq '58 62 74 44 38 66 53 33 57 28 71 1'", "entry"));
+  // In any order; the bands not named are neutral.
+  const std::string some = CliData(source, "--eq '16k=40 preamp=60 1k=70'", "some");
+  EXPECT_EQ(some, CliData(source, "--eq '60 50 50 50 50 50 50 70 50 40 50 1'", "some-entry"));
+  EXPECT_NE(some, CliData(source, "", "plain"));
+}
+
 }  // namespace
 }  // namespace tonvert

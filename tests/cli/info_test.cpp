@@ -48,7 +48,8 @@ TEST(CliInfo, FailuresGiveTheMessageAndStatus1) {
     std::string path;
     std::string message;
   } cases[] = {
-      {dir + "/missing.ra", "Errror opening file for reading\n"},
+      {dir + "/missing.ra",
+       "Errror opening file for reading: cannot open " + dir + "/missing.ra: No such file or directory\n"},
       {test::WriteFixture("three", "abc"), "Error reading file\n"},
       {test::WriteFixture("riff.wav", "RIFF\x24\0\0\0WAVE"), "Not RealAudioFile\n"},
       {test::WriteFixture("none.rm", test::RmFile().Rmf().Data({}).str()), "RealMedia file dosn't contain RealAudio. \n"},
@@ -98,6 +99,9 @@ TEST(CliInfo, UsageErrorsGiveStatus2) {
   std::string out;
   EXPECT_EQ(RunInfo("", out), 2);
   EXPECT_EQ(RunInfo("a b", out), 2);
+  EXPECT_EQ(out.rfind("tonvert-cli info: The following argument was not expected: b\nUsage: tonvert-cli info FILE\n", 0),
+            0u)
+      << out;
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli frobnicate 2>&1", &out), 2);
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli 2>&1", &out), 2);
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli --help", &out), 0);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/cli/cli_run.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
@@ -22,22 +23,12 @@ using test::AlsaCapture;
 
 constexpr size_t kFrame = 20;
 
-struct CommandRun {
-  int status;
-  std::string err;
-};
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+using CommandRun = test::CliRun;
+using test::Quote;
 
 std::string Cli() { return Quote(test::BinDir() + "tonvert-cli"); }
 
-CommandRun Play(const std::string& arguments) {
-  const std::string errFile = test::ScratchDir() + "/stderr";
-  CommandRun run;
-  run.status = test::RunCommand(Cli() + " play " + arguments + " 2>" + Quote(errFile) + " </dev/null");
-  run.err = test::ReadWholeFile(errFile);
-  return run;
-}
+CommandRun Play(const std::string& arguments) { return test::RunCli("play " + arguments); }
 
 // 16-bit mono at 8000 Hz for ra32test.so: 40 bytes of PCM per frame.
 std::string Audio(size_t frames) { return test::RandomBytes(frames * kFrame, 31); }
@@ -60,18 +51,50 @@ TEST(PlayCommand, PlaysTheFileOnTheNamedPcm) {
   EXPECT_TRUE(played == whole.substr(0, played.size()));
 }
 
-TEST(PlayCommand, APcmThatCannotBeOpenedExitsWith1AndTheMessage) {
+// The message names the device, the reason and how to choose another; the
+// start names the device too.
+TEST(PlayCommand, APcmThatCannotBeOpenedIsNamedWithHowToChooseAnother) {
   AlsaCapture capture;
   const std::string source = Source(Audio(10));
+  const std::string hint = "; choose another with --device ('tonvert-cli devices' lists them)\n";
   const CommandRun run = Play("--device tonvert_no_such_pcm " + Quote(source));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tonvert-cli: " + source + ": Error opening output device\n");
+  EXPECT_EQ(run.err, "tonvert-cli: Error opening output device: cannot open the device \"tonvert_no_such_pcm\": "
+                     "No such file or directory" + hint);
+  EXPECT_EQ(run.out, "Playing " + source + " on tonvert_no_such_pcm\n");
+  // Without a sound card or a configured PCM, "default" does not open.
+  test::WriteWholeFile(capture.configPath(), "");
+  const CommandRun noDevice = Play(Quote(source));
+  EXPECT_EQ(noDevice.status, 1);
+  EXPECT_EQ(noDevice.err.rfind("tonvert-cli: Error opening output device: cannot open the device \"default\": ", 0),
+            0u) << noDevice.err;
+  EXPECT_NE(noDevice.err.find(hint), std::string::npos) << noDevice.err;
+}
+
+// The PCMs that the ALSA configuration shows are listed, one a line.
+TEST(DevicesCommand, ListsThePlaybackPcmsAlsaKnows) {
+  AlsaCapture capture;
+  test::WriteWholeFile(capture.configPath(),
+                       "pcm.tonvert_listed {\n"
+                       "  type null\n"
+                       "  hint { show on description \"Listed for\nthe test\" }\n"
+                       "}\n"
+                       "pcm.tonvert_unlisted { type null }\n");
+  std::string out;
+  EXPECT_EQ(test::RunCommand(Cli() + " devices", &out), 0);
+  EXPECT_EQ(out, std::string("tonvert_listed") + std::string(10, ' ') + " Listed for, the test\n");
+  test::WriteWholeFile(capture.configPath(), "");
+  const std::string errFile = test::ScratchDir() + "/stderr";
+  EXPECT_EQ(test::RunCommand(Cli() + " devices 2>" + Quote(errFile), &out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(test::ReadWholeFile(errFile), "tonvert-cli: ALSA knows no playback device\n");
 }
 
 TEST(PlayCommand, UsageErrorsExitWith2) {
   const std::string source = Quote(Source(Audio(10)));
   for (const std::string& arguments : {std::string(), std::string("--device"), "--device '' " + source,
-                                       "--bogus " + source, "--mode mono " + source, source + " " + source}) {
+                                       "--bogus " + source, "--mode mono " + source, source + " " + source,
+                                       "--eq 1k=60 " + source, "--eq 1k=101 --mode cd " + source}) {
     const CommandRun run = Play(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_NE(run.err.find("tonvert-cli play: "), std::string::npos) << arguments;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "core/conversion_state.h"
@@ -322,6 +323,9 @@ TEST_F(ConversionJobTest, FullDiskIs104) {
                            OutputMode::UseOriginal, record));
   EXPECT_EQ(State().lastError, kErrWriteFile);
   EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  // The result names the side and keeps the system's reason.
+  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(State().jobResult.systemError, ENOSPC);
   ExpectNothingLeftOpen();
 }
 
@@ -355,6 +359,8 @@ TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   platform::DisarmFaults();
   EXPECT_EQ(State().lastError, kErrReadFile);
+  EXPECT_EQ(State().jobResult.side, FailedSide::Source);
+  EXPECT_EQ(State().jobResult.systemError, EIO);  // what an injected fault stands for
   const std::string wav = FileOf(output);
   EXPECT_EQ(wav.size(), 44 + 4 * 2 * kFrame);
   EXPECT_EQ(Le32At(wav, 4), 0u);
@@ -368,6 +374,8 @@ TEST_F(ConversionJobTest, MissingSourceIs103AndCreatesNoOutput) {
   EXPECT_FALSE(StartConversion((test::ScratchDir() + "/missing.ra").c_str(), output.c_str(), &record.progress,
                                OutputSink::FileWithNotice));
   EXPECT_EQ(State().lastError, kErrOpenFile);
+  EXPECT_EQ(State().jobResult.side, FailedSide::Source);
+  EXPECT_EQ(State().jobResult.systemError, ENOENT);
   EXPECT_FALSE(State().busy);
   EXPECT_FALSE(Exists(output));
   ExpectNothingLeftOpen();
@@ -378,6 +386,8 @@ TEST_F(ConversionJobTest, OutputInMissingFolderIs103AndClosesSource) {
   EXPECT_FALSE(StartConversion(source.c_str(), (test::ScratchDir() + "/no/such/folder/out.wav").c_str(),
                                &record.progress, OutputSink::FileQuiet));
   EXPECT_EQ(State().lastError, kErrOpenFile);
+  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(State().jobResult.systemError, ENOENT);
   EXPECT_FALSE(State().busy);
   // The source is not held: it opens again (it is locked while open).
   platform::File* again = platform::FileOpenRead(source.c_str());
@@ -398,6 +408,8 @@ TEST_F(ConversionJobTest, DestinationThatIsTheSourceIsRefused) {
     EXPECT_FALSE(StartConversion(source.c_str(), destination.c_str(), &record.progress, OutputSink::FileQuiet))
         << destination;
     EXPECT_EQ(State().lastError, kErrOpenFile);
+    EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+    EXPECT_EQ(State().jobResult.systemError, 0);  // refused by rule, not by the system
   }
   EXPECT_EQ(FileOf(source), PlainRa());
   ExpectNothingLeftOpen();

@@ -2,6 +2,7 @@
 // conversion of the same source writes, and how a job ends on the device.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ostream>
 
 #include "engine/conversion_job.h"
@@ -116,6 +117,8 @@ TEST_F(PlaybackJobTest, NoDeviceIs109BeforeAnythingIsDecoded) {
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", RaSource(400)), "", OutputSink::Playback,
                            OutputMode::UseOriginal, record));
   EXPECT_EQ(State().lastError, kErrOpenDevice);
+  EXPECT_EQ(State().jobResult.side, FailedSide::Device);
+  EXPECT_EQ(State().jobResult.systemError, ENOENT);  // ALSA's reason: no such PCM
   EXPECT_EQ(module.Counts().decode, 0u);
   ExpectNothingLeftOpen();
 }

@@ -1,0 +1,17 @@
+#pragma once
+// The messages of a job that did not succeed: the program's own text (the
+// string table's) and, for a file or a device, which one failed and the
+// system's reason.
+
+#include <string>
+
+#include "cli/job_runner.h"
+#include "core/conversion_state.h"
+
+namespace tonvert::cli {
+
+// One line without its "tonvert-cli: " prefix, for example
+// "Errror opening file for reading: cannot create /x/y.wav: Permission denied".
+std::string FailureMessage(const JobResult& result, const JobEnds& ends);
+
+}  // namespace tonvert::cli

@@ -1,0 +1,22 @@
+#include <cstring>
+
+#include "platform/system_error.h"
+
+namespace platform {
+namespace {
+
+thread_local int t_lastSystemError = 0;
+
+}  // namespace
+
+int LastSystemError() { return t_lastSystemError; }
+
+void RecordSystemError(int errorNumber) { t_lastSystemError = errorNumber; }
+
+std::string SystemErrorText(int errorNumber) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, which need not be in buffer.
+  return ::strerror_r(errorNumber, buffer, sizeof buffer);
+}
+
+}  // namespace platform

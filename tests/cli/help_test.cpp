@@ -1,0 +1,126 @@
+// tonvert-cli --help, help COMMAND, --version and the usage errors of the
+// program itself; the manual page that help2man makes from the help.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+using test::CliRun;
+using test::Quote;
+using test::RunCli;
+
+const char* const kCommands[] = {"info", "convert", "play", "devices", "help"};
+
+// The lines of a command's "Options:" block but its --help.
+std::vector<std::string> OptionLinesOf(const std::string& help) {
+  std::vector<std::string> lines;
+  std::istringstream in(help.substr(help.find("\nOptions:\n") + 10));
+  for (std::string line; std::getline(in, line) && !line.empty();) {
+    if (line.find("--help") == std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(ProgramHelp, HelpAndHelpCommandShowTheSameText) {
+  const CliRun help = RunCli("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(RunCli("-h").out, help.out);
+  EXPECT_EQ(RunCli("help").out, help.out);
+  for (const char* command : kCommands) {
+    const CliRun own = RunCli(std::string(command) + " --help");
+    EXPECT_EQ(own.status, 0) << command;
+    EXPECT_EQ(RunCli(std::string("help ") + command).out, own.out) << command;
+    EXPECT_EQ(own.out.rfind(std::string("Usage: tonvert-cli ") + command, 0), 0u) << own.out;
+  }
+}
+
+// The program's help holds every command in full, from the same texts, so
+// that the manual page made from it is complete.
+// The text with every run of white space made one space.
+std::string Flowed(const std::string& text) {
+  std::istringstream in(text);
+  std::string flowed;
+  for (std::string word; in >> word;) flowed += word + " ";
+  return flowed;
+}
+
+TEST(ProgramHelp, HoldsEveryCommandWithItsOptions) {
+  const std::string help = RunCli("--help").out;
+  for (const char* command : kCommands) {
+    const std::string own = RunCli(std::string("help ") + command).out;
+    const std::string usage = own.substr(7, own.find('\n') - 7);  // after "Usage: "
+    EXPECT_NE(help.find(usage + "\n"), std::string::npos) << usage;
+    EXPECT_NE(help.find(usage + ":\n"), std::string::npos) << usage;
+    for (const std::string& line : OptionLinesOf(own)) EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+  // The gains of the equalizer positions, from the curve.
+  EXPECT_NE(Flowed(help).find("the gain at 0 is -34.7, at 25 -17.4, at 75 +8.7 and at 100 +17.4 dB."),
+            std::string::npos);
+  for (const char* part : {"--version", "\nExit status:\n", "\nExamples:\n", "\nOptions:\n"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(ProgramHelp, Version) {
+  const CliRun run = RunCli("--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("tonvert-cli ", 0), 0u);
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
+}
+
+TEST(ProgramHelp, UsageErrorsOfTheProgramExitWith2) {
+  struct Case {
+    const char* arguments;
+    const char* says;
+  } cases[] = {
+      {"", "tonvert-cli: no command given\n"},
+      {"frobnicate", "tonvert-cli: unknown command 'frobnicate'\n"},
+      {"--bogus", "tonvert-cli: unknown option '--bogus'\n"},
+      {"--bogus convert", "tonvert-cli: unknown option '--bogus'\n"},
+      {"help frobnicate", "tonvert-cli help: unknown command 'frobnicate'\n"},
+      {"devices extra", "tonvert-cli devices: The following argument was not expected: extra\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.err.compare(std::strlen(c.says), 19, "Usage: tonvert-cli "), 0) << c.arguments << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.arguments;
+  }
+}
+
+// help2man makes the manual page from --help and --version; man renders it
+// without a warning, with every usage in its synopsis.
+TEST(ProgramHelp, Help2manMakesAManualPageOfIt) {
+  if (test::RunCommand("command -v help2man >/dev/null && command -v man >/dev/null") != 0) {
+    GTEST_SKIP() << "help2man or man is not installed";
+  }
+  const std::string page = test::ScratchDir() + "/tonvert-cli.1";
+  ASSERT_EQ(test::RunCommand("help2man -N -n 'turn RealAudio files into WAV files or sound' " +
+                             Quote(test::BinDir() + "tonvert-cli") + " -o " + Quote(page)),
+            0);
+  std::string rendered;
+  const std::string warnings = test::ScratchDir() + "/warnings";
+  ASSERT_EQ(test::RunCommand("MANWIDTH=80 man --warnings -l " + Quote(page) + " 2>" + Quote(warnings), &rendered), 0);
+  EXPECT_EQ(test::ReadWholeFile(warnings), "");
+  const std::string synopsis = rendered.substr(rendered.find("SYNOPSIS"), rendered.find("DESCRIPTION") -
+                                                                              rendered.find("SYNOPSIS"));
+  for (const char* usage : {"tonvert-cli info FILE", "tonvert-cli convert [OPTIONS] FILE",
+                            "tonvert-cli play [OPTIONS] FILE", "tonvert-cli devices", "tonvert-cli --version"}) {
+    EXPECT_NE(synopsis.find(usage), std::string::npos) << usage << " in " << synopsis;
+  }
+  for (const char* part : {"OPTIONS", "EXAMPLES", "-f, --force", "--eq=BANDS", "--device=PCM"}) {
+    EXPECT_NE(rendered.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace
+}  // namespace tonvert

@@ -1,0 +1,61 @@
+// The progress bar: its line, and that it shows on a terminal only.
+#include "cli/progress_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/cli/cli_run.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+TEST(ProgressBar, LineShowsNameBarElapsedAndLeft) {
+  struct Case {
+    int position;
+    long elapsed;
+    const char* line;
+  } cases[] = {
+      {0, 0, "a.rm [....................]   0%  0:00 elapsed  --:-- left  "},
+      {50, 10, "a.rm [##########..........]  50%  0:10 elapsed  0:10 left  "},
+      {25, 3700, "a.rm [#####...............]  25%  1:01:40 elapsed  3:05:00 left  "},
+      {100, 61, "a.rm [####################] 100%  1:01 elapsed  0:00 left  "},
+      {130, 5, "a.rm [####################] 100%  0:05 elapsed  0:00 left  "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::ProgressLine("a.rm", c.position, c.elapsed), c.line);
+}
+
+TEST(ProgressBar, LongNamesAreShortened) {
+  EXPECT_EQ(cli::StartProgressBar("/music/a-very-long-name-of-a-recording.rm").name, "a-very-long-name-...");
+  EXPECT_EQ(cli::StartProgressBar("/music/short.rm").name, "short.rm");
+}
+
+// Under a terminal (script(1) gives the command one), the bar is drawn;
+// --quiet silences it; without a terminal nothing is drawn.
+TEST(ProgressBar, DrawnOnATerminalOnlyAndNotWhenQuiet) {
+  if (test::RunCommand("command -v script >/dev/null") != 0) GTEST_SKIP() << "script is not installed";
+  test::RaHeader header;
+  const std::string source = test::WriteFixture("bar.ra", test::RaFile(header, test::RandomBytes(40000, 2)));
+  const std::string folder = test::ScratchDir();
+  auto onTerminal = [&](const std::string& options, const std::string& name) {
+    std::string out;
+    const std::string command = test::Quote(test::BinDir() + "tonvert-cli") + " convert " + options + " -o " +
+                                test::Quote(folder + "/" + name) + " " + test::Quote(source);
+    EXPECT_EQ(test::RunCommand("script -qec " + test::Quote(command) + " /dev/null </dev/null", &out), 0);
+    return out;
+  };
+  const std::string shown = onTerminal("", "a.wav");
+  EXPECT_NE(shown.find("\rbar.ra [####################] 100%  0:0"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" elapsed  0:00 left"), std::string::npos) << shown;
+  const std::string quiet = onTerminal("--quiet", "b.wav");
+  EXPECT_EQ(quiet.find("elapsed"), std::string::npos) << quiet;
+  EXPECT_EQ(quiet, "");
+  const test::CliRun plain = test::RunCli("convert -o " + test::Quote(folder + "/c.wav") + " " + test::Quote(source));
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+}
+
+}  // namespace
+}  // namespace tonvert
