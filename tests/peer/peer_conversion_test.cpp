@@ -425,7 +425,6 @@ TEST(PeerConversion, AacVersion5) {
   const std::vector<std::string> frames = AacFrames(rate, channels);
   // One byte, then the AudioSpecificConfig: AAC LC, 44100 Hz (index 4), two channels.
   const std::string codecData = std::string("\x02", 1) + BE(2u << 11 | 4u << 7 | 2u << 3, 2);
-  const RaHeader h = V5StreamHeader("raac", "vbrf", 1, 0, 0, rate, channels, codecData);
   std::vector<RmPacket> packets;
   std::string audio;
   for (size_t i = 0; i < frames.size();) {
@@ -440,9 +439,15 @@ TEST(PeerConversion, AacVersion5) {
     audio += block;
     i += n;
   }
-  const std::string rm = RmV5WithPackets(h, packets);
-  ExpectPeerMatch("aac.rm", rm, rate, channels);
-  ExpectRaMatchesPeerRm("aac", RaFile(h, audio), rm, rate, channels);
+  // No HE-AAC encoder exists here: the racp module is driven with the same
+  // AAC LC stream, which its decoder takes alike.
+  for (const char* codec : {"raac", "racp"}) {
+    SCOPED_TRACE(codec);
+    const RaHeader h = V5StreamHeader(codec, "vbrf", 1, 0, 0, rate, channels, codecData);
+    const std::string rm = RmV5WithPackets(h, packets);
+    ExpectPeerMatch(std::string(codec) + ".rm", rm, rate, channels);
+    ExpectRaMatchesPeerRm(codec, RaFile(h, audio), rm, rate, channels);
+  }
 }
 
 // sipr and 28.8 in version-5 headers, with their own interleavers.
