@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/job_messages.h"
 #include "core/conversion_state.h"
+#include "engine/damage_text.h"
 #include "engine/error_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
@@ -48,8 +49,9 @@ int ReportFailure(const std::string& path) {
 int Info(const std::string& file) {
   const std::string path = FullPath(file);
   StreamInfo info;
+  SourceDamage damage;
   // A file whose codec has no module is still described, then refused as convert refuses it.
-  const bool identified = IdentifySourceFile(path.c_str(), info);
+  const bool identified = IdentifySourceFile(path.c_str(), info, &damage);
   if (!identified && State().lastError != kErrNoCodec) return ReportFailure(path);
   const FileInfoTexts texts = DescribeFile(info);
   std::printf("Name: %s\n", path.c_str());
@@ -65,6 +67,8 @@ int Info(const std::string& file) {
   for (size_t i = 0; i < options.entries.size(); ++i) {
     std::printf("%s%zu %s\n", static_cast<int>(i) == options.selected ? "* " : "  ", i, options.entries[i].c_str());
   }
+  const std::string warning = FoundDamageWarning(file, damage, info);
+  if (!warning.empty()) std::printf("%s\n", warning.c_str());
   std::fflush(stdout);  // the refusal follows the description, also when both go to one pipe
   return identified ? 0 : ReportFailure(path);
 }

@@ -8,6 +8,7 @@
 #include "cli/progress_bar.h"
 #include "core/conversion_state.h"
 #include "engine/conversion_job.h"
+#include "engine/damage_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
 #include "platform/terminal.h"
@@ -152,7 +153,11 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
     }
     return 1;
   }
-  return state.jobResult.outcome == JobOutcome::Succeeded ? 0 : ReportFailure(ends);
+  if (state.jobResult.outcome != JobOutcome::Succeeded) return ReportFailure(ends);
+  // A damaged source still succeeds: the output holds all that could be saved.
+  const std::string warning = DamageWarning(ends.source, state.jobResult.damage);
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  return 0;
 }
 
 }  // namespace tonvert::cli

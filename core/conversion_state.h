@@ -15,6 +15,7 @@
 #include "core/error_code.h"
 #include "core/front_end.h"
 #include "core/output_types.h"
+#include "core/source_damage.h"
 
 namespace platform {
 struct File;
@@ -48,6 +49,9 @@ struct JobResult {
   ErrorCode code = kNoError;  // the failing code when Failed, otherwise 0
   FailedSide side = FailedSide::None;
   int systemError = 0;  // the OS's error number of the failing open, read or write; 0 when none
+  // What the readers found wrong with the source, whatever the outcome: a
+  // damaged source still succeeds with all that could be saved.
+  SourceDamage damage;
 };
 
 struct ConversionState {

@@ -32,7 +32,9 @@ uint64_t FrameEnd(const StreamInfo& info, uint16_t i) {
 // inside it.
 uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
   // A genr group is played whole or not at all.
-  if (UsesGenericInterleaver(info)) return groupBytes == size_t{info.interleaveFactor} * info.frameSize ? 1 : 0;
+  if (UsesGenericInterleaver(info)) {
+    return groupBytes == size_t{info.interleaveFactor} * info.frameSize ? info.interleaveFactor : 0;
+  }
   if (!IsInterleaved(info)) return groupBytes >= info.frameSize ? 1 : 0;
   uint16_t frames = 0;
   while (frames < info.interleaveFactor && FrameEnd(info, frames) <= groupBytes) ++frames;
@@ -63,11 +65,12 @@ uint32_t DecodeRealAudioGroup(platform::File* output, const uint8_t* group, std:
 
 }  // namespace
 
-uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress) {
+uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress,
+                         SourceDamage& damage) {
   // The job refuses these layouts before it decodes; the reader never reads
   // outside its buffers whoever calls it.
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
-  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, output, info, progress);
+  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, output, info, progress, damage);
   SeekSource(input, int64_t{info.headerSize} + info.headerBase);
 
   const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
@@ -83,10 +86,15 @@ uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamIn
   for (uint32_t g = 0; g < groups; ++g) {
     SetProgress(progress, uint64_t{g} + 1, groups);
     const size_t read = ReadSource(input, group.data(), group.size());
-    total += DecodeRealAudioGroup(output, group.data(), pcm, info, CompleteFrames(info, read));
+    const uint16_t frames = CompleteFrames(info, read);
+    total += DecodeRealAudioGroup(output, group.data(), pcm, info, frames);
+    damage.audioBytesConverted += frames == info.interleaveFactor ? read : uint64_t{frames} * info.frameSize;
     StopIfRequested();
     // A file shorter than its header says ends with its last complete frame.
-    if (read < group.size()) break;
+    if (read < group.size()) {
+      damage.endsEarly = true;
+      break;
+    }
   }
   return FinishDecoding(output, info, total);
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/front_end.h"
+#include "core/source_damage.h"
 #include "core/stream_info.h"
 
 namespace platform {
@@ -11,7 +12,10 @@ struct File;
 namespace tonvert {
 
 // Decodes the compressed data of a .ra file group by group; returns the PCM
-// bytes delivered (a pad byte not counted). Raises 0 on a stop request.
-uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress);
+// bytes delivered (a pad byte not counted). Raises 0 on a stop request. A
+// file that ends before audioBytes is decoded up to its last complete frame
+// and marked in `damage`, which also gains the compressed bytes decoded.
+uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress,
+                         SourceDamage& damage);
 
 }  // namespace tonvert

@@ -10,35 +10,45 @@
 #include "decoding/group_reorder.h"
 #include "decoding/stream_layout.h"
 #include "decoding/variable_frames.h"
+#include "core/conversion_state.h"
 #include "core/error_code.h"
+#include "core/source_damage.h"
 #include "formats/field_reader.h"
 #include "formats/realmedia.h"
+#include "formats/realmedia_walk.h"
 #include "platform/file.h"
 
 namespace tonvert {
 
 namespace {
 
-constexpr uint32_t kChunkHeaderBytes = 10;
-constexpr uint32_t kDataHeaderBytes = 8;  // number of packets, next-chunk offset
 // The largest payload a packet can carry (its length is 16-bit).
 constexpr uint32_t kMaxPayload = 0xFFFF - kPacketHeaderSize;
+// The packet flag that marks the first packet of an interleaved group.
+constexpr uint8_t kGroupStartFlag = 2;
 
-// One call's walk over the file: where the data go, the buffers and how far
-// the decoding has come.
-struct Walk {
+// One call's reading of the stream: where the data go, the buffers and how
+// far the decoding has come.
+struct Reading {
   platform::File* input;
   platform::File* output;
   StreamInfo& info;
   ProgressControl* progress;
-  int64_t fileLength;
+  SourceDamage& damage;
   uint64_t groupBytes;       // interleaved: the group; not interleaved: the largest frame
   std::vector<uint8_t> group;
   std::vector<uint8_t> gather;
   std::vector<uint8_t> pcm;
   uint16_t frameIndex = 0;   // frames of the current group collected so far
+  uint64_t presentBytes = 0; // payload bytes of the current group that were there
+  uint32_t groupChunk = 0;   // the DATA chunk of the current group
   uint64_t unitsDone = 0;    // groups, or payload bytes when not interleaved
   uint64_t unitsExpected = 0;
+  uint64_t streamPackets = 0;
+  bool firstPacketStartsGroup = false;
+  bool marksGroupStarts = false;  // only the first packet of each group carries the flag
+  bool waitForGroupStart = false; // after a gap: the group whose start was lost is left out
+  bool skippedForGroupStart = false;
   uint32_t total = 0;
 };
 
@@ -60,101 +70,153 @@ void SetGeometry(StreamInfo& info) {
 
 // Decodes one group: the frames of an interleaved group after restoring
 // their order, or the single frame of frameBytes bytes.
-uint32_t DecodeRealMediaGroup(Walk& walk, uint32_t frameBytes) {
-  const StreamInfo& info = walk.info;
+uint32_t DecodeRealMediaGroup(Reading& reading, uint32_t frameBytes) {
+  const StreamInfo& info = reading.info;
   uint32_t count = 0;
-  if (HasVariableFrames(info)) return DecodeVariableFrames(walk.output, walk.group.data(), frameBytes, walk.pcm, info);
-  if (!IsInterleaved(info)) return DecodeAndRoute(walk.output, walk.group.data(), frameBytes, walk.pcm, count, info);
-  if (UsesGenericInterleaver(info)) return DecodeGenericGroup(walk.output, walk.group.data(), walk.gather, walk.pcm, info);
-  ReorderGroup(walk.group.data(), walk.gather.data(), static_cast<uint32_t>(walk.groupBytes), info.interleaveFactor);
+  if (HasVariableFrames(info)) {
+    return DecodeVariableFrames(reading.output, reading.group.data(), frameBytes, reading.pcm, info);
+  }
+  if (!IsInterleaved(info)) {
+    return DecodeAndRoute(reading.output, reading.group.data(), frameBytes, reading.pcm, count, info);
+  }
+  if (UsesGenericInterleaver(info)) {
+    return DecodeGenericGroup(reading.output, reading.group.data(), reading.gather, reading.pcm, info);
+  }
+  ReorderGroup(reading.group.data(), reading.gather.data(), static_cast<uint32_t>(reading.groupBytes),
+               info.interleaveFactor);
   uint32_t delivered = 0;
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {
-    delivered += DecodeAndRoute(walk.output, walk.gather.data() + size_t{i} * info.frameSize, info.frameSize,
-                                walk.pcm, count, info);
+    delivered += DecodeAndRoute(reading.output, reading.gather.data() + size_t{i} * info.frameSize, info.frameSize,
+                                reading.pcm, count, info);
   }
   return delivered;
 }
 
-// The payload of a packet of the selected stream; the file is at its first
-// byte, and the payload lies inside the file. Returns the bytes read.
-size_t TakePayload(Walk& walk, uint32_t payload) {
-  const StreamInfo& info = walk.info;
-  if (!IsInterleaved(info)) {
-    const size_t read = ReadSource(walk.input, walk.group.data(), payload);
-    if (read == 0) return 0;  // an empty packet holds no frame
-    walk.unitsDone += read;
-    SetProgress(walk.progress, walk.unitsDone, walk.unitsExpected);
-    walk.total += DecodeRealMediaGroup(walk, static_cast<uint32_t>(read));
-    return read;
+// Ends the current group. A whole group is decoded; one with missing bytes
+// (empty or short packets, frames lost in a damaged stretch) is decoded from
+// what is there, zero-filled, only when at least half of its bytes are
+// there, so that the output stays in proportion to the data read.
+void CloseGroup(Reading& reading) {
+  const StreamInfo& info = reading.info;
+  if (reading.frameIndex == 0) return;
+  const size_t filled = size_t{reading.frameIndex} * info.frameSize;
+  std::memset(reading.group.data() + filled, 0, reading.group.size() - filled);
+  const uint64_t present = reading.presentBytes;
+  reading.frameIndex = 0;
+  reading.presentBytes = 0;
+  if (present * 2 < reading.groupBytes) {
+    ++reading.damage.groupsDropped;
+    return;
   }
-  // A frame is frameSize bytes: a shorter payload is zero-filled, a longer one cut.
-  uint8_t* frame = walk.group.data() + size_t{walk.frameIndex} * info.frameSize;
-  const size_t read = ReadSource(walk.input, frame, std::min<uint32_t>(payload, info.frameSize));
-  std::memset(frame + read, 0, info.frameSize - read);
-  if (++walk.frameIndex == info.interleaveFactor) {
-    walk.frameIndex = 0;
-    ++walk.unitsDone;
-    SetProgress(walk.progress, walk.unitsDone, walk.unitsExpected);
-    walk.total += DecodeRealMediaGroup(walk, info.frameSize);
-  }
-  return read;
+  if (present < reading.groupBytes) ++reading.damage.groupsPartial;
+  reading.damage.audioBytesConverted += present;
+  ++reading.unitsDone;
+  SetProgress(reading.progress, reading.unitsDone, reading.unitsExpected);
+  reading.total += DecodeRealMediaGroup(reading, info.frameSize);
 }
 
-// The packets of one DATA chunk. Each packet header is read at the previous
-// packet's start plus its length, whatever its payload held. The packets end
-// with the chunk, the file, or a packet that is cut short or too short to be
-// one; frames of an unfinished group are dropped there.
-void DecodeDataChunk(Walk& walk, const ChunkHeader& chunk) {
-  const int64_t limit = std::min(walk.fileLength, ChunkEnd(walk.input, chunk));
-  int64_t position = int64_t{chunk.position} + kChunkHeaderBytes;
-  if (position + kDataHeaderBytes > limit) return;
-  uint32_t packets = 0;
-  uint32_t nextChunk = 0;
-  if (!ReadBE32(walk.input, packets) || !ReadBE32(walk.input, nextChunk)) RaiseError(kErrReadFile);
-  position += kDataHeaderBytes;
-  walk.frameIndex = 0;
-  for (uint32_t p = 0; p < packets; ++p) {
-    if (position + kPacketHeaderSize > limit) break;
-    PacketHeader packet;
-    if (!ReadPacketHeader(walk.input, packet)) RaiseError(kErrReadFile);
-    if (packet.length < kPacketHeaderSize || position + packet.length > limit) break;
-    const int64_t next = position + packet.length;
-    size_t read = 0;
-    if (packet.stream == walk.info.audioStream) {
-      StopIfRequested();
-      read = TakePayload(walk, packet.length - kPacketHeaderSize);
-    }
-    if (position + kPacketHeaderSize + static_cast<int64_t>(read) != next) SeekSource(walk.input, next);
-    position = next;
+// Frames of a group that its DATA chunk ends before completing are dropped:
+// a group never continues into the next chunk.
+void DropGroup(Reading& reading) {
+  if (reading.frameIndex == 0) return;
+  ++reading.damage.groupsDropped;
+  reading.frameIndex = 0;
+  reading.presentBytes = 0;
+}
+
+// Learns from the stream's first two packets whether it flags the start of
+// each group (the first flagged, the second not).
+void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
+  const bool flagged = (packet.header.flags & kGroupStartFlag) != 0;
+  if (reading.streamPackets == 0) reading.firstPacketStartsGroup = flagged;
+  if (reading.streamPackets == 1) reading.marksGroupStarts = reading.firstPacketStartsGroup && !flagged;
+  ++reading.streamPackets;
+}
+
+// Where the group of an interleaved packet stands before its frame is
+// taken; false when the packet is left out (its group's start was lost).
+bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
+  NoteGroupFlags(reading, packet);
+  if (reading.frameIndex > 0 && packet.dataChunk != reading.groupChunk) DropGroup(reading);
+  if (packet.afterGap) {
+    CloseGroup(reading);
+    reading.waitForGroupStart = reading.marksGroupStarts;
   }
-  walk.frameIndex = 0;
+  if (reading.waitForGroupStart) {
+    if ((packet.header.flags & kGroupStartFlag) == 0) {
+      reading.skippedForGroupStart = true;
+      return false;
+    }
+    reading.waitForGroupStart = false;
+    if (reading.skippedForGroupStart) ++reading.damage.groupsDropped;
+    reading.skippedForGroupStart = false;
+  }
+  if (reading.frameIndex == 0) reading.groupChunk = packet.dataChunk;
+  return true;
+}
+
+// The payload of a packet of the selected stream; the file is at its first
+// byte, and the payload lies inside the file.
+void TakePayload(Reading& reading, const WalkPacket& packet) {
+  const StreamInfo& info = reading.info;
+  const uint32_t payload = packet.payloadSize;
+  if (!IsInterleaved(info)) {
+    const size_t read = ReadSource(reading.input, reading.group.data(), payload);
+    if (read == 0) return;  // an empty packet holds no frame
+    reading.unitsDone += read;
+    reading.damage.audioBytesConverted += read;
+    SetProgress(reading.progress, reading.unitsDone, reading.unitsExpected);
+    reading.total += DecodeRealMediaGroup(reading, static_cast<uint32_t>(read));
+    return;
+  }
+  // A frame is frameSize bytes: a shorter payload is zero-filled, a longer one cut.
+  uint8_t* frame = reading.group.data() + size_t{reading.frameIndex} * info.frameSize;
+  const size_t read = ReadSource(reading.input, frame, std::min<uint32_t>(payload, info.frameSize));
+  std::memset(frame + read, 0, info.frameSize - read);
+  reading.presentBytes += read;
+  if (++reading.frameIndex == info.interleaveFactor) CloseGroup(reading);
 }
 
 }  // namespace
 
-uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress) {
+uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress,
+                         SourceDamage& damage) {
   SetGeometry(info);
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
-  Walk walk{input, output, info, progress, platform::FileLength(input), groupBytes,
-            AllocateBuffer(groupBytes), AllocateBuffer(interleaved ? groupBytes : 0),
-            AllocateBuffer(PcmBufferSize(info, interleaved ? info.frameSize : kMaxPayload))};
-  if (walk.fileLength < 0) RaiseError(kErrReadFile);
-  walk.unitsExpected = interleaved ? info.audioBytes / groupBytes : info.audioBytes;
+  Reading reading{.input = input,
+                  .output = output,
+                  .info = info,
+                  .progress = progress,
+                  .damage = damage,
+                  .groupBytes = groupBytes,
+                  .group = AllocateBuffer(groupBytes),
+                  .gather = AllocateBuffer(interleaved ? groupBytes : 0),
+                  .pcm = AllocateBuffer(PcmBufferSize(info, interleaved ? info.frameSize : kMaxPayload))};
+  if (platform::FileLength(input) < 0) RaiseError(kErrReadFile);
+  reading.unitsExpected = interleaved ? info.audioBytes / groupBytes : info.audioBytes;
 
-  if (walk.unitsExpected != 0) {
-    SeekSource(input, 0);
-    int64_t position = 0;
-    while (position + kChunkHeaderBytes <= walk.fileLength) {
-      ChunkHeader chunk;
-      if (!ReadChunkHeader(input, chunk)) RaiseError(kErrReadFile);
-      if (chunk.id == kChunkData) DecodeDataChunk(walk, chunk);
-      if (!SkipToNextChunk(input, chunk)) break;
-      if (walk.unitsDone >= walk.unitsExpected) break;
-      position = int64_t{chunk.position} + chunk.size;
+  if (reading.unitsExpected != 0) {
+    RealMediaWalk walk;
+    BeginWalk(walk, input, info.audioStream, &State().stopRequested);
+    WalkPacket packet;
+    while (NextPacket(walk, packet)) {
+      if (interleaved && !PlaceInGroup(reading, packet)) continue;
+      StopIfRequested();
+      TakePayload(reading, packet);
+    }
+    // The walk ends quietly where a read or a seek fails: the source was not read to its end.
+    if (platform::FileHasFailed(input)) RaiseError(kErrReadFile);
+    // A file cut short ends inside a group that is missing its last
+    // packets: it is decoded when half of it is there. A whole file's last
+    // frames that make no group are dropped.
+    if (walk.damage.endsEarly) {
+      CloseGroup(reading);
+    } else {
+      DropGroup(reading);
     }
   }
-  return FinishDecoding(output, info, walk.total);
+  return FinishDecoding(output, info, reading.total);
 }
 
 }  // namespace tonvert

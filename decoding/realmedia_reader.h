@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/front_end.h"
+#include "core/source_damage.h"
 #include "core/stream_info.h"
 
 namespace platform {
@@ -11,7 +12,11 @@ struct File;
 namespace tonvert {
 
 // Decodes the selected audio stream of a .rm file; returns the PCM bytes
-// delivered (a pad byte not counted). Raises 0 on a stop request.
-uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress);
+// delivered (a pad byte not counted). Raises 0 on a stop request. Adds the
+// interleaved groups it had to complete or leave out and the compressed
+// bytes it decoded to `damage`; the packet walk's own findings (regions
+// skipped) are ParseRealMedia's.
+uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress,
+                         SourceDamage& damage);
 
 }  // namespace tonvert

@@ -46,7 +46,7 @@ uint32_t DecodeVariableFrames(platform::File* output, const uint8_t* bytes, size
 }
 
 uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* output, StreamInfo& info,
-                                       ProgressControl* progress) {
+                                       ProgressControl* progress, SourceDamage& damage) {
   SeekSource(input, int64_t{info.headerSize} + info.headerBase);
   std::vector<uint8_t> block = AllocateBuffer(kMaxBlockBytes);
   std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, 0xFFFF));
@@ -55,17 +55,28 @@ uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* ou
   while (done < info.audioBytes) {
     // The table first, then exactly the frames it announces.
     uint8_t head[2];
-    if (ReadSource(input, head, 2) < 2) break;
+    const size_t headRead = ReadSource(input, head, 2);
+    if (headRead < 2) {
+      damage.endsEarly = damage.endsEarly || headRead != 0 || done < info.audioBytes;
+      break;
+    }
     const size_t frames = (BE16At(head) >> 4) & 0x0F;
     block[0] = head[0];
     block[1] = head[1];
     const size_t tableBytes = 2 + 2 * frames;
-    if (frames == 0 || ReadSource(input, block.data() + 2, tableBytes - 2) < tableBytes - 2) break;
+    if (frames == 0) break;  // no block begins here: the data end
+    if (ReadSource(input, block.data() + 2, tableBytes - 2) < tableBytes - 2) {
+      damage.endsEarly = true;
+      break;
+    }
     size_t frameBytes = 0;
     for (size_t i = 0; i < frames; ++i) frameBytes += BE16At(block.data() + 2 + 2 * i);
-    const size_t read = ReadSource(input, block.data() + tableBytes, frameBytes);
-    if (read < frameBytes) break;  // a block cut by the end of the file is not decoded
+    if (ReadSource(input, block.data() + tableBytes, frameBytes) < frameBytes) {
+      damage.endsEarly = true;  // a block cut by the end of the file is not decoded
+      break;
+    }
     done += tableBytes + frameBytes;
+    damage.audioBytesConverted += tableBytes + frameBytes;
     SetProgress(progress, done, info.audioBytes);
     total += DecodeVariableFrames(output, block.data(), tableBytes + frameBytes, pcm, info);
     StopIfRequested();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/front_end.h"
+#include "core/source_damage.h"
 #include "core/stream_info.h"
 
 namespace platform {
@@ -37,7 +38,9 @@ uint32_t DecodeVariableFrames(platform::File* output, const uint8_t* bytes, size
 // The .ra form: block after block from the first data byte, audioBytes in
 // all; the data end at a block that is not whole. Returns the PCM bytes
 // delivered (a pad byte not counted); raises 0 on a stop request.
+// `damage` counts the bytes of the blocks decoded, and whether the data
+// ended before audioBytes.
 uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* output, StreamInfo& info,
-                                       ProgressControl* progress);
+                                       ProgressControl* progress, SourceDamage& damage);
 
 }  // namespace tonvert

@@ -28,6 +28,7 @@ struct Job {
   StreamInfo info{};
   platform::Library* codecModule = nullptr;
   bool decoderReady = false;  // InitDecoder succeeded: FreeDecoder is due
+  SourceDamage damage;        // what the parse and the reader found wrong with the source
 };
 
 void CloseFile(platform::File*& file) {
@@ -40,10 +41,21 @@ void SetProgress(int position) {
   if (progress != nullptr && progress->setPosition != nullptr) progress->setPosition(progress->context, position);
 }
 
+// The seconds of audio delivered, and of the audio announced at the same
+// rate of PCM per compressed byte (at the stream's nominal rate when nothing
+// was decoded).
+void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat& format) {
+  if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
+  if (damage.audioBytesConverted != 0) {
+    damage.secondsAnnounced =
+        damage.secondsConverted * double(damage.audioBytesAnnounced) / double(damage.audioBytesConverted);
+  }
+}
+
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   ConversionState& state = State();
-  ClassifySource(state.sourceFile, job.info);  // as the Load command does
+  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested);  // as the Load command does
 
   job.codecModule = BindCodec(job.info);
   if (job.codecModule == nullptr) RaiseError(kNoError);  // BindCodec stored 106 or 107
@@ -61,11 +73,12 @@ void ConvertStream(Job& job) {
 
   const uint32_t dataBytes =
       job.info.signature == kSignatureRealAudio
-          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, state.progressControl)
-          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, state.progressControl);
+          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, state.progressControl, job.damage)
+          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, state.progressControl, job.damage);
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
+  MeasureConverted(job.damage, dataBytes, format);
 
   if (writesFile) {
     const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
@@ -115,14 +128,17 @@ void RunConversionThread(void*) { RunConversion(); }
 
 // The one place where a job's result is stored: lastError carries the failing
 // code (0 otherwise), so that the error box shows exactly this job's failure.
-// `side` and the OS's reason go with a failure only.
-void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = FailedSide::None, int systemError = 0) {
+// `side` and the OS's reason go with a failure only; the damage found in the
+// source goes with every outcome.
+void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = FailedSide::None, int systemError = 0,
+                    const SourceDamage& damage = {}) {
   ConversionState& state = State();
   const bool failed = outcome == JobOutcome::Failed;
   state.jobResult = JobResult{.outcome = outcome,
                               .code = failed ? code : kNoError,
                               .side = failed ? side : FailedSide::None,
-                              .systemError = failed ? systemError : 0};
+                              .systemError = failed ? systemError : 0,
+                              .damage = damage};
   state.lastError = state.jobResult.code;
 }
 
@@ -213,15 +229,15 @@ void RunConversion() {
     EndFailedJob(job);
     // Raised 0: a stop request, or a failure whose code the failing step stored.
     if (code == kNoError && State().stopRequested) {
-      StoreJobResult(JobOutcome::Stopped, kNoError);
+      StoreJobResult(JobOutcome::Stopped, kNoError, FailedSide::None, 0, job.damage);
     } else {
       if (code == kNoError) code = State().lastError.load();
       const FailedSide side = SideOf(code);
-      StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason);
+      StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason, job.damage);
     }
   } else {
     ReleaseCodec(job);
-    StoreJobResult(JobOutcome::Succeeded, kNoError);
+    StoreJobResult(JobOutcome::Succeeded, kNoError, FailedSide::None, 0, job.damage);
     ShowCompletion();
   }
   State().busy.store(false, std::memory_order_release);

@@ -1,4 +1,7 @@
 #pragma once
+#include <atomic>
+
+#include "core/source_damage.h"
 #include "core/stream_info.h"
 
 namespace platform {
@@ -10,20 +13,27 @@ namespace tonvert {
 // Reads the signature at the file's position 0 and fills `info` through the
 // parser it names; returns what the parser returns. Raises 0 when the
 // signature cannot be read (the reader stored 102) and 105 for any other
-// signature. Shared by IdentifySourceFile and the conversion job.
-bool ParseBySignature(platform::File* file, StreamInfo& info);
+// signature. Shared by IdentifySourceFile and the conversion job. `damage`,
+// when given, receives what the parse found wrong with the source (a .rm
+// file's packet walk; a .ra file shorter than its audioBytes); `stop`, when
+// given and set, ends a .rm walk by raising 0.
+bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
+                      const std::atomic<bool>* stop = nullptr);
 
 // How every front end and the job classify a source: ParseBySignature, then
 // the layout test. Raises the parser's code (0: already stored) when it does
 // not accept the file and 111 for a layout the readers cannot decode.
-void ClassifySource(platform::File* file, StreamInfo& info);
+// `damage` and `stop` as for ParseBySignature.
+void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
+                    const std::atomic<bool>* stop = nullptr);
 
 // Opens the file at `path` with a file object of its own and classifies it
 // (ClassifySource), then looks for its codec's module. False with lastError
 // 103 (cannot open), 102 (short read), 105 (not RealAudio), 108, 111, or 106
 // (no module; missingCodec names the codec). `info` is filled whenever the
 // file was parsed, also when its codec has no module. Writes only lastError
-// and missingCodec of ConversionState.
-bool IdentifySourceFile(const char* path, StreamInfo& info);
+// and missingCodec of ConversionState. `damage`, when given, receives what
+// the parse found wrong with the source.
+bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage = nullptr);
 
 }  // namespace tonvert

@@ -20,7 +20,10 @@ std::string PlaceOutput(const std::string& sourcePath, size_t cut, const std::st
 }  // namespace
 
 std::string BuildOutputPath(const std::string& sourcePath, const std::string& destinationFolder) {
-  return PlaceOutput(sourcePath, sourcePath.find('.', NameStart(sourcePath)), destinationFolder);
+  // A name that starts with a dot (a hidden file) keeps its leading dots.
+  const size_t stemStart = sourcePath.find_first_not_of('.', NameStart(sourcePath));
+  const size_t cut = stemStart == std::string::npos ? std::string::npos : sourcePath.find('.', stemStart);
+  return PlaceOutput(sourcePath, cut, destinationFolder);
 }
 
 std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std::string& destinationFolder) {

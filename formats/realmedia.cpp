@@ -6,6 +6,7 @@
 #include "core/error_code.h"
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
+#include "formats/realmedia_walk.h"
 #include "platform/file.h"
 
 namespace tonvert {
@@ -71,67 +72,57 @@ bool ReadMediaProperties(platform::File* file, StreamInfo& info, int64_t chunkEn
   return true;
 }
 
-// Sums the payloads of the selected stream over every DATA chunk.
-uint32_t CountAudioBytes(platform::File* file, uint16_t audioStream) {
-  uint64_t sum = 0;
-  platform::FileSeek(file, 0, platform::SeekOrigin::Begin);
-  ChunkHeader chunk;
-  while (ReadChunkHeader(file, chunk)) {
-    if (chunk.id == kChunkData) {
-      // The packets end with their chunk or the file, and at a packet too
-      // short to be one or running past either end: the packet reader stops
-      // at the same places, so it finds what is counted here.
-      const int64_t limit = std::min(ChunkEnd(file, chunk), platform::FileLength(file));
-      uint32_t packetCount = 0, nextChunk = 0;
-      if (ReadBE32(file, packetCount) && ReadBE32(file, nextChunk)) {
-        for (uint32_t p = 0; p < packetCount; ++p) {
-          PacketHeader packet;
-          const int64_t start = platform::FilePosition(file);
-          if (start < 0 || start + kPacketHeaderSize > limit || !ReadPacketHeader(file, packet)) break;
-          if (packet.length < kPacketHeaderSize || start + packet.length > limit) break;
-          if (!platform::FileSeek(file, start + packet.length, platform::SeekOrigin::Begin)) break;
-          if (packet.stream == audioStream) sum += PayloadSize(packet);
-        }
-      }
-    }
-    if (!SkipToNextChunk(file, chunk)) break;
+// Sums the payloads of the selected stream over every DATA chunk, through
+// the walk that the packet reader takes too.
+uint32_t CountAudioBytes(platform::File* file, uint16_t audioStream, SourceDamage* damage,
+                         const std::atomic<bool>* stop) {
+  RealMediaWalk walk;
+  BeginWalk(walk, file, audioStream, stop);
+  WalkPacket packet;
+  while (NextPacket(walk, packet)) {
   }
-  return static_cast<uint32_t>(sum);
+  if (damage != nullptr) *damage = WalkDamage(walk);
+  return static_cast<uint32_t>(std::min<uint64_t>(walk.audioBytes, UINT32_MAX));
 }
 
 }  // namespace
 
 int64_t ChunkEnd(platform::File* file, const ChunkHeader& header) {
   if (header.size == 0) return platform::FileLength(file);
-  return static_cast<int64_t>(header.position) + header.size;
+  return header.position + header.size;
 }
 
 bool ReadPacketHeader(platform::File* file, PacketHeader& packet) {
   // One read for the whole header: a file walks tens of thousands of packets.
   uint8_t b[kPacketHeaderSize];
   if (!ReadBytes(file, b, sizeof b)) return false;
-  packet = PacketHeader{BE16At(b), BE16At(b + 2), BE16At(b + 4), BE32At(b + 6), b[10], b[11]};
+  packet = PacketHeader{.version = BE16At(b),
+                        .length = BE16At(b + 2),
+                        .stream = BE16At(b + 4),
+                        .timestamp = BE32At(b + 6),
+                        .group = b[10],
+                        .flags = b[11]};
   return true;
 }
 
 uint16_t PayloadSize(const PacketHeader& packet) { return static_cast<uint16_t>(packet.length - kPacketHeaderSize); }
 
 bool ReadChunkHeader(platform::File* file, ChunkHeader& header) {
-  header = ChunkHeader{0, 0, 0, 0};
+  header = ChunkHeader{.id = 0, .size = 0, .version = 0, .position = 0};
   const int64_t position = platform::FilePosition(file);
   const int64_t length = platform::FileLength(file);
   if (position < 0 || length < 0 || position >= length - 1) return false;
-  header.position = static_cast<uint32_t>(position);
+  header.position = position;
   return ReadLE32(file, header.id) && ReadBE32(file, header.size) && ReadBE16(file, header.version);
 }
 
 bool SkipToNextChunk(platform::File* file, const ChunkHeader& header) {
-  if (header.size == 0) return false;
-  const int64_t target = static_cast<int64_t>(header.position) + header.size;
+  if (header.size < kChunkHeaderSize) return false;
+  const int64_t target = header.position + header.size;
   return platform::FileSeek(file, target, platform::SeekOrigin::Begin) && platform::FilePosition(file) == target;
 }
 
-bool ParseRealMedia(platform::File* file, StreamInfo& info) {
+bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop) {
   std::memset(&info, 0, sizeof info);
   platform::FileSeek(file, 0, platform::SeekOrigin::Begin);
   info.signature = kSignatureRealMedia;
@@ -158,7 +149,7 @@ bool ParseRealMedia(platform::File* file, StreamInfo& info) {
     SetLastError(kErrNoRealAudioStream);
     return false;
   }
-  info.audioBytes = CountAudioBytes(file, info.audioStream);
+  info.audioBytes = CountAudioBytes(file, info.audioStream, damage, stop);
   return true;
 }
 

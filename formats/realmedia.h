@@ -1,6 +1,8 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
+#include "core/source_damage.h"
 #include "core/stream_info.h"
 
 namespace platform {
@@ -9,16 +11,17 @@ struct File;
 
 namespace tonvert {
 
-constexpr uint32_t kChunkRmf = 0x464D522E;   // ".RMF"
 constexpr uint32_t kChunkCont = 0x544E4F43;  // "CONT"
 constexpr uint32_t kChunkMdpr = 0x5250444D;  // "MDPR"
 constexpr uint32_t kChunkData = 0x41544144;  // "DATA"
+
+constexpr uint32_t kChunkHeaderSize = 10;
 
 struct ChunkHeader {
   uint32_t id;
   uint32_t size;
   uint16_t version;
-  uint32_t position;
+  int64_t position;  // of the chunk's first byte
 };
 
 constexpr uint16_t kPacketHeaderSize = 12;
@@ -43,10 +46,15 @@ int64_t ChunkEnd(platform::File* file, const ChunkHeader& header);
 // False without an error code at the end of the file; false with 102 on a
 // short read.
 bool ReadChunkHeader(platform::File* file, ChunkHeader& header);
-// False when the size is 0 or the seek does not land at position + size.
+// False when the size is 0 or smaller than a chunk header (no chunk can be
+// that small: the chain would step backwards into itself), or when the seek
+// does not land at position + size.
 bool SkipToNextChunk(platform::File* file, const ChunkHeader& header);
-// Finds the RealAudio stream, the texts and the stream's payload total.
-// False with lastError 102 or 108.
-bool ParseRealMedia(platform::File* file, StreamInfo& info);
+// Finds the RealAudio stream, the texts and the stream's payload total, as
+// the packet walk finds them (see formats/realmedia_walk.h). False with
+// lastError 102 or 108. `damage`, when given, receives what the walk found
+// wrong; `stop`, when given and set, ends the walk by raising 0.
+bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
+                    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tonvert

@@ -2,10 +2,12 @@
 // The file object: the only way the rest of the program touches files.
 //
 // Contract:
-// - FileOpenRead opens an existing file for reading. Where the OS offers an
-//   advisory lock, the file is locked for the time it is open so that other
-//   programs that honour the lock do not share it. nullptr when it cannot be
-//   opened (missing, a folder, no permission, already locked).
+// - FileOpenRead opens an existing regular file for reading, at once: a
+//   FIFO, a device or a folder is refused without waiting on it. Where the
+//   OS offers an advisory lock, the file holds a shared lock while it is
+//   open: readers do not exclude each other, a program holding the file
+//   exclusively does. nullptr when it cannot be opened (missing, not a
+//   regular file, no permission, locked exclusively).
 // - FileCreate creates a file for writing, or truncates an existing one.
 //   nullptr when it cannot be created.
 // - FileRead delivers up to count bytes; *delivered is 0 at the end of the

@@ -128,13 +128,18 @@ File* RefuseOpen(int fd, int errorNumber) {
 }  // namespace
 
 File* FileOpenRead(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a FIFO without a writer cannot hold the
+  // caller; anything but a regular file is then refused.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return RefuseOpen(fd, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) return RefuseOpen(fd, errno);
   if (S_ISDIR(st.st_mode)) return RefuseOpen(fd, EISDIR);
-  // Not shared while open: an exclusive advisory lock, as far as the OS offers one.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return RefuseOpen(fd, EWOULDBLOCK);
+  if (!S_ISREG(st.st_mode)) return RefuseOpen(fd, ENOTSUP);  // a FIFO, a socket or a device
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return RefuseOpen(fd, errno);
+  // Readers share the file; a program that holds it exclusively keeps it.
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) return RefuseOpen(fd, EWOULDBLOCK);
   File* file = Wrap(fd, true);
   if (file == nullptr) RecordSystemError(ENOMEM);
   return file;

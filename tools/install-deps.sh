@@ -12,7 +12,7 @@ packages=(
   libgtest-dev googletest
   libcli11-dev help2man man-db
   ffmpeg xvfb xauth
-  openbox x11-apps x11-utils imagemagick
+  openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--bench" ]; then

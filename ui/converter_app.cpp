@@ -1,5 +1,7 @@
 #include "ui/converter_app.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -39,6 +41,9 @@ CConverterApp::CConverterApp(int& argc, char** argv) : QApplication(argc, argv) 
 bool CConverterApp::InitInstance() {
   SetProfileLocation();
   CConverterDlg dialog(nullptr);
+  // The one argument, a file to open (as a desktop's "Open with" passes it).
+  const QStringList args = arguments();
+  if (args.size() > 1) dialog.m_strStartupFile = QDir::toNativeSeparators(QFileInfo(args.at(1)).absoluteFilePath());
   m_pMainWnd = &dialog;
   dialog.DoModal();
   m_pMainWnd = nullptr;

@@ -13,7 +13,8 @@ class CConverterApp : public QApplication {
  public:
   CConverterApp(int& argc, char** argv);
 
-  // Sets where the settings live, runs the main dialog; false: the program ends.
+  // Sets where the settings live, runs the main dialog with the file named
+  // by the program's argument, if any, loaded; false: the program ends.
   bool InitInstance();
 
   // The profile: "TRIMOL.INI" of the maker "ZEFO" in the user's settings.

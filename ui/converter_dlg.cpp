@@ -2,10 +2,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -20,6 +21,7 @@
 #include "ui/converter_app.h"
 #include "ui/error_box.h"
 #include "ui/icon_resource.h"
+#include "ui/prompts.h"
 
 using namespace tonvert;
 
@@ -50,6 +52,14 @@ OptionList InitialOptionList() {
   return list;
 }
 
+// A single .ra or .rm file dropped on the dialog is loaded as Load would.
+bool IsDroppableSource(const QMimeData* data) {
+  if (data == nullptr || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return false;
+  const QString path = data->urls().constFirst().toLocalFile();
+  return path.endsWith(QStringLiteral(".ra"), Qt::CaseInsensitive) ||
+         path.endsWith(QStringLiteral(".rm"), Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 CConverterDlg::CConverterDlg(QWidget* parent)
@@ -65,12 +75,19 @@ CConverterDlg::CConverterDlg(QWidget* parent)
   ConnectMessageMap();
 }
 
-CConverterDlg::~CConverterDlg() = default;
+// A dialog that goes away without being closed still lets its job end first:
+// the worker calls into it until then.
+CConverterDlg::~CConverterDlg() { StopAndWaitForJob(); }
 
-// The message map. Convert, Play/Stop, Destination directory, Batch convert
-// and the timer's tick have no handler yet: those buttons do nothing.
 void CConverterDlg::ConnectMessageMap() {
   OnCommand(kIdcLoad, &CConverterDlg::OnLoadFile);
+  OnCommand(kIdcConvert, &CConverterDlg::OnConvert);
+  OnCommand(kIdcPlayStop, &CConverterDlg::OnPlayStop);
+  OnCommand(kIdcDestination, &CConverterDlg::OnDestinationDir);
+  OnCommand(kIdcBatchConvert, &CConverterDlg::OnBatchConvert);
+  m_timer.setObjectName(QStringLiteral("runWatcher"));
+  connect(&m_timer, &QTimer::timeout, this, &CConverterDlg::OnTimer);
+  connect(&m_batchTimer, &QTimer::timeout, this, &CConverterDlg::OnTimer);
   OnCommand(kIdAppAbout, &CConverterDlg::OnAbout);
   OnCommand(kIdcEqualizerCheck, &CConverterDlg::OnEqualizerCheck);
   OnCommand(kIdcEqualizerReset, &CConverterDlg::OnEqualizerReset);
@@ -111,6 +128,7 @@ void CConverterDlg::DoDataExchange(CDataExchange* pDX) {
 
 bool CConverterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  ConnectWorker();
   // The About command has no system-menu item here: these windows have no
   // system menu of the platform's kind; the "&About" button serves.
   setWindowIcon(m_hAppIcon);
@@ -133,6 +151,11 @@ bool CConverterDlg::OnInitDialog() {
   RefreshEqualizer();
 
   m_timer.start(kRunWatcherPeriodMs);
+  setAcceptDrops(true);
+  if (!m_strStartupFile.isEmpty()) {
+    // Once the dialog shows, so that an error box stands in front of it.
+    QTimer::singleShot(0, this, [this] { LoadSourceFile(m_strStartupFile); });
+  }
   return true;
 }
 
@@ -143,25 +166,35 @@ void CConverterDlg::OnDestroy() {
 }
 
 void CConverterDlg::OnLoadFile() {
-  QFileDialog picker(this, QStringLiteral("Open RealAudio file"));
-  picker.setFileMode(QFileDialog::ExistingFile);
-  picker.setAcceptMode(QFileDialog::AcceptOpen);
-  // The patterns of a filter are separated by spaces here.
-  picker.setNameFilters({QStringLiteral("RealAudio (*.ra *.rm)"), QStringLiteral("All Files (*)")});
-  picker.setDefaultSuffix(QStringLiteral("ra"));
-  if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return;
+  const QString path = Prompts().ChooseSourceFile(this);
+  if (!path.isEmpty()) LoadSourceFile(path);
+}
 
-  const QString path = QDir::toNativeSeparators(picker.selectedFiles().constFirst());
+void CConverterDlg::LoadSourceFile(const QString& path) {
+  if (!IsIdle()) return;  // the Name field belongs to the running job
   if (!IdentifySourceFile(QFile::encodeName(path).constData(), m_info)) {
     ShowErrorBox();  // the fields keep describing the file loaded before
     return;
   }
   m_strName = path;
+  m_bFileLoaded = true;
   ShowFileInfo();
   m_btnConvert->setEnabled(true);
   m_btnPlayStop->setEnabled(true);
   FillOptionList();
   UpdateData(false);
+}
+
+void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (IsIdle() && IsDroppableSource(event->mimeData())) event->acceptProposedAction();
+}
+
+void CConverterDlg::dropEvent(QDropEvent* event) {
+  if (!IsIdle() || !IsDroppableSource(event->mimeData())) return;
+  event->acceptProposedAction();
+  const QString path = QDir::toNativeSeparators(event->mimeData()->urls().constFirst().toLocalFile());
+  // After the drop has returned to its source, as a click's handler runs.
+  QTimer::singleShot(0, this, [this, path] { LoadSourceFile(path); });
 }
 
 void CConverterDlg::ShowFileInfo() {
@@ -182,6 +215,7 @@ void CConverterDlg::ShowOptionList(const OptionList& list) {
   m_nResampleIndex = list.resampleIndex;
   for (const std::string& entry : list.entries) m_cboOptions->addItem(FromUtf8(entry));
   m_cboOptions->setCurrentIndex(list.selected);
+  FitListToEntries(m_cboOptions);
 }
 
 // An empty entry means Reset and off; otherwise the numbers that can be read
@@ -245,9 +279,8 @@ void CConverterDlg::OnEqualizerCheck() {
   if (m_bEqualizer != 0 && selected != m_nResampleIndex) {
     if (State().busy) {
       m_bEqualizer = 0;
-      QMessageBox notice(QMessageBox::NoIcon, QStringLiteral("TONVERT"),
-                         QStringLiteral("Equalizer is for 'Resample for CD' only."), QMessageBox::Ok, this);
-      notice.exec();
+      Tell(QStringLiteral("Equalizer is for 'Resample for CD' only."), QMessageBox::NoIcon, QMessageBox::Ok,
+           QStringLiteral("TONVERT"));
     } else {
       m_cboOptions->setCurrentIndex(m_nResampleIndex);
     }

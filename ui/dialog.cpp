@@ -4,13 +4,19 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <qdrawutil.h>
+
+#include <algorithm>
 
 #include "resources/resource_ids.h"
 #include "ui/icon_resource.h"
@@ -42,6 +48,29 @@ int AverageCharWidth(const QFontMetrics& metrics) {
   const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return (letters / 26 + 1) / 2;
 }
+
+// A group box drawn as the templates expect: the frame's top line runs through
+// the middle of the title, so the frame starts half a line below the box's
+// top and controls placed right under the title stay inside it.
+class GroupFrame : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    // An etched line, as the platform draws a group box.
+    qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1);
+    if (title().isEmpty()) return;
+    const int padding = metrics.averageCharWidth() / 2;
+    const QRect titleRect(metrics.averageCharWidth(), 0, metrics.horizontalAdvance(title()) + 2 * padding,
+                          metrics.height());
+    painter.fillRect(titleRect, palette().window());
+    style()->drawItemText(&painter, titleRect, Qt::AlignCenter, palette(), isEnabled(), title(),
+                          QPalette::WindowText);
+  }
+};
 
 const tonvert::DialogTemplate& TemplateOrDie(int id) {
   const tonvert::DialogTemplate* found = tonvert::FindDialogTemplate(id);
@@ -87,7 +116,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
   QRect place = MapDialogRect(QRect(control.x, control.y, control.width, control.height), m_baseUnits);
   switch (control.kind) {
     case ControlKind::GroupBox:
-      widget = new QGroupBox(text, this);
+      widget = new GroupFrame(text, this);
       break;
     case ControlKind::Label: {
       // QLabel shows '&' as it stands, as a static text without prefix does.
@@ -118,6 +147,8 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
       combo->setInsertPolicy(QComboBox::NoInsert);
       // The template's height includes the opened list; the closed box is one line.
       place.setHeight(combo->sizeHint().height());
+      // The edit field shows the start of the chosen entry, as the platform's does.
+      connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { combo->lineEdit()->setCursorPosition(0); });
       widget = combo;
       break;
     }
@@ -232,6 +263,16 @@ int RunDialogLoop(QDialog& dialog) {
   QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::DialogExec);
   return dialog.result();
+}
+
+void FitListToEntries(QComboBox* combo) {
+  const QFontMetrics metrics(combo->view()->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  // Room for the item's own margins, the list's frame and its scroll bar.
+  const int margins = 2 * metrics.averageCharWidth() + 2 * combo->view()->frameWidth() +
+                      combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo->view());
+  combo->view()->setMinimumWidth(widest + margins);
 }
 
 void DDX_Text(CDataExchange* pDX, int id, QString& value) {

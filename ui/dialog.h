@@ -13,6 +13,7 @@
 #include "resources/dialog_template.h"
 
 class QAbstractButton;
+class QComboBox;
 class CDialog;
 
 // Dialog units to pixels: a horizontal unit is a quarter of the dialog font's
@@ -75,6 +76,9 @@ class CDialog : public QDialog {
 // Runs `dialog` (shown by the caller) in a local event loop until it ends,
 // without making it modal; returns its result.
 int RunDialogLoop(QDialog& dialog);
+
+// Widens the open list of `combo` so that its longest entry shows whole.
+void FitListToEntries(QComboBox* combo);
 
 // Data exchange of one control.
 template <typename Control>

@@ -1,18 +1,12 @@
 #include "ui/error_box.h"
 
-#include <QMessageBox>
-
 #include "core/conversion_state.h"
 #include "engine/error_text.h"
-#include "ui/dialog.h"
+#include "ui/prompts.h"
 
 void ShowErrorBox() {
   const std::string text = tonvert::ErrorMessage(tonvert::State().lastError);
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("TonVert error"), QString::fromStdString(text),
-                  QMessageBox::Ok, nullptr);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::NonModal);
-  box.show();
-  RunDialogLoop(box);
+  Prompts().MessageBox(nullptr, QString::fromStdString(text), QStringLiteral("TonVert error"), QMessageBox::Critical,
+                       QMessageBox::Ok);
   tonvert::State().lastError = tonvert::kNoError;
 }

@@ -61,6 +61,8 @@ TEST(ConvertCommand, OptionSpellings) {
   for (const char* spelling : spellings) {
     const std::string output = folder + "/out" + std::to_string(n++) + ".wav";
     std::string arguments = spelling;
+    // Whether the spelling says --quiet, before the path (which may hold a 'q') goes in.
+    const bool quiet = arguments.find('q') != std::string::npos;
     arguments.replace(arguments.find('%'), 1, Quote(output));
     const CliRun run = Convert(arguments + " " + Quote(source));
     EXPECT_EQ(run.status, 0) << arguments << ": " << run.err;
@@ -68,7 +70,7 @@ TEST(ConvertCommand, OptionSpellings) {
     ASSERT_GE(wav.size(), 44u) << arguments;
     EXPECT_EQ(Le32At(wav, 24), 44100u) << arguments;
     // --quiet (-q) leaves out the line on success.
-    EXPECT_EQ(run.out.empty(), arguments.find('q') != std::string::npos) << arguments;
+    EXPECT_EQ(run.out.empty(), quiet) << arguments;
   }
   // "--" ends the options: a file whose name starts with '-'.
   test::WriteWholeFile(folder + "/-x.ra", SmallRa());

@@ -44,11 +44,11 @@ void OpenDiscardingPlayback(const StreamInfo& info) {
       PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample});
 }
 
-bool Parse(platform::File* file, StreamInfo& info) {
+bool Parse(platform::File* file, StreamInfo& info, SourceDamage& damage) {
   uint32_t signature = 0;
   if (!ReadLE32(file, signature)) return false;
   if (signature == kSignatureRealAudio) return ParseRealAudioHeader(file, info, true);
-  if (signature == kSignatureRealMedia) return ParseRealMedia(file, info);
+  if (signature == kSignatureRealMedia) return ParseRealMedia(file, info, &damage);
   return false;
 }
 
@@ -103,7 +103,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
   platform::File* input = platform::FileOpenRead(sourcePath.c_str());
   platform::File* output = platform::FileCreate(outputPath.c_str());
   StreamInfo info{};
-  run.parsed = input != nullptr && output != nullptr && Parse(input, info);
+  run.parsed = input != nullptr && output != nullptr && Parse(input, info, run.parseDamage);
   SetCodecFolder(CodecDir().c_str());
   platform::Library* module = run.parsed ? BindCodec(info) : nullptr;
   if (module != nullptr) {
@@ -115,8 +115,8 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
     try {
       if (options.sink == OutputSink::Playback) OpenDiscardingPlayback(info);
-      run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, output, info, &progress)
-                                                        : DecodeRealMedia(input, output, info, &progress);
+      run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, output, info, &progress, run.damage)
+                                                        : DecodeRealMedia(input, output, info, &progress, run.damage);
     } catch (const RaisedError& error) {
       run.raised = true;
       run.raisedCode = error.code;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/output_types.h"
+#include "core/source_damage.h"
 #include "core/stream_info.h"
 #include "tests/support/fixture_writer.h"
 
@@ -34,6 +35,8 @@ struct ReaderRun {
   std::vector<uint32_t> decodeLengths;  // inLength of every Decode call
   std::vector<std::string> frames;     // the input bytes of every Decode call
   StreamInfo info{};                   // as the reader left it
+  SourceDamage parseDamage;            // what the .rm packet walk of the parse found
+  SourceDamage damage;                 // what the reader added
 };
 
 // Parses `fileBytes` (.ra or .rm by its signature), binds the test module

@@ -135,6 +135,31 @@ TEST(RealMediaReader, FramesLeftAtTheEndOfADataChunkAreDropped) {
   EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
 }
 
+// A file cut short ends inside a group that misses its last packets: like
+// any group with missing bytes, it is decoded when half of it is there.
+TEST(RealMediaReader, AGroupCutByTheEndOfTheFileNeedsHalfOfItsBytes) {
+  const std::string audio = RandomBytes(36 * 228, 20);
+  const std::string whole = RmWith(Layout(12, 228), Packets(audio, 228));
+  const size_t packet = 12 + 228;
+  struct Case {
+    size_t packetsKept;  // of the third group, the next one cut in the middle
+    size_t decodes;
+    uint32_t partial;
+  } cases[] = {{8, 36, 1}, {4, 24, 0}};
+  for (const Case& c : cases) {
+    const size_t cut = whole.size() - (12 - c.packetsKept) * packet + 100;
+    const ReaderRun run = RunReader(whole.substr(0, cut));
+    ASSERT_FALSE(run.raised);
+    EXPECT_TRUE(run.parseDamage.endsEarly);
+    ASSERT_EQ(run.decodeLengths.size(), c.decodes) << c.packetsKept;
+    EXPECT_EQ(run.damage.groupsPartial, c.partial) << c.packetsKept;
+    if (c.partial == 0) continue;
+    std::string third = audio.substr(2 * 2736);
+    third.replace(c.packetsKept * 228, std::string::npos, std::string((12 - c.packetsKept) * 228, '\0'));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[24 + i], test::SixColumnFrame(third, i)) << i;
+  }
+}
+
 TEST(RealMediaReader, LessThanOneGroupDecodesNothingAndLeavesTheBar) {
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(RandomBytes(11 * 228, 4), 228)));
   ASSERT_TRUE(run.parsed);
@@ -167,7 +192,9 @@ TEST(RealMediaReader, PacketsOfOtherStreamsAreSkippedInsideAGroup) {
     packets.push_back(p);
     packets.push_back(Packet(2, RandomBytes(packets.size() * 7 % 300, 9)));
   }
-  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+  const std::string file =
+      RmFile().Rmf().Prop().AudioMdpr(kAudio, Layout(12, 228)).Mdpr(2, std::string(40, 'v')).Data(packets).str();
+  const ReaderRun run = RunReader(file);
   ASSERT_FALSE(run.raised);
   ASSERT_EQ(run.decodeLengths.size(), 12u);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio, i));
@@ -221,34 +248,96 @@ TEST(RealMediaReader, AnOddTotalGetsAPadByteInAFileOnly) {
   }
 }
 
-// Broken packet structure ends the chunk's packets where it is found; no
-// read goes past the file or the chunk, and nothing hangs.
-TEST(RealMediaReader, BrokenPacketsEndTheirChunk) {
+// A broken packet is passed over to the next plausible one; a file that ends
+// early is decoded to its end. No read goes past the file or the chunk, and
+// nothing hangs.
+TEST(RealMediaReader, BrokenPacketsAreSkippedAndShortFilesReadToTheirEnd) {
   const std::string audio = RandomBytes(100, 13);
   struct Case {
     const char* what;
     std::string file;
-    size_t decodes;
+    std::vector<size_t> frames;  // which frames of the audio are decoded
+    uint32_t regionsSkipped;
+    bool endsEarly;
   };
   std::vector<RmPacket> shortLength = Packets(audio, 20);
   shortLength[2].length = 4;
+  std::vector<RmPacket> undeclared = Packets(audio, 20);
+  undeclared[1].stream = 7;
   const std::string whole = RmWith(Layout(1, 20), Packets(audio, 20));
   std::string zeroSize = whole;
   zeroSize.replace(zeroSize.find("DATA") + 4, 4, std::string(4, '\0'));
+  std::string overwritten = whole;
+  overwritten[overwritten.find("DATA") + 18 + 3 * 32] = '\x5a';  // the version of packet 3
   const Case cases[] = {
-      {"length below 12", RmWith(Layout(1, 20), shortLength), 2},
-      {"last packet cut by the end of the file", whole.substr(0, whole.size() - 5), 4},
+      {"length below 12", RmWith(Layout(1, 20), shortLength), {0, 1, 3, 4}, 1, false},
+      {"a stream no MDPR declares", RmWith(Layout(1, 20), undeclared), {0, 2, 3, 4}, 1, false},
+      {"a byte of a header overwritten", overwritten, {0, 1, 2, 4}, 1, false},
+      {"last packet cut by the end of the file", whole.substr(0, whole.size() - 5), {0, 1, 2, 3}, 1, true},
       {"more packets announced than stored",
-       RmFile().Rmf().AudioMdpr(kAudio, Layout(1, 20)).Data(Packets(audio, 20), 4000000000u).str(), 5},
-      {"DATA chunk of size 0 runs to the end of the file", zeroSize, 5},
+       RmFile().Rmf().AudioMdpr(kAudio, Layout(1, 20)).Data(Packets(audio, 20), 4000000000u).str(), {0, 1, 2, 3, 4},
+       0, true},
+      {"DATA chunk of size 0 runs to the end of the file", zeroSize, {0, 1, 2, 3, 4}, 0, false},
   };
   for (const Case& c : cases) {
     const ReaderRun run = RunReader(c.file);
     ASSERT_TRUE(run.parsed) << c.what;
     EXPECT_FALSE(run.raised) << c.what;
-    ASSERT_EQ(run.decodeLengths.size(), c.decodes) << c.what;
-    for (size_t k = 0; k < c.decodes; ++k) EXPECT_EQ(run.frames[k], audio.substr(20 * k, 20)) << c.what;
+    ASSERT_EQ(run.decodeLengths.size(), c.frames.size()) << c.what;
+    for (size_t k = 0; k < c.frames.size(); ++k) EXPECT_EQ(run.frames[k], audio.substr(20 * c.frames[k], 20)) << c.what;
+    EXPECT_EQ(run.parseDamage.regionsSkipped, c.regionsSkipped) << c.what;
+    EXPECT_EQ(run.parseDamage.endsEarly, c.endsEarly) << c.what;
+    EXPECT_EQ(run.damage.audioBytesConverted, 20 * c.frames.size()) << c.what;
   }
+}
+
+// Empty or short packets inside interleaved groups: a group is decoded from
+// what is there only when at least half of its bytes are, so that the
+// output stays in proportion to the data read.
+TEST(RealMediaReader, InterleavedGroupsWithMissingBytesNeedHalfOfThem) {
+  const std::string audio = RandomBytes(3 * 2736, 17);
+  std::vector<RmPacket> packets = Packets(audio, 228);
+  for (int i = 0; i < 6; ++i) packets[i].payload.clear();        // group 0: half of it there
+  for (int i = 12; i < 19; ++i) packets[i].payload.clear();      // group 1: less than half
+  packets[24 + 4].payload.resize(200);                           // group 2: nearly whole
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.decodeLengths.size(), 24u);
+  std::string group0 = audio.substr(0, 2736);
+  group0.replace(0, 6 * 228, std::string(6 * 228, '\0'));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[i], test::SixColumnFrame(group0, i)) << i;
+  EXPECT_EQ(run.damage.groupsPartial, 2u);
+  EXPECT_EQ(run.damage.groupsDropped, 1u);
+  EXPECT_EQ(run.damage.audioBytesConverted, 6u * 228 + 2736 - 28);
+}
+
+// 8000 empty packets in groups of 12 carry no audio and give none.
+TEST(RealMediaReader, EmptyInterleavedPacketsGiveNoAudio) {
+  std::vector<RmPacket> packets = Packets(RandomBytes(2736, 18), 228);
+  packets.resize(8000, packets[1]);
+  for (size_t i = 12; i < packets.size(); ++i) packets[i].payload.clear();
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.decodeLengths.size(), 12u);
+  EXPECT_EQ(run.damage.groupsDropped, 666u);
+}
+
+// After a damaged stretch, a stream that flags the first packet of each
+// group goes on at the next flagged packet: frames of a group whose start
+// was lost are not put into another group's places.
+TEST(RealMediaReader, AfterADamagedStretchGroupsStartAtTheirFlaggedPacket) {
+  const std::string audio = RandomBytes(3 * 2736, 19);
+  std::vector<RmPacket> packets = test::FramesToPackets(kAudio, audio, 228, 12, 20);
+  packets[14].version = 7;  // group 1 loses its third packet
+  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.parseDamage.regionsSkipped, 1u);
+  ASSERT_EQ(run.decodeLengths.size(), 24u);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio.substr(0, 2736), i)) << i;
+    EXPECT_EQ(run.frames[12 + i], test::SixColumnFrame(audio.substr(2 * 2736, 2736), i)) << i;
+  }
+  EXPECT_EQ(run.damage.groupsDropped, 2u);  // the two packets before the gap, the nine after it
 }
 
 TEST(RealMediaReader, GeometriesItCannotGatherAreRefusedBeforeDecoding) {

@@ -26,7 +26,12 @@ TEST(BuildOutputPath, Cases) {
       {"/my.music/song.rm", "", "/my.music/song.wav"},
       {"song.ra", "", "song.wav"},
       {"rel/dir.x/take.1.rm", "", "rel/dir.x/take.wav"},
-      {"/music/.hidden", "", "/music/.wav"},
+      // A hidden file keeps its leading dot.
+      {"/music/.hidden", "", "/music/.hidden.wav"},
+      {"/music/.x.ra", "", "/music/.x.wav"},
+      {"..x.y.ra", "", "..x.wav"},
+      {"/music/.ra", "", "/music/.ra.wav"},
+      {"/music/.x.ra", "/out", "/out/.x.wav"},
       // Into a destination folder, with or without its trailing '/'.
       {"/music/a.b.ra", "/out", "/out/a.wav"},
       {"/music/a.b.ra", "/out/", "/out/a.wav"},

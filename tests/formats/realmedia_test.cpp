@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/conversion_state.h"
+#include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/stream_expect.h"
@@ -78,8 +79,14 @@ TEST(RealMedia, AudioBytesCountOnlyTheSelectedStreamInEveryDataChunk) {
   std::vector<RmPacket> mixed = Packets(0, 4, 20);
   const std::vector<RmPacket> video = Packets(5, 3, 100);
   mixed.insert(mixed.begin() + 2, video.begin(), video.end());
-  const std::string bytes =
-      RmFile().Rmf().Cont("", "", "").AudioMdpr(0, Audio("a")).Data(mixed).Data(Packets(0, 2, 7)).str();
+  const std::string bytes = RmFile()
+                                .Rmf()
+                                .Cont("", "", "")
+                                .AudioMdpr(0, Audio("a"))
+                                .Mdpr(5, std::string(40, 'v'), "video/x-pn-realvideo")
+                                .Data(mixed)
+                                .Data(Packets(0, 2, 7))
+                                .str();
   StreamInfo info;
   ASSERT_TRUE(Parse(bytes, info));
   EXPECT_EQ(info.audioBytes, 4u * 20 + 2 * 7);
@@ -147,35 +154,100 @@ TEST(RealMedia, DataChunkAnnouncingMorePacketsThanItHolds) {
   EXPECT_EQ(info.audioBytes, 20u);
 }
 
-TEST(RealMedia, PacketsPastTheEndOfTheirChunkAreNotCounted) {
-  // The DATA chunk's size covers one packet; the second belongs to no chunk.
+bool ParseWithDamage(const std::string& bytes, StreamInfo& info, SourceDamage& damage) {
+  platform::File* file = platform::FileOpenRead(test::WriteFixture("a.rm", bytes).c_str());
+  State().lastError = 0;
+  const bool ok = ParseRealMedia(file, info, &damage);
+  platform::FileClose(file);
+  return ok;
+}
+
+std::string PacketBytes(uint16_t version, uint16_t length, uint16_t stream, const std::string& payload) {
+  return test::Bytes().BE16(version).BE16(length).BE16(stream).BE32(0).U8(0).U8(0).Raw(payload).str();
+}
+
+// A DATA chunk whose size covers one packet while its count and the packets
+// after its end say two: the size is wrong, the packets are counted.
+TEST(RealMedia, ADataChunkEndingBeforeItsPacketsIsReadOnToThem) {
   RmFile rm;
   rm.Rmf().AudioMdpr(0, Audio("a"));
   const std::string data = test::Bytes().BE32(2).BE32(0).str();
-  const std::string packet = test::Bytes().BE16(0).BE16(22).BE16(0).BE32(0).U8(0).U8(0).Raw(std::string(10, 'x')).str();
+  const std::string packet = PacketBytes(0, 22, 0, std::string(10, 'x'));
   rm.Chunk("DATA", data + packet + packet, 10 + 8 + 22);
   StreamInfo info;
-  ASSERT_TRUE(Parse(rm.str(), info));
-  EXPECT_EQ(info.audioBytes, 10u);
+  SourceDamage damage;
+  ASSERT_TRUE(ParseWithDamage(rm.str(), info, damage));
+  EXPECT_EQ(info.audioBytes, 20u);
+  EXPECT_EQ(damage.chunksMisSized, 1u);
+  EXPECT_EQ(damage.regionsSkipped, 0u);
+  EXPECT_FALSE(damage.endsEarly);
 }
 
-TEST(RealMedia, PacketsThatCannotBeOnesEndTheCount) {
-  const std::string packet = test::Bytes().BE16(0).BE16(22).BE16(0).BE32(0).U8(0).U8(0).Raw(std::string(10, 'x')).str();
+// An implausible packet makes the count search on for the next plausible
+// one; the stretch passed over is counted.
+TEST(RealMedia, ImplausiblePacketsAreSkippedAndCounted) {
+  const std::string good = PacketBytes(0, 22, 0, std::string(10, 'x'));
   struct Case {
     const char* what;
-    std::string second;  // the packet after a good one
+    std::string bad;        // between two good packets
+    uint32_t audioBytes;
+    uint64_t bytesSkipped;
   } cases[] = {
-      {"shorter than its header", test::Bytes().BE16(0).BE16(4).BE16(0).BE32(0).U8(0).U8(0).Raw(packet).str()},
-      {"running past the end of the file", test::Bytes().BE16(0).BE16(400).BE16(0).BE32(0).U8(0).U8(0).Raw("abc").str()},
+      {"shorter than its header", PacketBytes(0, 4, 0, ""), 20, 12},
+      {"version 2", PacketBytes(2, 22, 0, std::string(10, 'y')), 20, 22},
+      {"a stream no MDPR declares", PacketBytes(0, 22, 9, std::string(10, 'y')), 20, 22},
+      {"a length that runs into the next packet", PacketBytes(0, 30, 0, std::string(10, 'y')), 20, 22},
+      {"running past the end of the file", PacketBytes(0, 400, 0, "abc"), 10, 15},
   };
   for (const Case& c : cases) {
+    const bool last = c.audioBytes == 10;
     RmFile rm;
     rm.Rmf().AudioMdpr(0, Audio("a"));
-    rm.Chunk("DATA", test::Bytes().BE32(3).BE32(0).str() + packet + c.second);
+    rm.Chunk("DATA", test::Bytes().BE32(3).BE32(0).str() + good + c.bad + (last ? "" : good));
     StreamInfo info;
-    ASSERT_TRUE(Parse(rm.str(), info)) << c.what;
-    EXPECT_EQ(info.audioBytes, 10u) << c.what;
+    SourceDamage damage;
+    ASSERT_TRUE(ParseWithDamage(rm.str(), info, damage)) << c.what;
+    EXPECT_EQ(info.audioBytes, c.audioBytes) << c.what;
+    EXPECT_EQ(damage.regionsSkipped, 1u) << c.what;
+    EXPECT_EQ(damage.bytesSkipped, c.bytesSkipped) << c.what;
   }
+}
+
+// Positions are 64-bit and every chunk step moves forward: a chain whose
+// sizes wrap at 2^32 in 32-bit positions ends at the end of the file, after
+// a handful of reads.
+TEST(RealMedia, AChunkChainWrappingAt4GiBEndsAtTheEndOfTheFile) {
+  const std::string path = test::ScratchDir() + "/wrap.rm";
+  const std::string head = RmFile().Rmf().Chunk("JUNK", "", 0xFFFFFFF0u).str();  // to 2^32 + 2
+  const std::string tail = RmFile().Chunk("JUNK", "", 16).str();  // in 32 bits: back to the first JUNK
+  test::WriteWholeFile(path, head);
+  ASSERT_TRUE(test::WriteAt(path, 18 + 0xFFFFFFF0ull, tail));
+  platform::File* file = platform::FileOpenRead(path.c_str());
+  ASSERT_NE(file, nullptr);
+  StreamInfo info;
+  State().lastError = 0;
+  platform::ArmFault(platform::FaultKind::Read, 0);
+  EXPECT_FALSE(ParseRealMedia(file, info));
+  EXPECT_LT(platform::FaultCallCount(platform::FaultKind::Read), 20u);
+  platform::DisarmFaults();
+  EXPECT_EQ(State().lastError, kErrNoRealAudioStream);
+  platform::FileClose(file);
+}
+
+// Inside a job the count walk looks at the stop request, which ends it
+// through the job's error path (raised 0).
+TEST(RealMedia, AStopRequestEndsTheCountWalk) {
+  const std::string bytes = RmFile().Rmf().AudioMdpr(0, Audio("a")).Data(Packets(0, 3, 10)).str();
+  platform::File* file = platform::FileOpenRead(test::WriteFixture("a.rm", bytes).c_str());
+  StreamInfo info;
+  std::atomic<bool> stop{true};
+  try {
+    ParseRealMedia(file, info, nullptr, &stop);
+    ADD_FAILURE() << "the walk did not stop";
+  } catch (const RaisedError& error) {
+    EXPECT_EQ(error.code, kNoError);
+  }
+  platform::FileClose(file);
 }
 
 TEST(RealMedia, ChunkHeaderAtTheEndOfTheFile) {

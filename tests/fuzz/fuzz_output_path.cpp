@@ -1,5 +1,6 @@
 // Fuzz target: the output-path builder. The input is a source path and a
 // destination folder separated by the first zero byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t slash = source.rfind('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::string name = source.substr(nameStart, source.find('.', nameStart) - nameStart) + ".wav";
-  // The file name keeps what comes before its first dot and gains ".wav".
+  const size_t stemStart = std::min(source.find_first_not_of('.', nameStart), source.size());
+  const std::string name = source.substr(nameStart, source.find('.', stemStart) - nameStart) + ".wav";
+  // The file name keeps its leading dots and what comes before its next dot, and gains ".wav".
   if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0) __builtin_trap();
   const std::string folderPart = path.substr(0, path.size() - name.size());
   if (folder.empty()) {

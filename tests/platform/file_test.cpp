@@ -1,6 +1,10 @@
 #include "platform/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -103,20 +107,39 @@ TEST(PlatformFile, BufferedReadsAndSeeksDeliverTheFileAsItIs) {
   FileClose(file);
 }
 
-TEST(PlatformFile, OpenForReadingIsExclusiveAndRefusesFolders) {
-  const std::string dir = ScratchDir();
-  const std::string path = dir + "/f";
+// Readers share a source (two conversions of one file, or an info beside a
+// conversion); a program that holds it exclusively keeps it.
+TEST(PlatformFile, ReadersShareAFileThatAnExclusiveHolderKeeps) {
+  const std::string path = ScratchDir() + "/f";
   tonvert::test::WriteWholeFile(path, "x");
   File* first = FileOpenRead(path.c_str());
+  File* second = FileOpenRead(path.c_str());
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(FileOpenRead(path.c_str()), nullptr);  // not shared while open
-  EXPECT_EQ(OpenFileCount(), 1);
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(OpenFileCount(), 2);
+  FileClose(second);
   FileClose(first);
+
+  const int holder = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(FileOpenRead(path.c_str()), nullptr);
+  ::close(holder);
   File* again = FileOpenRead(path.c_str());
   EXPECT_NE(again, nullptr);
   FileClose(again);
-  EXPECT_EQ(FileOpenRead(dir.c_str()), nullptr);
-  EXPECT_EQ(FileOpenRead((dir + "/missing").c_str()), nullptr);
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// Only a regular file is a source; a FIFO without a writer is refused at
+// once instead of blocking the open.
+TEST(PlatformFile, OpenForReadingRefusesWhatIsNotARegularFile) {
+  const std::string dir = ScratchDir();
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {dir, dir + "/missing", fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+    EXPECT_EQ(FileOpenRead(path.c_str()), nullptr) << path;
+  }
   EXPECT_EQ(OpenFileCount(), 0);
 }
 

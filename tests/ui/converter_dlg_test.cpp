@@ -8,7 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -440,6 +443,64 @@ TEST_F(ConverterDlgTest, CancelledOrFailedLoadKeepsWhatWasShown) {
     EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
     EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 2);
     EXPECT_TRUE(Enabled(dialog, kIdcConvert));
+  });
+}
+
+}  // namespace
+}  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+// The option box's field shows the start of its entry, and its open list is
+// wide enough for the longest one.
+TEST_F(ConverterDlgTest, OptionBoxShowsItsEntryFromTheStartAndAWideEnoughList) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    dialog.m_info = Source(1, 8000, 16, 0);
+    dialog.FillOptionList();
+    auto* options = Item<QComboBox>(dialog, kIdcOptions);
+    for (int index : {2, 0, 1}) {
+      options->setCurrentIndex(index);
+      EXPECT_EQ(options->lineEdit()->cursorPosition(), 0) << index;
+    }
+    options->showPopup();
+    const QFontMetrics metrics(options->view()->font());
+    for (int i = 0; i < options->count(); ++i) {
+      const QRect item = options->view()->visualRect(options->model()->index(i, 0));
+      EXPECT_GE(std::min(item.width(), options->view()->viewport()->width()),
+                metrics.horizontalAdvance(options->itemText(i)))
+          << options->itemText(i).toStdString();
+    }
+    options->hidePopup();
+  });
+}
+
+// The first row of a group box where its frame is drawn: the first that
+// differs from the top row in the middle column, which no title reaches.
+int FrameLineRow(QWidget* group) {
+  const QImage picture = group->grab().toImage();
+  const QRgb background = picture.pixel(picture.width() / 2, 0);
+  for (int y = 1; y < picture.height(); ++y) {
+    if (picture.pixel(picture.width() / 2, y) != background) return y;
+  }
+  return -1;
+}
+
+TEST_F(ConverterDlgTest, EqualizerCheckBoxAndResetStandInsideTheGroupFrame) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    QGroupBox* equalizer = nullptr;
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+      if (group->title() == "Equalizer") equalizer = group;
+    }
+    ASSERT_NE(equalizer, nullptr);
+    const int line = FrameLineRow(equalizer);
+    ASSERT_GE(line, 0);
+    const int frameTop = equalizer->y() + line;
+    for (int id : {kIdcEqualizerCheck, kIdcEqualizerReset}) {
+      EXPECT_GT(dialog.GetDlgItem(id)->y(), frameTop + 1) << id;
+    }
   });
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include "ui/dialog.h"
+#include "ui/prompts.h"
 
 // Test failures show a QString as its text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -53,5 +55,42 @@ void WhenShown(const std::function<void(T*)>& inspect, int triesLeft = 100) {
 
 // Sets XDG_CONFIG_HOME to a fresh folder and returns the settings file there.
 std::string UseFreshConfigHome();
+
+// A message box as the dialog asked for it, and what was true while it showed.
+struct ShownBox {
+  QWidget* owner;
+  QString text;
+  QString title;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  bool jobBusy;  // busy was set while the box showed
+};
+
+// Answers the dialog's pickers and message boxes for as long as it lives:
+// the pickers from the lists (first entry first; an empty list cancels), each
+// box by `answer` (by default Yes where offered, otherwise OK).
+class ScriptedPrompts : public CPrompts {
+ public:
+  ScriptedPrompts() { SetPrompts(this); }
+  ~ScriptedPrompts() override { SetPrompts(nullptr); }
+
+  QString ChooseSourceFile(QWidget* owner) override;
+  QString ChooseFolder(QWidget* owner, const QString& title) override;
+  QMessageBox::StandardButton MessageBox(QWidget* owner, const QString& text, const QString& title,
+                                         QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override;
+
+  // The texts of the boxes shown so far, "TITLE: TEXT" each.
+  QStringList Shown() const;
+
+  QStringList files;
+  QStringList folders;
+  QStringList folderTitles;  // the titles the folder browser was shown with
+  std::function<QMessageBox::StandardButton(const ShownBox&)> answer;
+  std::vector<ShownBox> boxes;
+};
+
+// Runs the event loop until `condition` holds; false when it still does not
+// after the bound (a hang fails the test instead of stopping it).
+bool WaitUntil(const std::function<bool()>& condition, int boundMilliseconds = 60000);
 
 }  // namespace tonvert::test

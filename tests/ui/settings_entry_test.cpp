@@ -22,7 +22,13 @@ using test::RunModal;
 
 class SettingsEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override { settingsFile_ = test::UseFreshConfigHome(); }
+  void SetUp() override { UseFreshProfile(); }
+
+  // Each case of a table gets a profile file of its own: the settings cache
+  // takes a file rewritten with the same size within one tick of the file
+  // system's clock for unchanged, so reusing one file could read the entry
+  // the previous case wrote back instead of the one stored for this case.
+  void UseFreshProfile() { settingsFile_ = test::UseFreshConfigHome(); }
 
   void Store(const std::string& entry) {
     std::filesystem::create_directories(std::filesystem::path(settingsFile_).parent_path());
@@ -98,6 +104,7 @@ TEST_F(SettingsEntryTest, ReadingRulesForUnusualEntries) {
       {"99999999999999999999 1", 50, 50, 50, false, "50 50 50 50 50 50 50 50 50 50 50 0"},
   };
   for (const Case& c : cases) {
+    UseFreshProfile();
     Store(c.stored);
     CConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
@@ -115,6 +122,7 @@ TEST_F(SettingsEntryTest, ReadingRulesForUnusualEntries) {
 TEST_F(SettingsEntryTest, EveryWayOfClosingWritesTheCurrentPositions) {
   enum class Close { Escape, ExitButton, CloseBox, Enter };
   for (Close how : {Close::Escape, Close::ExitButton, Close::CloseBox, Close::Enter}) {
+    UseFreshProfile();
     Store("70 50 50 50 50 50 50 50 50 50 50 1");
     CConverterDlg dialog(nullptr);
     bool closed = false;

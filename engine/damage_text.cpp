@@ -1,0 +1,50 @@
+#include "engine/damage_text.h"
+
+#include <cstdio>
+
+namespace tonvert {
+namespace {
+
+std::string Count(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+// "NAME: damaged: " and the kinds of damage found, each followed by ", ".
+std::string DamageKinds(const std::string& sourceName, const SourceDamage& damage) {
+  std::string text = sourceName + ": damaged: ";
+  if (damage.regionsSkipped != 0) text += Count(damage.regionsSkipped, "region", "regions") + " skipped, ";
+  if (damage.chunksMisSized != 0) text += Count(damage.chunksMisSized, "DATA chunk", "DATA chunks") + " of wrong size, ";
+  if (damage.groupsPartial != 0) text += Count(damage.groupsPartial, "group", "groups") + " incomplete, ";
+  if (damage.groupsDropped != 0) text += Count(damage.groupsDropped, "group", "groups") + " left out, ";
+  if (damage.endsEarly) text += "ends early, ";
+  return text;
+}
+
+// "X s of Y s VERB", or "X s VERB" when the announced length is unknown.
+std::string Share(double seconds, double announced, const char* verb) {
+  if (announced <= 0) return Seconds(seconds) + " " + verb;
+  return Seconds(seconds) + " of " + Seconds(announced) + " " + verb;
+}
+
+}  // namespace
+
+std::string DamageWarning(const std::string& sourceName, const SourceDamage& damage) {
+  if (!IsDamaged(damage)) return "";
+  return DamageKinds(sourceName, damage) + Share(damage.secondsConverted, damage.secondsAnnounced, "converted");
+}
+
+std::string FoundDamageWarning(const std::string& sourceName, const SourceDamage& damage, const StreamInfo& info) {
+  if (!IsDamaged(damage)) return "";
+  const double bytesPerSecond = info.bitRate / 8.0;
+  if (bytesPerSecond <= 0) return DamageKinds(sourceName, damage) + "the rest readable";
+  return DamageKinds(sourceName, damage) + Share(double(damage.audioBytesFound) / bytesPerSecond,
+                                                 double(damage.audioBytesAnnounced) / bytesPerSecond, "readable");
+}
+
+}  // namespace tonvert

@@ -1,0 +1,80 @@
+#pragma once
+// The one walk over the chunks and packets of a RealMedia file. The count of
+// the audio bytes (ParseRealMedia) and the packet reader both go through it,
+// so they find the same packets.
+//
+// Every chunk step moves forward by at least a chunk header, in 64-bit
+// positions, so no chain of chunk sizes can loop. Inside a DATA chunk a
+// packet is taken only when its header is plausible: version 0 or 1, a
+// length of at least its header that stays inside the chunk and the file, a
+// stream number that a media-properties chunk declares, and after it either
+// the end of the packets or another header of that kind. An implausible
+// header makes the walk search forward, byte by byte, for the next plausible
+// one; the stretch passed over is counted as damage. A DATA chunk whose size
+// ends while its packet count says more follow, and more plausible packets
+// do follow, is read on to its packets' end and counted as mis-sized.
+
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+
+#include "core/source_damage.h"
+#include "formats/realmedia.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+// A packet of the selected stream that the walk found.
+struct WalkPacket {
+  int64_t position = 0;      // of its header
+  PacketHeader header{};
+  uint32_t payloadSize = 0;  // length − 12: its payload, which lies inside the chunk and the file
+  uint32_t dataChunk = 0;    // the DATA chunk holding it, counted from 1
+  bool afterGap = false;     // a damaged stretch was passed over since the previous packet of the stream
+};
+
+struct RealMediaWalk {
+  platform::File* file = nullptr;
+  int64_t fileLength = 0;
+  uint16_t selectedStream = 0;
+  const std::atomic<bool>* stop = nullptr;  // when set, the walk raises 0
+  std::bitset<65536> declared;              // stream numbers of the media-properties chunks passed
+
+  int64_t nextChunk = 0;      // where the next chunk header is read
+  bool inData = false;        // between the packets of a DATA chunk
+  bool ended = false;
+  int64_t declaredEnd = 0;    // of the current DATA chunk, as its size says (at most the file's end)
+  int64_t packetLimit = 0;    // where its packets must end
+  int64_t nextPacket = 0;     // where the next packet header is read
+  uint32_t packetsLeft = 0;   // of its packet count
+  uint32_t dataChunks = 0;
+  uint32_t regionsInChunk = 0;  // stretches passed over in the current DATA chunk
+  bool gapPending = false;
+  uint32_t lastTimestamp = 0;   // of the last packet taken
+  int64_t lastPosition = 0;
+
+  uint64_t packetsAnnounced = 0;  // the packet counts of every DATA chunk entered
+  uint64_t packetsFound = 0;      // packets of every stream taken
+  uint64_t audioBytes = 0;        // payload bytes of the selected stream taken
+  SourceDamage damage;            // regions and bytes skipped, mis-sized chunks
+};
+
+// Starts a walk at the beginning of the file. `stop`, when given, is looked
+// at between chunks and while searching.
+void BeginWalk(RealMediaWalk& walk, platform::File* file, uint16_t selectedStream,
+               const std::atomic<bool>* stop = nullptr);
+
+// The next packet of the selected stream; the file is then at its payload's
+// first byte. False at the end of the walk, also when a read or a seek of the
+// file failed (the file remembers that it failed).
+bool NextPacket(RealMediaWalk& walk, WalkPacket& packet);
+
+// After the walk has ended: the damage found, with the announced audio
+// estimated from the packet counts when fewer packets were found than the
+// DATA chunks announce (the source then ends early or lost packets).
+SourceDamage WalkDamage(const RealMediaWalk& walk);
+
+}  // namespace tonvert

@@ -1,0 +1,395 @@
+// Load, Convert, Play/Stop and the run watcher, driven on the real dialog with
+// real jobs; the pickers and message boxes are answered by script.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "core/conversion_state.h"
+#include "resources/resource_ids.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+#include "tests/ui/job_fixture.h"
+
+namespace tonvert {
+namespace {
+
+using test::RunModal;
+using test::WaitUntil;
+
+constexpr size_t kShortFrames = 200;
+constexpr size_t kLongFrames = 4000;
+
+class DialogCommandsTest : public test::DialogJobTest {
+ protected:
+  QComboBox* Options(CConverterDlg& dialog) { return dialog.m_cboOptions; }
+  bool ShowsPlayPicture(const CConverterDlg& dialog) const {
+    return dialog.m_btnPlayStop->icon().cacheKey() == dialog.m_hPlayIcon.cacheKey();
+  }
+  // Loads `source`, picks "Use original", runs `command` to its end.
+  void RunToTheEnd(CConverterDlg& dialog, const std::string& source, int command) {
+    Load(dialog, source);
+    Options(dialog)->setCurrentIndex(0);
+    Click(dialog, command);
+    ASSERT_TRUE(WaitForIdle(dialog));
+  }
+};
+
+// Every tick of the run watcher that begins with no job running leaves the
+// dialog idle: the end of a job is seen within one tick.
+class TickWatch : public QObject {
+ public:
+  TickWatch(CConverterDlg& dialog, std::function<bool()> idle) : idle_(std::move(idle)) {
+    timer_ = dialog.findChild<QTimer*>("runWatcher");
+    EXPECT_NE(timer_, nullptr);
+    timer_->installEventFilter(this);
+    QObject::connect(timer_, &QTimer::timeout, this, [this] {
+      if (!busyBefore_) {
+        ++idleTicks;
+        if (!idle_()) ++lateTicks;
+      }
+    });
+  }
+  int idleTicks = 0;
+  int lateTicks = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Timer) busyBefore_ = State().busy.load();
+    return false;
+  }
+
+ private:
+  QTimer* timer_;
+  std::function<bool()> idle_;
+  bool busyBefore_ = true;
+};
+
+TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites) {
+  const std::string good = test::WriteFixture("good.ra", test::RaSource(kShortFrames));
+  const std::string riff = test::WriteFixture("bad.ra", "RIFF\x24\0\0\0WAVEfmt ");
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    Load(dialog, good);
+    Load(dialog, riff);
+    ASSERT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
+    EXPECT_EQ(prompts.boxes[0].owner, nullptr);
+    EXPECT_EQ(dialog.m_edtName->text(), QString::fromStdString(good));
+    Options(dialog)->setCurrentIndex(0);  // "Use original"
+
+    TickWatch ticks(dialog, [&] { return Idle(dialog); });
+    bool runningLookDuringNotice = false;
+    prompts.answer = [&](const test::ShownBox&) {
+      runningLookDuringNotice = !dialog.m_btnConvert->isEnabled() && !dialog.m_btnLoad->isEnabled() &&
+                                dialog.m_btnPlayStop->isEnabled() && !ShowsPlayPicture(dialog);
+      return QMessageBox::Ok;
+    };
+    Click(dialog, kIdcConvert);
+    ASSERT_TRUE(WaitForIdle(dialog));
+    ASSERT_TRUE(WaitUntil([&] { return ticks.idleTicks > 0; }));
+    EXPECT_EQ(ticks.lateTicks, 0);
+
+    ASSERT_EQ(prompts.boxes.size(), 2u);
+    const test::ShownBox& notice = prompts.boxes[1];
+    EXPECT_EQ(notice.title + ": " + notice.text, "TonVert: Conversion completed");
+    EXPECT_EQ(notice.owner, &dialog);
+    EXPECT_TRUE(notice.jobBusy);  // shown from the worker, which is still running
+    EXPECT_TRUE(runningLookDuringNotice);
+    EXPECT_TRUE(dialog.m_btnConvert->isEnabled());
+    EXPECT_TRUE(ShowsPlayPicture(dialog));
+    EXPECT_EQ(dialog.m_prgFile->value(), 0);
+  });
+  const std::string wav = test::ReadWholeFile(good.substr(0, good.size() - 3) + ".wav");
+  EXPECT_TRUE(test::WavData(wav) == test::RaSourceOutput(kShortFrames));
+}
+
+// The play/stop button stops a playing or converting job at its next group;
+// a stop shows nothing, and the dialog returns to idle.
+TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndShowsNothing) {
+  for (int start : {kIdcPlayStop, kIdcConvert}) {
+    const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+      Load(dialog, source);
+      Options(dialog)->setCurrentIndex(0);
+      bool runningLook = false;
+      AtFilePosition(dialog, 30, [&] {
+        runningLook = !dialog.m_btnConvert->isEnabled() && !ShowsPlayPicture(dialog);
+        Click(dialog, kIdcPlayStop);
+        EXPECT_TRUE(ShowsPlayPicture(dialog));  // at once, before the job has ended
+      });
+      Click(dialog, start);
+      ASSERT_TRUE(WaitForIdle(dialog)) << start;
+      EXPECT_TRUE(runningLook) << start;
+      EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped) << start;
+      EXPECT_TRUE(prompts.boxes.empty()) << prompts.Shown().join('\n').toStdString();
+      EXPECT_TRUE(dialog.m_btnConvert->isEnabled());
+      EXPECT_TRUE(dialog.m_btnPlayStop->isEnabled());
+      EXPECT_TRUE(ShowsPlayPicture(dialog));
+    });
+    if (start == kIdcPlayStop) {
+      const size_t played = capture.Captured().size();
+      EXPECT_GT(played, 0u);
+      EXPECT_LT(played, test::RaSourceOutput(kLongFrames).size());
+    }
+  }
+}
+
+TEST_F(DialogCommandsTest, PlayToTheEndPlaysTheWholeFile) {
+  const std::string source = test::WriteFixture("short.ra", test::RaSource(kShortFrames));
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    RunToTheEnd(dialog, source, kIdcPlayStop);
+    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+    EXPECT_TRUE(prompts.boxes.empty());  // playing has no completion notice
+    // Half a second: two whole quarter-second buffers, all of which play.
+    EXPECT_TRUE(capture.Captured() == test::RaSourceOutput(kShortFrames));
+  });
+}
+
+// A damaged source converts with what could be saved, and its warning
+// follows "Conversion completed".
+TEST_F(DialogCommandsTest, ADamagedSourceShowsItsWarningAfterTheCompletion) {
+  const std::string source = test::WriteFixture("cut.ra", test::RaSourceCutShort(kShortFrames));
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
+  ASSERT_EQ(prompts.boxes.size(), 2u);
+  EXPECT_EQ(prompts.Shown()[0], "TonVert: Conversion completed");
+  EXPECT_TRUE(prompts.Shown()[1].startsWith("TonVert: cut.ra: damaged: ends early")) << prompts.Shown()[1].toStdString();
+  EXPECT_EQ(prompts.boxes[1].icon, QMessageBox::Warning);
+  EXPECT_NE(prompts.boxes[1].owner, nullptr);
+  EXPECT_FALSE(prompts.boxes[1].jobBusy);  // once the dialog has seen the job end
+  const std::string wav = test::ReadWholeFile(source.substr(0, source.size() - 3) + ".wav");
+  EXPECT_TRUE(test::WavData(wav) == test::RaSourceOutput(kShortFrames));
+}
+
+// A job that fails on the worker shows its own code once the dialog sees it end.
+TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
+  struct Case {
+    const char* name;
+    const char* codec;
+    const char* device;
+    int button;
+    const char* text;
+  } const cases[] = {
+      {"missing codec module", "nosuch", "capture", kIdcConvert,
+       "nosuch: no codec module for this codec\nDoes not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
+      {"no such device", "test", "nosuchdevice", kIdcPlayStop, "Error opening output device"},
+  };
+  for (const Case& c : cases) {
+    test::RaHeader header;
+    header.flavor = 3;
+    header.codecName = c.codec;
+    const std::string source = test::WriteFixture("song.ra", test::RaFile(header, std::string(400, 'x')));
+    State().playbackDevice = c.device;
+    prompts.boxes.clear();
+    CConverterDlg dialog(nullptr);
+    bool idleWhileShown = false;
+    prompts.answer = [&](const test::ShownBox&) {
+      idleWhileShown = Idle(dialog);  // idle first: the box has no owner
+      return QMessageBox::Ok;
+    };
+    RunModal(dialog, [&] {
+      Load(dialog, source);
+      Click(dialog, c.button);
+      ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); })) << c.name;
+      EXPECT_EQ(prompts.Shown(), QStringList({QString("TonVert error: ") + c.text})) << c.name;
+      EXPECT_EQ(prompts.boxes[0].owner, nullptr);
+      EXPECT_TRUE(idleWhileShown) << c.name;
+      EXPECT_EQ(State().lastError, kNoError);
+    });
+  }
+}
+
+TEST_F(DialogCommandsTest, AStartThatFailsShowsTheErrorAndIsIdleAtOnce) {
+  const std::string source = test::WriteFixture("song.ra", test::RaSource(kShortFrames));
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    Load(dialog, source);
+    dialog.m_strDestination = QString::fromStdString(test::ScratchDir() + "/missing");
+    bool idleWhileShown = false;
+    prompts.answer = [&](const test::ShownBox&) {
+      // The box has no owner: the dialog is usable, so it must be idle by then.
+      idleWhileShown = Idle(dialog) && dialog.m_btnConvert->isEnabled() && ShowsPlayPicture(dialog);
+      return QMessageBox::Ok;
+    };
+    Click(dialog, kIdcConvert);
+    EXPECT_EQ(prompts.Shown(), QStringList({"TonVert error: Errror opening file for reading"}));
+    EXPECT_TRUE(idleWhileShown);
+  });
+}
+
+// Where Convert writes: the file name loses everything from its first dot on
+// (a hidden file keeps its leading dot); a destination folder takes the file.
+TEST_F(DialogCommandsTest, ConvertWritesWhereThePathRulesSay) {
+  struct Case {
+    const char* sourceName;  // below a fresh folder
+    const char* destination;  // "" beside the source; "out" a fresh folder; "/" the root
+    const char* wavName;     // below the folder that receives it
+  } const cases[] = {
+      {"a.b.ra", "", "a.wav"},
+      {"my.music/song", "", "my.music/song.wav"},
+      {".x.ra", "", ".x.wav"},
+      {"a.b.ra", "out", "a.wav"},
+      {"root-test.ra", "/", "root-test.wav"},  // named after the process below: runs may overlap
+  };
+  for (const Case& c : cases) {
+    const std::string destination = c.destination;
+    if (destination == "/" && access("/", W_OK) != 0) continue;  // the root case needs a writable root
+    const std::string unique = destination == "/" ? "tonvert-" + std::to_string(getpid()) + "-" : "";
+    const std::string folder = test::ScratchDir();
+    const std::string source = folder + "/" + unique + c.sourceName;
+    std::filesystem::create_directories(std::filesystem::path(source).parent_path());
+    test::WriteWholeFile(source, test::RaSource(kShortFrames));
+    std::string target = folder + "/" + c.wavName;
+    if (destination == "out") target = test::ScratchDir() + "/" + c.wavName;
+    if (destination == "/") target = "/" + unique + c.wavName;
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+      Load(dialog, source);
+      if (!destination.empty()) {
+        prompts.folders << QString::fromStdString(std::filesystem::path(target).parent_path().string());
+        Click(dialog, kIdcDestination);
+      }
+      Click(dialog, kIdcConvert);
+      ASSERT_TRUE(WaitForIdle(dialog)) << c.sourceName;
+    });
+    EXPECT_TRUE(std::filesystem::exists(target)) << c.sourceName << " -> " << target;
+    if (destination == "/") std::filesystem::remove(target);
+  }
+}
+
+TEST_F(DialogCommandsTest, ConvertAsksBeforeReplacingAWavFile) {
+  const std::string source = test::WriteFixture("song.ra", test::RaSource(kShortFrames));
+  const std::string wav = source.substr(0, source.size() - 3) + ".wav";
+  for (QMessageBox::StandardButton reply : {QMessageBox::No, QMessageBox::Yes}) {
+    test::WriteWholeFile(wav, "keep me");
+    prompts.boxes.clear();
+    prompts.answer = [reply](const test::ShownBox& box) {
+      return box.buttons.testFlag(QMessageBox::Yes) ? reply : QMessageBox::Ok;
+    };
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+      Load(dialog, source);
+      Options(dialog)->setCurrentIndex(0);
+      Click(dialog, kIdcConvert);
+      ASSERT_TRUE(WaitForIdle(dialog));
+    });
+    ASSERT_FALSE(prompts.boxes.empty());
+    const test::ShownBox& question = prompts.boxes[0];
+    EXPECT_EQ(question.text, QString::fromStdString(wav) + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(question.title, "TonVert");
+    EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_NE(question.owner, nullptr);
+    if (reply == QMessageBox::No) {
+      EXPECT_EQ(test::ReadWholeFile(wav), "keep me");
+      EXPECT_EQ(prompts.boxes.size(), 1u);  // nothing started
+    } else {
+      EXPECT_TRUE(test::WavData(test::ReadWholeFile(wav)) == test::RaSourceOutput(kShortFrames));
+      EXPECT_EQ(prompts.Shown().last(), "TonVert: Conversion completed");
+    }
+  }
+}
+
+TEST_F(DialogCommandsTest, CancellingTheDestinationBrowserOffersTheSourcesFolder) {
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    Click(dialog, kIdcDestination);  // cancelled with no folder set: nothing asked
+    EXPECT_TRUE(prompts.boxes.empty());
+    EXPECT_EQ(prompts.folderTitles, QStringList({"Choose destination directory."}));
+
+    prompts.folders << "/some/folder";
+    Click(dialog, kIdcDestination);
+    EXPECT_EQ(dialog.m_strDestination, "/some/folder");
+
+    for (QMessageBox::StandardButton reply : {QMessageBox::No, QMessageBox::Yes}) {
+      prompts.answer = [reply](const test::ShownBox&) { return reply; };
+      Click(dialog, kIdcDestination);
+      EXPECT_EQ(prompts.Shown().last(), "TonVert: Save converted files in orignal's directory?");
+      EXPECT_EQ(prompts.boxes.back().buttons, QMessageBox::Yes | QMessageBox::No);
+      EXPECT_EQ(dialog.m_strDestination, reply == QMessageBox::No ? "/some/folder" : "");
+    }
+  });
+}
+
+TEST_F(DialogCommandsTest, ClosingWhileAJobRunsStopsItThenClosesAndWritesTheEntry) {
+  const std::string settings = test::UseFreshConfigHome();
+  const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
+  CConverterDlg dialog(nullptr);
+  bool closedAfterJob = false;
+  RunModal(dialog, [&] {
+    Load(dialog, source);
+    AtFilePosition(dialog, 30, [&] {
+      // From inside the worker's call: the close must not wait here.
+      dialog.close();
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_TRUE(State().stopRequested);
+    });
+    Click(dialog, kIdcConvert);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
+    closedAfterJob = !State().busy;
+  });
+  EXPECT_TRUE(closedAfterJob);
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_TRUE(prompts.boxes.empty());
+  EXPECT_NE(test::ReadWholeFile(settings).find("Commom="), std::string::npos);
+}
+
+TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
+  const std::string good = test::WriteFixture("dropped.RM", test::RmSource(kShortFrames));
+  const std::string bad = test::WriteFixture("bad.ra", "not RealAudio at all");
+  const std::string text = test::WriteFixture("notes.txt", "x");
+  auto drop = [](CConverterDlg& dialog, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &dropped);
+    return true;
+  };
+  {
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+      EXPECT_FALSE(drop(dialog, text));
+      ASSERT_TRUE(drop(dialog, good));
+      ASSERT_TRUE(WaitUntil([&] { return dialog.m_edtName->text() == QString::fromStdString(good); }));
+      EXPECT_EQ(dialog.m_edtTitle->text(), "Song");
+      EXPECT_TRUE(dialog.m_btnConvert->isEnabled());
+      ASSERT_TRUE(drop(dialog, bad));
+      ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); }));
+      EXPECT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
+      EXPECT_EQ(dialog.m_edtName->text(), QString::fromStdString(good));
+    });
+  }
+  for (const std::string& path : {good, bad}) {
+    prompts.boxes.clear();
+    CConverterDlg dialog(nullptr);
+    dialog.m_strStartupFile = QString::fromStdString(path);
+    QString shownName;
+    RunModal(dialog, [&] {
+      WaitUntil([&] { return dialog.m_btnConvert->isEnabled() || !prompts.boxes.empty(); });
+      shownName = dialog.m_edtName->text();
+    });
+    if (path == good) {
+      EXPECT_EQ(shownName, QString::fromStdString(good));
+      EXPECT_TRUE(prompts.boxes.empty());
+    } else {
+      EXPECT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
+      EXPECT_EQ(shownName, "Press 'Load' button to open file");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tonvert

@@ -1,0 +1,98 @@
+#include "tests/ui/job_fixture.h"
+
+#include <memory>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "core/conversion_state.h"
+#include "decoding/codec_binding.h"
+#include "resources/resource_ids.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/job_harness.h"
+#include "tests/support/le_fields.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert::test {
+
+namespace {
+
+RaHeader TestHeader(uint16_t channels, uint16_t sampleRate) {
+  RaHeader header;
+  header.flavor = 3;
+  header.channels = channels;
+  header.sampleRate = sampleRate;
+  header.frameSize = kTestFrameBytes;
+  header.title = "Song";
+  return header;
+}
+
+std::string Audio(size_t frames) { return RandomBytes(frames * kTestFrameBytes, 21); }
+
+}  // namespace
+
+std::string RaSource(size_t frames, uint16_t channels, uint16_t sampleRate) {
+  return RaFile(TestHeader(channels, sampleRate), Audio(frames));
+}
+
+std::string RaSourceCutShort(size_t frames) {
+  RaHeader header = TestHeader(1, 8000);
+  header.audioBytes = static_cast<uint32_t>(2 * frames * kTestFrameBytes);
+  return RaFile(header, Audio(frames));
+}
+
+std::string RmSource(size_t frames) {
+  return RmFile()
+      .Rmf()
+      .Prop()
+      .Cont("Song", "", "")
+      .AudioMdpr(0, TestHeader(1, 8000))
+      .Data(FramesToPackets(0, Audio(frames), kTestFrameBytes))
+      .str();
+}
+
+std::string RaSourceOutput(size_t frames) { return TestModuleOutput16Mono(Audio(frames), kTestFrameBytes); }
+
+std::string WavData(const std::string& wavFile) {
+  return wavFile.size() < 44 ? std::string() : wavFile.substr(44, Le32At(wavFile, 40));
+}
+
+void DialogJobTest::SetUp() {
+  UseFreshConfigHome();
+  SetCodecFolder(CodecDir().c_str());
+  State().playbackDevice = AlsaCapture::kPcmName;
+}
+
+void DialogJobTest::TearDown() { EXPECT_TRUE(WaitUntil([] { return !State().busy; })); }
+
+void DialogJobTest::Load(CConverterDlg& dialog, const std::string& path) {
+  prompts.files << QString::fromStdString(path);
+  Click(dialog, kIdcLoad);
+}
+
+void DialogJobTest::Click(CConverterDlg& dialog, int id) {
+  QTest::mouseClick(dialog.GetDlgItem(id), Qt::LeftButton);
+}
+
+bool DialogJobTest::Idle(const CConverterDlg& dialog) const {
+  return !State().busy && dialog.GetDlgItem(kIdcLoad)->isEnabled() &&
+         dialog.GetDlgItem(kIdcBatchConvert)->isEnabled() && dialog.GetDlgItem(kIdcOptions)->isEnabled();
+}
+
+bool DialogJobTest::WaitForIdle(CConverterDlg& dialog) {
+  return WaitUntil([&] { return Idle(dialog); });
+}
+
+void DialogJobTest::AtFilePosition(CConverterDlg& dialog, int position, std::function<void()> action) {
+  auto done = std::make_shared<bool>(false);
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = QObject::connect(dialog.m_prgFile, &QProgressBar::valueChanged, &dialog,
+                                 [done, connection, position, action](int value) {
+                                   if (*done || value < position) return;
+                                   *done = true;
+                                   QObject::disconnect(*connection);
+                                   action();
+                                 });
+}
+
+}  // namespace tonvert::test
