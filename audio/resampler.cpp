@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kBlockSize = 1024;
 constexpr int kHop = 512;
+constexpr int kSpectrumBins = kBlockSize / 2 + 1;  // a real signal's spectrum, bins 0 ... 512
 constexpr double kOutputRate = 44100.0;
 // The sample count of one pass is a signed 16-bit number.
 constexpr uint32_t kMaxPassSamples = 32767;
@@ -34,10 +35,14 @@ struct ResamplerPair {
   bool setUp = false;
   std::vector<double> sourceOffset;  // t / ratio, see SourceOffsets
   double offsetRatio = 0.0;
-  // The bin gains laid out like the work array: for bin k, binGain[k] for
-  // the real part, and for the imaginary part binGain[k] when it is below
-  // 1.0, else 1.0 (a boost leaves the imaginary part as it is).
-  double spectrumGain[2 * kBlockSize];
+  // The gains of the real-input spectrum, bins 0 ... 512. The equalizer
+  // multiplies the real part of bin k of the full spectrum by binGain[k] and
+  // the imaginary part by binGain[k] when it is below 1.0 (else by 1.0), and
+  // keeps only the real part of the inverse. For a real signal that real part
+  // is the inverse of the spectrum's Hermitian part, whose gains are the
+  // means of bins k and 1024 - k: half the transform is all it needs.
+  // Laid out like the spectrum: real part first, then imaginary part.
+  double spectrumGain[2 * kSpectrumBins];
 };
 
 ResamplerPair& Pair() {
@@ -45,12 +50,14 @@ ResamplerPair& Pair() {
   return pair;
 }
 
-// One forward and one inverse 1024-point plan for the process, made on one
-// aligned work array. The planner is not thread-safe; the function-local
-// static makes them exactly once, whichever thread comes first. Only one
-// conversion runs at a time, so the work array is shared by its blocks.
+// One forward (real to spectrum) and one inverse (spectrum to real) 1024-point
+// plan for the process, on their own aligned arrays. The planner is not
+// thread-safe; the function-local static makes them exactly once, whichever
+// thread comes first. Only one conversion runs at a time, so the arrays are
+// shared by its blocks.
 struct FftPlans {
-  fftw_complex* work;
+  double* signal;          // kBlockSize real values
+  fftw_complex* spectrum;  // kSpectrumBins bins
   fftw_plan forward;
   fftw_plan inverse;
 };
@@ -59,42 +66,67 @@ struct FftPlans {
 void RebuildCurve(ResamplerPair& pair) {
   RecomputeCurve();
   const EqualizerCurve& curve = Curve();
-  for (int k = 0; k < kBlockSize; ++k) {
-    const double g = curve.binGain[k];
-    pair.spectrumGain[2 * k] = g;
-    pair.spectrumGain[2 * k + 1] = g < 1.0 ? g : 1.0;
+  const auto imagPart = [&curve](int k) { return curve.binGain[k] < 1.0 ? curve.binGain[k] : 1.0; };
+  for (int k = 0; k < kSpectrumBins; ++k) {
+    const int mirror = (kBlockSize - k) % kBlockSize;
+    pair.spectrumGain[2 * k] = (curve.binGain[k] + curve.binGain[mirror]) / 2.0;
+    pair.spectrumGain[2 * k + 1] = (imagPart(k) + imagPart(mirror)) / 2.0;
   }
 }
 
 const FftPlans& Plans() {
   static const FftPlans plans = [] {
     FftPlans made{};
-    made.work = fftw_alloc_complex(kBlockSize);
-    if (made.work == nullptr) RaiseError(kErrOutOfMemory);
-    // FFTW_ESTIMATE: the same plan on every run, so the equalized output is
-    // reproducible.
-    made.forward = fftw_plan_dft_1d(kBlockSize, made.work, made.work, FFTW_FORWARD, FFTW_ESTIMATE);
-    made.inverse = fftw_plan_dft_1d(kBlockSize, made.work, made.work, FFTW_BACKWARD, FFTW_ESTIMATE);
+    made.signal = fftw_alloc_real(kBlockSize);
+    made.spectrum = fftw_alloc_complex(kSpectrumBins);
+    if (made.signal == nullptr || made.spectrum == nullptr) RaiseError(kErrOutOfMemory);
+    // FFTW_ESTIMATE: the planner measures nothing, so it picks the same plan
+    // on every run and the equalized output is reproducible.
+    made.forward = fftw_plan_dft_r2c_1d(kBlockSize, made.signal, made.spectrum, FFTW_ESTIMATE);
+    made.inverse = fftw_plan_dft_c2r_1d(kBlockSize, made.spectrum, made.signal, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     return made;
   }();
   return plans;
 }
 
+// The block loops are built twice on x86-64, for AVX2 and for the baseline,
+// and the processor picks at load time. Element-wise arithmetic gives the
+// same result in lanes of any width, and no contraction is allowed, so both
+// builds give the same samples.
+// Sanitizer builds keep one build of them: the load-time choice runs before
+// the sanitizers are ready.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TONVERT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TONVERT_SANITIZED 1
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(TONVERT_SANITIZED)
+#define TONVERT_BLOCK_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define TONVERT_BLOCK_LOOPS
+#endif
+
 // ⌈value / 512⌉ for a whole number of either sign.
 inline int CeilDiv512(int value) { return -((-value) >> 9); }
 
-// The clipped sample, truncated toward zero: -32767 ... 32767.
-inline int16_t ClipSample(double s) { return static_cast<int16_t>(std::clamp(s, -32767.0, 32767.0)); }
-
-// ⌈v⌉ for |v| below 2^31.
-inline int CeilToInt(double v) {
-  const int s = static_cast<int>(v);  // toward zero
-  return s < v ? s + 1 : s;
+// ⌈v⌉ for |v| below 2^31, as a double. The comparison selects a number
+// rather than a sum, so that the compiler may compute it for every lane.
+inline double CeilWhole(double v) {
+  const double t = static_cast<double>(static_cast<int>(v));  // toward zero
+  return t + (t < v ? 1.0 : 0.0);
 }
 
-// ClipSample(⌈v⌉) for an interpolated value, which lies between two 16-bit
-// samples, so that its ceiling is a small whole number.
-inline int16_t CeilAndClip(double v) { return static_cast<int16_t>(std::clamp(CeilToInt(v), -32767, 32767)); }
+inline double Clamp(double v, double low, double high) {
+  v = v < low ? low : v;
+  return v > high ? high : v;
+}
+
+// The sample of a whole number: -32767 ... 32767 (not -32768), truncated
+// toward zero.
+inline int16_t ClipSample(double s) { return static_cast<int16_t>(static_cast<int>(Clamp(s, -32767.0, 32767.0))); }
 
 // Beyond this an equalized sample clips whatever the preamp (its lowest gain
 // is e^-4), so larger values may be held at it before the ceiling.
@@ -149,10 +181,37 @@ struct BlockCarry {
   bool tailIsPlain = false;  // overlapTail holds them converted without the equalizer
 };
 
+// The equalized 16-bit block of 1024 interpolated values: the spectrum's
+// gains, the real parts of the inverse, the ceiling, the preamp, the clip.
+TONVERT_BLOCK_LOOPS void EqualizeBlock(const ResamplerPair& pair, const double* value, int16_t* block) {
+  const FftPlans& fft = Plans();
+  double* signal = fft.signal;
+  for (int i = 0; i < kBlockSize; ++i) signal[i] = value[i] / 32768.0;
+  fftw_execute(fft.forward);
+  double* bins = &fft.spectrum[0][0];  // real part first, then imaginary part
+  for (int i = 0; i < 2 * kSpectrumBins; ++i) bins[i] *= pair.spectrumGain[i];
+  fftw_execute(fft.inverse);
+  // Two loops, each of which the compiler vectorises: the bound that keeps
+  // the ceiling within an int, then the ceiling, the preamp and the clip.
+  const double scale = 1.0 / kBlockSize;
+  for (int i = 0; i < kBlockSize; ++i) signal[i] = Clamp(signal[i] * scale * 32768.0, -kCeilLimit, kCeilLimit);
+  const double preamp = Curve().preampGain;
+  for (int i = 0; i < kBlockSize; ++i) block[i] = ClipSample(CeilWhole(signal[i]) * preamp);
+}
+
+// Crossfades the block's first half with the tail (weights k/512 and
+// (511 - k)/512) into out, and keeps its second half as the new tail.
+TONVERT_BLOCK_LOOPS void CrossfadeBlock(const int16_t* block, int16_t* tail, int16_t* out) {
+  int16_t faded[kHop];
+  for (int k = 0; k < kHop; ++k) faded[k] = static_cast<int16_t>(CeilDiv512(k * block[k] + (kHop - 1 - k) * tail[k]));
+  std::copy(faded, faded + kHop, out);
+  std::copy(block + kHop, block + kBlockSize, tail);
+}
+
 // One 1024-sample block starting at output position `produced`: writes the
 // crossfaded first half to out[produced ...] and keeps the second half in
 // overlapTail.
-void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const double* sourceOffset, int produced,
+TONVERT_BLOCK_LOOPS void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const double* sourceOffset, int produced,
                   int16_t* out, BlockCarry& carry) {
   ConversionState& state = State();
   if (state.curveDirty.load()) RebuildCurve(pair);
@@ -165,10 +224,10 @@ void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const double* 
   if (!equalize && carry.tailIsPlain) {
     // Without the equalizer both estimates of a sample are equal: the first
     // half converts to exactly what the tail holds.
-    for (int k = 0; k < kHop; ++k) {
-      out[produced + k] = static_cast<int16_t>(CeilDiv512(k * tail[k] + (kHop - 1 - k) * tail[k]));
-      tail[k] = CeilAndClip(value[kHop + k]);
-    }
+    int16_t block[kBlockSize];
+    std::copy(tail, tail + kHop, block);
+    for (int k = 0; k < kHop; ++k) block[kHop + k] = ClipSample(CeilWhole(value[kHop + k]));
+    CrossfadeBlock(block, tail, out + produced);
   } else {
     if (carry.haveValues) {
       std::copy(carry.value, carry.value + kHop, value);
@@ -177,30 +236,12 @@ void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const double* 
     }
     int16_t block[kBlockSize];
     if (equalize) {
-      const EqualizerCurve& curve = Curve();
-      const FftPlans& fft = Plans();
-      double* work = &fft.work[0][0];  // real part first, then imaginary part
-      for (int i = 0; i < kBlockSize; ++i) {
-        work[2 * i] = value[i] / 32768.0;
-        work[2 * i + 1] = 0.0;
-      }
-      fftw_execute_dft(fft.forward, fft.work, fft.work);
-      for (int i = 0; i < 2 * kBlockSize; ++i) work[i] *= pair.spectrumGain[i];
-      fftw_execute_dft(fft.inverse, fft.work, fft.work);
-      const double scale = 1.0 / kBlockSize;
-      for (int i = 0; i < kBlockSize; ++i) {
-        const double s = std::clamp(work[2 * i] * scale * 32768.0, -kCeilLimit, kCeilLimit);  // real parts only
-        block[i] = ClipSample(CeilToInt(s) * curve.preampGain);
-      }
+      EqualizeBlock(pair, value, block);
     } else {
       // value / 32768 * 32768 is value again: scaling by a power of two is exact.
-      for (int i = 0; i < kBlockSize; ++i) block[i] = CeilAndClip(value[i]);
+      for (int i = 0; i < kBlockSize; ++i) block[i] = ClipSample(CeilWhole(value[i]));
     }
-    // Weights k/512 and (511 - k)/512.
-    for (int k = 0; k < kHop; ++k) {
-      out[produced + k] = static_cast<int16_t>(CeilDiv512(k * block[k] + (kHop - 1 - k) * tail[k]));
-      tail[k] = block[kHop + k];
-    }
+    CrossfadeBlock(block, tail, out + produced);
   }
 
   std::copy(value + kHop, value + kBlockSize, carry.value);

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Cost of "Resample for CD". One long 14.4 file (an hour of 8000 Hz mono by
-# default) is converted three times in one run:
-#   original  --mode original
-#   cd        --mode cd, equalizer off
-#   cd+eq     --mode cd --eq with a curve well away from neutral
-# and the equalized run is set against a peer chain doing the same work:
-# ffmpeg decodes the file to WAV, then sox resamples it to 44100 Hz stereo
-# through the preamp and ten equalizer effects of the same gains.
+# Cost of "Resample for CD". One long 28.8 file (36 minutes of 8000 Hz mono,
+# as .rm, by default) is converted by every case below, the cases taking turns
+# in each round, so that every round is one paired run:
+#   original   tonvert-cli convert --mode original
+#   cd         tonvert-cli convert --mode cd, equalizer off
+#   cd+eq      tonvert-cli convert --mode cd --eq with a curve away from neutral
+#   peer       ffmpeg -ar 44100 -ac 2 -af superequalizer=... (ten bands, both
+#              channels): the peer doing the same work as cd+eq
+#   peer-cd    ffmpeg -ar 44100 -ac 2, the peer of cd
+#   peer-orig  ffmpeg -i FILE OUT.wav, the peer of original
+#   sox-chain  ffmpeg decodes to WAV, sox resamples to 44100 Hz stereo through
+#              the preamp and ten equalizer effects of the same gains
+# Each ratio is the median over the rounds of that round's ratio; the median
+# wall and processor (user + system) times are shown beside them.
 #
 #   bench/cd.sh [BUILD_DIR]
-#   BENCH_MINUTES=60  length of the file      BENCH_RUNS=3  runs per case (best kept)
+#   BENCH_MINUTES=36  length of the file   BENCH_RUNS=5  rounds (paired runs)
+#   BENCH_FORMAT=rm   rm or ra             BENCH_CODEC=28_8  28_8 or lpcJ
 #
-# Goals: cd+eq costs at most 30 % over original; cd+eq beats the peer chain.
+# Goals: cd+eq / original at most 1.25; cd+eq / peer at most 0.80.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-minutes=${BENCH_MINUTES:-60}
-runs=${BENCH_RUNS:-3}
+minutes=${BENCH_MINUTES:-36}
+runs=${BENCH_RUNS:-5}
+format=${BENCH_FORMAT:-rm}
+codec=${BENCH_CODEC:-28_8}
 cli=$build/bin/tonvert-cli
 
 for tool in ffmpeg sox; do
@@ -25,26 +34,18 @@ for tool in ffmpeg sox; do
     exit 1
   fi
 done
-cmake --build "$build" --target tonvert-cli make_ra_file >/dev/null
+cmake --build "$build" --target tonvert-cli ra32$codec >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-bench-cd.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-# A minute of a two-tone signal with some noise, encoded by libavcodec's 14.4
-# encoder, repeated to the length asked for and wrapped into a .ra file.
-ffmpeg -hide_banner -loglevel error -y \
-  -f lavfi -i "sine=frequency=440:duration=60" -f lavfi -i "sine=frequency=1250:duration=60" \
-  -f lavfi -i "anoisesrc=duration=60:amplitude=0.05:seed=7" \
-  -filter_complex "[0][1][2]amix=inputs=3" -ar 8000 -ac 1 -c:a real_144 -f data "$work/minute.raw"
-for ((m = 0; m < minutes; ++m)); do cat "$work/minute.raw"; done >"$work/frames.raw"
-"$build/tools/make_ra_file" --codec lpcJ --interleaver Int0 --rate 8000 --bits 16 --channels 1 \
-  --frame 20 --interleave 1 --coded-frame 20 --bytes-per-minute 60000 --title "Bench" \
-  "$work/frames.raw" "$work/long.ra"
-rm -f "$work/minute.raw" "$work/frames.raw"
+source=$work/long.$format
+tools/make-long-file.sh --minutes "$minutes" --build "$build" "$codec" "$source" >/dev/null
 
 # The equalizer text: preamp, 8 kHz, 60 Hz, 500 Hz, 4 kHz, 2 kHz, 250 Hz,
 # 1 kHz, 175 Hz, 16 kHz, 100 Hz, enabled.
-eq="55 60 70 45 40 65 55 35 60 30 70 1"
+eq="55 70 40 45 60 55 50 65 55 60 45 1"
+# The peer's own ten bands at gains of the same order.
+peer_eq="superequalizer=1b=1.5:2b=0.8:3b=1.3:4b=1.1:5b=0.7:6b=1.6:7b=1.2:8b=0.9:9b=1.4:10b=1.2"
 
 # The same gains for sox, in dB: position p gives e^(2x) above 50 and e^(4x)
 # below, x = (p - 50) / 50.
@@ -55,44 +56,42 @@ decibels() {
 frequency=(0 8000 60 500 4000 2000 250 1000 175 16000 100)
 # The rate effect first, so that sox equalizes at 44100 Hz in one channel,
 # as the resampler does, and doubles the channel at the end.
-peer_effects=(rate 44100 gain "$(decibels "${position[0]}")")
+sox_effects=(rate 44100 gain "$(decibels "${position[0]}")")
 for band in 2 10 8 6 3 7 5 4 1 9; do  # rising frequency
-  peer_effects+=(equalizer "${frequency[$band]}" 1o "$(decibels "${position[$band]}")")
+  sox_effects+=(equalizer "${frequency[$band]}" 1o "$(decibels "${position[$band]}")")
 done
 
-# Best wall-clock time of `runs` runs of a command that writes $work/NAME.wav,
-# in seconds. The WAV file is measured and removed after every run, so that
-# no run waits for the write-back of the one before.
-best_of() {
-  local name=$1 best="" start end took
-  shift
-  for ((r = 0; r < runs; ++r)); do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; echo "bench/cd.sh: failed: $*" >&2; exit 1; }
-    end=$(date +%s.%N)
-    took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best" ] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$took; fi
-    stat -c %s "$work/$name.wav" >"$work/$name.size"
-    rm -f "$work"/*.wav
-  done
-  echo "$best"
+ffmpeg_run() { ffmpeg -hide_banner -nostdin -loglevel error -y -i "$source" "$@"; }
+original() { "$cli" convert -f --mode original -o "$work/out.wav" "$source"; }
+cd_off() { "$cli" convert -f --mode cd -o "$work/out.wav" "$source"; }
+cd_eq() { "$cli" convert -f --mode cd --eq "$eq" -o "$work/out.wav" "$source"; }
+peer() { ffmpeg_run -ar 44100 -ac 2 -af "$peer_eq" "$work/out.wav"; }
+peer_cd() { ffmpeg_run -ar 44100 -ac 2 "$work/out.wav"; }
+peer_orig() { ffmpeg_run "$work/out.wav"; }
+sox_chain() {
+  ffmpeg_run "$work/sox-in.wav"
+  sox "$work/sox-in.wav" -r 44100 -c 2 "$work/out.wav" "${sox_effects[@]}"
 }
 
-peer_chain() {
-  ffmpeg -hide_banner -loglevel error -y -i "$work/long.ra" "$work/peer-in.wav"
-  sox "$work/peer-in.wav" -r 44100 -c 2 "$work/peer.wav" "${peer_effects[@]}"
-}
+# The WAV files are removed after every run, so that no run waits for the
+# write-back of the one before.
+after_run() { rm -f "$work"/*.wav; }
+bench_name=bench/cd.sh
+. bench/timing.sh
 
-echo "file: $minutes minutes of 14.4 (8000 Hz mono), $(stat -c %s "$work/long.ra") bytes; best of $runs runs"
-original=$(best_of original "$cli" convert --mode original -o "$work/original.wav" "$work/long.ra")
-cd_off=$(best_of cd "$cli" convert --mode cd -o "$work/cd.wav" "$work/long.ra")
-cd_eq=$(best_of cd-eq "$cli" convert --mode cd --eq "$eq" -o "$work/cd-eq.wav" "$work/long.ra")
-peer=$(best_of peer peer_chain)
+load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
+cases=(original cd_off cd_eq peer peer_cd peer_orig sox_chain)
+for ((r = 0; r < runs; ++r)); do
+  for c in "${cases[@]}"; do measure "$c"; done
+done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-printf '%-10s %8s s\n' original "$original" cd "$cd_off" cd+eq "$cd_eq" peer "$peer"
-echo "cd / original:        $(ratio "$cd_off" "$original")"
-echo "cd+eq / original:     $(ratio "$cd_eq" "$original")   (goal: at most 1.30)"
-echo "cd+eq / cd:           $(ratio "$cd_eq" "$cd_off")"
-echo "cd+eq / peer chain:   $(ratio "$cd_eq" "$peer")   (goal: below 1.00)"
-echo "WAV sizes: original $(cat "$work/original.size"), cd $(cat "$work/cd.size"), cd+eq $(cat "$work/cd-eq.size"), peer $(cat "$work/peer.size") bytes"
+echo "bench/cd.sh: $minutes minutes of $codec as .$format ($(stat -c %s "$source") bytes), $runs paired runs," \
+  "$(nproc) processors, load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after"
+print_times "${cases[@]}"
+eq_original=$(paired_ratio cd_eq original)
+eq_peer=$(paired_ratio cd_eq peer)
+printf '  cd+eq / peer:         %.3f  (goal: at most 0.80, %s)\n' "$eq_peer" "$(verdict "$eq_peer" 0.80)"
+printf '  cd+eq / sox-chain:    %.3f  (the weaker peer)\n' "$(paired_ratio cd_eq sox_chain)"
+printf '  cd+eq / original:     %.3f  (goal: at most 1.25, %s)\n' "$eq_original" "$(verdict "$eq_original" 1.25)"
+printf '  cd / peer-cd:         %.3f\n' "$(paired_ratio cd_off peer_cd)"
+printf '  original / peer-orig: %.3f\n' "$(paired_ratio original peer_orig)"

@@ -46,20 +46,8 @@ peer() { ffmpeg -hide_banner -nostdin -loglevel error -y -i "$source" "$work/pee
 peer_null() { ffmpeg -hide_banner -nostdin -loglevel error -i "$source" -f null -; }
 module() { "$build/bench/module_floor" "$build/lib/tonvert/ra32$codec.so" 8000 1 "$flavor" "$frame_bytes" "$work/frames.raw"; }
 
-# One run of a case: appends its wall time to times.CASE and its processor
-# time to cpu.CASE, in seconds.
-measure() {
-  local c=$1 t
-  TIMEFORMAT='%R %U %S'
-  { time "$c" >/dev/null 2>"$work/stderr"; } 2>"$work/time" ||
-    { cat "$work/stderr" >&2; echo "bench/convert.sh: failed: $c" >&2; exit 1; }
-  read -r -a t <"$work/time"
-  echo "${t[0]}" >>"$work/times.$c"
-  awk -v u="${t[1]}" -v s="${t[2]}" 'BEGIN { printf "%.3f\n", u + s }' >>"$work/cpu.$c"
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+bench_name=bench/convert.sh
+. bench/timing.sh
 
 cases=(ours peer peer_null module)
 for ((r = 0; r < runs; ++r)); do
@@ -67,11 +55,7 @@ for ((r = 0; r < runs; ++r)); do
 done
 
 echo "bench/convert.sh: $minutes minutes of $codec as .$format ($(stat -c %s "$source") bytes), median of $runs runs"
-printf '  %-10s %8s %8s   %s\n' case wall cpu "wall times of the runs"
-for c in "${cases[@]}"; do
-  printf '  %-10s %7.3fs %7.3fs   %s\n' "$c" "$(median <"$work/times.$c")" "$(median <"$work/cpu.$c")" \
-    "$(paste -sd ' ' "$work/times.$c")"
-done
+print_times "${cases[@]}"
 wall_ratio=$(ratio "$(median <"$work/times.ours")" "$(median <"$work/times.peer")")
 cpu_ratio=$(ratio "$(median <"$work/cpu.ours")" "$(median <"$work/cpu.peer")")
 verdict=$(awk -v r="$wall_ratio" 'BEGIN { print (r <= 1.0) ? "met" : "missed" }')

@@ -9,6 +9,7 @@ namespace tonvert::cli {
 void AddInfoCommand(Program& program);
 void AddConvertCommand(Program& program);
 void AddPlayCommand(Program& program);
+void AddBatchCommand(Program& program);
 void AddDevicesCommand(Program& program);
 void AddCodecsCommand(Program& program);
 void AddHelpCommand(Program& program);

@@ -17,7 +17,7 @@
 namespace tonvert::cli {
 namespace {
 
-constexpr int kPollMilliseconds = 50;
+constexpr int kPollMilliseconds = 10;
 
 struct ModeName {
   const char* name;

@@ -9,26 +9,29 @@ extern "C" {
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "codecs/pcm_conversion.h"
 
 namespace codecs {
 
 namespace {
 
-int16_t SampleAt(const AVFrame& frame, int channel, int index) {
-  const int channels = frame.ch_layout.nb_channels;
-  switch (frame.format) {
-    case AV_SAMPLE_FMT_S16:
-      return reinterpret_cast<const int16_t*>(frame.extended_data[0])[index * channels + channel];
-    case AV_SAMPLE_FMT_S16P:
-      return reinterpret_cast<const int16_t*>(frame.extended_data[channel])[index];
-    case AV_SAMPLE_FMT_FLT:
-      return FloatToS16(reinterpret_cast<const float*>(frame.extended_data[0])[index * channels + channel]);
-    case AV_SAMPLE_FMT_FLTP:
-      return FloatToS16(reinterpret_cast<const float*>(frame.extended_data[channel])[index]);
-    default:
-      return 0;
+// Writes `frames` sample frames of out.channels signed 16-bit little-endian
+// samples; sample(c, i) is channel c of sample frame i. A mono frame fills
+// every output channel.
+template <typename Sample>
+void WriteFrames(const AVFrame& frame, PcmOutput& out, uint32_t frames, Sample sample) {
+  const int frameChannels = frame.ch_layout.nb_channels;
+  uint8_t* p = out.data + out.count;
+  for (uint32_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < out.channels; ++c) {
+      const uint16_t u = static_cast<uint16_t>(sample(c < frameChannels ? c : 0, i));
+      *p++ = static_cast<uint8_t>(u & 0xFF);
+      *p++ = static_cast<uint8_t>(u >> 8);
+    }
   }
+  out.count += frames * 2u * out.channels;
 }
 
 bool SupportedSampleFormat(int format) {
@@ -99,18 +102,34 @@ void DecodePacket(AvDecoder& d, const uint8_t* data, int size, PcmOutput& out) {
 
 void AppendFrame(const AVFrame& frame, PcmOutput& out) {
   const int frameChannels = frame.ch_layout.nb_channels;
-  if (frameChannels <= 0 || out.channels == 0 || !SupportedSampleFormat(frame.format)) return;
+  if (frameChannels <= 0 || out.channels == 0 || frame.nb_samples <= 0 || !SupportedSampleFormat(frame.format)) return;
+  // As many whole sample frames as the output has room for; one loop per
+  // sample format, so that no sample pays for the choice.
   const uint32_t bytesPerSampleFrame = 2u * out.channels;
-  for (int i = 0; i < frame.nb_samples; ++i) {
-    if (out.capacity - out.count < bytesPerSampleFrame) return;
-    uint8_t* p = out.data + out.count;
-    for (int c = 0; c < out.channels; ++c) {
-      const int16_t s = SampleAt(frame, c < frameChannels ? c : 0, i);
-      const uint16_t u = static_cast<uint16_t>(s);
-      *p++ = static_cast<uint8_t>(u & 0xFF);
-      *p++ = static_cast<uint8_t>(u >> 8);
+  const uint32_t room = (out.capacity - out.count) / bytesPerSampleFrame;
+  const uint32_t frames = std::min(static_cast<uint32_t>(frame.nb_samples), room);
+  const uint8_t* const* planes = frame.extended_data;
+  const uint32_t stride = static_cast<uint32_t>(frameChannels);
+  switch (frame.format) {
+    case AV_SAMPLE_FMT_S16: {
+      const int16_t* interleaved = reinterpret_cast<const int16_t*>(planes[0]);
+      WriteFrames(frame, out, frames, [=](int c, uint32_t i) { return interleaved[i * stride + c]; });
+      break;
     }
-    out.count += bytesPerSampleFrame;
+    case AV_SAMPLE_FMT_S16P:
+      WriteFrames(frame, out, frames, [=](int c, uint32_t i) { return reinterpret_cast<const int16_t*>(planes[c])[i]; });
+      break;
+    case AV_SAMPLE_FMT_FLT: {
+      const float* interleaved = reinterpret_cast<const float*>(planes[0]);
+      WriteFrames(frame, out, frames, [=](int c, uint32_t i) { return FloatToS16(interleaved[i * stride + c]); });
+      break;
+    }
+    case AV_SAMPLE_FMT_FLTP:
+      WriteFrames(frame, out, frames,
+                  [=](int c, uint32_t i) { return FloatToS16(reinterpret_cast<const float*>(planes[c])[i]); });
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,5 +1,9 @@
 # The codec modules: libavcodec's decoders behind the module entry points.
 set(TONVERT_CODEC_COMMON module_entry_points.cpp avcodec_decoder.cpp)
+# lrintf never sets errno; without the promise that nothing reads errno the
+# compiler calls the library for every decoded sample instead of one
+# instruction that rounds the same way.
+set_source_files_properties(avcodec_decoder.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
 foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp" "sipr:sipr_module.cpp"
                                   "dnet:dnet_module.cpp" "cook:genr_module.cpp" "atrc:genr_module.cpp"
                                   "raac:aac_module.cpp" "racp:aac_module.cpp")

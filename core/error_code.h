@@ -2,6 +2,8 @@
 // Every failure is an ErrorCode: an integer that is also the id of its message
 // in the string table (resources/string_table.cpp). 0 means no error.
 
+#include <new>
+
 namespace tonvert {
 
 using ErrorCode = int;
@@ -37,6 +39,21 @@ struct RaisedError {
 };
 
 [[noreturn]] inline void RaiseError(ErrorCode code) { throw RaisedError{code}; }
+
+// Runs step as the top of a job does: a raised code, or 112 for a failed
+// allocation, is caught and left in code. Returns whether the step failed.
+template <typename Step>
+bool CatchFailure(Step&& step, ErrorCode& code) {
+  try {
+    step();
+    return false;
+  } catch (const RaisedError& error) {
+    code = error.code;
+  } catch (const std::bad_alloc&) {
+    code = kErrOutOfMemory;
+  }
+  return true;
+}
 
 // Stores code in ConversionState::lastError (core/conversion_state.h).
 void SetLastError(ErrorCode code);

@@ -5,6 +5,7 @@
 
 #include "audio/resampler.h"
 #include "audio/routing.h"
+#include "audio/routing_thread.h"
 #include "codecs/ra_codec_abi.h"
 #include "decoding/codec_binding.h"
 #include "core/conversion_state.h"
@@ -50,6 +51,10 @@ uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t f
   decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
   // A module that claims more than the buffer holds cannot make us read past it.
   if (count > pcm.size()) count = static_cast<uint32_t>(pcm.size());
+  if (RoutingOnItsOwnThread()) {
+    HandOverBlock(pcm.data(), count);
+    return 0;  // counted when the routing thread ends
+  }
   return RouteBlock(output, pcm.data(), info, count);
 }
 
@@ -64,6 +69,7 @@ void StopIfRequested() {
 }
 
 uint32_t FinishDecoding(platform::File* output, const StreamInfo& info, uint32_t total) {
+  total += FinishRoutingThread();
   total += FlushResampler(output, info);
   if (WritesFile(State().outputSink) && total % 2 == 1) {
     const uint8_t pad = 0;

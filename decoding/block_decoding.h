@@ -36,8 +36,9 @@ size_t ReadSource(platform::File* input, void* buffer, size_t count);
 // Seeks the source; raises 102 when the seek does not land there.
 void SeekSource(platform::File* input, int64_t position);
 
-// Has the module decode one frame into pcm and hands the PCM to RouteBlock;
-// returns what RouteBlock handed on. count is the group's PCM byte count,
+// Has the module decode one frame into pcm and hands the PCM to RouteBlock,
+// or to the routing thread when one runs; returns what RouteBlock handed on
+// (0 for a block handed to the thread, which counts its own). count is the group's PCM byte count,
 // set to 0 once per group by the caller and kept between its frames.
 uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t frameBytes, std::vector<uint8_t>& pcm,
                         uint32_t& count, const StreamInfo& info);
@@ -48,9 +49,10 @@ void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all);
 // Raises 0 when the user asked the job to stop.
 void StopIfRequested();
 
-// The end of the data: flushes the resampler and, when a WAV file is being
+// The end of the data: ends the routing thread, if one runs, after it has
+// routed every block, flushes the resampler and, when a WAV file is being
 // written and the data are an odd number of bytes, writes the pad byte (not
-// counted). Returns total plus what the flush handed on.
+// counted). Returns total plus what the routing thread and the flush handed on.
 uint32_t FinishDecoding(platform::File* output, const StreamInfo& info, uint32_t total);
 
 }  // namespace tonvert

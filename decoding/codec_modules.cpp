@@ -1,5 +1,7 @@
 #include "decoding/codec_modules.h"
 
+#include <algorithm>
+
 #include "decoding/codec_binding.h"
 #include "platform/folder.h"
 #include "platform/library.h"
@@ -36,7 +38,10 @@ std::vector<CodecModuleEntry> FindCodecModules() {
   std::vector<CodecModuleEntry> modules;
   const std::string& folder = CodecModuleFolder();
   if (folder.empty()) return modules;
-  for (const std::string& name : platform::FolderFileNames(folder.c_str())) {
+  std::vector<std::string> names;
+  platform::ListFolder(folder.c_str(), names);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
     CodecModuleEntry entry;
     entry.codec = CodecOfFileName(name);
     if (entry.codec.empty()) continue;

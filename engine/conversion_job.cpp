@@ -3,6 +3,7 @@
 #include <new>
 
 #include "audio/resampler.h"
+#include "audio/routing_thread.h"
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
@@ -67,6 +68,9 @@ void ConvertStream(Job& job) {
   uint32_t dataSizeOffset = 0;
   if (writesFile) {
     dataSizeOffset = WriteWavHeader(state.outputFile, format);
+    // Resampling beside decoding, where the thread can be had; the output
+    // is the same either way.
+    StartRoutingThread(state.outputFile, job.info);
   } else {
     OpenPlayback(format);
   }
@@ -111,6 +115,7 @@ void ReleaseCodec(Job& job) {
 
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
+  EndRoutingThread();  // it writes to the output: before the files close
   CloseSinks();
   ReleaseResampler();
   ReleaseCodec(job);
@@ -208,17 +213,8 @@ void RunConversion() {
   Job job;
   ResetPlayback();
 
-  bool failed = false;
   ErrorCode code = kNoError;
-  try {
-    ConvertStream(job);
-  } catch (const RaisedError& error) {
-    failed = true;
-    code = error.code;
-  } catch (const std::bad_alloc&) {
-    failed = true;
-    code = kErrOutOfMemory;
-  }
+  bool failed = CatchFailure([&job] { ConvertStream(job); }, code);
   if (!failed) {
     code = CloseSinks();
     failed = code != kNoError;

@@ -1,27 +1,21 @@
+// POSIX folders.
 #include <dirent.h>
-#include <sys/stat.h>
 
-#include <algorithm>
-#include <string>
+#include <cstring>
 
 #include "platform/folder.h"
 
 namespace platform {
 
-std::vector<std::string> FolderFileNames(const char* folder) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(folder);
-  if (dir == nullptr) return names;
-  const std::string prefix = std::string(folder) + "/";
-  while (const dirent* entry = ::readdir(dir)) {
-    struct stat status {};
-    if (::stat((prefix + entry->d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      names.emplace_back(entry->d_name);
-    }
+bool ListFolder(const char* path, std::vector<std::string>& names) {
+  DIR* folder = ::opendir(path);
+  if (folder == nullptr) return false;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names.emplace_back(entry->d_name);
   }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  ::closedir(folder);
+  return true;
 }
 
 }  // namespace platform

@@ -21,19 +21,45 @@ void* Trampoline(void* raw) {
   return nullptr;
 }
 
-}  // namespace
-
-bool ThreadStart(ThreadProcedure procedure, void* argument) {
+// A started pthread running procedure(argument), or false.
+bool StartPosixThread(ThreadProcedure procedure, void* argument, pthread_t& thread) {
   if (ShouldFail(FaultKind::ThreadStart)) return false;
   Start* start = new (std::nothrow) Start{procedure, argument};
   if (start == nullptr) return false;
-  pthread_t thread;
   if (pthread_create(&thread, nullptr, Trampoline, start) != 0) {
     delete start;
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+struct Thread {
+  pthread_t handle;
+};
+
+bool ThreadStart(ThreadProcedure procedure, void* argument) {
+  pthread_t thread;
+  if (!StartPosixThread(procedure, argument, thread)) return false;
   pthread_detach(thread);
   return true;
+}
+
+Thread* ThreadStartJoinable(ThreadProcedure procedure, void* argument) {
+  Thread* thread = new (std::nothrow) Thread{};
+  if (thread == nullptr) return nullptr;
+  if (!StartPosixThread(procedure, argument, thread->handle)) {
+    delete thread;
+    return nullptr;
+  }
+  return thread;
+}
+
+void ThreadJoin(Thread* thread) {
+  if (thread == nullptr) return;
+  pthread_join(thread->handle, nullptr);
+  delete thread;
 }
 
 void SleepMilliseconds(int milliseconds) {

@@ -1,0 +1,43 @@
+#pragma once
+// Child processes: started from an argument vector (no shell), their standard
+// error read through a pipe, interrupted as Ctrl-C would, waited for.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Process;
+
+// Starts argv[0] (a path) with the arguments argv. The child's standard input
+// and output are /dev/null, its standard error goes to a pipe that
+// ProcessReadError drains, and it runs in a process group of its own, so that
+// a Ctrl-C at the terminal reaches only this process, which decides what the
+// child gets. nullptr when the child cannot be started.
+Process* ProcessStart(const std::vector<std::string>& argv);
+
+// Waits until one of the processes has written to its standard error or
+// ended, or until timeoutMilliseconds have passed (-1: no limit).
+void ProcessWaitForAny(const std::vector<Process*>& processes, int timeoutMilliseconds);
+
+// Appends what the child has written to its standard error since the last
+// call, without waiting.
+void ProcessReadError(Process* process, std::string& text);
+
+// True once the child has ended; exitStatus is then its exit status, or 128
+// plus the signal that ended it. Does not wait.
+bool ProcessEnded(Process* process, int& exitStatus);
+
+// Sends the child the signal of a Ctrl-C.
+void ProcessInterrupt(Process* process);
+
+// Waits for the child's end (when it has not been seen yet) and releases it.
+void ProcessRelease(Process* process);
+
+// The path of the running executable; empty when it cannot be found.
+std::string ExecutablePath();
+
+// The processors this process may run on (at least 1).
+int ProcessorCount();
+
+}  // namespace platform

@@ -1,0 +1,225 @@
+// tonvert-cli batch, run as a program: the per-file lines and their order,
+// the summary and the exit status, name clashes, existing WAV files, and a
+// Ctrl-C in the middle that leaves no process and no stray file behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/thread.h"
+#include "tests/cli/cli_run.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+using CommandRun = test::CliRun;
+using test::Quote;
+
+CommandRun RunCli(const std::string& command, const std::string& arguments) {
+  return test::RunCli(command + " " + arguments);
+}
+
+// A .ra file of 28.8 groups (any payload decodes), for the real codec module;
+// with announcedGroups above groups, a file cut short.
+std::string TwentyEight(int groups, uint32_t seed, int announcedGroups = 0) {
+  test::RaHeader h;
+  if (announcedGroups > 0) h.audioBytes = static_cast<uint32_t>(announcedGroups) * 12 * 228;
+  h.codecName = "28_8";
+  h.interleaverId = "Int4";
+  h.interleaveFactor = 12;
+  h.frameSize = 228;
+  h.codedFrameSize = 38;
+  h.flavor = 2;
+  return test::RaFile(h, test::RandomBytes(static_cast<size_t>(groups) * 12 * 228, seed));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The WAV file `convert` writes for a source.
+std::string ConvertAlone(const std::string& source, const std::string& mode) {
+  const std::string wav = test::ScratchDir() + "/alone.wav";
+  std::filesystem::remove(wav);
+  const CommandRun run = RunCli("convert", "--mode " + mode + " -o " + Quote(wav) + " " + Quote(source));
+  EXPECT_EQ(run.status, 0) << run.err;
+  return test::ReadWholeFile(wav);
+}
+
+TEST(BatchCommand, AMixedFolderInNameOrder) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/in";
+  const std::string out = dir + "/out";
+  std::filesystem::create_directories(in);
+  std::filesystem::create_directories(out);
+  test::WriteWholeFile(in + "/song.ra", TwentyEight(3, 1));
+  test::WriteWholeFile(in + "/song.RM", TwentyEight(2, 2));  // a .ra inside: the contents decide
+  test::WriteWholeFile(in + "/fake.ra", "RIFF, not RealAudio");
+  test::WriteWholeFile(in + "/x.take1.ra", TwentyEight(1, 3));
+  test::WriteWholeFile(in + "/cut.ra", TwentyEight(2, 7, 4));
+  test::WriteWholeFile(in + "/notes.txt", "not taken");
+
+  const CommandRun run = RunCli("batch", "--mode stereo --jobs 3 --dest " + Quote(out) + " " + Quote(in));
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  // A damaged source is written, with convert's account of what was lost.
+  EXPECT_EQ(lines[0].rfind(in + "/cut.ra -> " + out + "/cut.wav: written; damaged: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" converted"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind(in + "/fake.ra: failed: ", 0), 0u) << lines[1];
+  EXPECT_GT(lines[1].size(), (in + "/fake.ra: failed: ").size());
+  EXPECT_EQ(lines[2], in + "/song.RM -> " + out + "/song.wav: written");
+  EXPECT_EQ(lines[3], in + "/song.ra -> " + out + "/song (2).wav: written (its name was taken by an earlier file)");
+  EXPECT_EQ(lines[4], in + "/x.take1.ra -> " + out + "/x.take1.wav: written");
+  EXPECT_EQ(lines[5], "5 files: 3 written, 1 damaged, 1 failed");
+
+  // Each WAV holds its own source's conversion.
+  EXPECT_EQ(test::ReadWholeFile(out + "/song.wav"), ConvertAlone(in + "/song.RM", "stereo"));
+  EXPECT_EQ(test::ReadWholeFile(out + "/song (2).wav"), ConvertAlone(in + "/song.ra", "stereo"));
+  EXPECT_EQ(test::ReadWholeFile(out + "/x.take1.wav"), ConvertAlone(in + "/x.take1.ra", "stereo"));
+}
+
+TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/z.ra", TwentyEight(1, 4));
+  test::WriteWholeFile(dir + "/a.rm.ra", TwentyEight(1, 5));
+  const CommandRun run = RunCli("batch", "--mode cd --eq '55 70 40 45 60 55 50 65 55 60 45 1' " + Quote(dir + "/z.ra") +
+                                          " " + Quote(dir + "/a.rm.ra"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, dir + "/z.ra -> " + dir + "/z.wav: written\n" + dir + "/a.rm.ra -> " + dir +
+                         "/a.rm.wav: written\n2 files: 2 written, 0 damaged, 0 failed\n");
+  EXPECT_TRUE(run.err.empty()) << run.err;  // no progress line off a terminal
+  const std::string wav = test::ReadWholeFile(dir + "/z.wav");
+  const std::string alone = test::ScratchDir() + "/alone.wav";
+  ASSERT_EQ(RunCli("convert", "--mode cd --eq '55 70 40 45 60 55 50 65 55 60 45 1' -o " + Quote(alone) + " " +
+                               Quote(dir + "/z.ra")).status, 0);
+  EXPECT_EQ(wav, test::ReadWholeFile(alone));
+
+  // --quiet leaves the summary, and the lines of files that did not simply succeed.
+  const CommandRun quiet = RunCli("batch", "--quiet --force " + Quote(dir + "/z.ra") + " " + Quote(dir + "/none.ra"));
+  EXPECT_EQ(quiet.status, 1);
+  const std::vector<std::string> lines = Lines(quiet.out);
+  ASSERT_EQ(lines.size(), 2u) << quiet.out;
+  EXPECT_EQ(lines[0].rfind(dir + "/none.ra: failed: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "2 files: 1 written, 0 damaged, 1 failed");
+}
+
+TEST(BatchCommand, AnExistingWavIsReplacedOnlyWithForce) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/song.ra", TwentyEight(1, 6));
+  test::WriteWholeFile(dir + "/song.wav", "precious");
+
+  const CommandRun refused = RunCli("batch", Quote(dir));
+  EXPECT_EQ(refused.status, 1);
+  const std::vector<std::string> lines = Lines(refused.out);
+  ASSERT_EQ(lines.size(), 2u) << refused.out;
+  EXPECT_EQ(lines[0].rfind(dir + "/song.ra: failed: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("--force"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "1 file: 0 written, 0 damaged, 1 failed");
+  EXPECT_EQ(test::ReadWholeFile(dir + "/song.wav"), "precious");
+
+  const CommandRun forced = RunCli("batch", "--force " + Quote(dir));
+  EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+  EXPECT_EQ(test::ReadWholeFile(dir + "/song.wav").substr(0, 4), "RIFF");
+}
+
+TEST(BatchCommand, AFolderWithoutRealAudioFilesIsSaidAndIsExit1) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/notes.txt", "x");
+  const CommandRun run = RunCli("batch", Quote(dir));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, dir + ": no .ra or .rm file in this folder\n0 files: 0 written, 0 damaged, 0 failed\n");
+}
+
+TEST(BatchCommand, UsageErrorsExitWith2) {
+  const std::string dir = test::ScratchDir();
+  for (const std::string& arguments :
+       {std::string(), "--jobs 0 " + Quote(dir), "--jobs x " + Quote(dir), std::string("--jobs"), std::string("--dest"), "--mode mono " + Quote(dir),
+        "--eq '1 2 3' " + Quote(dir), "--bogus " + Quote(dir)}) {
+    const CommandRun run = RunCli("batch", arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_NE(run.err.find("tonvert-cli batch: "), std::string::npos) << arguments;
+  }
+}
+
+// Processes whose command line names the folder.
+int ProcessesNaming(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (text.find(folder) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/ctrl-c-sources";
+  std::filesystem::create_directories(in);
+  constexpr int kFiles = 6;
+  for (int i = 0; i < kFiles; ++i) test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
+
+  // The batch as a child of its own, interrupted as a Ctrl-C at the terminal
+  // would interrupt it.
+  const std::string outFile = dir + "/batch.out";
+  platform::Process* batch = platform::ProcessStart(
+      {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --mode cd --jobs 2 " + Quote(in) + " >" + Quote(outFile)});
+  ASSERT_NE(batch, nullptr);
+  // In the middle: once the first WAV files exist, before the last can.
+  for (int wait = 0; wait < 5000 && !std::filesystem::exists(in + "/long0.wav"); ++wait) platform::SleepMilliseconds(1);
+  platform::SleepMilliseconds(50);
+  platform::ProcessInterrupt(batch);
+  int status = -1;
+  for (int wait = 0; wait < 20000 && !platform::ProcessEnded(batch, status); ++wait) platform::SleepMilliseconds(1);
+  platform::ProcessRelease(batch);
+  EXPECT_EQ(status, 1);
+
+  const std::vector<std::string> lines = Lines(test::ReadWholeFile(outFile));
+  ASSERT_EQ(lines.size(), kFiles + 1u) << test::ReadWholeFile(outFile);
+  int stopped = 0;
+  int notStarted = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string source = in + "/long" + std::to_string(i) + ".ra";
+    const std::string& line = lines[i];
+    ASSERT_EQ(line.rfind(source, 0), 0u) << line;  // in the order of the files
+    if (line.find(": stopped") != std::string::npos) ++stopped;
+    if (line == source + ": not converted (the batch was stopped)") ++notStarted;
+  }
+  EXPECT_GE(stopped, 1);
+  EXPECT_GE(notStarted, 1);
+  EXPECT_EQ(lines.back().find(std::to_string(kFiles) + " files: "), 0u) << lines.back();
+
+  EXPECT_EQ(ProcessesNaming(in), 0);
+  // Only the sources and the WAV files of the files that ran.
+  for (const std::string& name : Names(in)) {
+    const bool source = name.size() > 3 && name.compare(name.size() - 3, 3, ".ra") == 0;
+    const bool wav = name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
+    EXPECT_TRUE(source || wav) << name;
+  }
+  int wavs = 0;
+  for (const std::string& name : Names(in)) wavs += name.find(".wav") != std::string::npos ? 1 : 0;
+  EXPECT_LT(wavs, kFiles);  // no file started after the Ctrl-C
+}
+
+}  // namespace
+}  // namespace tonvert
