@@ -60,7 +60,8 @@ bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1 &
 // calls it), and writes the slice geometry.
 void SetGeometry(StreamInfo& info) {
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
-  if (!IsInterleaved(info)) return;
+  // genr groups are cut into their coded packets, not into slices.
+  if (!IsInterleaved(info) || UsesGenericInterleaver(info)) return;
   const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
   const uint32_t sliceSize = GroupSliceSize(info.interleaveFactor, groupBytes);
   const bool slices = info.interleaveFactor == 6 || info.interleaveFactor == 12;

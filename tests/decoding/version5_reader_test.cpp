@@ -78,6 +78,22 @@ TEST(GenericReaders, DecodeEveryPacketOfWholeGroupsInPlayingOrder) {
   }
 }
 
+// A genr group of 12 or 6 frames smaller than the slice tables' 144 or 96
+// slices is cut into its packets like any other (no slice geometry).
+TEST(GenericReaders, SmallGroupsOfTwelveOrSixFrames) {
+  for (const uint16_t rows : {12, 6}) {
+    const RaHeader h = GenrHeader(rows, 4, 2);
+    const std::vector<std::string> packets = NamedPackets(size_t{rows} * 2, 2);
+    const std::string audio = GenrGroup(packets, rows, 2);
+    const ReaderRun run =
+        RunReader(RmFile().Rmf().AudioMdpr(0, h).Data(FramesToPackets(0, audio, h.frameSize, rows)).str());
+    ASSERT_TRUE(run.parsed) << rows;
+    EXPECT_FALSE(run.raised) << rows;
+    EXPECT_EQ(run.frames, packets) << rows;
+    EXPECT_EQ(run.info.sliceCount, 0) << rows;
+  }
+}
+
 TEST(VariableFrameBlock, ReadsTheTableAndRefusesWhatDoesNotFit) {
   const std::string block = VariableFrameBlock({"abc", "", "defgh"});
   tonvert::VariableFrameBlock parsed;
