@@ -147,7 +147,10 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
 
   if (state.jobResult.outcome == JobOutcome::Stopped) {
     if (WritesFile(sink)) {
-      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps what was written so far\n", ends.destination.c_str());
+      const JobResult& kept = state.jobResult;
+      const double seconds = kept.bytesPerSecond == 0 ? 0.0 : double(kept.dataBytes) / kept.bytesPerSecond;
+      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps the %.1f s converted so far\n", ends.destination.c_str(),
+                   seconds);
     } else {
       std::fputs("tonvert-cli: stopped\n", stderr);
     }

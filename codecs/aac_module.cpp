@@ -13,7 +13,7 @@ bool Accepts(const CodecFormat& f) {
 }  // namespace
 
 const CodecModule& ThisCodec() {
-  static const CodecModule module{AV_CODEC_ID_AAC, Accepts, nullptr, nullptr, false, false, false, true, 1};
+  static const CodecModule module{.codecId = AV_CODEC_ID_AAC, .accepts = Accepts, .needsCodecData = true, .dataSkip = 1};
   return module;
 }
 

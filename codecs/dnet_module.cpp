@@ -42,7 +42,11 @@ uint32_t FrameLengthAt(const uint8_t* data, size_t size) {
 }  // namespace
 
 const CodecModule& ThisCodec() {
-  static const CodecModule module{AV_CODEC_ID_AC3, Accepts, nullptr, FrameLengthAt, false, true, true};
+  static const CodecModule module{.codecId = AV_CODEC_ID_AC3,
+                                  .accepts = Accepts,
+                                  .frameLengthAt = FrameLengthAt,
+                                  .swapsBytes = true,
+                                  .downmixes = true};
   return module;
 }
 

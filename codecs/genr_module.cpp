@@ -20,7 +20,7 @@ constexpr AVCodecID kCodec = AV_CODEC_ID_COOK;
 }  // namespace
 
 const CodecModule& ThisCodec() {
-  static const CodecModule module{kCodec, Accepts, nullptr, nullptr, false, false, false, true, 0};
+  static const CodecModule module{.codecId = kCodec, .accepts = Accepts, .needsCodecData = true};
   return module;
 }
 

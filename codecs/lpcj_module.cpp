@@ -12,7 +12,7 @@ uint32_t PacketSize(const CodecFormat&, uint32_t) { return 20; }
 }  // namespace
 
 const CodecModule& ThisCodec() {
-  static const CodecModule module{AV_CODEC_ID_RA_144, Accepts, PacketSize, nullptr, false, false, false};
+  static const CodecModule module{.codecId = AV_CODEC_ID_RA_144, .accepts = Accepts, .packetSize = PacketSize};
   return module;
 }
 

@@ -19,11 +19,14 @@ foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp"
 endforeach()
 target_compile_definitions(ra32atrc PRIVATE TONVERT_CODEC_ATRAC3)
 
-# The test module and its variants exist only for the tests.
+# The test module and its variants exist only for the tests, in their own
+# codec folder. A build tree configured before they moved there may still
+# hold them in the program's codec folder, where they must not stay.
+file(REMOVE ${TONVERT_CODEC_DIR}/ra32test.so ${TONVERT_CODEC_DIR}/ra32nofree.so ${TONVERT_CODEC_DIR}/ra32noflavor.so)
 if(TONVERT_BUILD_TESTS)
-  tonvert_codec_module(test test_module.cpp)
-  tonvert_codec_module(nofree test_module.cpp)
+  tonvert_codec_module(test TEST test_module.cpp)
+  tonvert_codec_module(nofree TEST test_module.cpp)
   target_compile_definitions(ra32nofree PRIVATE TEST_MODULE_WITHOUT_FREE_DECODER)
-  tonvert_codec_module(noflavor test_module.cpp)
+  tonvert_codec_module(noflavor TEST test_module.cpp)
   target_compile_definitions(ra32noflavor PRIVATE TEST_MODULE_WITHOUT_SET_FLAVOR)
 endif()

@@ -21,7 +21,8 @@ uint32_t PacketSize(const CodecFormat& f, uint32_t flavor) {
 }  // namespace
 
 const CodecModule& ThisCodec() {
-  static const CodecModule module{AV_CODEC_ID_SIPR, Accepts, PacketSize, nullptr, true, false, false};
+  static const CodecModule module{
+      .codecId = AV_CODEC_ID_SIPR, .accepts = Accepts, .packetSize = PacketSize, .reopensAtFlavor = true};
   return module;
 }
 

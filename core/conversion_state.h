@@ -9,6 +9,7 @@
 // (release) publishes everything the job did.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "core/equalizer_settings.h"
@@ -49,6 +50,11 @@ struct JobResult {
   ErrorCode code = kNoError;  // the failing code when Failed, otherwise 0
   FailedSide side = FailedSide::None;
   int systemError = 0;  // the OS's error number of the failing open, read or write; 0 when none
+  // The PCM a job delivered and its rate, so that dataBytes / bytesPerSecond
+  // is its length in seconds: for a file, what its WAV holds (Succeeded or
+  // Stopped); for playback, what was played when it Succeeded; 0 otherwise.
+  uint64_t dataBytes = 0;
+  uint32_t bytesPerSecond = 0;
   // What the readers found wrong with the source, whatever the outcome: a
   // damaged source still succeeds with all that could be saved.
   SourceDamage damage;

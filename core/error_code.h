@@ -22,6 +22,7 @@ enum : ErrorCode {
   kErrUnsupportedLayout = 111,  // a stream geometry the readers cannot handle
   kErrOutOfMemory = 112,     // an allocation inside a job failed
   kErrStartThread = 113,     // the worker thread could not be started
+  kErrOutputTooLarge = 114,  // the WAV file would pass its 4 GiB size fields
 };
 
 // Every code above, for tables that must cover them all.
@@ -29,6 +30,7 @@ constexpr ErrorCode kAllErrorCodes[] = {
     kErrReadFile,        kErrOpenFile,       kErrWriteFile,         kErrNotRealAudio,
     kErrNoCodec,         kErrCodecInit,      kErrNoRealAudioStream, kErrOpenDevice,
     kErrPlaySound,       kErrUnsupportedLayout, kErrOutOfMemory,    kErrStartThread,
+    kErrOutputTooLarge,
 };
 
 // Inside a job and inside IdentifySourceFile a failure is raised as an integer

@@ -12,6 +12,11 @@ struct ProgressControl {
   void (*setPosition)(void* context, int position);
 };
 
+// Moves the bar, if there is one.
+inline void SetProgressPosition(ProgressControl* progress, int position) {
+  if (progress != nullptr && progress->setPosition != nullptr) progress->setPosition(progress->context, position);
+}
+
 // The owner of the "Conversion completed" box. showCompletion shows the text
 // (title "TonVert", one OK button) and returns only when the user closed it.
 // A null showCompletion shows nothing.

@@ -15,8 +15,8 @@
 
 namespace tonvert {
 
-size_t PcmBufferSize(const StreamInfo& info, uint32_t maxFrameBytes) {
-  const CodecFormat& format = CurrentCodecFormat();
+size_t PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes) {
+  const CodecFormat& format = codec.format;
   const uint64_t estimate = uint64_t{format.sampleRate} * format.bitsPerSample * format.channels *
                             info.interleaveFactor / 8;
   const uint64_t contract = RA_CODEC_MAX_OUTPUT(maxFrameBytes);  // frames are at most 65535 bytes: no overflow
@@ -44,9 +44,9 @@ void SeekSource(platform::File* input, int64_t position) {
   if (!platform::FileSeek(input, position, platform::SeekOrigin::Begin)) RaiseError(kErrReadFile);
 }
 
-uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t frameBytes, std::vector<uint8_t>& pcm,
-                        uint32_t& count, const StreamInfo& info) {
-  const DecodeFn decode = Codec().decode;
+uint32_t DecodeAndRoute(platform::File* output, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
+                        std::vector<uint8_t>& pcm, uint32_t& count, const StreamInfo& info) {
+  const DecodeFn decode = codec.entryPoints.decode;
   if (decode == nullptr) RaiseError(kErrNoCodec);
   decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
   // A module that claims more than the buffer holds cannot make us read past it.
@@ -59,9 +59,8 @@ uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t f
 }
 
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {
-  if (progress == nullptr || progress->setPosition == nullptr || all == 0) return;
-  const uint64_t position = std::min<uint64_t>(done * 100 / all, 100);
-  progress->setPosition(progress->context, static_cast<int>(position));
+  if (all == 0) return;
+  SetProgressPosition(progress, static_cast<int>(std::min<uint64_t>(done * 100 / all, 100)));
 }
 
 void StopIfRequested() {

@@ -9,6 +9,7 @@
 
 #include "core/front_end.h"
 #include "core/stream_info.h"
+#include "decoding/codec_binding.h"
 
 namespace platform {
 struct File;
@@ -24,7 +25,7 @@ constexpr uint64_t kMaxPcmBufferBytes = 64ull << 20;
 // the most the module contract lets a module write, and at least the stream's
 // own estimate (sampleRate × bits × channels × interleaveFactor / 8 of the
 // bound format). Raises 111 beyond kMaxPcmBufferBytes.
-size_t PcmBufferSize(const StreamInfo& info, uint32_t maxFrameBytes);
+size_t PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes);
 
 // A zero-filled buffer; a failed allocation raises 112.
 std::vector<uint8_t> AllocateBuffer(size_t bytes);
@@ -40,8 +41,8 @@ void SeekSource(platform::File* input, int64_t position);
 // or to the routing thread when one runs; returns what RouteBlock handed on
 // (0 for a block handed to the thread, which counts its own). count is the group's PCM byte count,
 // set to 0 once per group by the caller and kept between its frames.
-uint32_t DecodeAndRoute(platform::File* output, const uint8_t* frame, uint32_t frameBytes, std::vector<uint8_t>& pcm,
-                        uint32_t& count, const StreamInfo& info);
+uint32_t DecodeAndRoute(platform::File* output, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
+                        std::vector<uint8_t>& pcm, uint32_t& count, const StreamInfo& info);
 
 // Sets the bar to done × 100 / all (at most 100); nothing when all is 0.
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all);

@@ -13,9 +13,6 @@ namespace {
 
 constexpr int kMaxCodecNameLength = 32;
 
-CodecEntryPoints g_codec{};
-CodecFormat g_codecFormat{};
-
 // The program's own codec folder, beside the executable. Empty when the
 // executable cannot be located: a relative folder would depend on the
 // working folder, which never decides what is loaded.
@@ -33,33 +30,22 @@ bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// The codec folder first, then the platform's ordinary library search.
+// Only the codec folder: the platform's library search could reach the
+// working folder (an empty entry of its search path) or anywhere else.
 platform::Library* LoadModule(const std::string& fileName) {
-  if (!CodecFolder().empty()) {
-    platform::Library* module = platform::LibraryLoad((CodecFolder() + fileName).c_str());
-    if (module != nullptr) return module;
-  }
-  return platform::LibraryLoad(fileName.c_str());
+  if (CodecFolder().empty()) return nullptr;
+  return platform::LibraryLoad((CodecFolder() + fileName).c_str());
 }
 
-platform::Library* FailBinding(platform::Library* module, ErrorCode code) {
-  platform::LibraryRelease(module);
-  g_codec = CodecEntryPoints{};
+bool FailBinding(BoundCodec& codec, ErrorCode code) {
+  platform::LibraryRelease(codec.module);
+  codec.module = nullptr;
+  codec.entryPoints = CodecEntryPoints{};
   SetLastError(code);
-  return nullptr;
-}
-
-platform::Library* FailMissingModule(const char* codecName) {
-  FailBinding(nullptr, kErrNoCodec);
-  NoteMissingModule(codecName);
-  return nullptr;
+  return false;
 }
 
 }  // namespace
-
-CodecEntryPoints& Codec() { return g_codec; }
-
-CodecFormat& CurrentCodecFormat() { return g_codecFormat; }
 
 bool IsValidCodecName(const char* name) {
   int length = 0;
@@ -69,36 +55,50 @@ bool IsValidCodecName(const char* name) {
   return length > 0;
 }
 
-platform::Library* BindCodec(const StreamInfo& info) {
+bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
   State().missingCodec.clear();
-  platform::Library* module = LoadCodecModule(info.codecName);
-  if (module == nullptr) return FailMissingModule(info.codecName);
-
-  g_codec.initDecoder = reinterpret_cast<InitDecoderFn>(platform::LibrarySymbol(module, "InitDecoder"));
-  g_codec.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(module, "FreeDecoder"));
-  g_codec.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(module, "Decode"));
-  g_codec.setFlavor = reinterpret_cast<SetFlavorFn>(platform::LibrarySymbol(module, "SetFlavor"));
-  g_codec.setCodecData = reinterpret_cast<SetCodecDataFn>(platform::LibrarySymbol(module, "SetCodecData"));
-  if (g_codec.initDecoder == nullptr || g_codec.freeDecoder == nullptr || g_codec.decode == nullptr) {
-    return FailBinding(module, kErrNoCodec);
+  codec.module = LoadCodecModule(info.codecName);
+  if (codec.module == nullptr) {
+    FailBinding(codec, kErrNoCodec);
+    NoteMissingModule(info.codecName);
+    return false;
   }
 
-  g_codecFormat.sampleRate = info.sampleRate;
-  g_codecFormat.bitsPerSample = info.bitsPerSample;
-  g_codecFormat.channels = info.channels;
+  CodecEntryPoints& entry = codec.entryPoints;
+  entry.initDecoder = reinterpret_cast<InitDecoderFn>(platform::LibrarySymbol(codec.module, "InitDecoder"));
+  entry.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(codec.module, "FreeDecoder"));
+  entry.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(codec.module, "Decode"));
+  entry.setFlavor = reinterpret_cast<SetFlavorFn>(platform::LibrarySymbol(codec.module, "SetFlavor"));
+  entry.setCodecData = reinterpret_cast<SetCodecDataFn>(platform::LibrarySymbol(codec.module, "SetCodecData"));
+  if (entry.initDecoder == nullptr || entry.freeDecoder == nullptr || entry.decode == nullptr) {
+    return FailBinding(codec, kErrNoCodec);
+  }
+
+  codec.format.sampleRate = info.sampleRate;
+  codec.format.bitsPerSample = info.bitsPerSample;
+  codec.format.channels = info.channels;
   // A refused format leaves no decoder to free, so the module goes at once.
-  if (g_codec.initDecoder(&g_codecFormat) != 0) return FailBinding(module, kErrCodecInit);
-  if (g_codec.setCodecData != nullptr) {
+  if (entry.initDecoder(&codec.format) != 0) return FailBinding(codec, kErrCodecInit);
+  if (entry.setCodecData != nullptr) {
     const uint32_t length = std::min<uint32_t>(info.codecDataSize, kMaxCodecDataSize);
     const CodecSetup setup{length != 0 ? info.codecData : nullptr, length, CodedPacketSize(info)};
-    if (g_codec.setCodecData(&setup) != 0) {
-      g_codec.freeDecoder();
-      return FailBinding(module, kErrCodecInit);
+    if (entry.setCodecData(&setup) != 0) {
+      entry.freeDecoder();
+      return FailBinding(codec, kErrCodecInit);
     }
   }
+  codec.decoderReady = true;
 
-  if (g_codec.setFlavor != nullptr) g_codec.setFlavor(info.flavor);
-  return module;
+  if (entry.setFlavor != nullptr) entry.setFlavor(info.flavor);
+  return true;
+}
+
+void ReleaseCodec(BoundCodec& codec) {
+  if (codec.decoderReady) codec.entryPoints.freeDecoder();
+  codec.decoderReady = false;
+  platform::LibraryRelease(codec.module);
+  codec.module = nullptr;
+  codec.entryPoints = CodecEntryPoints{};
 }
 
 void NoteMissingModule(const char* codecName) {

@@ -12,7 +12,7 @@ struct Library;
 
 namespace tonvert {
 
-// The entry points of the bound module, process-wide (one job at a time).
+// The entry points of a bound module.
 struct CodecEntryPoints {
   InitDecoderFn initDecoder;
   FreeDecoderFn freeDecoder;
@@ -21,39 +21,54 @@ struct CodecEntryPoints {
   SetCodecDataFn setCodecData;  // optional
 };
 
-CodecEntryPoints& Codec();
-// The format handed to InitDecoder; stays in place for the whole conversion.
-CodecFormat& CurrentCodecFormat();
+// One job's codec: the module, its entry points and the format handed to
+// InitDecoder. A module may keep the format's address, so the record stays
+// in place (it is not copied) from BindCodec to ReleaseCodec.
+struct BoundCodec {
+  platform::Library* module = nullptr;
+  CodecEntryPoints entryPoints{};
+  CodecFormat format{};
+  bool decoderReady = false;  // InitDecoder succeeded: FreeDecoder is due
+
+  BoundCodec() = default;
+  BoundCodec(const BoundCodec&) = delete;
+  BoundCodec& operator=(const BoundCodec&) = delete;
+};
 
 // 1 to 32 letters, digits and '_': the only names that reach the loader.
 bool IsValidCodecName(const char* name);
 
-// Loads and initialises the module, and hands it the codec-specific data
-// when it takes them. nullptr with lastError 106 (missing, invalid name, or a
-// required entry point missing) or 107 (InitDecoder or SetCodecData refused;
-// the module is released again).
-platform::Library* BindCodec(const StreamInfo& info);
+// Loads and initialises the module into codec, and hands it the
+// codec-specific data when it takes them. False with lastError 106 (missing
+// — then missingCodec names a valid codec name —, invalid name, or a required
+// entry point missing) or 107 (InitDecoder or SetCodecData refused; the
+// module is released again), codec left unbound.
+bool BindCodec(const StreamInfo& info, BoundCodec& codec);
+// Calls FreeDecoder when it is due and unloads the module; the record is
+// unbound afterwards, so no entry point of a released module stays callable.
+void ReleaseCodec(BoundCodec& codec);
+
+// The one folder modules are loaded from: ../lib/tonvert/ beside the
+// executable. The programs never change it; tests that load modules from a
+// folder of their own set it here.
+void SetCodecFolder(const char* folder);
+
+// Stores 106 for a codec without a module, and the codec's name beside it
+// (State().missingCodec) when it is a valid name.
+void NoteMissingModule(const char* codecName);
+
+// Loads the module of a valid codec name from the codec folder; nullptr
+// when it cannot be loaded.
+platform::Library* LoadCodecModule(const char* codecName);
 
 // The size of the coded packets Decode receives for this stream: a genr
 // group's sub-packets, nothing fixed for frames of varying size, otherwise
 // the frame.
 uint32_t CodedPacketSize(const StreamInfo& info);
 
-// Loads the module of a valid codec name: the codec folder first, then the
-// platform's library search. nullptr when it cannot be loaded.
-platform::Library* LoadCodecModule(const char* codecName);
-
-// Stores 106 for a codec without a module, and the codec's name beside it
-// (State().missingCodec) when it is a valid name.
-void NoteMissingModule(const char* codecName);
-
 // The module file name of a codec ("ra32cook.so").
 std::string CodecModuleFileName(const char* codecName);
-// The folder searched first; empty when the executable cannot be located.
+// The folder modules are loaded from; empty when the executable cannot be located.
 const std::string& CodecModuleFolder();
-
-// The folder searched before the platform's library search; by default
-// ../lib/tonvert/ beside the executable. Tests point it at their build tree.
-void SetCodecFolder(const char* folder);
 
 }  // namespace tonvert

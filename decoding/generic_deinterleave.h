@@ -17,6 +17,8 @@ struct File;
 
 namespace tonvert {
 
+struct BoundCodec;
+
 // The largest genr group the readers gather (real streams hold a few KB).
 constexpr uint32_t kMaxGenericGroupBytes = 1u << 20;
 
@@ -29,7 +31,7 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
 
 // Restores the playing order of one whole group and has the module decode it
 // packet by packet; returns what RouteBlock handed on. gather holds a group.
-uint32_t DecodeGenericGroup(platform::File* output, const uint8_t* group, std::vector<uint8_t>& gather,
-                            std::vector<uint8_t>& pcm, const StreamInfo& info);
+uint32_t DecodeGenericGroup(platform::File* output, const BoundCodec& codec, const uint8_t* group,
+                            std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info);
 
 }  // namespace tonvert

@@ -19,9 +19,6 @@ namespace {
 // frames of 228 bytes, each frame six 38-byte slices (see FrameOffsets12).
 constexpr uint32_t kSliceSize = 38;
 
-bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
-
-
 // The first byte after decoded frame i of an interleaved group.
 uint64_t FrameEnd(const StreamInfo& info, uint16_t i) {
   return uint64_t{FrameOffsets12[i]} + uint64_t{info.sliceCount - 1u} * info.frameSize + info.sliceSize;
@@ -42,15 +39,15 @@ uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
 }
 
 // Decodes the first `frames` frames of one group, in playing order.
-uint32_t DecodeRealAudioGroup(platform::File* output, const uint8_t* group, std::vector<uint8_t>& pcm,
-                              const StreamInfo& info, uint16_t frames) {
+uint32_t DecodeRealAudioGroup(platform::File* output, const BoundCodec& codec, const uint8_t* group,
+                              std::vector<uint8_t>& pcm, const StreamInfo& info, uint16_t frames) {
   uint32_t count = 0;
   if (UsesGenericInterleaver(info)) {
     std::vector<uint8_t> gather;
-    return frames == 0 ? 0 : DecodeGenericGroup(output, group, gather, pcm, info);
+    return frames == 0 ? 0 : DecodeGenericGroup(output, codec, group, gather, pcm, info);
   }
   if (!IsInterleaved(info)) {
-    return frames == 0 ? 0 : DecodeAndRoute(output, group, info.frameSize, pcm, count, info);
+    return frames == 0 ? 0 : DecodeAndRoute(output, codec, group, info.frameSize, pcm, count, info);
   }
   uint8_t frame[kFrameBufferBytes];
   uint32_t delivered = 0;
@@ -58,19 +55,19 @@ uint32_t DecodeRealAudioGroup(platform::File* output, const uint8_t* group, std:
     for (uint32_t k = 0; k < info.sliceCount; ++k) {
       std::memcpy(frame + k * info.sliceSize, group + FrameOffsets12[i] + k * info.frameSize, info.sliceSize);
     }
-    delivered += DecodeAndRoute(output, frame, info.frameSize, pcm, count, info);
+    delivered += DecodeAndRoute(output, codec, frame, info.frameSize, pcm, count, info);
   }
   return delivered;
 }
 
 }  // namespace
 
-uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress,
-                         SourceDamage& damage) {
+uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
+                         ProgressControl* progress, SourceDamage& damage) {
   // The job refuses these layouts before it decodes; the reader never reads
   // outside its buffers whoever calls it.
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
-  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, output, info, progress, damage);
+  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, output, info, codec, progress, damage);
   SeekSource(input, int64_t{info.headerSize} + info.headerBase);
 
   const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
@@ -81,13 +78,13 @@ uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamIn
   }
 
   std::vector<uint8_t> group = AllocateBuffer(groupBytes);
-  std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, info.frameSize));
+  std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, codec, info.frameSize));
   uint32_t total = 0;
   for (uint32_t g = 0; g < groups; ++g) {
     SetProgress(progress, uint64_t{g} + 1, groups);
     const size_t read = ReadSource(input, group.data(), group.size());
     const uint16_t frames = CompleteFrames(info, read);
-    total += DecodeRealAudioGroup(output, group.data(), pcm, info, frames);
+    total += DecodeRealAudioGroup(output, codec, group.data(), pcm, info, frames);
     damage.audioBytesConverted += frames == info.interleaveFactor ? read : uint64_t{frames} * info.frameSize;
     StopIfRequested();
     // A file shorter than its header says ends with its last complete frame.

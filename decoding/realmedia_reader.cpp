@@ -33,6 +33,7 @@ struct Reading {
   platform::File* input;
   platform::File* output;
   StreamInfo& info;
+  const BoundCodec& codec;
   ProgressControl* progress;
   SourceDamage& damage;
   uint64_t groupBytes;       // interleaved: the group; not interleaved: the largest frame
@@ -51,9 +52,6 @@ struct Reading {
   bool skippedForGroupStart = false;
   uint32_t total = 0;
 };
-
-// Frames of varying size come a block a packet, whatever the factor says.
-bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1 && !HasVariableFrames(info); }
 
 // Refuses what the packet loop cannot gather within its buffers (the job has
 // refused it already; the reader never reads outside its buffers whoever
@@ -75,20 +73,20 @@ uint32_t DecodeRealMediaGroup(Reading& reading, uint32_t frameBytes) {
   const StreamInfo& info = reading.info;
   uint32_t count = 0;
   if (HasVariableFrames(info)) {
-    return DecodeVariableFrames(reading.output, reading.group.data(), frameBytes, reading.pcm, info);
+    return DecodeVariableFrames(reading.output, reading.codec, reading.group.data(), frameBytes, reading.pcm, info);
   }
   if (!IsInterleaved(info)) {
-    return DecodeAndRoute(reading.output, reading.group.data(), frameBytes, reading.pcm, count, info);
+    return DecodeAndRoute(reading.output, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, info);
   }
   if (UsesGenericInterleaver(info)) {
-    return DecodeGenericGroup(reading.output, reading.group.data(), reading.gather, reading.pcm, info);
+    return DecodeGenericGroup(reading.output, reading.codec, reading.group.data(), reading.gather, reading.pcm, info);
   }
   ReorderGroup(reading.group.data(), reading.gather.data(), static_cast<uint32_t>(reading.groupBytes),
                info.interleaveFactor);
   uint32_t delivered = 0;
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {
-    delivered += DecodeAndRoute(reading.output, reading.gather.data() + size_t{i} * info.frameSize, info.frameSize,
-                                reading.pcm, count, info);
+    delivered += DecodeAndRoute(reading.output, reading.codec, reading.gather.data() + size_t{i} * info.frameSize,
+                                info.frameSize, reading.pcm, count, info);
   }
   return delivered;
 }
@@ -180,20 +178,21 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
 
 }  // namespace
 
-uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress,
-                         SourceDamage& damage) {
+uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
+                         ProgressControl* progress, SourceDamage& damage) {
   SetGeometry(info);
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
   Reading reading{.input = input,
                   .output = output,
                   .info = info,
+                  .codec = codec,
                   .progress = progress,
                   .damage = damage,
                   .groupBytes = groupBytes,
                   .group = AllocateBuffer(groupBytes),
                   .gather = AllocateBuffer(interleaved ? groupBytes : 0),
-                  .pcm = AllocateBuffer(PcmBufferSize(info, interleaved ? info.frameSize : kMaxPayload))};
+                  .pcm = AllocateBuffer(PcmBufferSize(info, codec, interleaved ? info.frameSize : kMaxPayload))};
   if (platform::FileLength(input) < 0) RaiseError(kErrReadFile);
   reading.unitsExpected = interleaved ? info.audioBytes / groupBytes : info.audioBytes;
 

@@ -4,6 +4,7 @@
 #include "core/front_end.h"
 #include "core/source_damage.h"
 #include "core/stream_info.h"
+#include "decoding/codec_binding.h"
 
 namespace platform {
 struct File;
@@ -16,7 +17,7 @@ namespace tonvert {
 // interleaved groups it had to complete or leave out and the compressed
 // bytes it decoded to `damage`; the packet walk's own findings (regions
 // skipped) are ParseRealMedia's.
-uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, ProgressControl* progress,
-                         SourceDamage& damage);
+uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
+                         ProgressControl* progress, SourceDamage& damage);
 
 }  // namespace tonvert

@@ -19,14 +19,14 @@ static_assert(kInterleavedRealAudioFrameSize <= kFrameBufferBytes);
 
 bool RealAudioLayoutSupported(const StreamInfo& info) {
   if (info.frameSize == 0) return false;
-  return info.interleaveFactor == 1 ||
+  return !IsInterleaved(info) ||
          (info.interleaveFactor == 12 && info.frameSize == kInterleavedRealAudioFrameSize);
 }
 
 // With interleaveFactor 1 every packet payload is one frame, whatever
 // frameSize says; interleaved groups are gathered by frameSize.
 bool RealMediaLayoutSupported(const StreamInfo& info) {
-  if (info.interleaveFactor == 1) return true;
+  if (!IsInterleaved(info)) return true;
   if (info.frameSize == 0) return false;
   const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
   if (groupBytes > kGatherBufferBytes) return false;

@@ -29,8 +29,8 @@ bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBloc
   return true;
 }
 
-uint32_t DecodeVariableFrames(platform::File* output, const uint8_t* bytes, size_t size, std::vector<uint8_t>& pcm,
-                              const StreamInfo& info) {
+uint32_t DecodeVariableFrames(platform::File* output, const BoundCodec& codec, const uint8_t* bytes, size_t size,
+                              std::vector<uint8_t>& pcm, const StreamInfo& info) {
   VariableFrameBlock block;
   if (!ReadVariableFrameBlock(bytes, size, block)) return 0;
   uint32_t count = 0;
@@ -38,7 +38,7 @@ uint32_t DecodeVariableFrames(platform::File* output, const uint8_t* bytes, size
   size_t offset = block.tableBytes;
   for (uint32_t i = 0; i < block.frameCount; ++i) {
     if (block.frameSizes[i] != 0) {
-      delivered += DecodeAndRoute(output, bytes + offset, block.frameSizes[i], pcm, count, info);
+      delivered += DecodeAndRoute(output, codec, bytes + offset, block.frameSizes[i], pcm, count, info);
     }
     offset += block.frameSizes[i];
   }
@@ -46,10 +46,10 @@ uint32_t DecodeVariableFrames(platform::File* output, const uint8_t* bytes, size
 }
 
 uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* output, StreamInfo& info,
-                                       ProgressControl* progress, SourceDamage& damage) {
+                                       const BoundCodec& codec, ProgressControl* progress, SourceDamage& damage) {
   SeekSource(input, int64_t{info.headerSize} + info.headerBase);
   std::vector<uint8_t> block = AllocateBuffer(kMaxBlockBytes);
-  std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, 0xFFFF));
+  std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, codec, 0xFFFF));
   uint32_t total = 0;
   uint64_t done = 0;
   while (done < info.audioBytes) {
@@ -78,7 +78,7 @@ uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* ou
     done += tableBytes + frameBytes;
     damage.audioBytesConverted += tableBytes + frameBytes;
     SetProgress(progress, done, info.audioBytes);
-    total += DecodeVariableFrames(output, block.data(), tableBytes + frameBytes, pcm, info);
+    total += DecodeVariableFrames(output, codec, block.data(), tableBytes + frameBytes, pcm, info);
     StopIfRequested();
   }
   return FinishDecoding(output, info, total);

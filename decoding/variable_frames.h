@@ -19,6 +19,8 @@ struct File;
 
 namespace tonvert {
 
+struct BoundCodec;
+
 // The frames of the block at the start of `bytes`: their sizes, and the
 // bytes the block takes (table and frames). False when no whole block begins
 // there: a zero-frame table, or one whose table or frames run past `size`.
@@ -32,8 +34,8 @@ bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBloc
 
 // Has the module decode each frame of one block; frames past a damaged table
 // are not decoded. Returns what RouteBlock handed on.
-uint32_t DecodeVariableFrames(platform::File* output, const uint8_t* bytes, size_t size, std::vector<uint8_t>& pcm,
-                              const StreamInfo& info);
+uint32_t DecodeVariableFrames(platform::File* output, const BoundCodec& codec, const uint8_t* bytes, size_t size,
+                              std::vector<uint8_t>& pcm, const StreamInfo& info);
 
 // The .ra form: block after block from the first data byte, audioBytes in
 // all; the data end at a block that is not whole. Returns the PCM bytes
@@ -41,6 +43,6 @@ uint32_t DecodeVariableFrames(platform::File* output, const uint8_t* bytes, size
 // `damage` counts the bytes of the blocks decoded, and whether the data
 // ended before audioBytes.
 uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* output, StreamInfo& info,
-                                       ProgressControl* progress, SourceDamage& damage);
+                                       const BoundCodec& codec, ProgressControl* progress, SourceDamage& damage);
 
 }  // namespace tonvert

@@ -1,5 +1,7 @@
 #include "engine/conversion_job.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 
 #include "audio/resampler.h"
@@ -17,6 +19,7 @@
 #include "platform/thread.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
+#include "sinks/sink.h"
 #include "sinks/wav_writer.h"
 
 namespace tonvert {
@@ -27,19 +30,41 @@ constexpr char kCompletionText[] = "Conversion completed";
 // What one run of the worker owns besides the files of ConversionState.
 struct Job {
   StreamInfo info{};
-  platform::Library* codecModule = nullptr;
-  bool decoderReady = false;  // InitDecoder succeeded: FreeDecoder is due
-  SourceDamage damage;        // what the parse and the reader found wrong with the source
+  BoundCodec codec;
+  PcmFormat format{};
+  uint32_t dataSizeOffset = 0;  // nonzero once the WAV header is written
+  uint64_t dataBytes = 0;       // PCM bytes in the finished WAV
+  SourceDamage damage;          // what the parse and the reader found wrong with the source
 };
 
+// Closes a file the job does not keep: an unfinished output is removed.
 void CloseFile(platform::File*& file) {
   platform::FileClose(file);
   file = nullptr;
 }
 
-void SetProgress(int position) {
-  ProgressControl* progress = State().progressControl;
-  if (progress != nullptr && progress->setPosition != nullptr) progress->setPosition(progress->context, position);
+// Puts the finished output in place of the destination (a close that fails
+// is a failed write: 104).
+void CommitOutput() {
+  platform::File*& output = State().outputFile;
+  const bool committed = output == nullptr || platform::FileCommit(output);
+  output = nullptr;
+  if (!committed) RaiseError(kErrWriteFile);
+}
+
+// No RealAudio codec codes below this; a header that says less is damaged.
+constexpr uint32_t kLeastPlausibleBitRate = 1000;
+
+// The WAV sizes are 32-bit. A conversion whose data would pass them, by the
+// bit rate its header states, is refused before a byte of it is written. A
+// header without a plausible bit rate leaves it to the 104 at the limit.
+void RefuseOversizedOutput(const Job& job) {
+  const StreamInfo& info = job.info;
+  if (info.bitRate < kLeastPlausibleBitRate) return;
+  const int64_t fileLength = platform::FileLength(State().sourceFile);
+  const uint64_t sourceAudio = std::min<uint64_t>(info.audioBytes, fileLength < 0 ? 0 : uint64_t(fileLength));
+  const uint64_t projectedData = sourceAudio * 8 * job.format.nAvgBytesPerSec / info.bitRate;
+  if (kWavHeaderBytes - 8 + projectedData > std::numeric_limits<uint32_t>::max()) RaiseError(kErrOutputTooLarge);
 }
 
 // The seconds of audio delivered, and of the audio announced at the same
@@ -58,46 +83,67 @@ void ConvertStream(Job& job) {
   ConversionState& state = State();
   ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested);  // as the Load command does
 
-  job.codecModule = BindCodec(job.info);
-  if (job.codecModule == nullptr) RaiseError(kNoError);  // BindCodec stored 106 or 107
-  job.decoderReady = true;
+  if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
   SetUpResampler(job.info);
 
-  const PcmFormat format = MakePcmFormat(state.outputMode, job.info);
+  job.format = MakePcmFormat(state.outputMode, job.info);
   const bool writesFile = WritesFile(state.outputSink);
-  uint32_t dataSizeOffset = 0;
   if (writesFile) {
-    dataSizeOffset = WriteWavHeader(state.outputFile, format);
+    RefuseOversizedOutput(job);
+    job.dataSizeOffset = WriteWavHeader(state.outputFile, job.format);
     // Resampling beside decoding, where the thread can be had; the output
     // is the same either way.
     StartRoutingThread(state.outputFile, job.info);
   } else {
-    OpenPlayback(format);
+    OpenPlayback(job.format);
   }
 
   const uint32_t dataBytes =
       job.info.signature == kSignatureRealAudio
-          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, state.progressControl, job.damage)
-          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, state.progressControl, job.damage);
+          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage)
+          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage);
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
-  MeasureConverted(job.damage, dataBytes, format);
+  MeasureConverted(job.damage, dataBytes, job.format);
 
+  job.dataBytes = dataBytes;
   if (writesFile) {
     const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
-    PatchWavSizes(state.outputFile, dataSizeOffset, listSizeOffset, dataBytes);
+    // A device or a pipe takes the WAV as a stream: its sizes stay at their
+    // placeholders, as there is nothing to seek back to.
+    if (platform::FileIsRegular(state.outputFile))
+      PatchWavSizes(state.outputFile, job.dataSizeOffset, listSizeOffset, dataBytes);
   }
 }
 
-// Closes both files, or lets the queued playback buffers play out and closes
-// the device. Returns the code of a device that fails while it is closed, so
-// that nothing raised here leaves the worker thread.
+// A stopped conversion keeps what it wrote as a WAV file of its own: the PCM
+// up to the stop, padded to even, the INFO list and the sizes of that.
+void FinishStoppedOutput(Job& job) {
+  platform::File* output = State().outputFile;
+  const int64_t end = platform::FilePosition(output);
+  const int64_t dataStart = int64_t{job.dataSizeOffset} + 4;
+  if (end < dataStart || end - dataStart > std::numeric_limits<uint32_t>::max()) RaiseError(kErrWriteFile);
+  const uint32_t dataBytes = static_cast<uint32_t>(end - dataStart);
+  if (dataBytes % 2 == 1) {
+    const uint8_t pad = 0;
+    WriteOutput(output, &pad, 1);
+  }
+  const uint32_t listSizeOffset = WriteInfoList(output, job.info);
+  PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+  job.dataBytes = dataBytes;
+  MeasureConverted(job.damage, dataBytes, job.format);
+}
+
+// Closes both files, putting a finished output in place of the destination,
+// or lets the queued playback buffers play out and closes the device.
+// Returns the code of a sink that fails while it is closed (104 for the file,
+// 110 for the device), so that nothing raised here leaves the worker thread.
 ErrorCode CloseSinks() {
   ConversionState& state = State();
   CloseFile(state.sourceFile);
-  CloseFile(state.outputFile);
   try {
+    CommitOutput();
     ClosePlayback();  // nothing to do when no device is open
   } catch (const RaisedError& error) {
     return error.code;
@@ -105,21 +151,46 @@ ErrorCode CloseSinks() {
   return kNoError;
 }
 
-void ReleaseCodec(Job& job) {
-  if (job.decoderReady) Codec().freeDecoder();
-  job.decoderReady = false;
-  platform::LibraryRelease(job.codecModule);
-  job.codecModule = nullptr;
-  Codec() = CodecEntryPoints{};  // no entry point of a released module stays callable
+// Closes everything a failed job opened; its unfinished output is removed,
+// so the destination holds what it held before.
+void DiscardSinks() {
+  ConversionState& state = State();
+  CloseFile(state.sourceFile);
+  CloseFile(state.outputFile);
+  try {
+    ClosePlayback();
+  } catch (const RaisedError&) {
+    // the job has failed already; its own code stands
+  }
 }
 
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
   EndRoutingThread();  // it writes to the output: before the files close
-  CloseSinks();
+  DiscardSinks();
   ReleaseResampler();
-  ReleaseCodec(job);
-  SetProgress(0);
+  ReleaseCodec(job.codec);
+  SetProgressPosition(State().progressControl, 0);
+}
+
+// A stop ends the job like a failure, except that a WAV file keeps what was
+// converted (see FinishStoppedOutput). Returns 0, or the code of a failure to
+// finish that file, which then leaves the destination as it was.
+ErrorCode EndStoppedJob(Job& job) {
+  ErrorCode code = kNoError;
+  if (job.dataSizeOffset != 0) {
+    // The blocks already queued for the routing thread are part of what was
+    // converted: they go into the file before its end is written.
+    EndRoutingThread();
+    try {
+      if (platform::FileIsRegular(State().outputFile)) FinishStoppedOutput(job);
+      CommitOutput();
+    } catch (const RaisedError& error) {
+      code = error.code;
+    }
+  }
+  EndFailedJob(job);
+  return code;
 }
 
 void ShowCompletion() {
@@ -133,17 +204,20 @@ void RunConversionThread(void*) { RunConversion(); }
 
 // The one place where a job's result is stored: lastError carries the failing
 // code (0 otherwise), so that the error box shows exactly this job's failure.
-// `side` and the OS's reason go with a failure only; the damage found in the
-// source goes with every outcome.
+// `side` and the OS's reason go with a failure only; what was kept with a
+// success or a stop; the damage found in the source with every outcome.
 void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = FailedSide::None, int systemError = 0,
-                    const SourceDamage& damage = {}) {
+                    const Job* job = nullptr) {
   ConversionState& state = State();
   const bool failed = outcome == JobOutcome::Failed;
+  const bool kept = job != nullptr && !failed;
   state.jobResult = JobResult{.outcome = outcome,
                               .code = failed ? code : kNoError,
                               .side = failed ? side : FailedSide::None,
                               .systemError = failed ? systemError : 0,
-                              .damage = damage};
+                              .dataBytes = kept ? job->dataBytes : 0,
+                              .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
+                              .damage = job != nullptr ? job->damage : SourceDamage{}};
   state.lastError = state.jobResult.code;
 }
 
@@ -169,6 +243,14 @@ FailedSide SideOf(ErrorCode code) {
   }
 }
 
+// A failed worker: raised 0 means the failing step stored its code. The OS's
+// reason goes with it where the failure is a file's or the device's.
+void StoreFailure(ErrorCode code, int reason, const Job& job) {
+  if (code == kNoError) code = State().lastError.load();
+  const FailedSide side = SideOf(code);
+  StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason, &job);
+}
+
 }  // namespace
 
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
@@ -180,7 +262,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   StoreJobResult(JobOutcome::Running, kNoError);
   state.outputSink = sink;
   const bool writesFile = WritesFile(sink);
-  // Creating the destination truncates it: it must never be the source itself.
+  // A finished output replaces the destination: it must never be the source itself.
   if (writesFile && platform::SameFile(sourcePath, destinationPath)) {
     platform::RecordSystemError(0);  // no OS failure: the destination is refused by rule
     return RefuseStart(kErrOpenFile, FailedSide::Destination);
@@ -188,7 +270,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   state.sourceFile = platform::FileOpenRead(sourcePath);
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
   if (writesFile) {
-    state.outputFile = platform::FileCreate(destinationPath);
+    state.outputFile = platform::FileCreateReplacing(destinationPath);
     if (state.outputFile == nullptr) {
       const int reason = platform::LastSystemError();
       CloseFile(state.sourceFile);
@@ -215,25 +297,25 @@ void RunConversion() {
 
   ErrorCode code = kNoError;
   bool failed = CatchFailure([&job] { ConvertStream(job); }, code);
-  if (!failed) {
-    code = CloseSinks();
-    failed = code != kNoError;
-  }
-
-  if (failed) {
+  // Raised 0: a stop request, or a failure whose code the failing step stored.
+  if (failed && code == kNoError && State().stopRequested) {
+    code = EndStoppedJob(job);
+    if (code == kNoError) {
+      StoreJobResult(JobOutcome::Stopped, kNoError, FailedSide::None, 0, &job);
+    } else {
+      StoreFailure(code, platform::LastSystemError(), job);
+    }
+  } else if (failed) {
     const int reason = platform::LastSystemError();  // before closing can touch it
     EndFailedJob(job);
-    // Raised 0: a stop request, or a failure whose code the failing step stored.
-    if (code == kNoError && State().stopRequested) {
-      StoreJobResult(JobOutcome::Stopped, kNoError, FailedSide::None, 0, job.damage);
-    } else {
-      if (code == kNoError) code = State().lastError.load();
-      const FailedSide side = SideOf(code);
-      StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason, job.damage);
-    }
+    StoreFailure(code, reason, job);
+  } else if ((code = CloseSinks()) != kNoError) {
+    const int reason = platform::LastSystemError();
+    EndFailedJob(job);
+    StoreFailure(code, reason, job);
   } else {
-    ReleaseCodec(job);
-    StoreJobResult(JobOutcome::Succeeded, kNoError, FailedSide::None, 0, job.damage);
+    ReleaseCodec(job.codec);
+    StoreJobResult(JobOutcome::Succeeded, kNoError, FailedSide::None, 0, &job);
     ShowCompletion();
   }
   State().busy.store(false, std::memory_order_release);

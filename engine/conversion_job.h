@@ -9,8 +9,10 @@ namespace tonvert {
 // Records the output form of the next job (stored even if the start is refused).
 void SetOutputMode(OutputMode mode);
 
-// Opens the source (and, for the file sinks, creates the destination), stores
-// the job's settings and starts the worker. Clears the previous job's code
+// Opens the source (and, for the file sinks, creates the file that takes the
+// destination's place when the job succeeds or is stopped; a failed job
+// leaves the destination as it was), stores the job's settings and starts
+// the worker. Clears the previous job's code
 // (lastError 0, jobResult Running). False when nothing was started: lastError
 // and jobResult (Failed) hold 103 when a file failed to open, 113 when the
 // worker could not start; both are untouched when a job was running. A 103

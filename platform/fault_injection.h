@@ -15,6 +15,7 @@ enum class FaultKind : int {
   SymbolLookup,
   ThreadStart,
   Device,
+  Close,
   Count_,
 };
 

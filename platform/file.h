@@ -10,13 +10,27 @@
 //   regular file, no permission, locked exclusively).
 // - FileCreate creates a file for writing, or truncates an existing one.
 //   nullptr when it cannot be created.
+// - FileCreateReplacing opens what a job writes in place of path, so that
+//   path keeps what it holds until the new file is complete. Where path is a
+//   regular file (through a symbolic link: its target) or does not exist yet,
+//   the object is a new file in the same folder, created exclusively under a
+//   random name with the permissions a plain create would give (those of the
+//   file it replaces, or 0666 less the umask); FileCommit puts it in place of
+//   path, FileClose removes it. Anything else at path (a device, a pipe) is
+//   opened for writing directly. nullptr when it cannot be created.
 // - FileRead delivers up to count bytes; *delivered is 0 at the end of the
 //   file. A device error is reported as FileStatus::Error, distinct from the
 //   end of the file.
 // - FileWrite writes all count bytes or reports failure (a short write on a
 //   full disk is a failure).
 // - FileSeek succeeds only when the position it lands on is the one asked for.
-// - FileClose releases the object; closing nullptr does nothing.
+// - FileClose releases the object; closing nullptr does nothing. False when
+//   the OS reports the close as failed (a delayed write error). A replacement
+//   that was not committed is removed.
+// - FileCommit ends a file of FileCreateReplacing: flushes it to the disk,
+//   closes it and renames it over its destination. False when any of these
+//   fails; the new file is then removed and the destination is as it was.
+//   The object is released in every case.
 // - FileHasFailed is true once a read error, a failed seek or a failed write
 //   happened on the object: callers that do not test every seek still learn
 //   that the file did not read as it should.
@@ -33,12 +47,16 @@ enum class SeekOrigin { Begin, Current, End };
 
 File* FileOpenRead(const char* path);
 File* FileCreate(const char* path);
+File* FileCreateReplacing(const char* path);
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered);
 bool FileWrite(File* file, const void* buffer, size_t count);
 bool FileSeek(File* file, int64_t offset, SeekOrigin origin);
 int64_t FilePosition(File* file);  // -1 on failure
 int64_t FileLength(File* file);    // -1 on failure
-void FileClose(File* file);
+// False for a device or a pipe, which have no length and cannot be patched.
+bool FileIsRegular(File* file);
+bool FileClose(File* file);
+bool FileCommit(File* file);
 bool FileHasFailed(File* file);
 
 // File objects open in this process (for tests that check nothing is left open).

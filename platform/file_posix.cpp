@@ -1,6 +1,9 @@
 // POSIX file object.
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform/fault_injection.h"
 #include "platform/file.h"
@@ -30,6 +34,10 @@ struct File {
   size_t bufferLength = 0;         // bytes of the file held in the buffer
   size_t cursor = 0;               // the next of them to deliver
   int64_t fdPosition = 0;          // where the descriptor is; -1 when unknown
+  bool writing = false;
+  // A replacement: the new file, and the path it is renamed to on commit.
+  std::string temporaryPath;
+  std::string destinationPath;
 };
 
 namespace {
@@ -38,7 +46,10 @@ std::atomic<int> g_openFiles{0};
 
 File* Wrap(int fd, bool reading) {
   File* file = new (std::nothrow) File;
-  if (file != nullptr) file->fd = fd;
+  if (file != nullptr) {
+    file->fd = fd;
+    file->writing = !reading;
+  }
   if (file != nullptr && reading) {
     file->buffer.reset(new (std::nothrow) char[kReadBufferBytes]);
     if (file->buffer == nullptr) {
@@ -125,6 +136,63 @@ File* RefuseOpen(int fd, int errorNumber) {
   return nullptr;
 }
 
+// -1 for a create that failed, with the reason kept.
+int RefuseCreate(int fd, int errorNumber) {
+  RefuseOpen(fd, errorNumber);
+  return -1;
+}
+
+// A name no other writer picks: 64 random bits, created exclusively below.
+std::string RandomSuffix() {
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 16; ++i) text += kHex[(bits >> (4 * i)) & 0xF];
+  return text;
+}
+
+// A hidden file beside destination: ".NAME.RANDOM.part", permissions as a
+// plain create of destination would leave them. -1 when it cannot be made.
+int CreateTemporaryBeside(const std::string& destination, const struct stat* existing, std::string& temporaryPath) {
+  const size_t slash = destination.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+  constexpr int kAttempts = 16;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string suffix = RandomSuffix();
+    if (suffix.empty()) return RefuseCreate(-1, errno);
+    temporaryPath = folder + "." + name + "." + suffix + ".part";
+    const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return RefuseCreate(-1, errno);
+    // A plain create of an existing file keeps its permissions.
+    if (existing != nullptr && ::fchmod(fd, existing->st_mode & 0777) != 0) {
+      const int reason = errno;
+      ::unlink(temporaryPath.c_str());
+      return RefuseCreate(fd, reason);
+    }
+    return fd;
+  }
+  return RefuseCreate(-1, EEXIST);
+}
+
+// Closes the descriptor of a file opened for writing; false when the OS
+// reports a failure (delayed write errors show up here).
+bool CloseWritten(File* file) {
+  const bool faulted = ShouldFail(FaultKind::Close);
+  const bool closed = ::close(file->fd) == 0;
+  if (!closed) RecordSystemError(errno);
+  if (faulted) RecordSystemError(EIO);
+  file->fd = -1;
+  return closed && !faulted;
+}
+
+void Release(File* file) {
+  delete file;
+  --g_openFiles;
+}
+
 }  // namespace
 
 File* FileOpenRead(const char* path) {
@@ -153,6 +221,39 @@ File* FileCreate(const char* path) {
   return file;
 }
 
+File* FileCreateReplacing(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) return RefuseOpen(-1, EISDIR);
+    // A device or a pipe has nothing to keep: written as it is.
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return RefuseOpen(fd, errno);
+    File* file = Wrap(fd, false);
+    if (file == nullptr) RecordSystemError(ENOMEM);
+    return file;
+  }
+  const bool exists = ::stat(path, &st) == 0;
+  std::string destination = path;
+  if (exists) {
+    // Through a symbolic link the file it points to is replaced, as a plain
+    // create would write into it.
+    char resolved[PATH_MAX];
+    if (::realpath(path, resolved) == nullptr) return RefuseOpen(-1, errno);
+    destination = resolved;
+  }
+  std::string temporaryPath;
+  const int fd = CreateTemporaryBeside(destination, exists ? &st : nullptr, temporaryPath);
+  if (fd < 0) return nullptr;
+  File* file = Wrap(fd, false);
+  if (file == nullptr) {
+    ::unlink(temporaryPath.c_str());
+    return RefuseOpen(-1, ENOMEM);
+  }
+  file->temporaryPath = std::move(temporaryPath);
+  file->destinationPath = std::move(destination);
+  return file;
+}
+
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   *delivered = 0;
   if (ShouldFail(FaultKind::Read)) return Failed(file, FileStatus::Error);
@@ -171,13 +272,14 @@ bool FileWrite(File* file, const void* buffer, size_t count) {
   size_t written = 0;
   while (written < count) {
     const ssize_t n = ::write(file->fd, in + written, count - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Failed(file, false, errno);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      file->fdPosition = -1;
+      return Failed(file, false, n < 0 ? errno : ENOSPC);
     }
-    if (n == 0) return Failed(file, false, ENOSPC);
     written += static_cast<size_t>(n);
   }
+  if (file->fdPosition >= 0) file->fdPosition += static_cast<int64_t>(count);
   return true;
 }
 
@@ -209,6 +311,9 @@ bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
 
 int64_t FilePosition(File* file) {
   if (file->buffer != nullptr) return file->bufferStart + static_cast<int64_t>(file->cursor);
+  // Counted, not asked: a pipe or a device has a position in what was
+  // written to it too.
+  if (file->writing) return file->fdPosition;
   const off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
   return pos < 0 ? -1 : static_cast<int64_t>(pos);
 }
@@ -219,11 +324,41 @@ int64_t FileLength(File* file) {
   return static_cast<int64_t>(st.st_size);
 }
 
-void FileClose(File* file) {
-  if (file == nullptr) return;
-  ::close(file->fd);  // also drops the advisory lock
-  delete file;
-  --g_openFiles;
+bool FileClose(File* file) {
+  if (file == nullptr) return true;
+  bool closed = true;
+  if (file->writing) {
+    closed = CloseWritten(file);
+  } else {
+    ::close(file->fd);  // also drops the advisory lock
+  }
+  if (!file->temporaryPath.empty()) ::unlink(file->temporaryPath.c_str());
+  Release(file);
+  return closed;
+}
+
+bool FileCommit(File* file) {
+  if (file->temporaryPath.empty()) return FileClose(file);
+  // On the disk before the rename, so that a crash leaves the old file or the
+  // whole new one, never an empty one.
+  bool done = !file->failed;
+  if (done && ::fsync(file->fd) != 0) {
+    RecordSystemError(errno);
+    done = false;
+  }
+  done = CloseWritten(file) && done;
+  if (done && ::rename(file->temporaryPath.c_str(), file->destinationPath.c_str()) != 0) {
+    RecordSystemError(errno);
+    done = false;
+  }
+  if (!done) ::unlink(file->temporaryPath.c_str());
+  Release(file);
+  return done;
+}
+
+bool FileIsRegular(File* file) {
+  struct stat st;
+  return ::fstat(file->fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FileHasFailed(File* file) { return file != nullptr && file->failed; }

@@ -27,6 +27,7 @@ constexpr StringEntry kStringTable[] = {
     {kErrUnsupportedLayout, "Unsupported RealAudio stream layout"},
     {kErrOutOfMemory, "Not enough memory"},
     {kErrStartThread, "Cannot start the conversion thread"},
+    {kErrOutputTooLarge, "The WAV file would be larger than 4 GB, the most a WAV file can hold"},
 };
 
 }  // namespace

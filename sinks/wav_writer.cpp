@@ -114,9 +114,10 @@ void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t lis
   const int64_t fileLength = platform::FileLength(output);
   const uint32_t listSize = Fit32(fileLength - listSizeOffset - 4);
   const uint32_t riffSize = Fit32(fileLength - 8);
-  PatchField(output, 4, riffSize);
+  // The RIFF size last: a patch cut short never leaves sizes that look complete.
   PatchField(output, dataSizeOffset, dataBytes);
   PatchField(output, listSizeOffset, listSize);
+  PatchField(output, 4, riffSize);
 }
 
 }  // namespace tonvert

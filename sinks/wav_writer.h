@@ -13,12 +13,15 @@ struct File;
 
 namespace tonvert {
 
+constexpr uint32_t kWavHeaderBytes = 44;
+
 // Writes the 44-byte header; returns dataSizeOffset (40).
 uint32_t WriteWavHeader(platform::File* output, const PcmFormat& format);
 // Writes LIST, its placeholder, INFO and the items; returns listSizeOffset.
 uint32_t WriteInfoList(platform::File* output, const StreamInfo& info);
 // One item, or nothing for an empty text.
 void WriteInfoItem(platform::File* output, const char (&id)[5], const char* text);
+// The data size, the LIST size, then the RIFF size.
 void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t listSizeOffset, uint32_t dataBytes);
 
 }  // namespace tonvert

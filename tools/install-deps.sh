@@ -11,12 +11,12 @@ packages=(
   libasound2-dev alsa-utils
   libgtest-dev googletest
   libcli11-dev help2man man-db
-  ffmpeg xvfb xauth
+  ffmpeg sox python3 xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(sox hyperfine time python3)
+  packages+=(hyperfine time)
 fi
 
 missing=()

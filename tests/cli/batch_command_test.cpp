@@ -185,8 +185,16 @@ TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind)
   platform::Process* batch = platform::ProcessStart(
       {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --mode cd --jobs 2 " + Quote(in) + " >" + Quote(outFile)});
   ASSERT_NE(batch, nullptr);
-  // In the middle: once the first WAV files exist, before the last can.
-  for (int wait = 0; wait < 5000 && !std::filesystem::exists(in + "/long0.wav"); ++wait) platform::SleepMilliseconds(1);
+  // In the middle: once the first WAV file is being written (a job writes a
+  // file of its own beside the destination until it ends), before the last
+  // can be.
+  auto firstUnderWay = [&] {
+    for (const std::string& name : Names(in)) {
+      if (name.rfind(".long0.wav.", 0) == 0 || name == "long0.wav") return true;
+    }
+    return false;
+  };
+  for (int wait = 0; wait < 5000 && !firstUnderWay(); ++wait) platform::SleepMilliseconds(1);
   platform::SleepMilliseconds(50);
   platform::ProcessInterrupt(batch);
   int status = -1;

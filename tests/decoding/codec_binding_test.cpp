@@ -40,7 +40,8 @@ TEST(BindCodec, InvalidNameIs106WithoutLoading) {
   platform::ArmFault(platform::FaultKind::LibraryLoad, 0);  // count only
   for (const char* name : {"../../tmp/x", "", "te st", "x.so"}) {
     State().lastError = kNoError;
-    EXPECT_EQ(BindCodec(InfoFor(name)), nullptr);
+    BoundCodec codec;
+    EXPECT_FALSE(BindCodec(InfoFor(name), codec));
     EXPECT_EQ(State().lastError, kErrNoCodec);
   }
   EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::LibraryLoad), 0u);
@@ -52,29 +53,31 @@ TEST(BindCodec, InvalidNameIs106WithoutLoading) {
 TEST(BindCodec, LoadsFromCodecFolderAndInitialises) {
   test::HeldTestModule held;
   ASSERT_TRUE(held.loaded());
-  platform::Library* module = BindCodec(InfoFor("test"));
-  ASSERT_NE(module, nullptr);
-  ASSERT_NE(Codec().decode, nullptr);
-  EXPECT_EQ(CurrentCodecFormat().sampleRate, 22050u);
-  EXPECT_EQ(CurrentCodecFormat().bitsPerSample, 16u);
-  EXPECT_EQ(CurrentCodecFormat().channels, 2u);
+  BoundCodec codec;
+  ASSERT_TRUE(BindCodec(InfoFor("test"), codec));
+  ASSERT_NE(codec.entryPoints.decode, nullptr);
+  EXPECT_TRUE(codec.decoderReady);
+  EXPECT_EQ(codec.format.sampleRate, 22050u);
+  EXPECT_EQ(codec.format.bitsPerSample, 16u);
+  EXPECT_EQ(codec.format.channels, 2u);
   const TestModuleCounts counts = held.Counts();
   EXPECT_EQ(counts.initDecoder, 1u);
   EXPECT_EQ(counts.lastFormat.sampleRate, 22050u);
   EXPECT_EQ(counts.lastFormat.channels, 2u);
   EXPECT_EQ(counts.setFlavor, 1u);
   EXPECT_EQ(counts.lastFlavor, 2u);
-  Codec().freeDecoder();
-  platform::LibraryRelease(module);
+  ReleaseCodec(codec);
+  EXPECT_EQ(held.Counts().freeDecoder, 1u);
+  EXPECT_EQ(codec.module, nullptr);
+  EXPECT_EQ(codec.entryPoints.decode, nullptr);
   EXPECT_TRUE(held.ReleaseAndCheckUnloaded());
 }
 
 TEST(BindCodec, SetFlavorIsOptional) {
-  platform::Library* module = BindCodec(InfoFor("noflavor"));
-  ASSERT_NE(module, nullptr);
-  EXPECT_EQ(Codec().setFlavor, nullptr);
-  Codec().freeDecoder();
-  platform::LibraryRelease(module);
+  BoundCodec codec;
+  ASSERT_TRUE(BindCodec(InfoFor("noflavor"), codec));
+  EXPECT_EQ(codec.entryPoints.setFlavor, nullptr);
+  ReleaseCodec(codec);
 }
 
 // The codec data reach a module that takes them; one that refuses them (cook
@@ -88,17 +91,17 @@ TEST(BindCodec, CodecDataGoToTheOptionalEntryPoint) {
   std::memcpy(info.codecData, jointStereo, sizeof jointStereo);
   info.codecDataSize = sizeof jointStereo;
   const int loadedBefore = platform::LoadedLibraryCount();
-  platform::Library* module = BindCodec(info);
-  ASSERT_NE(module, nullptr);
-  EXPECT_NE(Codec().setCodecData, nullptr);
+  BoundCodec codec;
+  ASSERT_TRUE(BindCodec(info, codec));
+  EXPECT_NE(codec.entryPoints.setCodecData, nullptr);
   EXPECT_EQ(CodedPacketSize(info), 93u);
-  Codec().freeDecoder();
-  platform::LibraryRelease(module);
+  ReleaseCodec(codec);
 
   info.codecDataSize = 0;
   State().lastError = kNoError;
-  EXPECT_EQ(BindCodec(info), nullptr);
+  EXPECT_FALSE(BindCodec(info, codec));
   EXPECT_EQ(State().lastError, kErrCodecInit);
+  EXPECT_EQ(codec.module, nullptr);
   EXPECT_EQ(platform::LoadedLibraryCount(), loadedBefore);
 }
 
@@ -106,24 +109,26 @@ TEST(BindCodec, CodecDataGoToTheOptionalEntryPoint) {
 TEST(BindCodec, SetCodecDataIsOptional) {
   StreamInfo info = InfoFor("test");
   info.codecDataSize = 3;
-  platform::Library* module = BindCodec(info);
-  ASSERT_NE(module, nullptr);
-  EXPECT_EQ(Codec().setCodecData, nullptr);
-  Codec().freeDecoder();
-  platform::LibraryRelease(module);
+  BoundCodec codec;
+  ASSERT_TRUE(BindCodec(info, codec));
+  EXPECT_EQ(codec.entryPoints.setCodecData, nullptr);
+  ReleaseCodec(codec);
 }
 
 // 106 for a missing module names the codec; a name that is not plain is not repeated.
 TEST(BindCodec, MissingModuleNamesItsCodec) {
-  EXPECT_EQ(BindCodec(InfoFor("nosuchcodec")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("nosuchcodec"), codec));
   EXPECT_EQ(State().lastError, kErrNoCodec);
   EXPECT_EQ(State().missingCodec, "nosuchcodec");
-  EXPECT_EQ(BindCodec(InfoFor("../x")), nullptr);
+  EXPECT_FALSE(BindCodec(InfoFor("../x"), codec));
   EXPECT_EQ(State().missingCodec, "");
 }
 
 TEST(BindCodec, MissingEntryPointIs106AndReleasesModule) {
-  EXPECT_EQ(BindCodec(InfoFor("nofree")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("nofree"), codec));
+  EXPECT_EQ(codec.module, nullptr);
   EXPECT_EQ(State().lastError, kErrNoCodec);
   EXPECT_FALSE(test::ModuleMapped("ra32nofree.so"));
 }
@@ -131,7 +136,9 @@ TEST(BindCodec, MissingEntryPointIs106AndReleasesModule) {
 TEST(BindCodec, RefusedInitIs107AndReleasesModule) {
   test::HeldTestModule held;
   held.RefuseInit(true);
-  EXPECT_EQ(BindCodec(InfoFor("test")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("test"), codec));
+  EXPECT_FALSE(codec.decoderReady);
   EXPECT_EQ(State().lastError, kErrCodecInit);
   EXPECT_EQ(held.Counts().freeDecoder, 0u);
   EXPECT_TRUE(held.ReleaseAndCheckUnloaded());
@@ -148,7 +155,8 @@ TEST(BindCodec, NeverLoadsRelativeToWorkingFolder) {
   std::filesystem::copy_file(module, work + "/lib/tonvert/ra32stray.so");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(work + "/sub");
-  EXPECT_EQ(BindCodec(InfoFor("stray")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("stray"), codec));
   EXPECT_EQ(State().lastError, kErrNoCodec);
   std::filesystem::current_path(before);
 }
@@ -156,12 +164,11 @@ TEST(BindCodec, NeverLoadsRelativeToWorkingFolder) {
 TEST(BindCodec, SetCodecFolderChangesWhereModulesAreFound) {
   const std::string folder = test::ScratchDir();
   std::filesystem::copy_file(test::CodecDir() + "ra32test.so", folder + "/ra32moved.so");
-  EXPECT_EQ(BindCodec(InfoFor("moved")), nullptr);
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("moved"), codec));
   SetCodecFolder(folder.c_str());  // without the trailing '/'
-  platform::Library* module = BindCodec(InfoFor("moved"));
-  ASSERT_NE(module, nullptr);
-  Codec().freeDecoder();
-  platform::LibraryRelease(module);
+  ASSERT_TRUE(BindCodec(InfoFor("moved"), codec));
+  ReleaseCodec(codec);
 }
 
 }  // namespace

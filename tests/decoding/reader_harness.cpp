@@ -105,8 +105,8 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
   StreamInfo info{};
   run.parsed = input != nullptr && output != nullptr && Parse(input, info, run.parseDamage);
   SetCodecFolder(CodecDir().c_str());
-  platform::Library* module = run.parsed ? BindCodec(info) : nullptr;
-  if (module != nullptr) {
+  BoundCodec codec;
+  if (run.parsed && BindCodec(info, codec)) {
     State().outputSink = options.sink;
     State().outputMode = OutputMode::UseOriginal;
     State().stopRequested = false;
@@ -115,16 +115,16 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
     try {
       if (options.sink == OutputSink::Playback) OpenDiscardingPlayback(info);
-      run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, output, info, &progress, run.damage)
-                                                        : DecodeRealMedia(input, output, info, &progress, run.damage);
+      run.total = info.signature == kSignatureRealAudio
+                      ? DecodeRealAudio(input, output, info, codec, &progress, run.damage)
+                      : DecodeRealMedia(input, output, info, codec, &progress, run.damage);
     } catch (const RaisedError& error) {
       run.raised = true;
       run.raisedCode = error.code;
     }
     platform::DisarmFaults();
     if (options.sink == OutputSink::Playback) ClosePlayback();
-    Codec().freeDecoder();
-    platform::LibraryRelease(module);
+    ReleaseCodec(codec);
   } else {
     run.parsed = false;
   }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "core/conversion_state.h"
 #include "engine/identify.h"
@@ -54,12 +57,24 @@ bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::string FileOf(const std::string& path) { return test::ReadWholeFile(path); }
 
+// What the destination held before the job: a WAV the user wants to keep.
+const std::string kPreviousWav = std::string("RIFF\x10\0\0\0WAVEan older take\0", 25);
+
 class ConversionJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(module.loaded());
     descriptorsBefore = test::OpenDescriptorCount();
-    output = test::ScratchDir() + "/out.wav";
+    folder = test::ScratchDir();
+    output = folder + "/out.wav";
+  }
+  // The destination holds exactly what it held before the job (nothing, when
+  // previous is empty), and no other file was left beside it.
+  void ExpectDestinationAsBefore(const std::string& previous) {
+    const std::vector<std::string> expected =
+        previous.empty() ? std::vector<std::string>{} : std::vector<std::string>{"out.wav"};
+    EXPECT_EQ(test::FolderEntries(folder), expected);
+    if (!previous.empty()) EXPECT_EQ(FileOf(output), previous);
   }
   // Everything the job opened is closed again, and the module it bound is gone.
   void ExpectNothingLeftOpen() {
@@ -72,6 +87,7 @@ class ConversionJobTest : public ::testing::Test {
   test::HeldTestModule module;
   FrontEndRecord record;
   int descriptorsBefore = 0;
+  std::string folder;
   std::string output;
 };
 
@@ -119,11 +135,12 @@ TEST_P(WholeJobTest, WritesCompleteWav) {
   ExpectNothingLeftOpen();
 }
 
-// A stop request ends the job at the next group: header with zero sizes, the
-// PCM of the groups decoded so far, no LIST; the outcome is Stopped, with no
-// error code.
-TEST_P(WholeJobTest, StopKeepsWhatWasWritten) {
+// A stop request ends the job at the next group and keeps a WAV file of the
+// groups decoded so far: sizes patched to that PCM, the INFO list after it.
+// The outcome is Stopped, with no error code, and says how much was kept.
+TEST_P(WholeJobTest, StopKeepsWhatWasWrittenAsAWholeWav) {
   const std::string source = test::WriteFixture("in", GetParam().bytes());
+  test::WriteWholeFile(output, kPreviousWav);
   State().lastError = kErrNoRealAudioStream;  // the job before's: not this one's
   record.stopAtPosition = 60;
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
@@ -133,12 +150,16 @@ TEST_P(WholeJobTest, StopKeepsWhatWasWritten) {
 
   const std::string wav = FileOf(output);
   const std::string data = test::TestModuleOutput16Mono(FiveFrames(), kFrame);
-  ASSERT_GT(wav.size(), 44u);
-  EXPECT_LT(wav.size(), 44 + data.size());
-  EXPECT_EQ(Le32At(wav, 4), 0u);
-  EXPECT_EQ(Le32At(wav, 40), 0u);
-  EXPECT_EQ(wav.substr(44), data.substr(0, wav.size() - 44));
-  EXPECT_EQ(wav.find("LIST"), std::string::npos);
+  const uint32_t kept = 3 * 2 * kFrame;  // the third of five groups asked for the stop
+  ASSERT_GT(wav.size(), 44u + kept);
+  EXPECT_EQ(Le32At(wav, 4), wav.size() - 8);
+  EXPECT_EQ(Le32At(wav, 40), kept);
+  EXPECT_EQ(wav.substr(44, kept), data.substr(0, kept));
+  EXPECT_EQ(wav.substr(44 + kept, 4), "LIST");
+  EXPECT_EQ(Le32At(wav, 44 + kept + 4), wav.size() - (44 + kept) - 8);
+  EXPECT_EQ(State().jobResult.dataBytes, kept);
+  EXPECT_EQ(State().jobResult.bytesPerSecond, 16000u);
+  EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"out.wav"});
   EXPECT_TRUE(record.notices.empty());
   EXPECT_EQ(record.positions.back(), 0);
 
@@ -154,7 +175,44 @@ TEST_F(ConversionJobTest, StopDuringThirdOfFiveGroupsDeliversThree) {
   record.stopAtPosition = 60;
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
                            OutputMode::UseOriginal, record));
-  EXPECT_EQ(FileOf(output).size(), 44 + 3 * 2 * kFrame);
+  EXPECT_EQ(Le32At(FileOf(output), 40), 3 * 2 * kFrame);
+  ExpectNothingLeftOpen();
+}
+
+// Python's wave module (strict about sizes) opens a stopped conversion with
+// the frames that were written, also when they are an odd number of bytes,
+// and when resampling ran beside the decoding (its queued blocks are kept).
+TEST_F(ConversionJobTest, StoppedWavOpensInPythonWave) {
+  struct Case {
+    int stopAt;
+    uint16_t bits;
+    OutputMode mode;
+    uint16_t frameSize;
+    uint32_t keptBytes;  // 0: whatever the resampler had made of the groups
+  };
+  for (const Case c : {Case{60, 16, OutputMode::UseOriginal, 21, 3 * 2 * 21},
+                       Case{20, 8, OutputMode::UseOriginal, 21, 21},
+                       Case{60, 16, OutputMode::ResampleForCD, 1000, 0}}) {
+    RaHeader header = PlainHeader();
+    header.bitsPerSample = c.bits;
+    header.frameSize = c.frameSize;
+    FrontEndRecord stopping;
+    stopping.stopAtPosition = c.stopAt;
+    const std::string source = test::WriteFixture("in.ra", test::RaFile(header, test::RandomBytes(5 * c.frameSize, 3)));
+    ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, c.mode, stopping));
+    ASSERT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+    const uint64_t kept = State().jobResult.dataBytes;
+    if (c.keptBytes != 0) EXPECT_EQ(kept, c.keptBytes);
+    const std::string wav = FileOf(output);
+    const uint32_t frameBytes = test::Le16At(wav, 32);
+    ASSERT_GT(kept, 0u);
+    EXPECT_EQ(Le32At(wav, 40), kept);
+    std::string printed;
+    ASSERT_EQ(test::RunCommand("python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+                               "print(w.getnframes(), w.getsampwidth())\" " + output + " 2>&1", &printed),
+              0) << printed;
+    EXPECT_EQ(printed, std::to_string(kept / frameBytes) + " " + std::to_string(c.bits / 8) + "\n");
+  }
   ExpectNothingLeftOpen();
 }
 
@@ -233,14 +291,18 @@ RaHeader WithCodec(const char* codec) {
 
 class JobFailureTest : public ConversionJobTest, public ::testing::WithParamInterface<FailureCase> {};
 
-// Failures before the header: the code is left in lastError and the output
-// file stays empty; nothing is left open and the bar is back at 0.
-TEST_P(JobFailureTest, EndsWithCodeAndEmptyOutput) {
+// Failures before the header: the code is left in lastError and the
+// destination holds what it held (an older WAV, or nothing); nothing is left
+// open and the bar is back at 0.
+TEST_P(JobFailureTest, EndsWithCodeAndDestinationAsItWas) {
   const std::string source = test::WriteFixture("in", GetParam().bytes());
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
   EXPECT_EQ(State().lastError, GetParam().code);
-  EXPECT_TRUE(Exists(output));
-  EXPECT_EQ(FileOf(output).size(), 0u);
+  ExpectDestinationAsBefore("");
+  test::WriteWholeFile(output, kPreviousWav);
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().lastError, GetParam().code);
+  ExpectDestinationAsBefore(kPreviousWav);
   EXPECT_TRUE(record.notices.empty());
   ASSERT_FALSE(record.positions.empty());
   EXPECT_EQ(record.positions.back(), 0);
@@ -309,10 +371,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConversionJobTest, CodecRefusingFormatIs107AndIsReleased) {
   module.RefuseInit(true);
+  test::WriteWholeFile(output, kPreviousWav);
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
                            OutputMode::UseOriginal, record));
   EXPECT_EQ(State().lastError, kErrCodecInit);
-  EXPECT_EQ(FileOf(output).size(), 0u);
+  ExpectDestinationAsBefore(kPreviousWav);
   EXPECT_EQ(module.Counts().initDecoder, 1u);
   EXPECT_EQ(module.Counts().freeDecoder, 0u);
   ExpectNothingLeftOpen();
@@ -329,25 +392,43 @@ TEST_F(ConversionJobTest, FullDiskIs104) {
   ExpectNothingLeftOpen();
 }
 
-// A write that fails inside the data: 104, and the file keeps the header with
-// zero sizes and the groups written before.
-TEST_F(ConversionJobTest, WriteFailureInsideDataKeepsEarlierGroups) {
-  platform::ArmFault(platform::FaultKind::Write, 4);  // header, size field, group 1, then group 2 fails
+// Failures of the output while the job writes it: a write inside the data,
+// a full disk, a close that reports a delayed write error. Each is 104, and
+// the destination keeps the WAV it held, byte for byte, with nothing left
+// beside it.
+TEST_F(ConversionJobTest, OutputFailureIs104AndKeepsThePreviousWav) {
+  platform::ArmFault(platform::FaultKind::Write, 0);  // count the writes of a whole job
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
                            OutputMode::UseOriginal, record));
-  platform::DisarmFaults();
-  EXPECT_EQ(State().lastError, kErrWriteFile);
-  const std::string wav = FileOf(output);
-  ASSERT_EQ(wav.size(), 44 + 2 * kFrame);
-  EXPECT_EQ(Le32At(wav, 4), 0u);
-  EXPECT_EQ(Le32At(wav, 40), 0u);
-  EXPECT_EQ(wav.substr(44), test::TestModuleOutput16Mono(FiveFrames().substr(0, kFrame)));
-  EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  const uint64_t writes = platform::FaultCallCount(platform::FaultKind::Write);
+  struct Case {
+    const char* name;
+    platform::FaultKind kind;
+    uint64_t call;
+  };
+  for (const Case c : {Case{"write inside the data", platform::FaultKind::Write, 4},  // header, size, group 1, group 2
+                       Case{"full disk at the INFO list", platform::FaultKind::Write, 8},
+                       Case{"first size patch", platform::FaultKind::Write, writes - 2},
+                       Case{"RIFF size patch, the last write", platform::FaultKind::Write, writes},
+                       Case{"close", platform::FaultKind::Close, 1}}) {
+    SCOPED_TRACE(c.name);
+    test::WriteWholeFile(output, kPreviousWav);
+    platform::ArmFault(c.kind, c.call);
+    ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
+                             OutputMode::UseOriginal, record));
+    platform::DisarmFaults();
+    EXPECT_EQ(State().lastError, kErrWriteFile);
+    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
+    EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+    EXPECT_EQ(State().jobResult.systemError, EIO);  // what an injected fault stands for
+    ExpectDestinationAsBefore(kPreviousWav);
+  }
+  EXPECT_EQ(module.Counts().freeDecoder, 6u);
   ExpectNothingLeftOpen();
 }
 
 // A read error of the source (not its end) inside the data: 102, and the
-// file keeps the header with zero sizes and what was decoded before.
+// destination keeps what it held.
 TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
   platform::ArmFault(platform::FaultKind::Read, 0);  // count the reads of a whole job
@@ -355,17 +436,101 @@ TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
   const uint64_t reads = platform::FaultCallCount(platform::FaultKind::Read);
   ASSERT_EQ(State().lastError, kNoError);
 
+  test::WriteWholeFile(output, kPreviousWav);
   platform::ArmFault(platform::FaultKind::Read, reads);  // the last one: the fifth frame
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   platform::DisarmFaults();
   EXPECT_EQ(State().lastError, kErrReadFile);
   EXPECT_EQ(State().jobResult.side, FailedSide::Source);
   EXPECT_EQ(State().jobResult.systemError, EIO);  // what an injected fault stands for
-  const std::string wav = FileOf(output);
-  EXPECT_EQ(wav.size(), 44 + 4 * 2 * kFrame);
-  EXPECT_EQ(Le32At(wav, 4), 0u);
-  EXPECT_EQ(Le32At(wav, 40), 0u);
+  ExpectDestinationAsBefore(kPreviousWav);
   EXPECT_EQ(module.Counts().freeDecoder, 2u);
+  ExpectNothingLeftOpen();
+}
+
+// A WAV file holds at most 4 GiB: a source whose header says it would give
+// more (here 6.8 hours at 8000 bits per second, resampled for CD) is refused
+// with a code of its own before anything is written, and the destination
+// keeps what it held. The audio is a sparse file, so the test is quick.
+TEST_F(ConversionJobTest, OutputPastFourGibIsRefusedBeforeWriting) {
+  RaHeader header = PlainHeader();
+  header.bitRateValue = 60000;  // bytes per minute: 8000 bits per second
+  const uint32_t audioBytes = static_cast<uint32_t>(6.8 * 3600 * 1000);
+  header.audioBytes = audioBytes;
+  const std::string source = test::WriteFixture("long.ra", test::RaFile(header, FiveFrames()));
+  std::filesystem::resize_file(source, std::filesystem::file_size(source) + audioBytes);
+  test::WriteWholeFile(output, kPreviousWav);
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
+  EXPECT_EQ(State().lastError, kErrOutputTooLarge);
+  EXPECT_EQ(module.Counts().decode, 0u);
+  ExpectDestinationAsBefore(kPreviousWav);
+
+  // The same length in the file's own format (16000 bytes a second) fits.
+  SetOutputMode(OutputMode::UseOriginal);
+  ASSERT_TRUE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileQuiet));
+  State().stopRequested = true;  // no need to convert it all
+  ASSERT_TRUE(test::WaitForJobEnd());
+  EXPECT_NE(State().jobResult.code, kErrOutputTooLarge);
+  ExpectNothingLeftOpen();
+}
+
+// The finished WAV takes the place of the destination as a plain create would
+// leave it: a new file gets 0666 less the umask, a file it replaces keeps its
+// permissions, and through a symbolic link the file it points to is replaced
+// while the link stays.
+TEST_F(ConversionJobTest, ReplacedDestinationKeepsWhatAPlainCreateKeeps) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  const mode_t umaskBefore = ::umask(027);
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  ::umask(umaskBefore);
+  const std::string wav = FileOf(output);
+  ASSERT_GT(wav.size(), 44u);
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(output).permissions(), fs::perms(0640));
+
+  fs::permissions(output, fs::perms(0604));
+  test::WriteWholeFile(output, kPreviousWav);
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_EQ(FileOf(output), wav);
+  EXPECT_EQ(fs::status(output).permissions(), fs::perms(0604));
+
+  const std::string link = folder + "/link.wav";
+  fs::create_symlink("out.wav", link);
+  test::WriteWholeFile(output, kPreviousWav);
+  ASSERT_TRUE(test::RunJob(source, link, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(FileOf(output), wav);
+  EXPECT_EQ(test::FolderEntries(folder), (std::vector<std::string>{"link.wav", "out.wav"}));
+  ExpectNothingLeftOpen();
+}
+
+// A destination that is no regular file is written as it is: /dev/null takes
+// the whole job, a pipe receives the WAV as a stream (its sizes at their
+// placeholders, since a pipe cannot be patched).
+TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenDirectly) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  ASSERT_TRUE(test::RunJob(source, "/dev/null", OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  const std::string wav = FileOf(output);
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string streamed;
+  std::thread reader([&] { streamed = test::ReadWholeFile(pipe); });
+  ASSERT_TRUE(test::RunJob(source, pipe, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  reader.join();
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  // The same bytes as the file, but for the three sizes.
+  const uint32_t listSizeOffset = 44 + Le32At(wav, 40) + 4;
+  ASSERT_EQ(streamed.size(), wav.size());
+  EXPECT_EQ(Le32At(streamed, 4), 0u);
+  EXPECT_EQ(Le32At(streamed, 40), 0u);
+  EXPECT_EQ(Le32At(streamed, listSizeOffset), listSizeOffset);
+  for (size_t offset : {size_t{4}, size_t{40}, size_t{listSizeOffset}}) {
+    streamed.replace(offset, 4, wav.substr(offset, 4));
+  }
+  EXPECT_EQ(streamed, wav);
   ExpectNothingLeftOpen();
 }
 

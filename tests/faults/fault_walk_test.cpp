@@ -3,9 +3,10 @@
 // output form. After each run the job must have ended with the code that the
 // failure point dictates (or, for a failure that costs nothing, with a
 // complete file equal to the undisturbed one), closed both files and the
-// device, released the codec once, cleared busy, and left a WAV file that is
-// either complete or exactly what a failed job leaves. Playback runs on an
-// ALSA PCM of the test's own that captures what it plays.
+// device, released the codec once, cleared busy, and left the destination
+// either complete or exactly as it was before the job: the WAV it held,
+// byte for byte, and nothing beside it. Playback runs on an ALSA PCM of the
+// test's own that captures what it plays.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,29 +76,8 @@ bool IsCompleteWav(const std::string& wav) {
          wav.compare(list + 8, 4, "INFO") == 0;
 }
 
-// What a failed job leaves: what the complete job writes, as far as it got,
-// with each size field either still at its placeholder or already patched.
-// Before the INFO list that is the header with zero sizes and the PCM
-// delivered so far; a failure while the list is written or the sizes are
-// patched leaves part of the list, the data intact.
-bool IsWhatAFailedJobLeaves(const std::string& wav, const std::string& complete) {
-  if (wav.size() > complete.size()) return false;
-  const uint32_t data = test::Le32At(complete, 40);
-  const size_t listSizeOffset = 44 + data + (data & 1) + 4;
-  const uint32_t listPlaceholder = static_cast<uint32_t>(listSizeOffset);
-  auto placeholderByte = [&](size_t i) -> int {
-    if (i >= 4 && i < 8) return 0;
-    if (i >= 40 && i < 44) return 0;
-    if (i >= listSizeOffset && i < listSizeOffset + 4) return (listPlaceholder >> (8 * (i - listSizeOffset))) & 0xFF;
-    return -1;
-  };
-  for (size_t i = 0; i < wav.size(); ++i) {
-    const int placeholder = placeholderByte(i);
-    if (wav[i] == complete[i]) continue;
-    if (placeholder < 0 || static_cast<uint8_t>(wav[i]) != placeholder) return false;
-  }
-  return true;
-}
+// What the destination holds before each job: a WAV that must survive.
+const std::string kPreviousWav = std::string("RIFF\x0c\0\0\0WAVEkeep me!", 20);
 
 const char* KindName(FaultKind kind) {
   switch (kind) {
@@ -107,6 +87,7 @@ const char* KindName(FaultKind kind) {
     case FaultKind::LibraryLoad: return "library load";
     case FaultKind::SymbolLookup: return "symbol lookup";
     case FaultKind::ThreadStart: return "thread start";
+    case FaultKind::Close: return "close";
     default: return "device";
   }
 }
@@ -115,7 +96,8 @@ const char* KindName(FaultKind kind) {
 bool CodeFits(FaultKind kind, ErrorCode code) {
   switch (kind) {
     case FaultKind::Read: return code == kErrReadFile;
-    case FaultKind::Write: return code == kErrWriteFile;
+    case FaultKind::Write:
+    case FaultKind::Close: return code == kErrWriteFile;
     case FaultKind::Seek: return code == kErrReadFile || code == kErrWriteFile;
     case FaultKind::LibraryLoad:
     case FaultKind::SymbolLookup: return code == kErrNoCodec;
@@ -144,14 +126,16 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
   const OutputSink sink = GetParam().sink;
   const bool playback = sink == OutputSink::Playback;
   const std::string dir = test::ScratchDir();
-  std::vector<FaultKind> kinds = {FaultKind::Read, FaultKind::Write, FaultKind::Seek, FaultKind::LibraryLoad,
-                                  FaultKind::SymbolLookup, FaultKind::ThreadStart};
+  const std::string outputDir = test::ScratchDir();
+  std::vector<FaultKind> kinds = {FaultKind::Read,        FaultKind::Write,        FaultKind::Seek,
+                                  FaultKind::LibraryLoad, FaultKind::SymbolLookup, FaultKind::ThreadStart,
+                                  FaultKind::Close};
   if (playback) kinds.push_back(FaultKind::Device);
   int failurePoints = 0;
   for (const Source& source : Sources()) {
     const std::string input = dir + "/" + source.name;
     test::WriteWholeFile(input, source.bytes);
-    const std::string output = dir + "/out.wav";
+    const std::string output = outputDir + "/out.wav";
 
     // An undisturbed run, counting the calls of every kind.
     test::FrontEndRecord reference;
@@ -169,7 +153,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
       for (uint64_t n = 1; n <= calls[static_cast<int>(kind)]; ++n) {
         SCOPED_TRACE(std::string(source.name) + ": " + KindName(kind) + " call " + std::to_string(n));
         ++failurePoints;
-        test::WriteWholeFile(output, "");
+        test::WriteWholeFile(output, kPreviousWav);
         State().lastError = kNoError;
         const int librariesBefore = platform::LoadedLibraryCount();
         const TestModuleCounts before = module_.Counts();
@@ -185,8 +169,12 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
         EXPECT_EQ(platform::LoadedLibraryCount(), librariesBefore);
         const TestModuleCounts after = module_.Counts();
         EXPECT_EQ(after.initDecoder - before.initDecoder, after.freeDecoder - before.freeDecoder);
+        if (!playback) {
+          EXPECT_EQ(test::FolderEntries(outputDir), std::vector<std::string>{"out.wav"});
+        }
         if (!started) {
           EXPECT_TRUE(CodeFits(kind, code)) << code;
+          EXPECT_TRUE(playback || test::ReadWholeFile(output) == kPreviousWav);
           continue;
         }
         if (code != kNoError) {
@@ -207,7 +195,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
           EXPECT_TRUE(wav == complete) << "a complete-looking run wrote " << wav.size() << " bytes, not "
                                        << complete.size();
         } else {
-          EXPECT_TRUE(IsWhatAFailedJobLeaves(wav, complete)) << wav.size();
+          EXPECT_TRUE(wav == kPreviousWav) << "a failed job left " << wav.size() << " bytes";
         }
       }
     }

@@ -1,6 +1,6 @@
 // Fuzz target: the whole conversion job on arbitrary bytes, in each of the
 // three output forms, writing a WAV file. The job must end, leave nothing
-// open, and leave either a complete WAV file or what a failed job leaves.
+// open, and leave either a complete WAV file or, when it failed, no file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 
 #include "engine/conversion_job.h"
 #include "core/conversion_state.h"
+#include "decoding/codec_binding.h"
 #include "engine/identify.h"
 #include "platform/file.h"
 #include "platform/library.h"
@@ -19,18 +20,14 @@
 
 namespace {
 
-void CheckWav(const std::string& wav, bool succeeded) {
-  if (wav.empty()) {
-    if (succeeded) __builtin_trap();
-    return;
-  }
+void CheckWav(const std::string& path, bool succeeded) {
+  const bool exists = access(path.c_str(), F_OK) == 0;
+  if (exists != succeeded) __builtin_trap();  // a failed job leaves the destination as it was: absent
+  if (!succeeded) return;
+  const std::string wav = tonvert::test::ReadWholeFile(path);
   if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) __builtin_trap();
   const uint32_t riff = tonvert::test::Le32At(wav, 4);
   const uint32_t data = tonvert::test::Le32At(wav, 40);
-  if (!succeeded) {
-    if (riff != 0 || data != 0) __builtin_trap();  // a failed job leaves the sizes at zero
-    return;
-  }
   if (riff != wav.size() - 8 || 44 + static_cast<uint64_t>(data) > wav.size()) __builtin_trap();
 }
 
@@ -40,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tonvert;
   const std::string& source = fuzz::WriteInput(data, size);
   static const std::string output = "/tmp/tonvert-fuzz-" + std::to_string(getpid()) + ".wav";
+  // The test modules live in the tests' own codec folder.
+  static const bool codecFolderSet = (SetCodecFolder(tonvert::test::CodecDir().c_str()), true);
+  (void)codecFolderSet;
   // A stream that claims a few hertz is resampled into 44100 times as many
   // samples: correct, but it only slows the search down.
   StreamInfo info;
@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (OutputMode mode : {OutputMode::UseOriginal, OutputMode::MakeStereo, OutputMode::ResampleForCD}) {
     if (mode == OutputMode::ResampleForCD && slowToResample) continue;
     State().lastError = kNoError;
+    unlink(output.c_str());
     SetOutputMode(mode);
     if (!StartConversion(source.c_str(), output.c_str(), nullptr, OutputSink::FileQuiet)) __builtin_trap();
     for (int waited = 0; State().busy.load(std::memory_order_acquire); ++waited) {
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       platform::SleepMilliseconds(1);
     }
     if (platform::OpenFileCount() != 0 || platform::LoadedLibraryCount() != 0) __builtin_trap();
-    CheckWav(tonvert::test::ReadWholeFile(output), State().lastError == kNoError);
+    CheckWav(output, State().lastError == kNoError);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "tests/support/test_paths.h"
@@ -158,6 +159,51 @@ TEST(PlatformFile, CreateTruncatesAndAFullDiskIsAFailedWrite) {
   EXPECT_TRUE(FileHasFailed(full));
   FileClose(full);
   EXPECT_EQ(FileCreate((ScratchDir() + "/no/such/folder/out.wav").c_str()), nullptr);
+}
+
+// A replacement is a hidden file of its own beside the destination, which
+// stays as it was until the commit and after a close without one. Two
+// replacements of one path never share their file.
+TEST(PlatformFile, ReplacementTakesThePlaceOfTheDestinationOnlyAtCommit) {
+  using tonvert::test::FolderEntries;
+  using tonvert::test::ReadWholeFile;
+  const std::string dir = ScratchDir();
+  const std::string path = dir + "/song.wav";
+  tonvert::test::WriteWholeFile(path, "old take");
+  File* first = FileCreateReplacing(path.c_str());
+  File* second = FileCreateReplacing(path.c_str());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(FileWrite(first, "first", 5));
+  EXPECT_TRUE(FileWrite(second, "second", 6));
+  const std::vector<std::string> during = FolderEntries(dir);
+  ASSERT_EQ(during.size(), 3u);
+  for (const std::string& name : during) {
+    if (name != "song.wav") EXPECT_EQ(name.rfind(".song.wav.", 0), 0u) << name;
+  }
+  EXPECT_EQ(ReadWholeFile(path), "old take");
+
+  EXPECT_TRUE(FileClose(second));  // not committed: gone
+  EXPECT_EQ(FolderEntries(dir).size(), 2u);
+  EXPECT_EQ(ReadWholeFile(path), "old take");
+  EXPECT_TRUE(FileCommit(first));
+  EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.wav"});
+  EXPECT_EQ(ReadWholeFile(path), "first");
+
+  // A close that fails (a delayed write error) fails the commit, which then
+  // leaves the destination as it was.
+  File* failing = FileCreateReplacing(path.c_str());
+  ASSERT_NE(failing, nullptr);
+  EXPECT_TRUE(FileWrite(failing, "lost", 4));
+  ArmFault(FaultKind::Close, 1);
+  EXPECT_FALSE(FileCommit(failing));
+  DisarmFaults();
+  EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"song.wav"});
+  EXPECT_EQ(ReadWholeFile(path), "first");
+  EXPECT_EQ(OpenFileCount(), 0);
+
+  EXPECT_EQ(FileCreateReplacing(dir.c_str()), nullptr);
+  EXPECT_EQ(FileCreateReplacing((dir + "/no/such/folder/out.wav").c_str()), nullptr);
 }
 
 TEST(PlatformFile, SameFileComparesTheFilesNotTheNames) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@ namespace tonvert::test {
 std::string SourceDir() { return TONVERT_SOURCE_DIR; }
 std::string CodecDir() { return TONVERT_CODEC_DIR; }
 std::string BinDir() { return TONVERT_BIN_DIR; }
+std::string ShippedCodecDir() { return TONVERT_SHIPPED_CODEC_DIR; }
+std::string ShippedBinDir() { return TONVERT_SHIPPED_BIN_DIR; }
 std::string SampleDataDir() { return std::string(TONVERT_SOURCE_DIR) + "/tests/data"; }
 
 namespace {
@@ -48,6 +51,13 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
