@@ -41,7 +41,7 @@ int ReportFailure(const std::string& path) {
     const JobResult result{JobOutcome::Failed, code, FailedSide::Source, platform::LastSystemError()};
     std::fprintf(stderr, "%s\n", FailureMessage(result, JobEnds{path, "", ""}).c_str());
   } else {
-    std::fprintf(stderr, "%s\n", ErrorText(code).c_str());
+    std::fprintf(stderr, "%s\n", ErrorMessage(code).c_str());
   }
   return 1;
 }
@@ -50,15 +50,18 @@ int Info(const std::string& file) {
   const std::string path = FullPath(file);
   StreamInfo info;
   SourceDamage damage;
-  if (!IdentifySourceFile(path.c_str(), info, &damage)) return ReportFailure(path);
+  // A file whose codec has no module is still described, then refused as convert refuses it.
+  const bool identified = IdentifySourceFile(path.c_str(), info, &damage);
+  if (!identified && State().lastError != kErrNoCodec) return ReportFailure(path);
   const FileInfoTexts texts = DescribeFile(info);
   std::printf("Name: %s\n", path.c_str());
-  std::printf("Codec: %s\n", Windows1252ToUtf8(texts.codec).c_str());
+  std::printf("Codec: %s\n", SourceTextToUtf8(texts.codecWithName).c_str());
+  if (!texts.duration.empty()) std::printf("Duration: %s\n", texts.duration.c_str());
   std::printf("File length: %s\n", texts.fileLength.c_str());
   std::printf("Info: %s\n", texts.info.c_str());
-  std::printf("Title: %s\n", Windows1252ToUtf8(texts.title).c_str());
-  std::printf("Author: %s\n", Windows1252ToUtf8(texts.author).c_str());
-  std::printf("(C): %s\n", Windows1252ToUtf8(texts.copyright).c_str());
+  std::printf("Title: %s\n", SourceTextToUtf8(texts.title).c_str());
+  std::printf("Author: %s\n", SourceTextToUtf8(texts.author).c_str());
+  std::printf("(C): %s\n", SourceTextToUtf8(texts.copyright).c_str());
   std::printf("Options:\n");
   const OptionList options = BuildOptionList(info);
   for (size_t i = 0; i < options.entries.size(); ++i) {
@@ -66,7 +69,8 @@ int Info(const std::string& file) {
   }
   const std::string warning = FoundDamageWarning(file, damage, info);
   if (!warning.empty()) std::printf("%s\n", warning.c_str());
-  return 0;
+  std::fflush(stdout);  // the refusal follows the description, also when both go to one pipe
+  return identified ? 0 : ReportFailure(path);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ void AddConvertCommand(Program& program);
 void AddPlayCommand(Program& program);
 void AddBatchCommand(Program& program);
 void AddDevicesCommand(Program& program);
+void AddCodecsCommand(Program& program);
 void AddHelpCommand(Program& program);
 
 }  // namespace tonvert::cli

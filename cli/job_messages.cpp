@@ -14,7 +14,7 @@ std::string WithReason(std::string message, int systemError) {
 }  // namespace
 
 std::string FailureMessage(const JobResult& result, const JobEnds& ends) {
-  const std::string text = ErrorText(result.code);
+  const std::string text = ErrorMessage(result.code);
   switch (result.side) {
     case FailedSide::Source:
       // A file that is only too short has no system reason: the text says it.

@@ -7,7 +7,8 @@ namespace {
 // function here.
 constexpr void (*kCommands[])(tonvert::cli::Program&) = {
     tonvert::cli::AddInfoCommand,    tonvert::cli::AddConvertCommand, tonvert::cli::AddPlayCommand,
-    tonvert::cli::AddBatchCommand,   tonvert::cli::AddDevicesCommand, tonvert::cli::AddHelpCommand,
+    tonvert::cli::AddBatchCommand,   tonvert::cli::AddDevicesCommand, tonvert::cli::AddCodecsCommand,
+    tonvert::cli::AddHelpCommand,
 };
 
 }  // namespace

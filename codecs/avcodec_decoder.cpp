@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <string.h>
@@ -40,7 +41,8 @@ bool SupportedSampleFormat(int format) {
 
 }  // namespace
 
-bool OpenAvDecoder(AvDecoder& d, AVCodecID codecId, const CodecFormat& format, int blockAlign, bool downmix) {
+bool OpenAvDecoder(AvDecoder& d, AVCodecID codecId, const CodecFormat& format, int blockAlign, const uint8_t* setup,
+                   size_t setupSize, bool downmix) {
   // A codec module has no console: libavcodec's complaints about damaged
   // frames go nowhere.
   av_log_set_level(AV_LOG_QUIET);
@@ -57,6 +59,16 @@ bool OpenAvDecoder(AvDecoder& d, AVCodecID codecId, const CodecFormat& format, i
   d.context->sample_rate = static_cast<int>(format.sampleRate);
   av_channel_layout_default(&d.context->ch_layout, format.channels);
   d.context->block_align = blockAlign;
+  if (setupSize != 0) {
+    // The decoder reads its setup with padding after it, as it does packets.
+    d.context->extradata = static_cast<uint8_t*>(av_mallocz(setupSize + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (d.context->extradata == nullptr) {
+      CloseAvDecoder(d);
+      return false;
+    }
+    memcpy(d.context->extradata, setup, setupSize);
+    d.context->extradata_size = static_cast<int>(setupSize);
+  }
   d.context->thread_count = 1;
   AVDictionary* options = nullptr;
   if (downmix) av_dict_set(&options, "downmix", format.channels == 1 ? "mono" : "stereo", 0);

@@ -3,6 +3,7 @@
 // format's channel count, never past the caller's buffer.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 extern "C" {
@@ -28,10 +29,12 @@ struct AvDecoder {
 };
 
 // Opens the decoder with the stream's rate and channels; blockAlign is the
-// coded packet size (0: not given); downmix asks a multichannel decoder for
+// coded packet size (0: not given); setup (setupSize bytes, may be none) is
+// the decoder's codec-specific setup; downmix asks a multichannel decoder for
 // the format's channel count. False when anything cannot be opened (d stays
 // closed).
-bool OpenAvDecoder(AvDecoder& d, AVCodecID codecId, const CodecFormat& format, int blockAlign, bool downmix);
+bool OpenAvDecoder(AvDecoder& d, AVCodecID codecId, const CodecFormat& format, int blockAlign, const uint8_t* setup,
+                   size_t setupSize, bool downmix);
 void CloseAvDecoder(AvDecoder& d);
 
 // Decodes one coded packet and appends what it yields. A packet the decoder

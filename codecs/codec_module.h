@@ -38,6 +38,12 @@ struct CodecModule {
   // The decoder may deliver more channels than the stream: ask it to mix
   // down to the format's channels.
   bool downmixes = false;
+  // Set up by the stream's codec-specific data (SetCodecData): the decoder
+  // opens only once they have come, with them as its setup, and every
+  // Decode call is one coded packet. The first dataSkip bytes of the stored
+  // data are not part of the decoder's setup.
+  bool needsCodecData = false;
+  uint32_t dataSkip = 0;
 };
 
 const CodecModule& ThisCodec();

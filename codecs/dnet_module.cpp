@@ -1,7 +1,10 @@
-// ra32dnet.so: AC-3 with every 16-bit word byte-swapped. Coded frames vary in
+// ra32dnet.so: AC-3 with every 16-bit word byte-swapped, at the full, half or
+// quarter rates. Coded frames vary in
 // size and straddle the stream's frames; the library's AC-3 header parser
 // gives each frame's length. The output is mixed down to the stream's one or
 // two channels.
+#include <initializer_list>
+
 #include "codecs/codec_module.h"
 
 extern "C" {
@@ -11,8 +14,17 @@ extern "C" {
 namespace codecs {
 namespace {
 
+// The three rates of AC-3, and the half and quarter rates its frames can
+// announce (libavcodec's AC-3 decoder decodes those too).
+bool IsAc3Rate(uint32_t rate) {
+  for (uint32_t full : {48000u, 44100u, 32000u}) {
+    if (rate == full || rate == full / 2 || rate == full / 4) return true;
+  }
+  return false;
+}
+
 bool Accepts(const CodecFormat& f) {
-  const bool ac3Rate = f.sampleRate == 48000 || f.sampleRate == 44100 || f.sampleRate == 32000;
+  const bool ac3Rate = IsAc3Rate(f.sampleRate);
   return ac3Rate && f.bitsPerSample == 16 && (f.channels == 1 || f.channels == 2);
 }
 

@@ -17,6 +17,10 @@ struct ModuleState {
   bool initialised = false;
   CodecFormat format{};
   uint32_t flavor = kNoFlavor;
+  // What SetCodecData gave: the decoder's setup and the coded packet size.
+  std::vector<uint8_t> setup;
+  uint32_t setupPacketSize = 0;
+  bool setupGiven = false;
   AvDecoder decoder;
   // A byte stream's bytes not yet decoded: the start of a packet that
   // continues in the next frame, and an odd byte of a swapped stream waiting
@@ -30,8 +34,14 @@ ModuleState state;
 
 bool OpenDecoder() {
   const CodecModule& codec = ThisCodec();
+  if (codec.needsCodecData) {
+    if (!state.setupGiven) return false;
+    return OpenAvDecoder(state.decoder, codec.codecId, state.format, static_cast<int>(state.setupPacketSize),
+                         state.setup.data(), state.setup.size(), codec.downmixes);
+  }
   const uint32_t packetSize = codec.packetSize != nullptr ? codec.packetSize(state.format, state.flavor) : 0;
-  return OpenAvDecoder(state.decoder, codec.codecId, state.format, static_cast<int>(packetSize), codec.downmixes);
+  return OpenAvDecoder(state.decoder, codec.codecId, state.format, static_cast<int>(packetSize), nullptr, 0,
+                       codec.downmixes);
 }
 
 void CloseDecoder() {
@@ -100,9 +110,25 @@ RA_MODULE_EXPORT uint32_t InitDecoder(CodecFormat* format) {
   if (format == nullptr || !ThisCodec().accepts(*format)) return 1;
   state.format = *format;
   state.flavor = kNoFlavor;
-  if (!OpenDecoder()) return 2;
+  state.setup.clear();
+  state.setupPacketSize = 0;
+  state.setupGiven = false;
+  // A codec set up by its stream's data opens when SetCodecData brings them.
+  if (!ThisCodec().needsCodecData && !OpenDecoder()) return 2;
   state.initialised = true;
   return 0;
+}
+
+RA_MODULE_EXPORT uint32_t SetCodecData(const CodecSetup* setup) {
+  if (!state.initialised || setup == nullptr) return 1;
+  const CodecModule& codec = ThisCodec();
+  if (!codec.needsCodecData) return 0;  // this codec has no setup of its own
+  if (setup->length < codec.dataSkip || (setup->length != 0 && setup->data == nullptr)) return 1;
+  state.setup.assign(setup->data + codec.dataSkip, setup->data + setup->length);
+  state.setupPacketSize = setup->packetSize;
+  state.setupGiven = true;
+  CloseDecoder();
+  return OpenDecoder() ? 0 : 2;
 }
 
 RA_MODULE_EXPORT void SetFlavor(uint32_t flavor) {
@@ -121,7 +147,9 @@ RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out,
   if (!state.initialised || in == nullptr || out == nullptr) return;
   if (state.decoder.context == nullptr && !OpenDecoder()) return;
   PcmOutput pcm{out, RA_CODEC_MAX_OUTPUT(inLength), 0, state.format.channels};
-  if (ThisCodec().packetSize != nullptr)
+  if (ThisCodec().needsCodecData)
+    DecodePacket(state.decoder, in, static_cast<int>(inLength), pcm);  // one coded packet a call
+  else if (ThisCodec().packetSize != nullptr)
     DecodeWholePackets(in, inLength, pcm);
   else
     DecodeByteStream(in, inLength, pcm);

@@ -5,7 +5,8 @@ set(TONVERT_CODEC_COMMON module_entry_points.cpp avcodec_decoder.cpp)
 # instruction that rounds the same way.
 set_source_files_properties(avcodec_decoder.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
 foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp" "sipr:sipr_module.cpp"
-                                  "dnet:dnet_module.cpp")
+                                  "dnet:dnet_module.cpp" "cook:genr_module.cpp" "atrc:genr_module.cpp"
+                                  "raac:aac_module.cpp" "racp:aac_module.cpp")
   string(REPLACE ":" ";" pair ${codec_and_source})
   list(GET pair 0 codec)
   list(GET pair 1 source)
@@ -18,6 +19,7 @@ foreach(codec_and_source IN ITEMS "lpcJ:lpcj_module.cpp" "28_8:ra288_module.cpp"
   # Installed to lib/tonvert/, which the program finds as ../lib/tonvert/ from its own folder.
   install(TARGETS ra32${codec} LIBRARY DESTINATION lib/tonvert)
 endforeach()
+target_compile_definitions(ra32atrc PRIVATE TONVERT_CODEC_ATRAC3)
 
 # The test module and its variants exist only for the tests, in their own
 # codec folder. A build tree configured before they moved there may still

@@ -17,6 +17,18 @@
  *                        RA_CODEC_MAX_OUTPUT(inLength) bytes. flags is always
  *                        0xFFFFFFFF.
  *   FreeDecoder()        ends the decoder; InitDecoder may follow again.
+ *
+ * One more entry point is optional, for codecs set up by data of their own
+ * (version-5 streams: cook, ATRAC3, AAC):
+ *
+ *   SetCodecData(setup)  once, after InitDecoder and before SetFlavor, when
+ *                        the module exports it: the stream's codec-specific
+ *                        data as stored (possibly none) and the size of the
+ *                        coded packets Decode will receive. 0 on success;
+ *                        anything else: the module cannot decode the stream.
+ *                        The data stay valid only during the call.
+ *
+ * A module without SetCodecData is driven by the four entry points alone.
  */
 #ifndef TONVERT_RA_CODEC_ABI_H
 #define TONVERT_RA_CODEC_ABI_H
@@ -40,6 +52,14 @@ typedef uint32_t (*InitDecoderFn)(CodecFormat* format);
 typedef void (*FreeDecoderFn)(void);
 typedef void (*DecodeFn)(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount, uint32_t flags);
 typedef void (*SetFlavorFn)(uint32_t flavor);
+
+typedef struct CodecSetup {
+  const uint8_t* data;  /* the codec-specific data; NULL when length is 0 */
+  uint32_t length;
+  uint32_t packetSize;  /* bytes of each coded packet given to Decode; 0: they vary */
+} CodecSetup;
+
+typedef uint32_t (*SetCodecDataFn)(const CodecSetup* setup);
 
 #ifdef __cplusplus
 }

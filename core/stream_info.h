@@ -10,9 +10,15 @@ namespace tonvert {
 constexpr uint32_t kSignatureRealAudio = 0xFD61722E;  // ".ra" 0xFD
 constexpr uint32_t kSignatureRealMedia = 0x464D522E;  // ".RMF"
 constexpr uint32_t kFormatTagRa4 = 0x3461722E;        // ".ra4"
+constexpr uint32_t kFormatTagRa5 = 0x3561722E;        // ".ra5"
+constexpr uint32_t kRealAudioVersion3 = 0x00030000;   // the 16-bit version 3 in the high half
 constexpr uint32_t kRealAudioVersion4 = 0x00040000;
+constexpr uint32_t kRealAudioVersion5 = 0x00050000;
 
 constexpr int kTextFieldSize = 256;
+// Codec-specific data of a version-5 stream (cook, ATRAC3 and AAC setups are
+// a few dozen bytes); a stream announcing more is refused.
+constexpr int kMaxCodecDataSize = 256;
 
 struct StreamInfo {
   uint32_t signature;
@@ -45,6 +51,11 @@ struct StreamInfo {
   uint32_t sliceSize;
   uint16_t sliceCount;
   uint16_t audioStream;
+  // Version 5 and later fields; zero for older headers.
+  uint16_t subPacketSize;    // bytes of one coded packet of a "genr" group
+  uint32_t bytesPerMinute;   // the stored rate value, unscaled
+  uint32_t codecDataSize;    // bytes used of codecData
+  uint8_t codecData[kMaxCodecDataSize];
 };
 
 }  // namespace tonvert

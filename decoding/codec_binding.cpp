@@ -1,8 +1,11 @@
 #include "decoding/codec_binding.h"
 
+#include <algorithm>
 #include <string>
 
+#include "core/conversion_state.h"
 #include "core/error_code.h"
+#include "decoding/interleaver.h"
 #include "platform/library.h"
 
 namespace tonvert {
@@ -53,16 +56,20 @@ bool IsValidCodecName(const char* name) {
 }
 
 bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
-  // The name comes from the file: only a plain name may reach the loader.
-  if (!IsValidCodecName(info.codecName)) return FailBinding(codec, kErrNoCodec);
-  codec.module = LoadModule(std::string("ra32") + info.codecName + ".so");
-  if (codec.module == nullptr) return FailBinding(codec, kErrNoCodec);
+  State().missingCodec.clear();
+  codec.module = LoadCodecModule(info.codecName);
+  if (codec.module == nullptr) {
+    FailBinding(codec, kErrNoCodec);
+    NoteMissingModule(info.codecName);
+    return false;
+  }
 
   CodecEntryPoints& entry = codec.entryPoints;
   entry.initDecoder = reinterpret_cast<InitDecoderFn>(platform::LibrarySymbol(codec.module, "InitDecoder"));
   entry.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(codec.module, "FreeDecoder"));
   entry.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(codec.module, "Decode"));
   entry.setFlavor = reinterpret_cast<SetFlavorFn>(platform::LibrarySymbol(codec.module, "SetFlavor"));
+  entry.setCodecData = reinterpret_cast<SetCodecDataFn>(platform::LibrarySymbol(codec.module, "SetCodecData"));
   if (entry.initDecoder == nullptr || entry.freeDecoder == nullptr || entry.decode == nullptr) {
     return FailBinding(codec, kErrNoCodec);
   }
@@ -72,6 +79,14 @@ bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
   codec.format.channels = info.channels;
   // A refused format leaves no decoder to free, so the module goes at once.
   if (entry.initDecoder(&codec.format) != 0) return FailBinding(codec, kErrCodecInit);
+  if (entry.setCodecData != nullptr) {
+    const uint32_t length = std::min<uint32_t>(info.codecDataSize, kMaxCodecDataSize);
+    const CodecSetup setup{length != 0 ? info.codecData : nullptr, length, CodedPacketSize(info)};
+    if (entry.setCodecData(&setup) != 0) {
+      entry.freeDecoder();
+      return FailBinding(codec, kErrCodecInit);
+    }
+  }
   codec.decoderReady = true;
 
   if (entry.setFlavor != nullptr) entry.setFlavor(info.flavor);
@@ -85,6 +100,28 @@ void ReleaseCodec(BoundCodec& codec) {
   codec.module = nullptr;
   codec.entryPoints = CodecEntryPoints{};
 }
+
+void NoteMissingModule(const char* codecName) {
+  SetLastError(kErrNoCodec);
+  // Only a plain name is worth repeating to the user.
+  State().missingCodec = IsValidCodecName(codecName) ? codecName : "";
+}
+
+platform::Library* LoadCodecModule(const char* codecName) {
+  // The name comes from the file: only a plain name may reach the loader.
+  if (!IsValidCodecName(codecName)) return nullptr;
+  return LoadModule(CodecModuleFileName(codecName));
+}
+
+uint32_t CodedPacketSize(const StreamInfo& info) {
+  if (UsesGenericInterleaver(info)) return info.subPacketSize;
+  if (HasVariableFrames(info)) return 0;
+  return info.frameSize;
+}
+
+std::string CodecModuleFileName(const char* codecName) { return std::string("ra32") + codecName + ".so"; }
+
+const std::string& CodecModuleFolder() { return CodecFolder(); }
 
 void SetCodecFolder(const char* folder) {
   std::string text = folder;

@@ -1,6 +1,8 @@
 #pragma once
 // Binding of the codec module named by a stream: ra32<codecName>.so.
 
+#include <string>
+
 #include "codecs/ra_codec_abi.h"
 #include "core/stream_info.h"
 
@@ -16,6 +18,7 @@ struct CodecEntryPoints {
   FreeDecoderFn freeDecoder;
   DecodeFn decode;
   SetFlavorFn setFlavor;  // optional
+  SetCodecDataFn setCodecData;  // optional
 };
 
 // One job's codec: the module, its entry points and the format handed to
@@ -35,9 +38,11 @@ struct BoundCodec {
 // 1 to 32 letters, digits and '_': the only names that reach the loader.
 bool IsValidCodecName(const char* name);
 
-// Loads and initialises the module into codec. False with lastError 106
-// (missing, invalid name, or a required entry point missing) or 107
-// (InitDecoder refused; the module is released again), codec left unbound.
+// Loads and initialises the module into codec, and hands it the
+// codec-specific data when it takes them. False with lastError 106 (missing
+// — then missingCodec names a valid codec name —, invalid name, or a required
+// entry point missing) or 107 (InitDecoder or SetCodecData refused; the
+// module is released again), codec left unbound.
 bool BindCodec(const StreamInfo& info, BoundCodec& codec);
 // Calls FreeDecoder when it is due and unloads the module; the record is
 // unbound afterwards, so no entry point of a released module stays callable.
@@ -47,5 +52,23 @@ void ReleaseCodec(BoundCodec& codec);
 // executable. The programs never change it; tests that load modules from a
 // folder of their own set it here.
 void SetCodecFolder(const char* folder);
+
+// Stores 106 for a codec without a module, and the codec's name beside it
+// (State().missingCodec) when it is a valid name.
+void NoteMissingModule(const char* codecName);
+
+// Loads the module of a valid codec name from the codec folder; nullptr
+// when it cannot be loaded.
+platform::Library* LoadCodecModule(const char* codecName);
+
+// The size of the coded packets Decode receives for this stream: a genr
+// group's sub-packets, nothing fixed for frames of varying size, otherwise
+// the frame.
+uint32_t CodedPacketSize(const StreamInfo& info);
+
+// The module file name of a codec ("ra32cook.so").
+std::string CodecModuleFileName(const char* codecName);
+// The folder modules are loaded from; empty when the executable cannot be located.
+const std::string& CodecModuleFolder();
 
 }  // namespace tonvert

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "decoding/block_decoding.h"
+#include "decoding/generic_deinterleave.h"
+#include "decoding/interleaver.h"
 #include "decoding/slice_tables.h"
 #include "decoding/stream_layout.h"
+#include "decoding/variable_frames.h"
 #include "core/error_code.h"
 
 namespace tonvert {
@@ -25,6 +28,10 @@ uint64_t FrameEnd(const StreamInfo& info, uint16_t i) {
 // bytes of a group: all of them for a whole group, fewer when the file ended
 // inside it.
 uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
+  // A genr group is played whole or not at all.
+  if (UsesGenericInterleaver(info)) {
+    return groupBytes == size_t{info.interleaveFactor} * info.frameSize ? info.interleaveFactor : 0;
+  }
   if (!IsInterleaved(info)) return groupBytes >= info.frameSize ? 1 : 0;
   uint16_t frames = 0;
   while (frames < info.interleaveFactor && FrameEnd(info, frames) <= groupBytes) ++frames;
@@ -35,6 +42,10 @@ uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
 uint32_t DecodeRealAudioGroup(platform::File* output, const BoundCodec& codec, const uint8_t* group,
                               std::vector<uint8_t>& pcm, const StreamInfo& info, uint16_t frames) {
   uint32_t count = 0;
+  if (UsesGenericInterleaver(info)) {
+    std::vector<uint8_t> gather;
+    return frames == 0 ? 0 : DecodeGenericGroup(output, codec, group, gather, pcm, info);
+  }
   if (!IsInterleaved(info)) {
     return frames == 0 ? 0 : DecodeAndRoute(output, codec, group, info.frameSize, pcm, count, info);
   }
@@ -56,11 +67,12 @@ uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamIn
   // The job refuses these layouts before it decodes; the reader never reads
   // outside its buffers whoever calls it.
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
+  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, output, info, codec, progress, damage);
   SeekSource(input, int64_t{info.headerSize} + info.headerBase);
 
   const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
   const uint32_t groups = static_cast<uint32_t>(info.audioBytes / groupBytes);
-  if (IsInterleaved(info)) {
+  if (IsInterleaved(info) && !UsesGenericInterleaver(info)) {
     info.sliceSize = kSliceSize;
     info.sliceCount = static_cast<uint16_t>(info.frameSize / kSliceSize);
   }

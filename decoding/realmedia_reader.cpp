@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "decoding/block_decoding.h"
+#include "decoding/generic_deinterleave.h"
+#include "decoding/interleaver.h"
 #include "decoding/group_reorder.h"
 #include "decoding/stream_layout.h"
+#include "decoding/variable_frames.h"
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "core/source_damage.h"
@@ -55,7 +58,8 @@ struct Reading {
 // calls it), and writes the slice geometry.
 void SetGeometry(StreamInfo& info) {
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
-  if (!IsInterleaved(info)) return;
+  // genr groups are cut into their coded packets, not into slices.
+  if (!IsInterleaved(info) || UsesGenericInterleaver(info)) return;
   const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
   const uint32_t sliceSize = GroupSliceSize(info.interleaveFactor, groupBytes);
   const bool slices = info.interleaveFactor == 6 || info.interleaveFactor == 12;
@@ -68,8 +72,14 @@ void SetGeometry(StreamInfo& info) {
 uint32_t DecodeRealMediaGroup(Reading& reading, uint32_t frameBytes) {
   const StreamInfo& info = reading.info;
   uint32_t count = 0;
+  if (HasVariableFrames(info)) {
+    return DecodeVariableFrames(reading.output, reading.codec, reading.group.data(), frameBytes, reading.pcm, info);
+  }
   if (!IsInterleaved(info)) {
     return DecodeAndRoute(reading.output, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, info);
+  }
+  if (UsesGenericInterleaver(info)) {
+    return DecodeGenericGroup(reading.output, reading.codec, reading.group.data(), reading.gather, reading.pcm, info);
   }
   ReorderGroup(reading.group.data(), reading.gather.data(), static_cast<uint32_t>(reading.groupBytes),
                info.interleaveFactor);

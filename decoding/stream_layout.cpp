@@ -1,5 +1,8 @@
 #include "decoding/stream_layout.h"
 
+#include "decoding/generic_deinterleave.h"
+#include "decoding/interleaver.h"
+
 namespace tonvert {
 namespace {
 
@@ -38,6 +41,11 @@ bool RealMediaLayoutSupported(const StreamInfo& info) {
 
 bool StreamLayoutSupported(const StreamInfo& info) {
   if (!PcmFormatSupported(info) || info.interleaveFactor == 0) return false;
+  // Codec data the record could not hold whole would set the decoder up wrong.
+  if (info.codecDataSize > kMaxCodecDataSize) return false;
+  if (info.signature != kSignatureRealAudio && info.signature != kSignatureRealMedia) return false;
+  if (UsesGenericInterleaver(info)) return GenericLayoutSupported(info);
+  if (HasVariableFrames(info)) return true;
   if (info.signature == kSignatureRealAudio) return RealAudioLayoutSupported(info);
   if (info.signature == kSignatureRealMedia) return RealMediaLayoutSupported(info);
   return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/stream_info.h"
+#include "decoding/interleaver.h"
 
 namespace tonvert {
 
@@ -12,7 +13,8 @@ constexpr uint32_t kFrameBufferBytes = 1024;    // one reassembled .ra frame
 constexpr uint32_t kGatherBufferBytes = 20000;  // one reordered .rm group
 
 // A stream whose frames arrive in interleaved groups of interleaveFactor.
-inline bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1; }
+// Frames of varying size come a block a packet, whatever the factor says.
+inline bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1 && !HasVariableFrames(info); }
 
 // False for a layout the readers cannot handle (the job then fails with 111):
 // a PCM format other than 1 or 2 channels of 8 or 16 bits at a nonzero rate;

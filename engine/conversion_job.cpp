@@ -9,7 +9,6 @@
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
-#include "decoding/stream_layout.h"
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "engine/identify.h"
@@ -79,18 +78,10 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
-void ParseSource(Job& job) {
-  // A file that is not RealAudio is 105, whatever code the parser stored.
-  if (!ParseBySignature(State().sourceFile, job.info, &job.damage, &State().stopRequested)) {
-    RaiseError(kErrNotRealAudio);
-  }
-  if (!StreamLayoutSupported(job.info)) RaiseError(kErrUnsupportedLayout);
-}
-
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   ConversionState& state = State();
-  ParseSource(job);
+  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested);  // as the Load command does
 
   if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
   SetUpResampler(job.info);

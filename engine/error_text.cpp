@@ -1,5 +1,6 @@
 #include "engine/error_text.h"
 
+#include "core/conversion_state.h"
 #include "resources/string_table.h"
 
 namespace tonvert {
@@ -8,6 +9,12 @@ std::string ErrorText(ErrorCode code) {
   if (code == kNoError) return "No errors";
   const char* text = LookUpString(code);
   return text == nullptr ? std::string() : std::string(text);
+}
+
+std::string ErrorMessage(ErrorCode code) {
+  const std::string& codec = State().missingCodec;
+  if (code != kErrNoCodec || codec.empty()) return ErrorText(code);
+  return codec + ": no codec module for this codec\n" + ErrorText(code);
 }
 
 }  // namespace tonvert

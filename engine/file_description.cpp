@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/codec_names.h"
+
 namespace tonvert {
 namespace {
 
@@ -24,7 +26,19 @@ FileInfoTexts DescribeFile(const StreamInfo& info) {
   texts.title = info.title;
   texts.author = info.author;
   texts.copyright = info.copyright;
+  texts.comment = info.comment;
+  texts.codecWithName = CodecWithReadableName(info.codecName);
+  const uint64_t ms = StreamDurationMilliseconds(info);
+  if (ms != 0) {
+    texts.duration = Format("%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
+                            static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+  }
   return texts;
+}
+
+uint64_t StreamDurationMilliseconds(const StreamInfo& info) {
+  if (info.bytesPerMinute == 0) return 0;
+  return uint64_t{info.audioBytes} * 60000 / info.bytesPerMinute;
 }
 
 OptionList BuildOptionList(const StreamInfo& info) {

@@ -4,6 +4,7 @@
 // file stay as the file's bytes here; decoding them for display is the front
 // end's business.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,14 @@ struct FileInfoTexts {
   std::string title;
   std::string author;
   std::string copyright;
+  std::string comment;
+  std::string codecWithName;  // "cook (RealAudio G2)"
+  std::string duration;       // "2:21.070", or empty when the stream does not tell
 };
+
+// The playing time of the stream in milliseconds: its audio bytes at the
+// rate its header stores (bytes per minute); 0 when that rate is 0.
+uint64_t StreamDurationMilliseconds(const StreamInfo& info);
 
 FileInfoTexts DescribeFile(const StreamInfo& info);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/conversion_state.h"
+#include "decoding/codec_modules.h"
+#include "decoding/stream_layout.h"
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
 #include "formats/realmedia.h"
@@ -44,7 +46,13 @@ bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* dama
   return parsed;
 }
 
+void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop) {
+  if (!ParseBySignature(file, info, damage, stop)) RaiseError(kNoError);  // the parser stored its code
+  if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
+}
+
 bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {
+  State().missingCodec.clear();
   platform::File* file = platform::FileOpenRead(path);
   if (file == nullptr) {
     SetLastError(kErrOpenFile);
@@ -52,13 +60,14 @@ bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage
   }
   bool accepted = false;
   try {
-    accepted = ParseBySignature(file, info, damage);  // a parser's own code stays in lastError
+    ClassifySource(file, info, damage);
+    accepted = true;
   } catch (const RaisedError& error) {
     if (error.code != kNoError) SetLastError(error.code);
     accepted = false;
   }
   platform::FileClose(file);
-  return accepted;
+  return accepted && RequireCodecModule(info.codecName);
 }
 
 }  // namespace tonvert

@@ -20,11 +20,20 @@ namespace tonvert {
 bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
                       const std::atomic<bool>* stop = nullptr);
 
-// Opens the file at `path` with a file object of its own, recognises it by its
-// first four bytes and fills `info` through the right parser. False with
-// lastError 103 (cannot open), 102 (short read), 105 (not RealAudio) or 108.
-// Writes only lastError of ConversionState. `damage`, when given, receives
-// what the parse found wrong with the source.
+// How every front end and the job classify a source: ParseBySignature, then
+// the layout test. Raises the parser's code (0: already stored) when it does
+// not accept the file and 111 for a layout the readers cannot decode.
+// `damage` and `stop` as for ParseBySignature.
+void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
+                    const std::atomic<bool>* stop = nullptr);
+
+// Opens the file at `path` with a file object of its own and classifies it
+// (ClassifySource), then looks for its codec's module. False with lastError
+// 103 (cannot open), 102 (short read), 105 (not RealAudio), 108, 111, or 106
+// (no module; missingCodec names the codec). `info` is filled whenever the
+// file was parsed, also when its codec has no module. Writes only lastError
+// and missingCodec of ConversionState. `damage`, when given, receives what
+// the parse found wrong with the source.
 bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage = nullptr);
 
 }  // namespace tonvert

@@ -43,4 +43,52 @@ std::string Windows1252ToUtf8(const char* text) {
   return text == nullptr ? std::string() : Windows1252ToUtf8(std::string_view(text));
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at bytes[i], or 0 when none is well formed there.
+size_t Utf8SequenceAt(std::string_view bytes, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(bytes[k]); };
+  const uint8_t lead = b(i);
+  size_t length = 0;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > bytes.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  const char32_t smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+bool IsNonAsciiUtf8(std::string_view bytes) {
+  bool beyondAscii = false;
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = Utf8SequenceAt(bytes, i);
+    if (length == 0) return false;
+    beyondAscii = true;
+    i += length;
+  }
+  return beyondAscii;
+}
+
+std::string SourceTextToUtf8(std::string_view bytes) {
+  return IsNonAsciiUtf8(bytes) ? std::string(bytes) : Windows1252ToUtf8(bytes);
+}
+
 }  // namespace tonvert

@@ -1,6 +1,7 @@
 #pragma once
-// Texts from source files (title, author, copyright, codec name) are bytes in
-// the Windows-1252 code page; the front ends show them as UTF-8.
+// Texts from source files (title, author, copyright, comment, codec name) are
+// bytes: older tools wrote them in the Windows-1252 code page, newer ones in
+// UTF-8. The front ends show them as UTF-8; the stored bytes never change.
 
 #include <string>
 #include <string_view>
@@ -14,5 +15,13 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 
 // The same for a zero-terminated text; nullptr gives an empty text.
 std::string Windows1252ToUtf8(const char* text);
+
+// True when `bytes` is well-formed UTF-8 (shortest forms, no surrogates,
+// nothing above U+10FFFF) and holds at least one character beyond ASCII.
+bool IsNonAsciiUtf8(std::string_view bytes);
+
+// A text of a source file for display: as it is when IsNonAsciiUtf8,
+// otherwise decoded as Windows-1252.
+std::string SourceTextToUtf8(std::string_view bytes);
 
 }  // namespace tonvert

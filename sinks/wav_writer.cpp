@@ -91,6 +91,7 @@ uint32_t WriteInfoList(platform::File* output, const StreamInfo& info) {
   WriteInfoItem(output, "INAM", info.title);
   WriteInfoItem(output, "IART", info.author);
   WriteInfoItem(output, "ICOP", info.copyright);
+  WriteInfoItem(output, "ICMT", info.comment);
   WriteInfoItem(output, "ISFT", kSoftwareName);
   return listSizeOffset;
 }

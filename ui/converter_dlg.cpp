@@ -40,7 +40,7 @@ constexpr int kRunWatcherPeriodMs = 500;
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The file's own texts are Windows-1252 bytes.
-QString FromFileText(const std::string& bytes) { return FromUtf8(Windows1252ToUtf8(std::string_view(bytes))); }
+QString FromFileText(const std::string& bytes) { return FromUtf8(SourceTextToUtf8(bytes)); }
 
 // The list shown before any file is loaded.
 OptionList InitialOptionList() {

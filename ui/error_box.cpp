@@ -5,7 +5,7 @@
 #include "ui/prompts.h"
 
 void ShowErrorBox() {
-  const std::string text = tonvert::ErrorText(tonvert::State().lastError);
+  const std::string text = tonvert::ErrorMessage(tonvert::State().lastError);
   Prompts().MessageBox(nullptr, QString::fromStdString(text), QStringLiteral("TonVert error"), QMessageBox::Critical,
                        QMessageBox::Ok);
   tonvert::State().lastError = tonvert::kNoError;

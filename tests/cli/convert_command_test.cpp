@@ -265,7 +265,7 @@ TEST(ConvertCommand, FailuresExitWith1AndSayWhichSideFailedAndWhy) {
       {"-o /dev/full " + Quote(source), "Error writing file: cannot write /dev/full: No space left on device"},
       {"-o " + Quote(folder + "/x.wav") + " " + Quote(folder),
        "Errror opening file for reading: cannot open " + folder + ": Is a directory"},
-      {Quote(noCodec), noCodec + ": Does not support decompression.\n"
+      {Quote(noCodec), noCodec + ": nosuchcodec: no codec module for this codec\nDoes not support decompression.\n"
                                  "Make sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
       {Quote(riff), riff + ": Not RealAudioFile"},
   };

@@ -128,7 +128,7 @@ TEST(CliHostileSource, AChunkChainWrappingAt4GiBEndsWithAnError) {
   const CliRun convert =
       Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(path));
   EXPECT_EQ(convert.status, 1);
-  EXPECT_NE(convert.err.find("Not RealAudioFile"), std::string::npos) << convert.err;
+  EXPECT_NE(convert.err.find("RealMedia file dosn't contain RealAudio. "), std::string::npos) << convert.err;
 }
 
 // 8000 packets in groups of 12, all empty but the first group: the output

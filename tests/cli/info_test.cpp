@@ -16,7 +16,8 @@ TEST(CliInfo, RealWorldSampleInTheDialogsWords) {
   std::string out;
   ASSERT_EQ(RunInfo("'" + path + "'", out), 0) << out;
   const std::string expectedTail =
-      "Codec: dnet\n"
+      "Codec: dnet (RealAudio 3.0, AC-3)\n"
+      "Duration: 2:20.991\n"
       "File length: 687 KBytes\n"
       "Info:  39965 bps, 22050 Hz, 16 bits/sample,  Mono \n"
       "Title: The Sewing Girls\n"
@@ -51,13 +52,47 @@ TEST(CliInfo, FailuresGiveTheMessageAndStatus1) {
        "Errror opening file for reading: cannot open " + dir + "/missing.ra: No such file or directory\n"},
       {test::WriteFixture("three", "abc"), "Error reading file\n"},
       {test::WriteFixture("riff.wav", "RIFF\x24\0\0\0WAVE"), "Not RealAudioFile\n"},
-      {test::SampleDataDir() + "/Real.rm", "RealMedia file dosn't contain RealAudio. \n"},
+      {test::WriteFixture("none.rm", test::RmFile().Rmf().Data({}).str()), "RealMedia file dosn't contain RealAudio. \n"},
   };
   for (const Case& c : cases) {
     std::string out;
     EXPECT_EQ(RunInfo("'" + c.path + "'", out), 1) << c.path;
     EXPECT_EQ(out, c.message) << c.path;
   }
+}
+
+// A codec without a module: the file is described, then refused as convert
+// refuses it, naming the codec.
+TEST(CliInfo, CodecWithoutModuleIsDescribedAndNamed) {
+  test::RaHeader h;
+  h.codecName = "nosuchcodec";
+  std::string out;
+  EXPECT_EQ(RunInfo(test::WriteFixture("n.ra", test::RaFile(h, "")), out), 1);
+  EXPECT_NE(out.find("Codec: nosuchcodec\n"), std::string::npos) << out;
+  const std::string tail =
+      "nosuchcodec: no codec module for this codec\nDoes not support decompression.\nMake sure that you have "
+      "installed RealAudio or RealAudio Plus Player 5.0\n";
+  EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail) << out;
+}
+
+TEST(CliInfo, Version3FileShowsItsCodecAndDuration) {
+  test::RaVersion3 h;
+  h.title = "Old";
+  std::string out;
+  ASSERT_EQ(RunInfo(test::WriteFixture("v3.ra", test::RaVersion3File(h, std::string(3000, '\0'))), out), 0) << out;
+  EXPECT_NE(out.find("Codec: lpcJ (RealAudio 1.0, 14.4)\nDuration: 0:03.000\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Title: Old\n"), std::string::npos) << out;
+}
+
+TEST(CliCodecs, ListsTheModulesAndTheirCodecs) {
+  std::string out;
+  ASSERT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli codecs", &out), 0) << out;
+  for (const char* line : {"cook   RealAudio G2 ", "atrc   RealAudio 8, ATRAC3 ", "raac   RealAudio 10, AAC ",
+                           "dnet   RealAudio 3.0, AC-3 ", "lpcJ   RealAudio 1.0, 14.4 "}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  }
+  EXPECT_NE(out.find("ra32cook.so\n"), std::string::npos) << out;
+  EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli codecs extra 2>&1", &out), 2);
 }
 
 TEST(CliInfo, UsageErrorsGiveStatus2) {
@@ -76,7 +111,7 @@ TEST(CliInfo, UsageErrorsGiveStatus2) {
 TEST(CliInfo, BundledSample) {
   std::string out;
   ASSERT_EQ(RunInfo(test::SourceDir() + "/samples/sample.ra", out), 0) << out;
-  EXPECT_NE(out.find("Codec: lpcJ\n"), std::string::npos);
+  EXPECT_NE(out.find("Codec: lpcJ (RealAudio 1.0, 14.4)\n"), std::string::npos);
   EXPECT_NE(out.find("Info:  8000 bps, 8000 Hz, 16 bits/sample,  Mono \n"), std::string::npos) << out;
 }
 

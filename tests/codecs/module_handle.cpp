@@ -10,6 +10,7 @@ ModuleHandle::ModuleHandle(const std::string& codecName) {
   freeDecoder = reinterpret_cast<FreeDecoderFn>(Symbol("FreeDecoder"));
   decode = reinterpret_cast<DecodeFn>(Symbol("Decode"));
   setFlavor = reinterpret_cast<SetFlavorFn>(Symbol("SetFlavor"));
+  setCodecData = reinterpret_cast<SetCodecDataFn>(Symbol("SetCodecData"));
 }
 
 ModuleHandle::~ModuleHandle() { platform::LibraryRelease(library); }

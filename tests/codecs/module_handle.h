@@ -14,6 +14,7 @@ struct ModuleHandle {
   FreeDecoderFn freeDecoder = nullptr;
   DecodeFn decode = nullptr;
   SetFlavorFn setFlavor = nullptr;
+  SetCodecDataFn setCodecData = nullptr;
 
   explicit ModuleHandle(const std::string& codecName);
   ~ModuleHandle();

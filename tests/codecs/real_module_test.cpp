@@ -45,7 +45,9 @@ TEST(CodecModules, InitDecoderAcceptsOnlyWhatTheCodecDelivers) {
       {"28_8", {8000, 16, 2}, false},    {"sipr", {8000, 16, 1}, true},     {"sipr", {16000, 16, 1}, true},
       {"sipr", {22050, 16, 1}, false},   {"sipr", {16000, 16, 2}, false},   {"sipr", {8000, 8, 1}, false},
       {"dnet", {48000, 16, 2}, true},    {"dnet", {44100, 16, 1}, true},    {"dnet", {32000, 16, 2}, true},
-      {"dnet", {22050, 16, 2}, false},   {"dnet", {24000, 16, 2}, false},   {"dnet", {16000, 16, 1}, false},
+      {"dnet", {22050, 16, 2}, true},    {"dnet", {24000, 16, 2}, true},    {"dnet", {16000, 16, 1}, true},
+      {"dnet", {12000, 16, 1}, true},    {"dnet", {11025, 16, 2}, true},    {"dnet", {8000, 16, 1}, true},
+      {"dnet", {22000, 16, 2}, false},   {"dnet", {96000, 16, 2}, false},   {"dnet", {6000, 16, 1}, false},
       {"dnet", {44100, 8, 2}, false},    {"dnet", {44100, 16, 6}, false},   {"dnet", {44100, 16, 0}, false},
   };
   for (const FormatCase& c : cases) {

@@ -80,6 +80,51 @@ TEST(BindCodec, SetFlavorIsOptional) {
   ReleaseCodec(codec);
 }
 
+// The codec data reach a module that takes them; one that refuses them (cook
+// cannot decode without its setup) is 107, with the module released.
+TEST(BindCodec, CodecDataGoToTheOptionalEntryPoint) {
+  StreamInfo info = InfoFor("cook");
+  std::strcpy(info.interleaverId, "genr");
+  info.subPacketSize = 93;
+  info.sampleRate = 44100;
+  const uint8_t jointStereo[16] = {1, 0, 0, 3, 8, 0, 0, 0x20, 0, 0, 0, 0, 0, 2, 0, 4};
+  std::memcpy(info.codecData, jointStereo, sizeof jointStereo);
+  info.codecDataSize = sizeof jointStereo;
+  const int loadedBefore = platform::LoadedLibraryCount();
+  BoundCodec codec;
+  ASSERT_TRUE(BindCodec(info, codec));
+  EXPECT_NE(codec.entryPoints.setCodecData, nullptr);
+  EXPECT_EQ(CodedPacketSize(info), 93u);
+  ReleaseCodec(codec);
+
+  info.codecDataSize = 0;
+  State().lastError = kNoError;
+  EXPECT_FALSE(BindCodec(info, codec));
+  EXPECT_EQ(State().lastError, kErrCodecInit);
+  EXPECT_EQ(codec.module, nullptr);
+  EXPECT_EQ(platform::LoadedLibraryCount(), loadedBefore);
+}
+
+// A module without the entry point binds as before, codec data or not.
+TEST(BindCodec, SetCodecDataIsOptional) {
+  StreamInfo info = InfoFor("test");
+  info.codecDataSize = 3;
+  BoundCodec codec;
+  ASSERT_TRUE(BindCodec(info, codec));
+  EXPECT_EQ(codec.entryPoints.setCodecData, nullptr);
+  ReleaseCodec(codec);
+}
+
+// 106 for a missing module names the codec; a name that is not plain is not repeated.
+TEST(BindCodec, MissingModuleNamesItsCodec) {
+  BoundCodec codec;
+  EXPECT_FALSE(BindCodec(InfoFor("nosuchcodec"), codec));
+  EXPECT_EQ(State().lastError, kErrNoCodec);
+  EXPECT_EQ(State().missingCodec, "nosuchcodec");
+  EXPECT_FALSE(BindCodec(InfoFor("../x"), codec));
+  EXPECT_EQ(State().missingCodec, "");
+}
+
 TEST(BindCodec, MissingEntryPointIs106AndReleasesModule) {
   BoundCodec codec;
   EXPECT_FALSE(BindCodec(InfoFor("nofree"), codec));

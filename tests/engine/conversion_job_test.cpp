@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/conversion_state.h"
+#include "engine/identify.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
@@ -308,6 +309,10 @@ TEST_P(JobFailureTest, EndsWithCodeAndDestinationAsItWas) {
   EXPECT_EQ(module.Counts().decode, 0u);
   EXPECT_EQ(module.Counts().freeDecoder, module.Counts().initDecoder);
   ExpectNothingLeftOpen();
+  // The Load command (and info) classify the file alike, with the same code.
+  StreamInfo loaded;
+  EXPECT_FALSE(IdentifySourceFile(source.c_str(), loaded));
+  EXPECT_EQ(State().lastError, GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,8 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ThreeBytes", [] { return std::string(".ra"); }, kErrReadFile},
         FailureCase{"EmptyFile", [] { return std::string(); }, kErrReadFile},
         FailureCase{"RiffFile", [] { return std::string("RIFF\x24\0\0\0WAVEfmt ", 16); }, kErrNotRealAudio},
-        FailureCase{"RaCutInHeader", [] { return PlainRa().substr(0, 30); }, kErrNotRealAudio},
-        FailureCase{"RmWithoutRealAudio", [] { return test::RmFile().Rmf().Data({}).str(); }, kErrNotRealAudio},
+        FailureCase{"RaCutInHeader", [] { return PlainRa().substr(0, 30); }, kErrReadFile},
+        FailureCase{"RmWithoutRealAudio", [] { return test::RmFile().Rmf().Data({}).str(); }, kErrNoRealAudioStream},
         FailureCase{"MissingCodec", [] { return test::RaFile(WithCodec("nosuchcodec"), FiveFrames()); },
                     kErrNoCodec},
         FailureCase{"PathInCodecName", [] { return test::RaFile(WithCodec("../lib/tonvert/ra32test"), FiveFrames()); },
@@ -337,6 +342,22 @@ INSTANTIATE_TEST_SUITE_P(
                       header.interleaveFactor = 6;
                       header.frameSize = 200;
                       return test::RaFile(header, test::RandomBytes(1200, 3));
+                    },
+                    kErrUnsupportedLayout},
+        FailureCase{"CodecDataTheRecordDoesNotHold",
+                    [] {
+                      RaHeader header = test::Version5Header();
+                      header.codecName = "test";
+                      header.codecData = std::string(kMaxCodecDataSize + 1, 'c');
+                      return test::RaFile(header, FiveFrames());
+                    },
+                    kErrUnsupportedLayout},
+        FailureCase{"GenrWithoutPacketSize",
+                    [] {
+                      RaHeader header = test::Version5Header();
+                      header.codecName = "test";
+                      header.interleaverId = "genr";
+                      return test::RaFile(header, FiveFrames());
                     },
                     kErrUnsupportedLayout},
         FailureCase{"ZeroSampleRate",

@@ -6,6 +6,7 @@
 #include "formats/field_reader.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/stream_expect.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -101,8 +102,9 @@ TEST(RealAudioHeader, RefusesOtherVersionsWith105) {
     const char* what;
     void (*change)(RaHeader&);
   } cases[] = {
-      {"version 3", [](RaHeader& h) { h.version = 0x00030000; }},
-      {"version 5", [](RaHeader& h) { h.version = 0x00050000; }},
+      {"version 3 with a header size below its fields", [](RaHeader& h) { h.version = 0x00030000; }},
+      {"version 5 with the .ra4 tag", [](RaHeader& h) { h.version = 0x00050000; }},
+      {"version 6", [](RaHeader& h) { h.version = 0x00060000; }},
       {"bytes 6 and 7 not zero", [](RaHeader& h) { h.version = 0x00040001; }},
       {"tag", [](RaHeader& h) { h.formatTag = ".ra5"; }},
       {"second version", [](RaHeader& h) { h.headerVersion = 5; }},
@@ -152,6 +154,133 @@ TEST(RealAudioHeader, EmbeddedModeStopsAfterTheCodecName) {
   EXPECT_STREQ(info.title, "");
   EXPECT_EQ(info.headerBase, 0u);
   platform::FileClose(file);
+}
+
+// ---------------------------------------------------------------------------
+// Version 3: RealAudio 1.0.
+
+TEST(RealAudioHeaderVersion3, ReadsTheTextsAndDescribesTheOneCodec) {
+  for (const bool withCode : {true, false}) {
+    SCOPED_TRACE(withCode ? "with lpcJ" : "without the code");
+    test::RaVersion3 h{"Title", "Author", "(c) 1995", "A comment", withCode, {}, {}};
+    const std::string bytes = test::RaVersion3File(h, std::string(200, 'x'));
+    StreamInfo info;
+    ASSERT_TRUE(ParseFile(bytes, info));
+    EXPECT_EQ(info.version, kRealAudioVersion3);
+    EXPECT_EQ(info.headerVersion, 3);
+    EXPECT_EQ(info.headerBase + info.headerSize, bytes.size() - 200);  // where the data begin
+    EXPECT_EQ(info.dataSize, 200u);
+    EXPECT_EQ(info.audioBytes, 200u);
+    EXPECT_STREQ(info.title, "Title");
+    EXPECT_STREQ(info.author, "Author");
+    EXPECT_STREQ(info.copyright, "(c) 1995");
+    EXPECT_STREQ(info.comment, "A comment");
+    test::ExpectStream(info, {"lpcJ", "Int0", 1, 20, 0, 8000, 16, 1});
+    EXPECT_EQ(info.bitRate, 8000u);
+  }
+}
+
+TEST(RealAudioHeaderVersion3, RefusedOrShort) {
+  test::RaVersion3 tooSmall;
+  tooSmall.headerSize = 17;
+  StreamInfo info;
+  EXPECT_FALSE(ParseFile(test::RaVersion3File(tooSmall, ""), info));
+  EXPECT_EQ(State().lastError, kErrNotRealAudio);
+  const std::string whole = test::RaVersion3File(test::RaVersion3{"T", "Author", "", "", true, {}, {}}, "");
+  EXPECT_FALSE(ParseFile(whole.substr(0, whole.find("Author") + 2), info));
+  EXPECT_EQ(State().lastError, kErrReadFile);
+  // Embedded in a .rm file a version-3 header is not a stream.
+  EXPECT_FALSE(ParseFile(whole, info, /*fileMode=*/false));
+  EXPECT_EQ(State().lastError, kErrNotRealAudio);
+}
+
+// ---------------------------------------------------------------------------
+// Version 5: four-character codes, codec data, and in a file the texts after them.
+
+RaHeader CookHeader() {
+  RaHeader h = test::Version5Header();
+  h.codecName = "cook";
+  h.interleaverId = "genr";
+  h.flavor = 21;
+  h.interleaveFactor = 16;
+  h.frameSize = 465;
+  h.extra44 = 93u << 16;
+  h.sampleRate = 44100;
+  h.channels = 2;
+  h.bitRateValue = 240000;
+  h.extraWord = 0x0107;
+  h.codecData = std::string("\x01\x00\x00\x03\x08\x00\x00\x20", 8);
+  h.title = "Gr\xC3\xBC\xC3\x9F" "e";
+  h.copyright = "C";
+  h.trailer = "\x07" "comment";
+  return h;
+}
+
+TEST(RealAudioHeaderVersion5, FileModeReadsTheCodesTheCodecDataAndFourTexts) {
+  const std::string bytes = test::RaFile(CookHeader(), std::string(50, 'x'));
+  StreamInfo info;
+  ASSERT_TRUE(ParseFile(bytes, info));
+  EXPECT_EQ(info.version, kRealAudioVersion5);
+  EXPECT_EQ(info.formatTag, kFormatTagRa5);
+  EXPECT_EQ(info.headerVersion, 5);
+  EXPECT_EQ(info.headerSize + 16, bytes.size() - 50);
+  test::ExpectStream(info, {"cook", "genr", 16, 465, 93, 44100, 16, 2});
+  EXPECT_EQ(info.flavor, 21);
+  EXPECT_EQ(info.bytesPerMinute, 240000u);
+  EXPECT_EQ(info.bitRate, 32000u);
+  EXPECT_EQ(info.extraWord, 0x0107);
+  ASSERT_EQ(info.codecDataSize, 8u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.codecData), 8), CookHeader().codecData);
+  EXPECT_STREQ(info.title, "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_STREQ(info.author, "");
+  EXPECT_STREQ(info.copyright, "C");
+  EXPECT_STREQ(info.comment, "comment");
+}
+
+TEST(RealAudioHeaderVersion5, EmbeddedModeEndsAfterTheCodecData) {
+  const std::string bytes = test::EmbeddedRaHeader(CookHeader(), "NEXT");
+  platform::File* file = platform::FileOpenRead(test::WriteFixture("e5", bytes).c_str());
+  uint32_t signature = 0;
+  StreamInfo info{};
+  ASSERT_TRUE(ReadLE32(file, signature));
+  ASSERT_TRUE(ParseRealAudioHeader(file, info, /*fileMode=*/false));
+  EXPECT_EQ(platform::FilePosition(file), static_cast<int64_t>(bytes.size() - 4));
+  EXPECT_EQ(info.codecDataSize, 8u);
+  EXPECT_STREQ(info.title, "");
+  platform::FileClose(file);
+}
+
+// Codec data longer than the record holds: the length stays known (the
+// stream is refused later as one whose setup is not held), the rest is
+// skipped so that the texts are read in step.
+TEST(RealAudioHeaderVersion5, LongCodecDataAreSkippedInStep) {
+  RaHeader h = CookHeader();
+  h.codecData = std::string(kMaxCodecDataSize + 44, 'd');
+  StreamInfo info;
+  ASSERT_TRUE(ParseFile(test::RaFile(h, ""), info));
+  EXPECT_EQ(info.codecDataSize, static_cast<uint32_t>(kMaxCodecDataSize + 44));
+  EXPECT_EQ(info.codecData[kMaxCodecDataSize - 1], 'd');
+  EXPECT_STREQ(info.copyright, "C");
+}
+
+TEST(RealAudioHeaderVersion5, RefusedOrShort) {
+  struct Case {
+    const char* what;
+    void (*change)(RaHeader&);
+    ErrorCode code;
+  } cases[] = {
+      {".ra4 tag", [](RaHeader& h) { h.formatTag = ".ra4"; }, kErrNotRealAudio},
+      {"second version 4", [](RaHeader& h) { h.headerVersion = 4; }, kErrNotRealAudio},
+      {"codec data past the end", [](RaHeader& h) { h.codecDataLength = 1000; }, kErrReadFile},
+  };
+  for (const Case& c : cases) {
+    RaHeader h = CookHeader();
+    h.title = h.copyright = h.trailer = "";
+    c.change(h);
+    StreamInfo info;
+    EXPECT_FALSE(ParseFile(test::RaFile(h, ""), info)) << c.what;
+    EXPECT_EQ(State().lastError, c.code) << c.what;
+  }
 }
 
 TEST(RealAudioHeader, RealWorldSample) {

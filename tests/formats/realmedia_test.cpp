@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/conversion_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/stream_expect.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -258,12 +261,22 @@ TEST(RealMedia, ChunkHeaderAtTheEndOfTheFile) {
   platform::FileClose(file);
 }
 
-TEST(RealMedia, RealWorldSampleHoldsNoRealAudioVersion4) {
+// A version-5 cook stream in genr groups, with its codec data.
+TEST(RealMedia, RealWorldSampleHoldsAVersion5CookStream) {
   const std::string bytes = test::ReadWholeFile(test::SampleDataDir() + "/Real.rm");
   ASSERT_FALSE(bytes.empty());
   StreamInfo info;
-  EXPECT_FALSE(Parse(bytes, info));
-  EXPECT_EQ(State().lastError, kErrNoRealAudioStream);
+  ASSERT_TRUE(Parse(bytes, info));
+  EXPECT_EQ(info.version, kRealAudioVersion5);
+  EXPECT_EQ(info.formatTag, kFormatTagRa5);
+  test::ExpectStream(info, {"cook", "genr", 16, 465, 93, 44100, 16, 2});
+  EXPECT_EQ(info.flavor, 21);
+  ASSERT_EQ(info.codecDataSize, 16u);
+  const uint8_t jointStereoSetup[8] = {0x01, 0x00, 0x00, 0x03, 0x08, 0x00, 0x00, 0x20};
+  EXPECT_EQ(std::memcmp(info.codecData, jointStereoSetup, 8), 0);
+  EXPECT_EQ(info.audioStream, 0);
+  EXPECT_STREQ(info.title, "A title");
+  EXPECT_EQ(info.audioBytes, 0u);  // the sample holds no packets
 }
 
 }  // namespace

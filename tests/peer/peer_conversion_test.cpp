@@ -5,11 +5,14 @@
 // drop; so does the peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/codecs/module_decoding.h"
+#include "tests/codecs/module_handle.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
@@ -89,7 +92,7 @@ void ExpectPeerMatch(const std::string& name, const std::string& file, uint32_t 
   ASSERT_FALSE(peer.empty()) << "the peer decoded nothing from " << name;
   EXPECT_EQ(ours.sampleRate, sampleRate);
   EXPECT_EQ(ours.channels, channels);
-  EXPECT_EQ(ComparePcm(ours.data, peer), "");
+  EXPECT_EQ(ComparePcm(ours.data, peer), "") << name;
 }
 
 // ---------------------------------------------------------------------------
@@ -214,6 +217,299 @@ TEST(PeerConversion, DnetRm) {
                                     0, static_cast<uint16_t>(c.sampleRate), c.channels);
     ExpectPeerMatch("dnet.rm", RmWithPackets(h, packets), c.sampleRate, c.channels);
   }
+}
+
+
+// ---------------------------------------------------------------------------
+// RealAudio 1.0: a version-3 .ra file of 14.4 frames.
+
+TEST(PeerConversion, LpcJVersion3Ra) {
+  RaVersion3 h;
+  h.title = "Title";
+  h.comment = "A comment";
+  ExpectPeerMatch("v3.ra", RaVersion3File(h, LpcJFrames()), 8000, 1);
+  h.withCode = false;  // the code after the texts may be missing
+  ExpectPeerMatch("v3-nocode.ra", RaVersion3File(h, LpcJFrames()), 8000, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Version-5 headers. A version-5 .ra file holds the header's fields as a
+// .rm stream does, codec data included, then its texts; the peer reads the
+// texts right after the flags and no codec data, so a .ra stream is compared
+// with the peer's decoding of the same stream in a .rm.
+
+RaHeader V5StreamHeader(const char* codec, const char* interleaver, uint16_t factor, uint16_t frameSize,
+                        uint16_t subPacketSize, uint16_t sampleRate, uint16_t channels, const std::string& codecData,
+                        uint16_t flavor = 0) {
+  RaHeader h = Version5Header();
+  h.codecName = codec;
+  h.interleaverId = interleaver;
+  h.interleaveFactor = factor;
+  h.frameSize = frameSize;
+  h.codedFrameSize = frameSize;
+  h.extra44 = uint32_t{subPacketSize} << 16;
+  h.sampleRate = sampleRate;
+  h.channels = channels;
+  h.codecData = codecData;
+  h.flavor = flavor;
+  return h;
+}
+
+std::string RmV5WithPackets(const RaHeader& header, const std::vector<RmPacket>& packets) {
+  RmFile file;
+  file.Rmf(3).Prop(static_cast<uint32_t>(packets.size())).AudioMdpr(0, header).Data(packets);
+  return file.str();
+}
+
+// Converts the .ra form of a stream and compares it with the peer's decoding
+// of its .rm form.
+void ExpectRaMatchesPeerRm(const std::string& name, const std::string& ra, const std::string& rm,
+                           uint32_t sampleRate, uint16_t channels) {
+  const Wav ours = ConvertOriginal(WriteFixture(name + ".ra", ra));
+  const std::string peer = PeerPcm(WriteFixture(name + ".rm", rm));
+  ASSERT_FALSE(peer.empty()) << "the peer decoded nothing from " << name;
+  EXPECT_EQ(ours.sampleRate, sampleRate);
+  EXPECT_EQ(ours.channels, channels);
+  EXPECT_EQ(ComparePcm(ours.data, peer), "");
+}
+
+// Coded packets the decoder takes: candidates from `make`, kept when the
+// module, set up with the stream's codec data, decodes each to a whole frame
+// of `pcmBytes`.
+std::vector<std::string> AcceptedPackets(const char* codec, CodecFormat format, const std::string& codecData,
+                                         uint32_t packetSize, uint32_t pcmBytes, size_t count,
+                                         const std::function<std::string(uint32_t)>& make) {
+  std::vector<std::string> packets;
+  ModuleHandle module(codec);
+  if (module.setCodecData == nullptr || module.initDecoder(&format) != 0) {
+    ADD_FAILURE() << codec << ": no module that takes codec data";
+    return packets;
+  }
+  const CodecSetup setup{reinterpret_cast<const uint8_t*>(codecData.data()), static_cast<uint32_t>(codecData.size()),
+                         packetSize};
+  if (module.setCodecData(&setup) != 0) {
+    ADD_FAILURE() << codec << ": the codec data were refused";
+    return packets;
+  }
+  std::vector<uint8_t> pcm(RA_CODEC_MAX_OUTPUT(packetSize));
+  for (uint32_t seed = 1; packets.size() < count && seed < 100 * count; ++seed) {
+    const std::string candidate = make(seed);
+    uint32_t bytes = 0;
+    module.decode(reinterpret_cast<const uint8_t*>(candidate.data()), packetSize, pcm.data(), &bytes, 0xFFFFFFFFu);
+    if (bytes == pcmBytes) packets.push_back(candidate);
+  }
+  module.freeDecoder();
+  EXPECT_EQ(packets.size(), count) << codec << ": too few packets taken";
+  return packets;
+}
+
+// A genr stream of `groups` groups as .ra audio and as .rm packets.
+struct GenrStream {
+  std::string audio;
+  std::vector<RmPacket> packets;
+};
+
+GenrStream MakeGenrStream(const std::vector<std::string>& coded, const RaHeader& h, uint32_t samplesPerPacket) {
+  GenrStream stream;
+  const size_t perFrame = h.frameSize / (h.extra44 >> 16);
+  const size_t perGroup = h.interleaveFactor * perFrame;
+  const uint32_t milliseconds = static_cast<uint32_t>(perGroup * samplesPerPacket * 1000 / h.sampleRate);
+  for (size_t g = 0; g + perGroup <= coded.size(); g += perGroup) {
+    const std::vector<std::string> group(coded.begin() + static_cast<std::ptrdiff_t>(g),
+                                         coded.begin() + static_cast<std::ptrdiff_t>(g + perGroup));
+    stream.audio += GenrGroup(group, h.interleaveFactor, perFrame);
+  }
+  stream.packets = FramesToPackets(0, stream.audio, h.frameSize, h.interleaveFactor, milliseconds);
+  return stream;
+}
+
+void ExpectGenrPeerMatch(const std::string& name, const RaHeader& header, const std::vector<std::string>& coded,
+                         uint32_t samplesPerPacket) {
+  const GenrStream stream = MakeGenrStream(coded, header, samplesPerPacket);
+  const std::string rm = RmV5WithPackets(header, stream.packets);
+  ExpectPeerMatch(name + ".rm", rm, header.sampleRate, header.channels);
+  ExpectRaMatchesPeerRm(name, RaFile(header, stream.audio), rm, header.sampleRate, header.channels);
+}
+
+std::string BE(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// cook: no encoder exists here. Random packets are tried through the module
+// and kept when the decoder takes them whole: it refuses a packet whose
+// envelope quantizers leave their range or, in joint stereo, whose coupling
+// values are too large; any other bits decode.
+struct CookCase {
+  const char* what;
+  uint16_t sampleRate;
+  uint16_t channels;
+  uint32_t samplesPerChannel;
+  std::string codecData;  // version, samples a frame, subbands, 4 bytes, joint-stereo start and bits
+};
+
+TEST(PeerConversion, CookVersion5) {
+  const std::vector<CookCase> cases = {
+      {"mono", 22050, 1, 512, BE(0x01000001, 4) + BE(512, 2) + BE(20, 2) + BE(0, 4) + BE(0, 2) + BE(0, 2)},
+      // The setup of tests/data/Real.rm: joint stereo, 1024 samples a channel.
+      {"joint stereo", 44100, 2, 1024, BE(0x01000003, 4) + BE(2048, 2) + BE(32, 2) + BE(0, 4) + BE(2, 2) + BE(4, 2)},
+  };
+  for (const CookCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint16_t packetSize = 93, rows = 16, frameSize = 5 * 93;
+    const RaHeader h = V5StreamHeader("cook", "genr", rows, frameSize, packetSize, c.sampleRate, c.channels, c.codecData);
+    const std::vector<std::string> coded =
+        AcceptedPackets("cook", CodecFormat{c.sampleRate, 16, c.channels}, c.codecData, packetSize,
+                        c.samplesPerChannel * c.channels * 2, 3 * rows * 5,
+                        [&](uint32_t seed) { return RandomBytes(packetSize, 5000 + seed); });
+    ExpectGenrPeerMatch(std::string("cook-") + std::to_string(c.channels), h, coded, c.samplesPerChannel);
+  }
+}
+
+// ATRAC3: no encoder exists here. Each channel's sound unit is made to pass
+// the decoder's checks: the unit id 0x28, no gain-control points, no tonal
+// components, and spectral values in the fixed-length coding, which takes any
+// bits; the rest is random. The packet is then scrambled with the format's
+// key 53 7F 61 03, as RealMedia stores ATRAC3.
+std::string Atrac3SoundUnit(size_t bytes, uint32_t seed) {
+  std::string bits = "101000" "00" "000" "00000";
+  const std::string random = RandomBytes(bytes, seed);
+  for (size_t i = 0; bits.size() < bytes * 8; ++i) {
+    bits += (static_cast<uint8_t>(random[i / 8]) >> (i % 8)) & 1 ? '1' : '0';
+    if (bits.size() == 21) bits += '1';  // after the 5-bit subband count: fixed-length coding
+  }
+  std::string unit(bytes, '\0');
+  for (size_t i = 0; i < bytes * 8; ++i) {
+    if (bits[i] == '1') unit[i / 8] = static_cast<char>(unit[i / 8] | (0x80 >> (i % 8)));
+  }
+  return unit;
+}
+
+std::string Atrac3Packet(size_t bytes, uint16_t channels, uint32_t seed) {
+  std::string plain;
+  for (uint16_t c = 0; c < channels; ++c) plain += Atrac3SoundUnit(bytes / channels, seed * 2 + c);
+  const uint8_t key[4] = {0x53, 0x7F, 0x61, 0x03};
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(plain[i] ^ key[i % 4]);
+  return plain;
+}
+
+TEST(PeerConversion, Atrac3Version5) {
+  for (const uint16_t channels : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    const uint16_t packetSize = 192 * channels, rows = 8, frameSize = 4 * packetSize;
+    // Version 4, 1024 samples a channel, delay 0x88E, each channel coded alone.
+    const std::string setup = BE(4, 4) + BE(1024u * channels, 2) + BE(0x88E, 2) + BE(2, 2) + BE(0, 2);
+    const RaHeader h = V5StreamHeader("atrc", "genr", rows, frameSize, packetSize, 44100, channels, setup);
+    const std::vector<std::string> coded =
+        AcceptedPackets("atrc", CodecFormat{44100, 16, channels}, setup, packetSize, 1024u * channels * 2, 3 * rows * 4,
+                        [&](uint32_t seed) { return Atrac3Packet(packetSize, channels, seed); });
+    ExpectGenrPeerMatch("atrc-" + std::to_string(channels), h, coded, 1024);
+  }
+}
+
+// AAC from the peer's encoder: ADTS frames without their headers, two or
+// three a block.
+std::vector<std::string> AacFrames(uint32_t sampleRate, uint16_t channels) {
+  const std::string adts =
+      Ffmpeg("-f lavfi -i 'sine=frequency=500:duration=1.2' -ac " + std::to_string(channels) + " -ar " +
+             std::to_string(sampleRate) + " -c:a aac -b:a 64k -f adts -");
+  const std::vector<std::string> frames = AdtsFramePayloads(adts);
+  EXPECT_GT(frames.size(), 20u);
+  return frames;
+}
+
+TEST(PeerConversion, AacVersion5) {
+  const uint32_t rate = 44100;
+  const uint16_t channels = 2;
+  const std::vector<std::string> frames = AacFrames(rate, channels);
+  // One byte, then the AudioSpecificConfig: AAC LC, 44100 Hz (index 4), two channels.
+  const std::string codecData = std::string("\x02", 1) + BE(2u << 11 | 4u << 7 | 2u << 3, 2);
+  std::vector<RmPacket> packets;
+  std::string audio;
+  for (size_t i = 0; i < frames.size();) {
+    const size_t n = std::min<size_t>(frames.size() - i, 2 + i % 2);
+    const std::string block = VariableFrameBlock({frames.begin() + static_cast<std::ptrdiff_t>(i),
+                                                  frames.begin() + static_cast<std::ptrdiff_t>(i + n)});
+    RmPacket packet;
+    packet.payload = block;
+    packet.timestamp = static_cast<uint32_t>(i * 1024 * 1000 / rate);
+    packet.flags = 2;
+    packets.push_back(packet);
+    audio += block;
+    i += n;
+  }
+  // No HE-AAC encoder exists here: the racp module is driven with the same
+  // AAC LC stream, which its decoder takes alike.
+  for (const char* codec : {"raac", "racp"}) {
+    SCOPED_TRACE(codec);
+    const RaHeader h = V5StreamHeader(codec, "vbrf", 1, 0, 0, rate, channels, codecData);
+    const std::string rm = RmV5WithPackets(h, packets);
+    ExpectPeerMatch(std::string(codec) + ".rm", rm, rate, channels);
+    ExpectRaMatchesPeerRm(codec, RaFile(h, audio), rm, rate, channels);
+  }
+}
+
+// sipr and 28.8 in version-5 headers, with their own interleavers.
+TEST(PeerConversion, SiprAndTwentyEightVersion5) {
+  RaHeader sipr = V5StreamHeader("sipr", "sipr", 6, 232, 29, 8000, 1, "", 0);
+  ExpectPeerMatch("sipr5.rm", RmV5WithPackets(sipr, FramesToPackets(0, RandomBytes(232 * 6 * 3, 51), 232, 6, 6 * 8 * 36)),
+                  8000, 1);
+  RaHeader t = V5StreamHeader("28_8", "Int4", 12, 228, 0, 8000, 1, "", 2);
+  t.codedFrameSize = 38;
+  const std::string audio = RandomBytes(kGroup288 * 3, 52);
+  ExpectPeerMatch("2885.rm", RmV5WithPackets(t, FramesToPackets(0, audio, 228, 12, kMilliseconds288)), 8000, 1);
+  ExpectRaMatchesPeerRm("2885", RaFile(t, audio), RmV5WithPackets(t, FramesToPackets(0, audio, 228, 12, kMilliseconds288)),
+                        8000, 1);
+}
+
+// dnet at 22050 Hz: frames from the peer's encoder at 44100 Hz whose
+// bitstream id is raised from 8 to 9, the half rate. The decoder reads the
+// blocks of those frames with the half rate's bit allocation and conceals
+// the blocks that do not parse; both decoders do the same. The stream goes
+// behind the real-world header of tests/data/Real.ra and into a .rm.
+std::string HalfRateAc3(uint16_t channels, std::vector<size_t>& sizes) {
+  const std::string path = ScratchDir() + "/full.ac3";
+  Ffmpeg("-f lavfi -i 'sine=frequency=300:duration=1.5' -ac " + std::to_string(channels) +
+         " -ar 44100 -c:a ac3 -b:a 96k -f ac3 " + Quote(path));
+  std::string ac3 = ReadWholeFile(path);
+  sizes = Ac3FrameSizes(path);
+  size_t offset = 0;
+  for (size_t size : sizes) {
+    ac3[offset + 5] = static_cast<char>((9 << 3) | (ac3[offset + 5] & 7));
+    offset += size;
+  }
+  EXPECT_EQ(offset, ac3.size());
+  return ac3;
+}
+
+TEST(PeerConversion, DnetAtTheHalfRate) {
+  std::vector<size_t> sizes;
+  const std::string ac3 = HalfRateAc3(1, sizes);
+  ASSERT_FALSE(sizes.empty());
+  const std::string swapped = SwapWords(ac3);
+  const std::string realHeader = ReadWholeFile(SampleDataDir() + "/Real.ra");
+  ASSERT_FALSE(realHeader.empty());
+  // Whole 348-byte frames of the header's layout, as our reader decodes no
+  // part frame at the end: zero bytes ahead of the stream, which both
+  // decoders skip (after the stream the peer would drop the last AC-3 frame).
+  const std::string lead((348 - swapped.size() % 348) % 348, '\0');
+  ExpectPeerMatch("real-dnet.ra", realHeader + lead + swapped, 22050, 1);
+
+  const size_t largest = *std::max_element(sizes.begin(), sizes.end());
+  const RaHeader h = StreamHeader("dnet", "Int0", 1, static_cast<uint16_t>(largest), static_cast<uint32_t>(largest), 4,
+                                  22050, 1);
+  std::vector<RmPacket> packets;
+  size_t offset = 0;
+  for (size_t size : sizes) {
+    RmPacket packet;
+    packet.payload = SwapWords(ac3.substr(offset, size));
+    packet.timestamp = static_cast<uint32_t>(packets.size() * 1536 * 1000 / 22050);
+    packet.flags = 2;
+    packets.push_back(packet);
+    offset += size;
+  }
+  ExpectPeerMatch("dnet-half.rm", RmWithPackets(h, packets), 22050, 1);
 }
 
 }  // namespace

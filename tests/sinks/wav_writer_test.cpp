@@ -141,8 +141,9 @@ TEST(InfoList, ItemsInFixedOrder) {
   SetText(info.title, "T");
   SetText(info.author, "Au");
   SetText(info.copyright, "C");
+  SetText(info.comment, "A comment");
   const std::string file = WriteWholeWav(MakePcmFormat(OutputMode::UseOriginal, info), info, "");
-  EXPECT_EQ(file.substr(56), Item("INAM", "T") + Item("IART", "Au") + Item("ICOP", "C") +
+  EXPECT_EQ(file.substr(56), Item("INAM", "T") + Item("IART", "Au") + Item("ICOP", "C") + Item("ICMT", "A comment") +
                                  Item("ISFT", "Converted by Tonvert"));
 }
 

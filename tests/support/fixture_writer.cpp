@@ -29,6 +29,15 @@ Bytes& Bytes::Text16(const std::string& text) { return BE16(static_cast<uint16_t
 
 namespace {
 
+bool IsVersion5(const RaHeader& h) { return h.version == 0x00050000; }
+
+// A four-character code: cut or zero-padded to four bytes.
+std::string FourBytes(const std::string& code) {
+  std::string bytes = code.substr(0, 4);
+  bytes.resize(4, '\0');
+  return bytes;
+}
+
 // Offsets 4 to the end of the codec name, with the header size given.
 Bytes HeaderFields(const RaHeader& h, uint32_t headerSize, uint32_t audioBytes) {
   Bytes b;
@@ -36,7 +45,16 @@ Bytes HeaderFields(const RaHeader& h, uint32_t headerSize, uint32_t audioBytes) 
   b.Raw(h.formatTag.substr(0, 4));
   b.BE32(h.dataSize).BE16(h.headerVersion).BE32(headerSize).BE16(h.flavor).BE32(h.codedFrameSize);
   b.BE32(audioBytes).BE32(h.extra32).BE32(h.bitRateValue).BE16(h.interleaveFactor).BE16(h.frameSize);
-  b.BE32(h.extra44).BE16(h.sampleRate).BE16(h.extra50).BE16(h.bitsPerSample).BE16(h.channels);
+  b.BE32(h.extra44);
+  if (IsVersion5(h)) {
+    b.Raw(std::string(6, '\0'));
+    b.BE16(h.sampleRate).BE16(h.extra50).BE16(h.bitsPerSample).BE16(h.channels);
+    b.Raw(FourBytes(h.interleaverId)).Raw(FourBytes(h.codecName));
+    b.BE16(h.extraWord).U8(h.extraByte).U8(0);
+    b.BE32(h.codecDataLength.value_or(static_cast<uint32_t>(h.codecData.size()))).Raw(h.codecData);
+    return b;
+  }
+  b.BE16(h.sampleRate).BE16(h.extra50).BE16(h.bitsPerSample).BE16(h.channels);
   b.Text8(h.interleaverId).Text8(h.codecName);
   return b;
 }
@@ -46,7 +64,8 @@ std::string FileHeader(const RaHeader& h, size_t audioSize) {
   auto build = [&](uint32_t headerSize) {
     Bytes b;
     b.Tag(".ra\xFD").Raw(HeaderFields(h, headerSize, audioBytes).str());
-    b.BE16(h.extraWord).U8(h.extraByte).Text8(h.title).Text8(h.author).Text8(h.copyright).Raw(h.trailer);
+    if (!IsVersion5(h)) b.BE16(h.extraWord).U8(h.extraByte);  // version 5 has them before its codec data
+    b.Text8(h.title).Text8(h.author).Text8(h.copyright).Raw(h.trailer);
     return b.str();
   };
   // The data begin at headerSize + 16; the header's own length does not
@@ -66,6 +85,55 @@ std::string EmbeddedRaHeader(const RaHeader& header, const std::string& after) {
   b.Tag(".ra\xFD").Raw(HeaderFields(header, header.headerSize.value_or(0), header.audioBytes.value_or(0)).str());
   b.Raw(after);
   return b.str();
+}
+
+RaHeader Version5Header() {
+  RaHeader h;
+  h.version = 0x00050000;
+  h.formatTag = ".ra5";
+  h.headerVersion = 5;
+  return h;
+}
+
+std::string RaVersion3File(const RaVersion3& h, const std::string& audio) {
+  Bytes texts;
+  texts.Text8(h.title).Text8(h.author).Text8(h.copyright).Text8(h.comment);
+  if (h.withCode) texts.U8(0).Text8("lpcJ");
+  const uint16_t headerSize = h.headerSize.value_or(static_cast<uint16_t>(10 + 4 + texts.size()));
+  Bytes b;
+  b.Tag(".ra\xFD").BE16(3).BE16(headerSize).Raw(std::string(10, '\0'));
+  b.BE32(h.dataSize.value_or(static_cast<uint32_t>(audio.size()))).Raw(texts.str());
+  return b.str() + audio;
+}
+
+std::string GenrGroup(const std::vector<std::string>& packets, size_t rows, size_t perFrame) {
+  std::string stored;
+  for (size_t y = 0; y < rows; ++y) {
+    const size_t row = (y % 2 == 0 ? 0 : (rows + 1) / 2) + y / 2;
+    for (size_t x = 0; x < perFrame; ++x) stored += packets.at(rows * x + row);
+  }
+  return stored;
+}
+
+std::string VariableFrameBlock(const std::vector<std::string>& frames) {
+  Bytes b;
+  b.BE16(static_cast<uint16_t>(16 * frames.size()));
+  for (const std::string& frame : frames) b.BE16(static_cast<uint16_t>(frame.size()));
+  for (const std::string& frame : frames) b.Raw(frame);
+  return b.str();
+}
+
+std::vector<std::string> AdtsFramePayloads(const std::string& adts) {
+  std::vector<std::string> frames;
+  for (size_t i = 0; i + 7 <= adts.size();) {
+    const auto b = [&](size_t k) { return static_cast<uint8_t>(adts[i + k]); };
+    const size_t length = (size_t{b(3)} & 3) << 11 | size_t{b(4)} << 3 | b(5) >> 5;
+    const size_t header = (b(1) & 1) ? 7 : 9;  // without or with its CRC
+    if (length <= header || i + length > adts.size()) break;
+    frames.push_back(adts.substr(i + header, length - header));
+    i += length;
+  }
+  return frames;
 }
 
 std::vector<RmPacket> FramesToPackets(uint16_t stream, const std::string& audio, size_t frameSize, int groupFrames,

@@ -65,15 +65,39 @@ struct RaHeader {
   std::string author;
   std::string copyright;
   std::string trailer = std::string(1, '\0');
+  // Version 5 only: the codec-specific data and, to break a file, another
+  // length stored for them.
+  std::string codecData;
+  std::optional<uint32_t> codecDataLength;
 };
+
+// A version-5 header (version, ".ra5", second version 5): the interleaver and
+// codec codes go out as four bytes each, then four flag bytes and the codec
+// data; a .ra file has the title, author, copyright and (in trailer, one zero
+// byte by default: empty) the comment after them.
+RaHeader Version5Header();
+
+// A version-3 .ra file (RealAudio 1.0): 14.4 frames, four texts and the
+// optional "lpcJ" code; header and data sizes default to the real ones.
+struct RaVersion3 {
+  std::string title;
+  std::string author;
+  std::string copyright;
+  std::string comment;
+  bool withCode = true;
+  std::optional<uint16_t> headerSize;
+  std::optional<uint32_t> dataSize;
+};
+std::string RaVersion3File(const RaVersion3& header, const std::string& audio);
 
 // A whole .ra file: signature, header, then `audio`.
 std::string RaFile(const RaHeader& header, const std::string& audio);
 // The file-mode header alone, from the signature up to the end of the trailer,
 // given the audio size (for the default audioBytes).
 std::string RaFileHeader(const RaHeader& header, size_t audioSize);
-// The embedded form for an MDPR: ".ra" 0xFD, the header up to the codec name,
-// then `after` (codec-specific bytes some readers expect).
+// The embedded form for an MDPR: ".ra" 0xFD, the header up to the codec name
+// (version 5: up to the codec data), then `after` (codec-specific bytes some
+// readers expect after a version-4 header).
 std::string EmbeddedRaHeader(const RaHeader& header, const std::string& after = "");
 
 struct RmPacket {
@@ -116,6 +140,20 @@ class RmFile {
  private:
   std::string data_;
 };
+
+// The stored form of one genr group: `packets` (rows × perFrame coded
+// packets of equal size, in playing order) as rows stored frames: place x of
+// stored frame y holds packet rows × x + y / 2 (y even) or
+// rows × x + (rows + 1) / 2 + y / 2 (y odd).
+std::string GenrGroup(const std::vector<std::string>& packets, size_t rows, size_t perFrame);
+
+// One block of frames of varying size ("vbrs"/"vbrf"): the size table's
+// length in bits, the 16-bit sizes, the frames.
+std::string VariableFrameBlock(const std::vector<std::string>& frames);
+
+// The AAC frames of an ADTS stream without their ADTS headers; the stream
+// ends at the first frame that is not whole.
+std::vector<std::string> AdtsFramePayloads(const std::string& adts);
 
 // Writes `bytes` to a new file `name` in a fresh scratch folder; returns its path.
 std::string WriteFixture(const std::string& name, const std::string& bytes);

@@ -381,6 +381,46 @@ TEST_F(ConverterDlgTest, LoadShowsTheFileAndEnablesItsCommands) {
   });
 }
 
+// RealAudio 1.0 and version-5 files show with their texts (UTF-8 ones as
+// UTF-8), and their option lists follow the same rules.
+TEST_F(ConverterDlgTest, LoadShowsVersion3AndVersion5Files) {
+  test::RaVersion3 v3;
+  v3.title = "Old news";
+  v3.author = "M\xFCller";
+  v3.copyright = "\xA9 1995";
+  const std::string v3Path = test::WriteFixture("v3.ra", test::RaVersion3File(v3, std::string(200, '\0')));
+  test::RaHeader v5 = test::Version5Header();
+  v5.codecName = "cook";
+  v5.interleaverId = "genr";
+  v5.interleaveFactor = 16;
+  v5.frameSize = 465;
+  v5.extra44 = 93u << 16;
+  v5.sampleRate = 44100;
+  v5.channels = 2;
+  v5.codecData = std::string("\x01\x00\x00\x03\x08\x00\x00\x20\x00\x00\x00\x00\x00\x02\x00\x04", 16);
+  v5.title = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";
+  v5.author = "Someone";
+  const std::string v5Path = test::WriteFixture("v5.ra", test::RaFile(v5, ""));
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    LoadThroughFileDialog(dialog, v3Path);
+    EXPECT_EQ(Text(dialog, kIdcCodec), "lpcJ");
+    EXPECT_EQ(Text(dialog, kIdcTitle), "Old news");
+    EXPECT_EQ(Text(dialog, kIdcAuthor), "Müller");
+    EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1995");
+    EXPECT_EQ(Text(dialog, kIdcInfo), " 8000 bps, 8000 Hz, 16 bits/sample,  Mono ");
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 3);
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->currentIndex(), 2);
+
+    LoadThroughFileDialog(dialog, v5Path);
+    EXPECT_EQ(Text(dialog, kIdcCodec), "cook");
+    EXPECT_EQ(Text(dialog, kIdcTitle), "Grüße aus Köln");
+    EXPECT_EQ(Text(dialog, kIdcAuthor), "Someone");
+    EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 1);  // already 44100 Hz stereo 16 bits
+    EXPECT_TRUE(Enabled(dialog, kIdcConvert));
+  });
+}
+
 TEST_F(ConverterDlgTest, CancelledOrFailedLoadKeepsWhatWasShown) {
   const std::string good = StereoSourceFile();
   const std::string bad = test::WriteFixture("bad.ra", "RIFF and nothing of RealAudio");

@@ -182,7 +182,7 @@ TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
     const char* text;
   } const cases[] = {
       {"missing codec module", "nosuch", "capture", kIdcConvert,
-       "Does not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
+       "nosuch: no codec module for this codec\nDoes not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
       {"no such device", "test", "nosuchdevice", kIdcPlayStop, "Error opening output device"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,28 @@
+#pragma once
+// The codec modules installed: what `tonvert-cli codecs` lists, and whether a
+// stream's codec has one.
+
+#include <string>
+#include <vector>
+
+namespace tonvert {
+
+struct CodecModuleEntry {
+  std::string codec;       // the codec name the module decodes (from ra32<codec>.so)
+  std::string path;        // where it was found
+  bool complete = false;   // it loads and has the three required entry points
+  bool takesCodecData = false;  // it exports the optional SetCodecData
+};
+
+// The ra32<codec>.so files of the codec folder, by codec name.
+std::vector<CodecModuleEntry> FindCodecModules();
+
+// True when the module for this codec loads and has its required entry
+// points (the codec folder first, then the platform's library search).
+bool CodecModuleAvailable(const char* codecName);
+
+// CodecModuleAvailable, and when it is false 106 with the codec named
+// (NoteMissingModule).
+bool RequireCodecModule(const char* codecName);
+
+}  // namespace tonvert

@@ -1,0 +1,48 @@
+#pragma once
+// The "vbrs"/"vbrf" layout of AAC streams: frames of varying size, carried in
+// blocks. A block begins with the length in bits of its size table (16 bits a
+// frame, at most 15 frames), the table's 16-bit frame sizes, then the frames
+// one after the other. In a .rm file every packet is one block; in a .ra file
+// the blocks follow each other.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/front_end.h"
+#include "core/source_damage.h"
+#include "core/stream_info.h"
+
+namespace platform {
+struct File;
+}
+
+namespace tonvert {
+
+struct BoundCodec;
+
+// The frames of the block at the start of `bytes`: their sizes, and the
+// bytes the block takes (table and frames). False when no whole block begins
+// there: a zero-frame table, or one whose table or frames run past `size`.
+struct VariableFrameBlock {
+  uint32_t frameCount = 0;
+  uint16_t frameSizes[15] = {};
+  size_t tableBytes = 0;
+  size_t blockBytes = 0;
+};
+bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBlock& block);
+
+// Has the module decode each frame of one block; frames past a damaged table
+// are not decoded. Returns what RouteBlock handed on.
+uint32_t DecodeVariableFrames(platform::File* output, const BoundCodec& codec, const uint8_t* bytes, size_t size,
+                              std::vector<uint8_t>& pcm, const StreamInfo& info);
+
+// The .ra form: block after block from the first data byte, audioBytes in
+// all; the data end at a block that is not whole. Returns the PCM bytes
+// delivered (a pad byte not counted); raises 0 on a stop request.
+// `damage` counts the bytes of the blocks decoded, and whether the data
+// ended before audioBytes.
+uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* output, StreamInfo& info,
+                                       const BoundCodec& codec, ProgressControl* progress, SourceDamage& damage);
+
+}  // namespace tonvert

@@ -1,0 +1,21 @@
+#pragma once
+// The codecs the program knows by name: the code a stream names, what people
+// call it, and the year it came out.
+
+#include <string>
+
+namespace tonvert {
+
+struct CodecName {
+  const char* code;      // codecName as stored ("cook")
+  const char* readable;  // "RealAudio G2"
+  int year;
+};
+
+// The entry for `code`, or nullptr for a codec the table does not know.
+const CodecName* FindCodecName(const char* code);
+
+// "cook (RealAudio G2)"; the code alone for a codec the table does not know.
+std::string CodecWithReadableName(const char* code);
+
+}  // namespace tonvert
