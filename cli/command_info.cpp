@@ -38,7 +38,11 @@ std::string FullPath(const std::string& path) {
 int ReportFailure(const std::string& path) {
   const ErrorCode code = State().lastError;
   if (code == kErrOpenFile) {
-    const JobResult result{JobOutcome::Failed, code, FailedSide::Source, platform::LastSystemError()};
+    JobResult result;
+    result.outcome = JobOutcome::Failed;
+    result.code = code;
+    result.side = FailedSide::Source;
+    result.systemError = platform::LastSystemError();
     std::fprintf(stderr, "%s\n", FailureMessage(result, JobEnds{path, "", ""}).c_str());
   } else {
     std::fprintf(stderr, "%s\n", ErrorMessage(code).c_str());

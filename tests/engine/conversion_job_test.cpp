@@ -74,7 +74,9 @@ class ConversionJobTest : public ::testing::Test {
     const std::vector<std::string> expected =
         previous.empty() ? std::vector<std::string>{} : std::vector<std::string>{"out.wav"};
     EXPECT_EQ(test::FolderEntries(folder), expected);
-    if (!previous.empty()) EXPECT_EQ(FileOf(output), previous);
+    if (!previous.empty()) {
+      EXPECT_EQ(FileOf(output), previous);
+    }
   }
   // Everything the job opened is closed again, and the module it bound is gone.
   void ExpectNothingLeftOpen() {
@@ -202,7 +204,9 @@ TEST_F(ConversionJobTest, StoppedWavOpensInPythonWave) {
     ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, c.mode, stopping));
     ASSERT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
     const uint64_t kept = State().jobResult.dataBytes;
-    if (c.keptBytes != 0) EXPECT_EQ(kept, c.keptBytes);
+    if (c.keptBytes != 0) {
+      EXPECT_EQ(kept, c.keptBytes);
+    }
     const std::string wav = FileOf(output);
     const uint32_t frameBytes = test::Le16At(wav, 32);
     ASSERT_GT(kept, 0u);

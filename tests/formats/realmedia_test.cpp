@@ -37,7 +37,12 @@ RaHeader Audio(const char* codec, uint16_t rate = 8000) {
 
 std::vector<RmPacket> Packets(uint16_t stream, int count, size_t payload) {
   std::vector<RmPacket> packets;
-  for (int i = 0; i < count; ++i) packets.push_back(RmPacket{stream, std::string(payload, 'p')});
+  for (int i = 0; i < count; ++i) {
+    RmPacket packet;
+    packet.stream = stream;
+    packet.payload = std::string(payload, 'p');
+    packets.push_back(packet);
+  }
   return packets;
 }
 

@@ -179,7 +179,9 @@ TEST(PlatformFile, ReplacementTakesThePlaceOfTheDestinationOnlyAtCommit) {
   const std::vector<std::string> during = FolderEntries(dir);
   ASSERT_EQ(during.size(), 3u);
   for (const std::string& name : during) {
-    if (name != "song.wav") EXPECT_EQ(name.rfind(".song.wav.", 0), 0u) << name;
+    if (name != "song.wav") {
+      EXPECT_EQ(name.rfind(".song.wav.", 0), 0u) << name;
+    }
   }
   EXPECT_EQ(ReadWholeFile(path), "old take");
 
