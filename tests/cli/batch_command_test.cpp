@@ -29,14 +29,8 @@ CommandRun RunCli(const std::string& command, const std::string& arguments) {
 // A .ra file of 28.8 groups (any payload decodes), for the real codec module;
 // with announcedGroups above groups, a file cut short.
 std::string TwentyEight(int groups, uint32_t seed, int announcedGroups = 0) {
-  test::RaHeader h;
+  test::RaHeader h = test::TwentyEightStreamHeader();
   if (announcedGroups > 0) h.audioBytes = static_cast<uint32_t>(announcedGroups) * 12 * 228;
-  h.codecName = "28_8";
-  h.interleaverId = "Int4";
-  h.interleaveFactor = 12;
-  h.frameSize = 228;
-  h.codedFrameSize = 38;
-  h.flavor = 2;
   return test::RaFile(h, test::RandomBytes(static_cast<size_t>(groups) * 12 * 228, seed));
 }
 

@@ -134,13 +134,7 @@ TEST(CliHostileSource, AChunkChainWrappingAt4GiBEndsWithAnError) {
 // 8000 packets in groups of 12, all empty but the first group: the output
 // is that group's, in every form, and no more.
 TEST(CliHostileSource, EmptyPacketsGiveNoMoreAudioThanTheyCarry) {
-  test::RaHeader h;
-  h.codecName = "28_8";
-  h.interleaverId = "Int4";
-  h.interleaveFactor = 12;
-  h.frameSize = 228;
-  h.codedFrameSize = 38;
-  h.flavor = 2;
+  const test::RaHeader h = test::TwentyEightStreamHeader();
   const std::vector<test::RmPacket> group = test::FramesToPackets(0, test::RandomBytes(12 * 228, 5), 228, 12, 1440);
   std::vector<test::RmPacket> packets = group;
   for (int i = 12; i < 8000; ++i) {

@@ -132,13 +132,8 @@ TEST(PeerDecoding, LpcJ) {
 }
 
 TEST(PeerDecoding, TwentyEight) {
-  RaHeader h;
-  h.codecName = "28_8";
+  RaHeader h = test::TwentyEightStreamHeader();
   h.interleaverId = "Int0";
-  h.flavor = 2;
-  h.codedFrameSize = 38;
-  h.interleaveFactor = 12;
-  h.frameSize = 228;
   const std::string audio = RandomBytes(228 * 12 * 3, 28);
   const std::string peer = PeerPcm(RmFixture("random.rm", h, audio));
   ModuleHandle m("28_8");

@@ -95,6 +95,17 @@ RaHeader Version5Header() {
   return h;
 }
 
+RaHeader TwentyEightStreamHeader() {
+  RaHeader h;
+  h.codecName = "28_8";
+  h.interleaverId = "Int4";
+  h.interleaveFactor = 12;
+  h.frameSize = 228;
+  h.codedFrameSize = 38;
+  h.flavor = 2;
+  return h;
+}
+
 std::string RaVersion3File(const RaVersion3& h, const std::string& audio) {
   Bytes texts;
   texts.Text8(h.title).Text8(h.author).Text8(h.copyright).Text8(h.comment);

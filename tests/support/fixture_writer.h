@@ -77,6 +77,10 @@ struct RaHeader {
 // byte by default: empty) the comment after them.
 RaHeader Version5Header();
 
+// A 28.8 stream as files carry it: flavor 2, 38-byte coded frames, groups of
+// 12 frames of 228 bytes interleaved by "Int4".
+RaHeader TwentyEightStreamHeader();
+
 // A version-3 .ra file (RealAudio 1.0): 14.4 frames, four texts and the
 // optional "lpcJ" code; header and data sizes default to the real ones.
 struct RaVersion3 {
