@@ -58,5 +58,5 @@ echo "bench/convert.sh: $minutes minutes of $codec as .$format ($(stat -c %s "$s
 print_times "${cases[@]}"
 wall_ratio=$(ratio "$(median <"$work/times.ours")" "$(median <"$work/times.peer")")
 cpu_ratio=$(ratio "$(median <"$work/cpu.ours")" "$(median <"$work/cpu.peer")")
-verdict=$(awk -v r="$wall_ratio" 'BEGIN { print (r <= 1.0) ? "met" : "missed" }')
+verdict=$(verdict "$wall_ratio" 1.0)
 echo "  ours / peer: wall $wall_ratio, cpu $cpu_ratio (goal: wall at most 1.0, $verdict)"
