@@ -3,7 +3,6 @@
 // Ctrl-C in the middle that leaves no process and no stray file behind.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,13 +38,6 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The WAV file `convert` writes for a source.
@@ -183,7 +175,7 @@ TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind)
   // file of its own beside the destination until it ends), before the last
   // can be.
   auto firstUnderWay = [&] {
-    for (const std::string& name : Names(in)) {
+    for (const std::string& name : test::FolderEntries(in)) {
       if (name.rfind(".long0.wav.", 0) == 0 || name == "long0.wav") return true;
     }
     return false;
@@ -213,13 +205,13 @@ TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind)
 
   EXPECT_EQ(ProcessesNaming(in), 0);
   // Only the sources and the WAV files of the files that ran.
-  for (const std::string& name : Names(in)) {
+  for (const std::string& name : test::FolderEntries(in)) {
     const bool source = name.size() > 3 && name.compare(name.size() - 3, 3, ".ra") == 0;
     const bool wav = name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
     EXPECT_TRUE(source || wav) << name;
   }
   int wavs = 0;
-  for (const std::string& name : Names(in)) wavs += name.find(".wav") != std::string::npos ? 1 : 0;
+  for (const std::string& name : test::FolderEntries(in)) wavs += name.find(".wav") != std::string::npos ? 1 : 0;
   EXPECT_LT(wavs, kFiles);  // no file started after the Ctrl-C
 }
 
