@@ -25,14 +25,10 @@ struct Block {
   uint32_t count = 0;
 };
 
-struct RoutingQueue {
-  platform::Thread* thread = nullptr;
+// What one job's run of the queue starts from: a fresh record at each start.
+struct QueueRun {
   platform::File* output = nullptr;
   StreamInfo info{};  // the routing thread's own copy
-
-  std::mutex lock;
-  std::condition_variable changed;
-  Block slot[kQueueSlots];
   int first = 0;  // the oldest queued block
   int queued = 0;
   size_t queuedBytes = 0;
@@ -48,6 +44,14 @@ struct RoutingQueue {
 
   bool Full() const { return queued == kQueueSlots || (queued > 0 && queuedBytes >= kQueueBytes); }
   bool HalfFull() const { return queued >= kQueueSlots / 2 || queuedBytes >= kQueueBytes / 2; }
+};
+
+// The lock, the wake-up and the slots outlive the runs.
+struct RoutingQueue : QueueRun {
+  platform::Thread* thread = nullptr;
+  std::mutex lock;
+  std::condition_variable changed;
+  Block slot[kQueueSlots];
 };
 
 RoutingQueue& Queue() {
@@ -108,16 +112,10 @@ bool StartRoutingThread(platform::File* output, const StreamInfo& info) {
   if (queue.thread != nullptr) return true;
   const ConversionState& state = State();
   if (!WritesFile(state.outputSink) || state.outputMode != OutputMode::ResampleForCD) return false;
-  queue.output = output;
-  queue.info = info;
-  queue.first = 0;
-  queue.queued = 0;
-  queue.queuedBytes = 0;
-  queue.noMoreBlocks = false;
-  queue.routerWaits = queue.decoderWaits = false;
-  queue.failed = false;
-  queue.failure = kNoError;
-  queue.handedOn = 0;
+  QueueRun run;
+  run.output = output;
+  run.info = info;
+  static_cast<QueueRun&>(queue) = run;
   queue.thread = platform::ThreadStartJoinable(Route, nullptr);
   return queue.thread != nullptr;
 }

@@ -89,11 +89,10 @@ bool CConverterDlg::StartFromDialog(OutputSink sink, const QString* plannedOutpu
   PushEqualizerSettings();
   State().ownerWindow = &m_owner;
 
-  const int chosen = m_cboOptions->currentIndex();
   OutputMode mode = OutputMode::UseOriginal;
-  if (chosen == m_nMakeStereoIndex) {
+  if (selected == m_nMakeStereoIndex) {
     mode = OutputMode::MakeStereo;
-  } else if (chosen == m_nResampleIndex) {
+  } else if (selected == m_nResampleIndex) {
     mode = OutputMode::ResampleForCD;
   }
   SetOutputMode(mode);
