@@ -78,6 +78,14 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
+// The INFO list after the PCM, then the sizes. A device or a pipe takes the
+// WAV as a stream: its sizes stay at their placeholders, as there is nothing
+// to seek back to.
+void EndWav(platform::File* output, const Job& job, uint32_t dataBytes) {
+  const uint32_t listSizeOffset = WriteInfoList(output, job.info);
+  if (platform::FileIsRegular(output)) PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+}
+
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   ConversionState& state = State();
@@ -108,13 +116,7 @@ void ConvertStream(Job& job) {
   MeasureConverted(job.damage, dataBytes, job.format);
 
   job.dataBytes = dataBytes;
-  if (writesFile) {
-    const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
-    // A device or a pipe takes the WAV as a stream: its sizes stay at their
-    // placeholders, as there is nothing to seek back to.
-    if (platform::FileIsRegular(state.outputFile))
-      PatchWavSizes(state.outputFile, job.dataSizeOffset, listSizeOffset, dataBytes);
-  }
+  if (writesFile) EndWav(state.outputFile, job, dataBytes);
 }
 
 // A stopped conversion keeps what it wrote as a WAV file of its own: the PCM
@@ -129,8 +131,7 @@ void FinishStoppedOutput(Job& job) {
     const uint8_t pad = 0;
     WriteOutput(output, &pad, 1);
   }
-  const uint32_t listSizeOffset = WriteInfoList(output, job.info);
-  PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+  EndWav(output, job, dataBytes);
   job.dataBytes = dataBytes;
   MeasureConverted(job.damage, dataBytes, job.format);
 }
