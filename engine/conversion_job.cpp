@@ -223,9 +223,11 @@ void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = Failed
 }
 
 // A refused start: the reason of the open or create that failed just now on
-// this thread goes with it.
+// this thread goes with it, taken before a file opened already is closed.
 bool RefuseStart(ErrorCode code, FailedSide side) {
-  StoreJobResult(JobOutcome::Failed, code, side, platform::LastSystemError());
+  const int reason = platform::LastSystemError();
+  CloseFile(State().sourceFile);
+  StoreJobResult(JobOutcome::Failed, code, side, reason);
   return false;
 }
 
@@ -272,12 +274,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
   if (writesFile) {
     state.outputFile = platform::FileCreateReplacing(destinationPath);
-    if (state.outputFile == nullptr) {
-      const int reason = platform::LastSystemError();
-      CloseFile(state.sourceFile);
-      StoreJobResult(JobOutcome::Failed, kErrOpenFile, FailedSide::Destination, reason);
-      return false;
-    }
+    if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination);
   }
   state.busy.store(true, std::memory_order_relaxed);
   state.stopRequested = false;
