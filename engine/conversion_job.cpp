@@ -295,6 +295,8 @@ void RunConversion() {
 
   ErrorCode code = kNoError;
   bool failed = CatchFailure([&job] { ConvertStream(job); }, code);
+  // A converted stream still fails where a sink fails to close.
+  if (!failed) failed = (code = CloseSinks()) != kNoError;
   // Raised 0: a stop request, or a failure whose code the failing step stored.
   if (failed && code == kNoError && State().stopRequested) {
     code = EndStoppedJob(job);
@@ -305,10 +307,6 @@ void RunConversion() {
     }
   } else if (failed) {
     const int reason = platform::LastSystemError();  // before closing can touch it
-    EndFailedJob(job);
-    StoreFailure(code, reason, job);
-  } else if ((code = CloseSinks()) != kNoError) {
-    const int reason = platform::LastSystemError();
     EndFailedJob(job);
     StoreFailure(code, reason, job);
   } else {
