@@ -1,6 +1,6 @@
 #pragma once
-// The codecs the program knows by name: the code a stream names, what people
-// call it, and the year it came out.
+// The codecs the program knows by name: the code a stream names and what
+// people call it.
 
 #include <string>
 
@@ -9,7 +9,6 @@ namespace tonvert {
 struct CodecName {
   const char* code;      // codecName as stored ("cook")
   const char* readable;  // "RealAudio G2"
-  int year;
 };
 
 // The entry for `code`, or nullptr for a codec the table does not know.

@@ -78,6 +78,14 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
+// The INFO list after the PCM, then the sizes. A device or a pipe takes the
+// WAV as a stream: its sizes stay at their placeholders, as there is nothing
+// to seek back to.
+void EndWav(platform::File* output, const Job& job, uint32_t dataBytes) {
+  const uint32_t listSizeOffset = WriteInfoList(output, job.info);
+  if (platform::FileIsRegular(output)) PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+}
+
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   ConversionState& state = State();
@@ -108,13 +116,7 @@ void ConvertStream(Job& job) {
   MeasureConverted(job.damage, dataBytes, job.format);
 
   job.dataBytes = dataBytes;
-  if (writesFile) {
-    const uint32_t listSizeOffset = WriteInfoList(state.outputFile, job.info);
-    // A device or a pipe takes the WAV as a stream: its sizes stay at their
-    // placeholders, as there is nothing to seek back to.
-    if (platform::FileIsRegular(state.outputFile))
-      PatchWavSizes(state.outputFile, job.dataSizeOffset, listSizeOffset, dataBytes);
-  }
+  if (writesFile) EndWav(state.outputFile, job, dataBytes);
 }
 
 // A stopped conversion keeps what it wrote as a WAV file of its own: the PCM
@@ -129,8 +131,7 @@ void FinishStoppedOutput(Job& job) {
     const uint8_t pad = 0;
     WriteOutput(output, &pad, 1);
   }
-  const uint32_t listSizeOffset = WriteInfoList(output, job.info);
-  PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+  EndWav(output, job, dataBytes);
   job.dataBytes = dataBytes;
   MeasureConverted(job.damage, dataBytes, job.format);
 }
@@ -222,9 +223,11 @@ void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = Failed
 }
 
 // A refused start: the reason of the open or create that failed just now on
-// this thread goes with it.
+// this thread goes with it, taken before a file opened already is closed.
 bool RefuseStart(ErrorCode code, FailedSide side) {
-  StoreJobResult(JobOutcome::Failed, code, side, platform::LastSystemError());
+  const int reason = platform::LastSystemError();
+  CloseFile(State().sourceFile);
+  StoreJobResult(JobOutcome::Failed, code, side, reason);
   return false;
 }
 
@@ -271,12 +274,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
   if (writesFile) {
     state.outputFile = platform::FileCreateReplacing(destinationPath);
-    if (state.outputFile == nullptr) {
-      const int reason = platform::LastSystemError();
-      CloseFile(state.sourceFile);
-      StoreJobResult(JobOutcome::Failed, kErrOpenFile, FailedSide::Destination, reason);
-      return false;
-    }
+    if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination);
   }
   state.busy.store(true, std::memory_order_relaxed);
   state.stopRequested = false;
@@ -297,6 +295,8 @@ void RunConversion() {
 
   ErrorCode code = kNoError;
   bool failed = CatchFailure([&job] { ConvertStream(job); }, code);
+  // A converted stream still fails where a sink fails to close.
+  if (!failed) failed = (code = CloseSinks()) != kNoError;
   // Raised 0: a stop request, or a failure whose code the failing step stored.
   if (failed && code == kNoError && State().stopRequested) {
     code = EndStoppedJob(job);
@@ -307,10 +307,6 @@ void RunConversion() {
     }
   } else if (failed) {
     const int reason = platform::LastSystemError();  // before closing can touch it
-    EndFailedJob(job);
-    StoreFailure(code, reason, job);
-  } else if ((code = CloseSinks()) != kNoError) {
-    const int reason = platform::LastSystemError();
     EndFailedJob(job);
     StoreFailure(code, reason, job);
   } else {

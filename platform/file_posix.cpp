@@ -44,6 +44,7 @@ namespace {
 
 std::atomic<int> g_openFiles{0};
 
+// Null, with the descriptor closed and ENOMEM kept, when memory runs out.
 File* Wrap(int fd, bool reading) {
   File* file = new (std::nothrow) File;
   if (file != nullptr) {
@@ -59,6 +60,7 @@ File* Wrap(int fd, bool reading) {
   }
   if (file == nullptr) {
     ::close(fd);
+    RecordSystemError(ENOMEM);
     return nullptr;
   }
   ++g_openFiles;
@@ -208,31 +210,25 @@ File* FileOpenRead(const char* path) {
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return RefuseOpen(fd, errno);
   // Readers share the file; a program that holds it exclusively keeps it.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) return RefuseOpen(fd, EWOULDBLOCK);
-  File* file = Wrap(fd, true);
-  if (file == nullptr) RecordSystemError(ENOMEM);
-  return file;
+  return Wrap(fd, true);
 }
 
 File* FileCreate(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return RefuseOpen(fd, errno);
-  File* file = Wrap(fd, false);
-  if (file == nullptr) RecordSystemError(ENOMEM);
-  return file;
+  return Wrap(fd, false);
 }
 
 File* FileCreateReplacing(const char* path) {
   struct stat st;
-  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool exists = ::stat(path, &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) return RefuseOpen(-1, EISDIR);
     // A device or a pipe has nothing to keep: written as it is.
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0) return RefuseOpen(fd, errno);
-    File* file = Wrap(fd, false);
-    if (file == nullptr) RecordSystemError(ENOMEM);
-    return file;
+    return Wrap(fd, false);
   }
-  const bool exists = ::stat(path, &st) == 0;
   std::string destination = path;
   if (exists) {
     // Through a symbolic link the file it points to is replaced, as a plain
@@ -247,7 +243,7 @@ File* FileCreateReplacing(const char* path) {
   File* file = Wrap(fd, false);
   if (file == nullptr) {
     ::unlink(temporaryPath.c_str());
-    return RefuseOpen(-1, ENOMEM);
+    return nullptr;
   }
   file->temporaryPath = std::move(temporaryPath);
   file->destinationPath = std::move(destination);
