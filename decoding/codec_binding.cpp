@@ -12,6 +12,8 @@ namespace tonvert {
 namespace {
 
 constexpr int kMaxCodecNameLength = 32;
+constexpr char kModulePrefix[] = "ra32";
+constexpr char kModuleSuffix[] = ".so";
 
 // The program's own codec folder, beside the executable. Empty when the
 // executable cannot be located: a relative folder would depend on the
@@ -119,7 +121,19 @@ uint32_t CodedPacketSize(const StreamInfo& info) {
   return info.frameSize;
 }
 
-std::string CodecModuleFileName(const char* codecName) { return std::string("ra32") + codecName + ".so"; }
+std::string CodecModuleFileName(const char* codecName) {
+  return std::string(kModulePrefix) + codecName + kModuleSuffix;
+}
+
+std::string CodecOfModuleFileName(const std::string& fileName) {
+  const size_t prefix = sizeof kModulePrefix - 1, suffix = sizeof kModuleSuffix - 1;
+  if (fileName.size() <= prefix + suffix || fileName.compare(0, prefix, kModulePrefix) != 0 ||
+      fileName.compare(fileName.size() - suffix, suffix, kModuleSuffix) != 0) {
+    return std::string();
+  }
+  const std::string codec = fileName.substr(prefix, fileName.size() - prefix - suffix);
+  return IsValidCodecName(codec.c_str()) ? codec : std::string();
+}
 
 const std::string& CodecModuleFolder() { return CodecFolder(); }
 

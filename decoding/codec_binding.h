@@ -68,6 +68,9 @@ uint32_t CodedPacketSize(const StreamInfo& info);
 
 // The module file name of a codec ("ra32cook.so").
 std::string CodecModuleFileName(const char* codecName);
+// The codec a module file name is for ("cook" for "ra32cook.so"); empty when
+// the name is not that of a module of a valid codec name.
+std::string CodecOfModuleFileName(const std::string& fileName);
 // The folder modules are loaded from; empty when the executable cannot be located.
 const std::string& CodecModuleFolder();
 
