@@ -57,6 +57,15 @@ bool IsValidCodecName(const char* name) {
   return length > 0;
 }
 
+bool FindEntryPoints(platform::Library* module, CodecEntryPoints& entry) {
+  entry.initDecoder = reinterpret_cast<InitDecoderFn>(platform::LibrarySymbol(module, "InitDecoder"));
+  entry.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(module, "FreeDecoder"));
+  entry.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(module, "Decode"));
+  entry.setFlavor = reinterpret_cast<SetFlavorFn>(platform::LibrarySymbol(module, "SetFlavor"));
+  entry.setCodecData = reinterpret_cast<SetCodecDataFn>(platform::LibrarySymbol(module, "SetCodecData"));
+  return entry.initDecoder != nullptr && entry.freeDecoder != nullptr && entry.decode != nullptr;
+}
+
 bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
   State().missingCodec.clear();
   codec.module = LoadCodecModule(info.codecName);
@@ -67,14 +76,7 @@ bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
   }
 
   CodecEntryPoints& entry = codec.entryPoints;
-  entry.initDecoder = reinterpret_cast<InitDecoderFn>(platform::LibrarySymbol(codec.module, "InitDecoder"));
-  entry.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(codec.module, "FreeDecoder"));
-  entry.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(codec.module, "Decode"));
-  entry.setFlavor = reinterpret_cast<SetFlavorFn>(platform::LibrarySymbol(codec.module, "SetFlavor"));
-  entry.setCodecData = reinterpret_cast<SetCodecDataFn>(platform::LibrarySymbol(codec.module, "SetCodecData"));
-  if (entry.initDecoder == nullptr || entry.freeDecoder == nullptr || entry.decode == nullptr) {
-    return FailBinding(codec, kErrNoCodec);
-  }
+  if (!FindEntryPoints(codec.module, entry)) return FailBinding(codec, kErrNoCodec);
 
   codec.format.sampleRate = info.sampleRate;
   codec.format.bitsPerSample = info.bitsPerSample;

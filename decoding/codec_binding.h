@@ -35,6 +35,10 @@ struct BoundCodec {
   BoundCodec& operator=(const BoundCodec&) = delete;
 };
 
+// Looks the entry points up in a loaded module; true when the three
+// required ones (InitDecoder, FreeDecoder, Decode) are there.
+bool FindEntryPoints(platform::Library* module, CodecEntryPoints& entryPoints);
+
 // 1 to 32 letters, digits and '_': the only names that reach the loader.
 bool IsValidCodecName(const char* name);
 

@@ -11,10 +11,9 @@ namespace {
 
 void Inspect(platform::Library* module, CodecModuleEntry& entry) {
   if (module == nullptr) return;
-  entry.complete = platform::LibrarySymbol(module, "InitDecoder") != nullptr &&
-                   platform::LibrarySymbol(module, "FreeDecoder") != nullptr &&
-                   platform::LibrarySymbol(module, "Decode") != nullptr;
-  entry.takesCodecData = platform::LibrarySymbol(module, "SetCodecData") != nullptr;
+  CodecEntryPoints entryPoints{};
+  entry.complete = FindEntryPoints(module, entryPoints);
+  entry.takesCodecData = entryPoints.setCodecData != nullptr;
   platform::LibraryRelease(module);
 }
 
