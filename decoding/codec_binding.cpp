@@ -12,6 +12,8 @@ namespace tonvert {
 namespace {
 
 constexpr int kMaxCodecNameLength = 32;
+constexpr char kModulePrefix[] = "ra32";
+constexpr char kModuleSuffix[] = ".so";
 
 // The program's own codec folder, beside the executable. Empty when the
 // executable cannot be located: a relative folder would depend on the
@@ -55,6 +57,15 @@ bool IsValidCodecName(const char* name) {
   return length > 0;
 }
 
+bool FindEntryPoints(platform::Library* module, CodecEntryPoints& entry) {
+  entry.initDecoder = reinterpret_cast<InitDecoderFn>(platform::LibrarySymbol(module, "InitDecoder"));
+  entry.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(module, "FreeDecoder"));
+  entry.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(module, "Decode"));
+  entry.setFlavor = reinterpret_cast<SetFlavorFn>(platform::LibrarySymbol(module, "SetFlavor"));
+  entry.setCodecData = reinterpret_cast<SetCodecDataFn>(platform::LibrarySymbol(module, "SetCodecData"));
+  return entry.initDecoder != nullptr && entry.freeDecoder != nullptr && entry.decode != nullptr;
+}
+
 bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
   State().missingCodec.clear();
   codec.module = LoadCodecModule(info.codecName);
@@ -65,14 +76,7 @@ bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
   }
 
   CodecEntryPoints& entry = codec.entryPoints;
-  entry.initDecoder = reinterpret_cast<InitDecoderFn>(platform::LibrarySymbol(codec.module, "InitDecoder"));
-  entry.freeDecoder = reinterpret_cast<FreeDecoderFn>(platform::LibrarySymbol(codec.module, "FreeDecoder"));
-  entry.decode = reinterpret_cast<DecodeFn>(platform::LibrarySymbol(codec.module, "Decode"));
-  entry.setFlavor = reinterpret_cast<SetFlavorFn>(platform::LibrarySymbol(codec.module, "SetFlavor"));
-  entry.setCodecData = reinterpret_cast<SetCodecDataFn>(platform::LibrarySymbol(codec.module, "SetCodecData"));
-  if (entry.initDecoder == nullptr || entry.freeDecoder == nullptr || entry.decode == nullptr) {
-    return FailBinding(codec, kErrNoCodec);
-  }
+  if (!FindEntryPoints(codec.module, entry)) return FailBinding(codec, kErrNoCodec);
 
   codec.format.sampleRate = info.sampleRate;
   codec.format.bitsPerSample = info.bitsPerSample;
@@ -119,7 +123,19 @@ uint32_t CodedPacketSize(const StreamInfo& info) {
   return info.frameSize;
 }
 
-std::string CodecModuleFileName(const char* codecName) { return std::string("ra32") + codecName + ".so"; }
+std::string CodecModuleFileName(const char* codecName) {
+  return std::string(kModulePrefix) + codecName + kModuleSuffix;
+}
+
+std::string CodecOfModuleFileName(const std::string& fileName) {
+  const size_t prefix = sizeof kModulePrefix - 1, suffix = sizeof kModuleSuffix - 1;
+  if (fileName.size() <= prefix + suffix || fileName.compare(0, prefix, kModulePrefix) != 0 ||
+      fileName.compare(fileName.size() - suffix, suffix, kModuleSuffix) != 0) {
+    return std::string();
+  }
+  const std::string codec = fileName.substr(prefix, fileName.size() - prefix - suffix);
+  return IsValidCodecName(codec.c_str()) ? codec : std::string();
+}
 
 const std::string& CodecModuleFolder() { return CodecFolder(); }
 

@@ -35,6 +35,10 @@ struct BoundCodec {
   BoundCodec& operator=(const BoundCodec&) = delete;
 };
 
+// Looks the entry points up in a loaded module; true when the three
+// required ones (InitDecoder, FreeDecoder, Decode) are there.
+bool FindEntryPoints(platform::Library* module, CodecEntryPoints& entryPoints);
+
 // 1 to 32 letters, digits and '_': the only names that reach the loader.
 bool IsValidCodecName(const char* name);
 
@@ -68,6 +72,9 @@ uint32_t CodedPacketSize(const StreamInfo& info);
 
 // The module file name of a codec ("ra32cook.so").
 std::string CodecModuleFileName(const char* codecName);
+// The codec a module file name is for ("cook" for "ra32cook.so"); empty when
+// the name is not that of a module of a valid codec name.
+std::string CodecOfModuleFileName(const std::string& fileName);
 // The folder modules are loaded from; empty when the executable cannot be located.
 const std::string& CodecModuleFolder();
 

@@ -9,26 +9,11 @@
 namespace tonvert {
 namespace {
 
-constexpr char kPrefix[] = "ra32";
-constexpr char kSuffix[] = ".so";
-
-// The codec of a module file name, or empty when the name is not one.
-std::string CodecOfFileName(const std::string& name) {
-  const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kSuffix) != 0) {
-    return std::string();
-  }
-  const std::string codec = name.substr(prefix, name.size() - prefix - suffix);
-  return IsValidCodecName(codec.c_str()) ? codec : std::string();
-}
-
 void Inspect(platform::Library* module, CodecModuleEntry& entry) {
   if (module == nullptr) return;
-  entry.complete = platform::LibrarySymbol(module, "InitDecoder") != nullptr &&
-                   platform::LibrarySymbol(module, "FreeDecoder") != nullptr &&
-                   platform::LibrarySymbol(module, "Decode") != nullptr;
-  entry.takesCodecData = platform::LibrarySymbol(module, "SetCodecData") != nullptr;
+  CodecEntryPoints entryPoints{};
+  entry.complete = FindEntryPoints(module, entryPoints);
+  entry.takesCodecData = entryPoints.setCodecData != nullptr;
   platform::LibraryRelease(module);
 }
 
@@ -43,7 +28,7 @@ std::vector<CodecModuleEntry> FindCodecModules() {
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     CodecModuleEntry entry;
-    entry.codec = CodecOfFileName(name);
+    entry.codec = CodecOfModuleFileName(name);
     if (entry.codec.empty()) continue;
     entry.path = folder + name;
     Inspect(platform::LibraryLoad(entry.path.c_str()), entry);

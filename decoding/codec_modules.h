@@ -18,7 +18,7 @@ struct CodecModuleEntry {
 std::vector<CodecModuleEntry> FindCodecModules();
 
 // True when the module for this codec loads and has its required entry
-// points (the codec folder first, then the platform's library search).
+// points (it is looked for in the codec folder only).
 bool CodecModuleAvailable(const char* codecName);
 
 // CodecModuleAvailable, and when it is false 106 with the codec named

@@ -38,12 +38,13 @@ uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
   return frames;
 }
 
-// Decodes the first `frames` frames of one group, in playing order.
+// Decodes the first `frames` frames of one group, in playing order. `gather`
+// holds a genr group's packets in their order, kept from group to group.
 uint32_t DecodeRealAudioGroup(platform::File* output, const BoundCodec& codec, const uint8_t* group,
-                              std::vector<uint8_t>& pcm, const StreamInfo& info, uint16_t frames) {
+                              std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info,
+                              uint16_t frames) {
   uint32_t count = 0;
   if (UsesGenericInterleaver(info)) {
-    std::vector<uint8_t> gather;
     return frames == 0 ? 0 : DecodeGenericGroup(output, codec, group, gather, pcm, info);
   }
   if (!IsInterleaved(info)) {
@@ -78,13 +79,14 @@ uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamIn
   }
 
   std::vector<uint8_t> group = AllocateBuffer(groupBytes);
+  std::vector<uint8_t> gather;  // filled by the first genr group
   std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, codec, info.frameSize));
   uint32_t total = 0;
   for (uint32_t g = 0; g < groups; ++g) {
     SetProgress(progress, uint64_t{g} + 1, groups);
     const size_t read = ReadSource(input, group.data(), group.size());
     const uint16_t frames = CompleteFrames(info, read);
-    total += DecodeRealAudioGroup(output, codec, group.data(), pcm, info, frames);
+    total += DecodeRealAudioGroup(output, codec, group.data(), gather, pcm, info, frames);
     damage.audioBytesConverted += frames == info.interleaveFactor ? read : uint64_t{frames} * info.frameSize;
     StopIfRequested();
     // A file shorter than its header says ends with its last complete frame.

@@ -10,12 +10,16 @@ constexpr size_t kMaxFrames = 15;
 // The largest block: the table and fifteen frames of the largest size.
 constexpr size_t kMaxBlockBytes = 2 + 2 * kMaxFrames + kMaxFrames * 0xFFFF;
 
+// The frames a block's first two bytes announce: the table's length in bits,
+// 16 bits a frame.
+uint32_t FrameCount(const uint8_t* bytes) { return (BE16At(bytes) >> 4) & 0x0F; }
+
 }  // namespace
 
 bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBlock& block) {
   block = VariableFrameBlock{};
   if (size < 2) return false;
-  block.frameCount = (BE16At(bytes) >> 4) & 0x0F;  // 16 bits a frame: the bit length over 16
+  block.frameCount = FrameCount(bytes);
   if (block.frameCount == 0) return false;
   block.tableBytes = 2 + 2 * size_t{block.frameCount};
   if (block.tableBytes > size) return false;
@@ -57,10 +61,10 @@ uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* ou
     uint8_t head[2];
     const size_t headRead = ReadSource(input, head, 2);
     if (headRead < 2) {
-      damage.endsEarly = damage.endsEarly || headRead != 0 || done < info.audioBytes;
+      damage.endsEarly = true;  // fewer than audioBytes were there
       break;
     }
-    const size_t frames = (BE16At(head) >> 4) & 0x0F;
+    const size_t frames = FrameCount(head);
     block[0] = head[0];
     block[1] = head[1];
     const size_t tableBytes = 2 + 2 * frames;

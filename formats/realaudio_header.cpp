@@ -28,6 +28,13 @@ constexpr uint32_t kVersion3BitRate = 8000;
 // The ten bytes after the header size, the data size and four text lengths.
 constexpr uint16_t kVersion3MinimumHeaderSize = 10 + 4 + 4;
 
+// The texts of a file header: title, author, copyright and, but for version
+// 4, a comment.
+bool ReadFileTexts(platform::File* file, StreamInfo& info, bool withComment) {
+  return ReadText(file, info.title) && ReadText(file, info.author) && ReadText(file, info.copyright) &&
+         (!withComment || ReadText(file, info.comment));
+}
+
 void DescribeVersion3Stream(StreamInfo& info) {
   std::strcpy(info.interleaverId, "Int0");
   std::strcpy(info.codecName, "lpcJ");
@@ -55,10 +62,7 @@ bool ParseVersion3(platform::File* file, StreamInfo& info) {
   info.headerBase = 8;
   uint8_t notInterpreted[10];
   if (!ReadBytes(file, notInterpreted, sizeof notInterpreted) || !ReadBE32(file, info.dataSize)) return false;
-  if (!ReadText(file, info.title) || !ReadText(file, info.author) || !ReadText(file, info.copyright) ||
-      !ReadText(file, info.comment)) {
-    return false;
-  }
+  if (!ReadFileTexts(file, info, /*withComment=*/true)) return false;
   DescribeVersion3Stream(info);
   info.audioBytes = info.dataSize;
   // The optional code names the one codec this version holds; it is not kept.
@@ -115,11 +119,6 @@ bool ParseVersion5Stream(platform::File* file, StreamInfo& info) {
   uint8_t flag = 0;
   if (!ReadBE16(file, info.extraWord) || !ReadByte(file, info.extraByte) || !ReadByte(file, flag)) return false;
   return ReadCodecData(file, info);
-}
-
-bool ReadFileTexts(platform::File* file, StreamInfo& info, bool withComment) {
-  return ReadText(file, info.title) && ReadText(file, info.author) && ReadText(file, info.copyright) &&
-         (!withComment || ReadText(file, info.comment));
 }
 
 }  // namespace

@@ -92,17 +92,13 @@ int64_t ChunkEnd(platform::File* file, const ChunkHeader& header) {
   return header.position + header.size;
 }
 
-bool ReadPacketHeader(platform::File* file, PacketHeader& packet) {
-  // One read for the whole header: a file walks tens of thousands of packets.
-  uint8_t b[kPacketHeaderSize];
-  if (!ReadBytes(file, b, sizeof b)) return false;
-  packet = PacketHeader{.version = BE16At(b),
-                        .length = BE16At(b + 2),
-                        .stream = BE16At(b + 4),
-                        .timestamp = BE32At(b + 6),
-                        .group = b[10],
-                        .flags = b[11]};
-  return true;
+PacketHeader PacketHeaderAt(const uint8_t* b) {
+  return PacketHeader{.version = BE16At(b),
+                      .length = BE16At(b + 2),
+                      .stream = BE16At(b + 4),
+                      .timestamp = BE32At(b + 6),
+                      .group = b[10],
+                      .flags = b[11]};
 }
 
 uint16_t PayloadSize(const PacketHeader& packet) { return static_cast<uint16_t>(packet.length - kPacketHeaderSize); }

@@ -35,8 +35,8 @@ struct PacketHeader {
   uint8_t flags;
 };
 
-// The 12-byte packet header at the current position; false (102) on a short read.
-bool ReadPacketHeader(platform::File* file, PacketHeader& packet);
+// The packet header held in the 12 bytes at `b`.
+PacketHeader PacketHeaderAt(const uint8_t* b);
 // length - 12 in 16 bits, as the format stores it.
 uint16_t PayloadSize(const PacketHeader& packet);
 // Where a chunk ends: position + size, or the end of the file for a size of 0.

@@ -29,15 +29,6 @@ void StopIfAsked(const RealMediaWalk& walk) {
   if (walk.stop != nullptr && walk.stop->load(std::memory_order_relaxed)) RaiseError(kNoError);
 }
 
-PacketHeader HeaderAt(const uint8_t* b) {
-  return PacketHeader{.version = BE16At(b),
-                      .length = BE16At(b + 2),
-                      .stream = BE16At(b + 4),
-                      .timestamp = BE32At(b + 6),
-                      .group = b[10],
-                      .flags = b[11]};
-}
-
 // The header's own fields fit a packet that starts at `at` and ends by `limit`.
 bool FieldsPlausible(const RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit) {
   return h.version <= 1 && h.length >= kHeader && at + h.length <= limit && walk.declared[h.stream];
@@ -51,7 +42,7 @@ bool ReadHeaderAt(const RealMediaWalk& walk, int64_t at, PacketHeader& header) {
   if (platform::FileRead(walk.file, b, sizeof b, &delivered) != platform::FileStatus::Ok || delivered != sizeof b) {
     return false;
   }
-  header = HeaderAt(b);
+  header = PacketHeaderAt(b);
   return true;
 }
 
@@ -106,7 +97,7 @@ int64_t SearchForward(RealMediaWalk& walk, int64_t from, int64_t limit) {
     const size_t candidates = delivered - kHeader + 1;
     for (size_t i = 0; i < candidates; ++i) {
       if (block[i] != 0 || block[i + 1] > 1) continue;  // the version: 0 or 1
-      const PacketHeader h = HeaderAt(block.data() + i);
+      const PacketHeader h = PacketHeaderAt(block.data() + i);
       const int64_t position = at + static_cast<int64_t>(i);
       const bool keepsTime = KeepsTime(walk, h, position);
       if (fallback >= 0 && !keepsTime) continue;

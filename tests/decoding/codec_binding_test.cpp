@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/conversion_state.h"
+#include "decoding/codec_modules.h"
 #include "platform/fault_injection.h"
 #include "platform/library.h"
 #include "tests/support/job_harness.h"
@@ -169,6 +170,35 @@ TEST(BindCodec, SetCodecFolderChangesWhereModulesAreFound) {
   SetCodecFolder(folder.c_str());  // without the trailing '/'
   ASSERT_TRUE(BindCodec(InfoFor("moved"), codec));
   ReleaseCodec(codec);
+}
+
+// The listing takes only ra32<valid codec name>.so files, in name order, and
+// tells a module without a required entry point from a complete one.
+TEST(CodecModuleListing, TakesOnlyModuleFilesAndTellsCompleteOnes) {
+  const std::string folder = test::ScratchDir() + "/";
+  for (const char* name : {"ra32test.so", "ra32nofree.so"}) {
+    std::filesystem::copy_file(test::CodecDir() + name, folder + name);
+  }
+  std::filesystem::copy_file(test::ShippedCodecDir() + "ra32cook.so", folder + "ra32cook.so");
+  for (const char* stray : {"ra32.so", "ra32te st.so", "ra32test.so.bak", "xra32test.so", "notes.txt"}) {
+    std::filesystem::copy_file(test::CodecDir() + "ra32test.so", folder + stray);
+  }
+  SetCodecFolder(folder.c_str());
+  const std::vector<CodecModuleEntry> modules = FindCodecModules();
+  ASSERT_EQ(modules.size(), 3u);
+  EXPECT_EQ(modules[0].codec, "cook");
+  EXPECT_EQ(modules[0].path, folder + "ra32cook.so");
+  EXPECT_TRUE(modules[0].complete);
+  EXPECT_TRUE(modules[0].takesCodecData);
+  EXPECT_EQ(modules[1].codec, "nofree");
+  EXPECT_FALSE(modules[1].complete);
+  EXPECT_EQ(modules[2].codec, "test");
+  EXPECT_TRUE(modules[2].complete);
+  EXPECT_FALSE(modules[2].takesCodecData);
+  EXPECT_TRUE(CodecModuleAvailable("test"));
+  EXPECT_FALSE(CodecModuleAvailable("nofree"));
+  EXPECT_FALSE(CodecModuleAvailable("te st"));
+  SetCodecFolder(test::CodecDir().c_str());
 }
 
 }  // namespace

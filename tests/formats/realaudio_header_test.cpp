@@ -15,11 +15,13 @@ namespace {
 using test::RaHeader;
 
 // Parses `bytes` (a whole .ra file) the way the job does: signature, then the header.
-bool ParseFile(const std::string& bytes, StreamInfo& info, bool fileMode = true) {
+// `end`, when given, receives where the parse left the file.
+bool ParseFile(const std::string& bytes, StreamInfo& info, bool fileMode = true, int64_t* end = nullptr) {
   platform::File* file = platform::FileOpenRead(test::WriteFixture("a.ra", bytes).c_str());
   uint32_t signature = 0;
   State().lastError = 0;
   bool ok = ReadLE32(file, signature) && ParseRealAudioHeader(file, info, fileMode);
+  if (end != nullptr) *end = platform::FilePosition(file);
   platform::FileClose(file);
   return ok;
 }
@@ -141,19 +143,15 @@ TEST(RealAudioHeader, EmptyTextsAreAccepted) {
 }
 
 TEST(RealAudioHeader, EmbeddedModeStopsAfterTheCodecName) {
-  RaHeader h = FullHeader();
-  const std::string bytes = test::EmbeddedRaHeader(h, "NEXT");
-  platform::File* file = platform::FileOpenRead(test::WriteFixture("e", bytes).c_str());
-  uint32_t signature = 0;
+  const std::string bytes = test::EmbeddedRaHeader(FullHeader(), "NEXT");
   StreamInfo info{};
-  ASSERT_TRUE(ReadLE32(file, signature));
-  ASSERT_TRUE(ParseRealAudioHeader(file, info, /*fileMode=*/false));
-  EXPECT_EQ(platform::FilePosition(file), static_cast<int64_t>(bytes.size() - 4));
+  int64_t end = 0;
+  ASSERT_TRUE(ParseFile(bytes, info, /*fileMode=*/false, &end));
+  EXPECT_EQ(end, static_cast<int64_t>(bytes.size() - 4));
   EXPECT_EQ(info.bitRate, 16000u);
   EXPECT_STREQ(info.codecName, "28_8");
   EXPECT_STREQ(info.title, "");
   EXPECT_EQ(info.headerBase, 0u);
-  platform::FileClose(file);
 }
 
 // ---------------------------------------------------------------------------
@@ -239,15 +237,12 @@ TEST(RealAudioHeaderVersion5, FileModeReadsTheCodesTheCodecDataAndFourTexts) {
 
 TEST(RealAudioHeaderVersion5, EmbeddedModeEndsAfterTheCodecData) {
   const std::string bytes = test::EmbeddedRaHeader(CookHeader(), "NEXT");
-  platform::File* file = platform::FileOpenRead(test::WriteFixture("e5", bytes).c_str());
-  uint32_t signature = 0;
   StreamInfo info{};
-  ASSERT_TRUE(ReadLE32(file, signature));
-  ASSERT_TRUE(ParseRealAudioHeader(file, info, /*fileMode=*/false));
-  EXPECT_EQ(platform::FilePosition(file), static_cast<int64_t>(bytes.size() - 4));
+  int64_t end = 0;
+  ASSERT_TRUE(ParseFile(bytes, info, /*fileMode=*/false, &end));
+  EXPECT_EQ(end, static_cast<int64_t>(bytes.size() - 4));
   EXPECT_EQ(info.codecDataSize, 8u);
   EXPECT_STREQ(info.title, "");
-  platform::FileClose(file);
 }
 
 // Codec data longer than the record holds: the length stays known (the

@@ -458,9 +458,9 @@ TEST(PeerConversion, SiprAndTwentyEightVersion5) {
   RaHeader t = V5StreamHeader("28_8", "Int4", 12, 228, 0, 8000, 1, "", 2);
   t.codedFrameSize = 38;
   const std::string audio = RandomBytes(kGroup288 * 3, 52);
-  ExpectPeerMatch("2885.rm", RmV5WithPackets(t, FramesToPackets(0, audio, 228, 12, kMilliseconds288)), 8000, 1);
-  ExpectRaMatchesPeerRm("2885", RaFile(t, audio), RmV5WithPackets(t, FramesToPackets(0, audio, 228, 12, kMilliseconds288)),
-                        8000, 1);
+  const std::string rm = RmV5WithPackets(t, FramesToPackets(0, audio, 228, 12, kMilliseconds288));
+  ExpectPeerMatch("2885.rm", rm, 8000, 1);
+  ExpectRaMatchesPeerRm("2885", RaFile(t, audio), rm, 8000, 1);
 }
 
 // dnet at 22050 Hz: frames from the peer's encoder at 44100 Hz whose
