@@ -41,7 +41,7 @@ std::vector<int16_t> ModuleSamples(const std::string& audio, int channel) {
 }
 
 // The resampler's output for the stream as the reader feeds it, one call per
-// frame and the final pass of the flush.
+// frame and the end written by the flush.
 std::vector<int16_t> ModelOutput(const std::vector<int16_t>& samples, int rate) {
   test::ReferenceResampler model(rate);
   const test::ReferenceCurve off;
@@ -51,7 +51,7 @@ std::vector<int16_t> ModelOutput(const std::vector<int16_t>& samples, int rate) 
     const std::vector<int16_t> part = model.Call(call, off);
     out.insert(out.end(), part.begin(), part.end());
   }
-  const std::vector<int16_t> last = model.Call({}, off);
+  const std::vector<int16_t> last = model.Finish(off);
   out.insert(out.end(), last.begin(), last.end());
   return out;
 }
@@ -117,8 +117,7 @@ TEST_P(ResampleJob, A44100HzStereoSourceComesOutAt511Over512OfEverySample) {
   const auto [left, right] = ConvertForCd(GetParam(), Header(44100, 2), audio);
 
   const std::vector<int16_t> sourceLeft = ModuleSamples(audio, 0), sourceRight = ModuleSamples(audio, 1);
-  ASSERT_GT(left.size(), 40000u);
-  ASSERT_LE(left.size(), sourceLeft.size());
+  ASSERT_EQ(left.size(), sourceLeft.size());  // to the last sample
   for (size_t j = 0; j < left.size(); ++j) {
     const long long weight = j < 512 ? static_cast<long long>(j) : 511;
     ASSERT_EQ(left[j], CeilDiv512(weight * std::max<int>(sourceLeft[j], -32767))) << "left " << j;
@@ -134,13 +133,14 @@ TEST_P(ResampleJob, A22050HzMonoSourceInterpolatesTheMidpoints) {
   const auto [left, right] = ConvertForCd(GetParam(), Header(22050, 1), audio);
   EXPECT_EQ(left, right);
 
-  // v runs through each source sample and then the midpoint to the next one.
+  // v runs through each source sample and then the midpoint to the next one;
+  // the last output lies halfway past the last sample, into silence.
   const std::vector<int16_t> source = ModuleSamples(audio, 0);
-  ASSERT_GT(left.size(), 40000u);
-  ASSERT_LE(left.size(), 2 * source.size() - 1);
+  ASSERT_EQ(left.size(), 2 * source.size());
   for (size_t t = 0; t < left.size(); ++t) {
     const int a = source[t / 2];
-    const int v = t % 2 == 0 ? a : static_cast<int>(std::ceil((a + source[t / 2 + 1]) / 2.0));
+    const int next = t / 2 + 1 < source.size() ? source[t / 2 + 1] : 0;
+    const int v = t % 2 == 0 ? a : static_cast<int>(std::ceil((a + next) / 2.0));
     const long long weight = t < 512 ? static_cast<long long>(t) : 511;
     ASSERT_EQ(left[t], CeilDiv512(weight * v)) << t;
   }

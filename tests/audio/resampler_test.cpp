@@ -62,6 +62,7 @@ TEST(Resampler, BitExactWithTheReferenceWhenTheEqualizerIsOff) {
     EXPECT_GT(total, 0u);
     EXPECT_EQ(InspectResamplerChannel(0).readPosition, left.readPosition());
     EXPECT_EQ(InspectResamplerChannel(0).pendingCount, left.pendingCount());
+    EXPECT_EQ(InspectResamplerChannel(0).fraction, left.fraction());
     ReleaseResampler();
   }
 }
@@ -115,23 +116,40 @@ TEST(Resampler, ACallOfCapacity1024OrLessReturnsNothingAndConsumesNothing) {
       EXPECT_EQ(view.pendingCount, static_cast<int>(c.samples));
       EXPECT_TRUE(std::equal(input.begin(), input.end(), view.samples.begin()));
     } else {
-      EXPECT_EQ(view.readPosition, CeilDiv(512LL * c.rate, 44100));
+      // The whole samples passed are consumed, the rest of one is carried.
+      EXPECT_EQ(view.readPosition, 512LL * c.rate / 44100);
+      EXPECT_EQ(view.fraction, 512LL * c.rate % 44100);
     }
     ReleaseResampler();
   }
 }
 
-TEST(Resampler, AStreamTooShortForOneBlockYieldsNoOutputAtAll) {
+TEST(Resampler, AStreamTooShortForOneBlockComesOutWholeAtTheFlush) {
   const StreamInfo info = ResamplerStream(8000);
   SetUpResampler(info);
-  for (int call = 0; call < 4; ++call) EXPECT_TRUE(Feed(0, test::RandomSamples(50, call), info).empty());
+  test::ReferenceResampler reference(8000);
+  for (int call = 0; call < 4; ++call) {
+    const std::vector<int16_t> input = test::RandomSamples(50, call);
+    EXPECT_TRUE(Feed(0, input, info).empty());
+    reference.Call(input, test::ReferenceCurve());
+  }
   State().outputSink = OutputSink::FileQuiet;
   State().outputMode = OutputMode::ResampleForCD;
   const std::string path = test::ScratchDir() + "/short.pcm";
   platform::File* file = platform::FileCreate(path.c_str());
-  EXPECT_EQ(FlushResampler(file, info), 0u);
+  // 200 samples at 8000 Hz last 1102.5 samples at 44100 Hz.
+  EXPECT_EQ(FlushResampler(file, info), 4u * 1103);
   platform::FileClose(file);
-  EXPECT_EQ(test::ReadWholeFile(path).size(), 0u);
+  const std::vector<int16_t> last = reference.Finish(test::ReferenceCurve());
+  ASSERT_EQ(last.size(), 1103u);
+  std::string expected;
+  for (int16_t s : last) {
+    for (int side = 0; side < 2; ++side) {
+      expected += static_cast<char>(static_cast<uint16_t>(s) & 0xFF);
+      expected += static_cast<char>(static_cast<uint16_t>(s) >> 8);
+    }
+  }
+  EXPECT_EQ(test::ReadWholeFile(path), expected);
 }
 
 TEST(Resampler, OutputIsClippedToPlusMinus32767AndTheCrossfadeStaysInRange) {
@@ -252,13 +270,17 @@ TEST_F(ResamplerFlush, HandsOnTheFinalPassOfBothChannels) {
   SetUpResampler(info);
   test::ReferenceResampler left(11025), right(11025);
   const test::ReferenceCurve off;
+  size_t produced = 0;
   for (int call = 0; call < 5; ++call) {
     const std::vector<int16_t> l = test::RandomSamples(2205, call), r = test::RandomSamples(2205, 50 + call);
-    ASSERT_EQ(Feed(0, l, info), left.Call(l, off));
+    const std::vector<int16_t> got = Feed(0, l, info);
+    ASSERT_EQ(got, left.Call(l, off));
     ASSERT_EQ(Feed(1, r, info), right.Call(r, off));
+    produced += got.size();
   }
-  const std::vector<int16_t> lastLeft = left.Call({}, off), lastRight = right.Call({}, off);
-  ASSERT_FALSE(lastLeft.empty());
+  const std::vector<int16_t> lastLeft = left.Finish(off), lastRight = right.Finish(off);
+  // One second of source is one second of output.
+  ASSERT_EQ(produced + lastLeft.size(), 44100u);
   EXPECT_EQ(FlushResampler(file_, info), 4 * lastLeft.size());
   EXPECT_EQ(Written(), Frames(lastLeft, lastRight));
   EXPECT_FALSE(InspectResamplerChannel(0).setUp);
@@ -270,13 +292,13 @@ TEST_F(ResamplerFlush, AMonoStreamUsesChannel0ForBothSides) {
   test::ReferenceResampler reference(8000);
   const std::vector<int16_t> input = test::RandomSamples(5000, 1);
   ASSERT_EQ(Feed(0, input, info), reference.Call(input, test::ReferenceCurve()));
-  const std::vector<int16_t> last = reference.Call({}, test::ReferenceCurve());
+  const std::vector<int16_t> last = reference.Finish(test::ReferenceCurve());
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(FlushResampler(file_, info), 4 * last.size());
   EXPECT_EQ(Written(), Frames(last, last));
 }
 
-TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedNotResamplingOrPlaying) {
+TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedOrNotResampling) {
   const StreamInfo info = ResamplerStream(8000);
   struct Case {
     const char* what;
@@ -287,7 +309,6 @@ TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedNotResamplingOrPlaying) {
       {"after a release", OutputSink::FileQuiet, OutputMode::ResampleForCD, true},
       {"use original", OutputSink::FileQuiet, OutputMode::UseOriginal, false},
       {"make stereo", OutputSink::FileWithNotice, OutputMode::MakeStereo, false},
-      {"playback", OutputSink::Playback, OutputMode::ResampleForCD, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
