@@ -418,6 +418,90 @@ TEST(Resampler, TheSplitIsExactAt44100Hz) {
   EXPECT_EQ(out.size() + InspectResamplerChannel(0).pendingCount, source.size());
 }
 
+// One channel of a mono stream fed in calls of callSize samples, then the
+// flush: the whole 44100 Hz output.
+std::vector<int16_t> ResampleWhole(const std::vector<int16_t>& source, const StreamInfo& info, size_t callSize) {
+  SetUpResampler(info);
+  std::vector<int16_t> out;
+  for (size_t at = 0; at < source.size(); at += callSize) {
+    const std::vector<int16_t> call(source.begin() + at, source.begin() + std::min(source.size(), at + callSize));
+    const std::vector<int16_t> part = Feed(0, call, info);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  State().outputSink = OutputSink::FileQuiet;
+  State().outputMode = OutputMode::ResampleForCD;
+  const std::string path = test::ScratchDir() + "/whole.pcm";
+  platform::File* file = platform::FileCreate(path.c_str());
+  FlushResampler(file, info);
+  platform::FileClose(file);
+  const std::string bytes = test::ReadWholeFile(path);
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+  }
+  return out;
+}
+
+// The rates and call sizes of the decoders: 20 ms and 120 ms frames, a
+// tenth of a second, and sizes whose outputs end in a fraction of a sample.
+struct StreamCase {
+  uint16_t rate;
+  size_t callSize;
+};
+const StreamCase kStreamCases[] = {{8000, 160}, {8000, 960}, {11025, 1102}, {22050, 441},
+                                   {32000, 3200}, {48000, 960}, {44100, 777}};
+
+TEST(Resampler, EveryOutputLiesAtItsExactSourcePositionToTheEnd) {
+  // Output T is the straight line through the source at T * rate / 44100,
+  // weighed by the crossfade (T/512 in the fade-in, then 511/512); past the
+  // last source sample the line runs to silence.
+  for (const StreamCase& c : kStreamCases) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate) + ", calls of " + std::to_string(c.callSize));
+    const StreamInfo info = ResamplerStream(c.rate);
+    const std::vector<int16_t> source = test::RandomSamples(7 * c.rate + 123, c.rate, -20000, 20000);
+    const std::vector<int16_t> out = ResampleWhole(source, info, c.callSize);
+    const long long n = static_cast<long long>(source.size());
+    ASSERT_EQ(static_cast<long long>(out.size()), (n * 44100 + c.rate - 1) / c.rate);
+    int largest = 0;
+    for (size_t t = 0; t < out.size(); ++t) {
+      const long long position = static_cast<long long>(t) * c.rate;
+      const long long idx = position / 44100;
+      const double a = source[idx], b = idx + 1 < n ? source[idx + 1] : 0.0;
+      const double line = a + (b - a) * static_cast<double>(position % 44100) / 44100.0;
+      const double weight = std::min<double>(static_cast<double>(t), 511.0) / 512.0;
+      largest = std::max(largest, static_cast<int>(std::ceil(std::abs(out[t] - line * weight))));
+    }
+    EXPECT_LE(largest, 3);
+  }
+}
+
+TEST(Resampler, ASteadyToneKeepsItsFrequencyAndPhaseAcrossCalls) {
+  // Against the tone itself at each output's time: no error larger than the
+  // straight line's own between two samples, (2 pi f / rate)^2 / 8 of the
+  // amplitude, and the rounding. A jump of a fraction of a source sample at
+  // a call, or a drift, would go far beyond it.
+  const double pi = std::acos(-1.0), amplitude = 12000, f = 441;
+  for (const StreamCase& c : kStreamCases) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate) + ", calls of " + std::to_string(c.callSize));
+    const StreamInfo info = ResamplerStream(c.rate);
+    std::vector<int16_t> source(20 * c.rate);
+    for (size_t i = 0; i < source.size(); ++i) {
+      source[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * pi * f * static_cast<double>(i) / c.rate)));
+    }
+    const std::vector<int16_t> out = ResampleWhole(source, info, c.callSize);
+    const double w = 2 * pi * f / c.rate;
+    const double bound = amplitude * w * w / 8 + 4;
+    // From the end of the fade-in to the last output before the source's end.
+    const size_t last = (source.size() - 1) * 44100 / c.rate;
+    ASSERT_GT(out.size(), last);
+    double largest = 0;
+    for (size_t t = 512; t <= last; ++t) {
+      const double tone = 511.0 / 512.0 * amplitude * std::sin(2 * pi * f * static_cast<double>(t) / 44100.0);
+      largest = std::max(largest, std::abs(out[t] - tone));
+    }
+    EXPECT_LE(largest, bound);
+  }
+}
+
 TEST(Resampler, EqualizedOutputFollowsADirectDftWithinRounding) {
   // A curve well away from neutral, boosts and cuts, and a preamp above 1.
   const int bands[kBandCount] = {20, 80, 65, 35, 70, 0, 45, 90, 10, 70};
