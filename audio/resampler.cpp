@@ -322,8 +322,8 @@ std::vector<int16_t> FinishChannel(ResamplerPair& pair, ResamplerChannel& channe
                                    int& outCount) {
   outCount = 0;
   const int64_t end = (channel.sourceCount * 44100 + sampleRate - 1) / sampleRate;
-  // What is left is less than the pending samples' worth of output, which
-  // four seconds bound, and one block.
+  // What is left is the pending samples' worth of output: at most four
+  // seconds of source and the carried fraction, whatever the rate.
   const int64_t left = end - channel.outputCount;
   if (left <= 0) return {};
   const int blockCount = static_cast<int>((left + kHop - 1) / kHop);
