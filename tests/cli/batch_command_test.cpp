@@ -1,6 +1,8 @@
 // tonvert-cli batch, run as a program: the per-file lines and their order,
 // the summary and the exit status, name clashes, existing WAV files, and a
 // Ctrl-C in the middle that leaves no process and no stray file behind.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "platform/thread.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -158,22 +161,15 @@ int ProcessesNaming(const std::string& folder) {
   return count;
 }
 
-TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind) {
-  const std::string dir = test::ScratchDir();
-  const std::string in = dir + "/ctrl-c-sources";
+// A batch of long files as a child of its own, its lines to `outFile`, once
+// its first WAV file is being written (a job writes a file of its own beside
+// the destination until it ends), before the last can be.
+platform::Process* StartLongBatch(const std::string& in, const std::string& outFile, int files) {
   std::filesystem::create_directories(in);
-  constexpr int kFiles = 6;
-  for (int i = 0; i < kFiles; ++i) test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
-
-  // The batch as a child of its own, interrupted as a Ctrl-C at the terminal
-  // would interrupt it.
-  const std::string outFile = dir + "/batch.out";
+  for (int i = 0; i < files; ++i) test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
   platform::Process* batch = platform::ProcessStart(
       {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --mode cd --jobs 2 " + Quote(in) + " >" + Quote(outFile)});
-  ASSERT_NE(batch, nullptr);
-  // In the middle: once the first WAV file is being written (a job writes a
-  // file of its own beside the destination until it ends), before the last
-  // can be.
+  if (batch == nullptr) return nullptr;
   auto firstUnderWay = [&] {
     for (const std::string& name : test::FolderEntries(in)) {
       if (name.rfind(".long0.wav.", 0) == 0 || name == "long0.wav") return true;
@@ -182,37 +178,90 @@ TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind)
   };
   for (int wait = 0; wait < 5000 && !firstUnderWay(); ++wait) platform::SleepMilliseconds(1);
   platform::SleepMilliseconds(50);
-  platform::ProcessInterrupt(batch);
+  return batch;
+}
+
+int WaitForEnd(platform::Process* process) {
   int status = -1;
-  for (int wait = 0; wait < 20000 && !platform::ProcessEnded(batch, status); ++wait) platform::SleepMilliseconds(1);
-  platform::ProcessRelease(batch);
-  EXPECT_EQ(status, 1);
+  for (int wait = 0; wait < 20000 && !platform::ProcessEnded(process, status); ++wait) platform::SleepMilliseconds(1);
+  platform::ProcessRelease(process);
+  return status;
+}
 
-  const std::vector<std::string> lines = Lines(test::ReadWholeFile(outFile));
-  ASSERT_EQ(lines.size(), kFiles + 1u) << test::ReadWholeFile(outFile);
-  int stopped = 0;
-  int notStarted = 0;
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string source = in + "/long" + std::to_string(i) + ".ra";
-    const std::string& line = lines[i];
-    ASSERT_EQ(line.rfind(source, 0), 0u) << line;  // in the order of the files
-    if (line.find(": stopped") != std::string::npos) ++stopped;
-    if (line == source + ": not converted (the batch was stopped)") ++notStarted;
+// Ctrl-C, SIGTERM and SIGHUP stop a batch alike: the running files stop as a
+// stop of convert does, no other starts, the summary is printed, and nothing
+// is left behind.
+TEST(BatchCommand, AStopSignalStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    int signalNumber;
+  } cases[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = test::ScratchDir() + "/" + c.name;
+    const std::string in = dir + "/stop-sources";
+    constexpr int kFiles = 6;
+    const std::string outFile = dir + "/batch.out";
+    platform::Process* batch = StartLongBatch(in, outFile, kFiles);
+    ASSERT_NE(batch, nullptr);
+    platform::ProcessSignal(batch, c.signalNumber);
+    EXPECT_EQ(WaitForEnd(batch), 1);
+
+    const std::vector<std::string> lines = Lines(test::ReadWholeFile(outFile));
+    ASSERT_EQ(lines.size(), kFiles + 1u) << test::ReadWholeFile(outFile);
+    int stopped = 0;
+    int notStarted = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string source = in + "/long" + std::to_string(i) + ".ra";
+      const std::string& line = lines[i];
+      ASSERT_EQ(line.rfind(source, 0), 0u) << line;  // in the order of the files
+      if (line.find(": stopped") != std::string::npos) ++stopped;
+      if (line == source + ": not converted (the batch was stopped)") ++notStarted;
+    }
+    EXPECT_GE(stopped, 1);
+    EXPECT_GE(notStarted, 1);
+    EXPECT_EQ(lines.back().find(std::to_string(kFiles) + " files: "), 0u) << lines.back();
+
+    EXPECT_EQ(ProcessesNaming(in), 0);
+    // Only the sources and the WAV files of the files that ran.
+    int wavs = 0;
+    for (const std::string& name : test::FolderEntries(in)) {
+      const bool source = name.size() > 3 && name.compare(name.size() - 3, 3, ".ra") == 0;
+      const bool wav = name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
+      EXPECT_TRUE(source || wav) << name;
+      wavs += wav ? 1 : 0;
+    }
+    EXPECT_LT(wavs, kFiles);  // no file started after the stop
   }
-  EXPECT_GE(stopped, 1);
-  EXPECT_GE(notStarted, 1);
-  EXPECT_EQ(lines.back().find(std::to_string(kFiles) + " files: "), 0u) << lines.back();
+}
 
-  EXPECT_EQ(ProcessesNaming(in), 0);
-  // Only the sources and the WAV files of the files that ran.
+// A batch that is killed outright cannot stop its conversions: they stop on
+// their own, as a stop does, and none outlives it.
+TEST(BatchCommand, ConversionsStopWhenTheBatchIsKilled) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/killed-sources";
+  platform::Process* batch = StartLongBatch(in, dir + "/batch.out", 4);
+  ASSERT_NE(batch, nullptr);
+  ASSERT_GE(ProcessesNaming(in), 2);  // the batch and a conversion at least
+  platform::ProcessSignal(batch, SIGKILL);
+  EXPECT_EQ(WaitForEnd(batch), 128 + SIGKILL);
+  int left = ProcessesNaming(in);
+  for (int wait = 0; wait < 10000 && left > 0; ++wait) {
+    platform::SleepMilliseconds(1);
+    left = ProcessesNaming(in);
+  }
+  EXPECT_EQ(left, 0);
+  // What they wrote is whole WAV files, each with the audio converted until
+  // the batch died: less than all of it.
+  const size_t complete = ConvertAlone(in + "/long0.ra", "cd").size();
   for (const std::string& name : test::FolderEntries(in)) {
-    const bool source = name.size() > 3 && name.compare(name.size() - 3, 3, ".ra") == 0;
-    const bool wav = name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
-    EXPECT_TRUE(source || wav) << name;
+    if (name.find(".wav") == std::string::npos) continue;
+    EXPECT_EQ(name.rfind("long", 0), 0u) << name;
+    const std::string wav = test::ReadWholeFile(in + "/" + name);
+    ASSERT_GT(wav.size(), 44u) << name;
+    EXPECT_EQ(test::Le32At(wav, 4), wav.size() - 8) << name;
+    EXPECT_LT(wav.size(), complete) << name;
   }
-  int wavs = 0;
-  for (const std::string& name : test::FolderEntries(in)) wavs += name.find(".wav") != std::string::npos ? 1 : 0;
-  EXPECT_LT(wavs, kFiles);  // no file started after the Ctrl-C
 }
 
 }  // namespace

@@ -319,49 +319,54 @@ TEST(ConvertCommand, RefusesToReplaceTheSource) {
   EXPECT_EQ(test::ReadWholeFile(source), SmallRa());
 }
 
-// Ctrl-C stops the job like the Stop button: the WAV file holds the frames
+// Ctrl-C stops the job like the Stop button, and so do SIGTERM (a service
+// manager, kill) and SIGHUP (a closed terminal): the WAV file holds the frames
 // converted so far, with its sizes and INFO list, so that other programs read
 // it; the message says how much was kept and the exit status is 1.
 TEST(ConvertCommand, InterruptStopsTheJob) {
   test::RaHeader header;
   header.codecName = "test";
   const std::string source = test::WriteFixture("long.ra", test::RaFile(header, test::RandomBytes(8000000, 9)));
-  const std::string folder = test::ScratchDir();
-  const std::string output = folder + "/long.wav";
-  const std::string errFile = test::ScratchDir() + "/stderr";
-  // Interrupt as soon as the first frames are in the file being written (the
-  // destination appears only at the end), long before the end.
-  const std::string script = Quote(test::BinDir() + "tonvert-cli") + " convert -o " + Quote(output) + " " +
-                             Quote(source) + " 2>" + Quote(errFile) + " & pid=$!; " +
-                             "until find " + Quote(folder) + " -name '.long.wav.*' -size +4k | grep -q .; do " +
-                             "sleep 0.001; done; kill -INT $pid; wait $pid; echo $?";
-  std::string status;
-  ASSERT_EQ(test::RunCommand("sh -c " + Quote(script), &status), 0);
-  EXPECT_EQ(status, "1\n");
-  const std::string wav = test::ReadWholeFile(output);
-  ASSERT_GT(wav.size(), 44u);
-  const uint32_t data = test::Le32At(wav, 40);
-  EXPECT_LT(data, 2u * 8000000);
-  EXPECT_EQ(data % 40, 0u);
-  EXPECT_EQ(test::Le32At(wav, 4), wav.size() - 8);
-  EXPECT_EQ(wav.substr(44 + data, 4), "LIST");
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f", data / 16000.0);
-  EXPECT_EQ(test::ReadWholeFile(errFile),
-            "tonvert-cli: stopped; " + output + " keeps the " + seconds + " s converted so far\n");
-  EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"long.wav"});
+  for (const char* signalName : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signalName);
+    const std::string folder = test::ScratchDir() + "/" + signalName;
+    std::filesystem::create_directories(folder);
+    const std::string output = folder + "/long.wav";
+    const std::string errFile = test::ScratchDir() + "/stderr";
+    // Interrupt as soon as the first frames are in the file being written (the
+    // destination appears only at the end), long before the end.
+    const std::string script = Quote(test::BinDir() + "tonvert-cli") + " convert -o " + Quote(output) + " " +
+                               Quote(source) + " 2>" + Quote(errFile) + " & pid=$!; " +
+                               "until find " + Quote(folder) + " -name '.long.wav.*' -size +4k | grep -q .; do " +
+                               "sleep 0.001; done; kill -" + signalName + " $pid; wait $pid; echo $?";
+    std::string status;
+    ASSERT_EQ(test::RunCommand("sh -c " + Quote(script), &status), 0);
+    EXPECT_EQ(status, "1\n");
+    const std::string wav = test::ReadWholeFile(output);
+    ASSERT_GT(wav.size(), 44u);
+    const uint32_t data = test::Le32At(wav, 40);
+    EXPECT_LT(data, 2u * 8000000);
+    EXPECT_EQ(data % 40, 0u);
+    EXPECT_EQ(test::Le32At(wav, 4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(44 + data, 4), "LIST");
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", data / 16000.0);
+    EXPECT_EQ(test::ReadWholeFile(errFile),
+              "tonvert-cli: stopped; " + output + " keeps the " + seconds + " s converted so far\n");
+    EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"long.wav"});
 
-  // Other programs read all of it: the samples they count are the data's.
-  const std::string samples = std::to_string(data / 2);
-  std::string out;
-  EXPECT_EQ(test::RunCommand("python3 -c 'import wave,sys; print(wave.open(sys.argv[1]).getnframes())' " +
-                                 Quote(output) + " 2>&1", &out), 0);
-  EXPECT_EQ(out, samples + "\n");
-  EXPECT_EQ(test::RunCommand("soxi -s " + Quote(output) + " 2>&1", &out), 0);
-  EXPECT_EQ(out, samples + "\n");
-  EXPECT_EQ(test::RunCommand("ffprobe -v error -count_packets -show_entries stream=duration_ts -of csv=p=0 " +
-                                 Quote(output) + " 2>&1", &out), 0);
-  EXPECT_EQ(out, samples + "\n");
+    // Other programs read all of it: the samples they count are the data's.
+    const std::string samples = std::to_string(data / 2);
+    std::string out;
+    EXPECT_EQ(test::RunCommand("python3 -c 'import wave,sys; print(wave.open(sys.argv[1]).getnframes())' " +
+                                   Quote(output) + " 2>&1", &out), 0);
+    EXPECT_EQ(out, samples + "\n");
+    EXPECT_EQ(test::RunCommand("soxi -s " + Quote(output) + " 2>&1", &out), 0);
+    EXPECT_EQ(out, samples + "\n");
+    EXPECT_EQ(test::RunCommand("ffprobe -v error -count_packets -show_entries stream=duration_ts -of csv=p=0 " +
+                                   Quote(output) + " 2>&1", &out), 0);
+    EXPECT_EQ(out, samples + "\n");
+  }
 }
 
 }  // namespace
