@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/batch_plan.h"
+#include "cli/message_lines.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -40,7 +41,7 @@ std::string Message(const std::string& errorText, const std::string& source) {
     if (end == std::string::npos) end = errorText.size();
     std::string line = errorText.substr(start, end - start);
     start = end + 1;
-    for (const std::string& prefix : {std::string("tonvert-cli: "), source + ": "}) {
+    for (const std::string& prefix : {std::string("tonvert-cli: "), Printable(source) + ": "}) {
       if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
     }
     if (line.empty()) continue;
@@ -62,21 +63,23 @@ FileResult ResultOf(int exitStatus, const std::string& errorText, const std::str
   return {Outcome::Failed, message.empty() ? "convert ended with status " + std::to_string(exitStatus) : message};
 }
 
+// The names escaped: a name with a newline must not break the line.
 std::string LineFor(const BatchItem& item, const FileResult& result) {
-  const std::string arrow = item.source + " -> " + item.destination;
+  const std::string source = Printable(item.source);
+  const std::string arrow = source + " -> " + Printable(item.destination);
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
   switch (result.outcome) {
     case Outcome::Written:
     case Outcome::Damaged: return arrow + ": written" + clash + (result.message.empty() ? "" : "; " + result.message);
     case Outcome::Stopped:
       // convert says "stopped; OUT keeps what was written so far".
-      if (result.message.empty()) return item.source + ": stopped";
-      return item.source + ": " + (result.message.compare(0, 7, "stopped") == 0 ? result.message : "stopped: " + result.message);
-    case Outcome::NotStarted: return item.source + ": not converted (the batch was stopped)";
+      if (result.message.empty()) return source + ": stopped";
+      return source + ": " + (result.message.compare(0, 7, "stopped") == 0 ? result.message : "stopped: " + result.message);
+    case Outcome::NotStarted: return source + ": not converted (the batch was stopped)";
     case Outcome::Failed:
     case Outcome::Pending: break;
   }
-  return item.source + ": failed: " + result.message;
+  return source + ": failed: " + result.message;
 }
 
 class Batch {
@@ -90,10 +93,10 @@ class Batch {
     g_interrupted = false;
     platform::OnFirstInterrupt(OnInterrupt);
     for (const std::string& folder : plan_.unreadableFolders) {
-      std::printf("%s: failed: the folder cannot be read\n", folder.c_str());
+      std::printf("%s: failed: the folder cannot be read\n", Printable(folder).c_str());
     }
     for (const std::string& folder : plan_.emptyFolders) {
-      std::printf("%s: no .ra or .rm file in this folder\n", folder.c_str());
+      std::printf("%s: no .ra or .rm file in this folder\n", Printable(folder).c_str());
     }
     for (;;) {
       const bool stopping = g_interrupted.load(std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/job_runner.h"
+#include "cli/message_lines.h"
 #include "engine/output_path.h"
 #include "platform/file.h"
 
@@ -54,15 +55,16 @@ int Convert(const Command& command, const ConvertOptions& options) {
   const char* destination = ends.destination.c_str();
   if (platform::SameFile(options.source.c_str(), destination)) {
     std::fprintf(stderr, "tonvert-cli: %s: the WAV file would replace the source; choose another with -o\n",
-                 options.source.c_str());
+                 Printable(options.source).c_str());
     return 1;
   }
   if (!options.force && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
-    std::fprintf(stderr, "tonvert-cli: %s exists already; give --force (-f) to replace it\n", destination);
+    std::fprintf(stderr, "tonvert-cli: %s exists already; give --force (-f) to replace it\n",
+                 Printable(destination).c_str());
     return 1;
   }
   const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice);
-  if (jobStatus == 0 && !options.job.quiet) std::printf("Wrote %s\n", destination);
+  if (jobStatus == 0 && !options.job.quiet) PrintLine(stdout, std::string("Wrote ") + destination);
   return jobStatus;
 }
 

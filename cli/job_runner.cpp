@@ -5,6 +5,7 @@
 
 #include "cli/equalizer_option.h"
 #include "cli/job_messages.h"
+#include "cli/message_lines.h"
 #include "cli/progress_bar.h"
 #include "core/conversion_state.h"
 #include "engine/conversion_job.h"
@@ -33,7 +34,30 @@ constexpr ModeName kModeNames[] = {
 std::atomic<int> g_position{0};
 std::atomic<bool> g_interrupted{false};
 
-void SetPosition(void*, int position) { g_position.store(position, std::memory_order_relaxed); }
+// How often the worker has set the position. The readers set it after each
+// group, once the output is open; a job that fails before sets it once, back
+// to 0.
+std::atomic<int> g_positionReports{0};
+
+void SetPosition(void*, int position) {
+  g_position.store(position, std::memory_order_relaxed);
+  g_positionReports.fetch_add(1, std::memory_order_relaxed);
+}
+
+// True once the job has shown that it read a group into its open output.
+bool OutputOpened() {
+  return g_positionReports.load(std::memory_order_relaxed) >= 2 || g_position.load(std::memory_order_relaxed) > 0;
+}
+
+// The line a command prints once the job has its output open; empty for none.
+std::string g_startedLine;
+
+void PrintStartedLine() {
+  if (g_startedLine.empty()) return;
+  std::fputs(g_startedLine.c_str(), stdout);
+  std::fflush(stdout);
+  g_startedLine.clear();
+}
 void OnInterrupt() { g_interrupted.store(true, std::memory_order_relaxed); }
 
 ProgressControl g_progress{nullptr, SetPosition};
@@ -59,7 +83,7 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
     const std::string& original = list.entries.front();
     const std::string format = original.substr(original.find(": ") + 2);
     std::fprintf(stderr, "tonvert-cli: %s: --mode %s: the file is %s already; its own format is kept (Use original)%s\n",
-                 ends.source.c_str(), options.mode.c_str(),
+                 Printable(ends.source).c_str(), options.mode.c_str(),
                  wanted == OutputMode::MakeStereo ? "stereo" : format.c_str(),
                  options.equalizer.empty() ? "" : ", without the equalizer");
   }
@@ -74,14 +98,21 @@ void WaitForJob(ProgressBar* bar) {
       State().stopRequested = true;
       stopSent = true;
     }
+    if (OutputOpened()) PrintStartedLine();
     if (bar != nullptr) UpdateProgressBar(*bar, g_position.load(std::memory_order_relaxed));
     platform::SleepMilliseconds(kPollMilliseconds);
   }
   if (bar != nullptr) FinishProgressBar(*bar, g_position.load(std::memory_order_relaxed));
 }
 
+// The ends as messages show them: names from the user or a file may hold
+// control characters.
+JobEnds PrintableEnds(const JobEnds& ends) {
+  return JobEnds{Printable(ends.source), Printable(ends.destination), Printable(ends.device)};
+}
+
 int ReportFailure(const JobEnds& ends) {
-  std::fprintf(stderr, "tonvert-cli: %s\n", FailureMessage(State().jobResult, ends).c_str());
+  std::fprintf(stderr, "tonvert-cli: %s\n", FailureMessage(State().jobResult, PrintableEnds(ends)).c_str());
   return 1;
 }
 
@@ -131,9 +162,11 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
   return -1;
 }
 
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine) {
   ConversionState& state = State();
   g_position = 0;
+  g_positionReports = 0;
+  g_startedLine = startedLine;
   g_interrupted = false;
   platform::OnFirstInterrupt(OnInterrupt);
 
@@ -144,12 +177,15 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
   ProgressBar bar = StartProgressBar(ends.source);
   const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
   WaitForJob(drawBar ? &bar : nullptr);
+  // A job without a group to read opened its output all the same.
+  if (state.jobResult.outcome == JobOutcome::Succeeded || OutputOpened()) PrintStartedLine();
+  g_startedLine.clear();
 
   if (state.jobResult.outcome == JobOutcome::Stopped) {
     if (WritesFile(sink)) {
       const JobResult& kept = state.jobResult;
       const double seconds = kept.bytesPerSecond == 0 ? 0.0 : double(kept.dataBytes) / kept.bytesPerSecond;
-      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps the %.1f s converted so far\n", ends.destination.c_str(),
+      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps the %.1f s converted so far\n", Printable(ends.destination).c_str(),
                    seconds);
     } else {
       std::fputs("tonvert-cli: stopped\n", stderr);
@@ -158,7 +194,7 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
   }
   if (state.jobResult.outcome != JobOutcome::Succeeded) return ReportFailure(ends);
   // A damaged source still succeeds: the output holds all that could be saved.
-  const std::string warning = DamageWarning(ends.source, state.jobResult.damage);
+  const std::string warning = DamageWarning(Printable(ends.source), state.jobResult.damage);
   if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   return 0;
 }

@@ -110,6 +110,20 @@ TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
   EXPECT_EQ(lines[1], "2 files: 1 written, 0 damaged, 1 failed");
 }
 
+// A name with a newline or an escape stays on its own line, escaped.
+TEST(BatchCommand, NamesWithControlCharactersKeepOneLineAFile) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/new\nline.ra", TwentyEight(1, 8));
+  test::WriteWholeFile(dir + "/bell\x07.ra", "not RealAudio");
+  const CommandRun run = RunCli("batch", Quote(dir));
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0].rfind(dir + "/bell\\x07.ra: failed: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], dir + "/new\\nline.ra -> " + dir + "/new\\nline.wav: written");
+  EXPECT_EQ(test::ReadWholeFile(dir + "/new\nline.wav").substr(0, 4), "RIFF");
+}
+
 TEST(BatchCommand, AnExistingWavIsReplacedOnlyWithForce) {
   const std::string dir = test::ScratchDir();
   test::WriteWholeFile(dir + "/song.ra", TwentyEight(1, 6));
