@@ -4,6 +4,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/commands.h"
+#include "cli/folder_option.h"
 
 namespace tonvert::cli {
 namespace {
@@ -33,6 +34,8 @@ const CommandText kBatchText = {
 int Batch(const Command& command, const BatchOptions& options) {
   const int status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
+  // Made once here, so that a folder that cannot be made is told once.
+  if (!options.destinationFolder.empty() && !MakeFolderOrSay(options.destinationFolder)) return 1;
   return RunBatch(options);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/folder_option.h"
 #include "cli/job_runner.h"
 #include "cli/message_lines.h"
 #include "engine/output_path.h"
@@ -38,11 +39,12 @@ struct ConvertOptions {
   std::string source;
 };
 
-// The WAV path: -o as given, inside it when it is a folder, otherwise
-// beside the source.
+// The WAV path: -o as given, inside it when it is a folder (or ends in '/',
+// made by then), otherwise beside the source.
 std::string DestinationOf(const ConvertOptions& options) {
   if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "");
-  if (platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
+  if (options.output.back() == '/' ||
+      platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
     return BuildOutputPathKeepingDots(options.source, options.output);
   }
   return options.output;
@@ -51,6 +53,7 @@ std::string DestinationOf(const ConvertOptions& options) {
 int Convert(const Command& command, const ConvertOptions& options) {
   const int status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
+  if (!options.output.empty() && options.output.back() == '/' && !MakeFolderOrSay(options.output)) return 1;
   const JobEnds ends{options.source, DestinationOf(options), ""};
   const char* destination = ends.destination.c_str();
   if (platform::SameFile(options.source.c_str(), destination)) {

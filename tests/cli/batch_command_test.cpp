@@ -143,6 +143,23 @@ TEST(BatchCommand, AnExistingWavIsReplacedOnlyWithForce) {
   EXPECT_EQ(test::ReadWholeFile(dir + "/song.wav").substr(0, 4), "RIFF");
 }
 
+// --dest is made with the folders above it; one that cannot be made is told
+// once, and no file is converted.
+TEST(BatchCommand, TheDestinationFolderIsMadeOrToldOnce) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/a.ra", TwentyEight(1, 11));
+  test::WriteWholeFile(dir + "/b.ra", TwentyEight(1, 12));
+  const CommandRun run = RunCli("batch", "--dest " + Quote(dir + "/wav/new") + " " + Quote(dir));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(test::ReadWholeFile(dir + "/wav/new/a.wav").substr(0, 4), "RIFF");
+  EXPECT_EQ(test::ReadWholeFile(dir + "/wav/new/b.wav").substr(0, 4), "RIFF");
+
+  const CommandRun refused = RunCli("batch", "--dest " + Quote(dir + "/a.ra/wav") + " " + Quote(dir));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tonvert-cli: cannot create the folder " + dir + "/a.ra/wav: Not a directory\n");
+  EXPECT_EQ(refused.out, "");
+}
+
 TEST(BatchCommand, AFolderWithoutRealAudioFilesIsSaidAndIsExit1) {
   const std::string dir = test::ScratchDir();
   test::WriteWholeFile(dir + "/notes.txt", "x");

@@ -23,7 +23,9 @@ using test::CliRun;
 using test::Le32At;
 using test::Quote;
 
-CliRun Convert(const std::string& arguments) { return test::RunCli("convert " + arguments); }
+CliRun Convert(const std::string& arguments, const std::string& folder = "") {
+  return test::RunCli("convert " + arguments, folder);
+}
 
 // Two 20-byte frames of 16-bit mono for ra32test.so.
 std::string SmallRa(const std::string& codec = "test") {
@@ -153,6 +155,28 @@ TEST(ConvertCommand, AFolderAsOutputGetsTheWavInside) {
   }
   EXPECT_EQ(test::ReadWholeFile(folder + "/take.1.wav").substr(0, 4), "RIFF");
   EXPECT_FALSE(std::filesystem::exists(FolderOf(source) + "/take.1.wav"));
+}
+
+// A folder given with a trailing '/' is made with the folders above it, as
+// mkdir -p makes them; one that cannot be made is one line with the reason.
+TEST(ConvertCommand, AFolderEndingInASlashIsMade) {
+  const std::string source = test::WriteFixture("song.ra", SmallRa());
+  const std::string dir = test::ScratchDir();
+  const CliRun run = Convert("-o converted/deeper/ " + Quote(source), dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Wrote converted/deeper/song.wav\n");
+  EXPECT_EQ(test::ReadWholeFile(dir + "/converted/deeper/song.wav").substr(0, 4), "RIFF");
+  struct stat made {};
+  ASSERT_EQ(stat((dir + "/converted").c_str(), &made), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(made.st_mode & 07777, 0777 & ~mask);
+
+  test::WriteWholeFile(dir + "/file", "a file, not a folder");
+  const CliRun refused = Convert("-o " + Quote(dir + "/file/sub/") + " " + Quote(source));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tonvert-cli: cannot create the folder " + dir + "/file/sub/: Not a directory\n");
+  EXPECT_TRUE(refused.out.empty());
 }
 
 // An existing file is replaced only with --force (-f).
