@@ -31,7 +31,17 @@ const CommandText kBatchText = {
     "batch --quiet --force old-tapes/\n",
 };
 
-int Batch(const Command& command, const BatchOptions& options) {
+// A whole number of 1 or more, in the int range; 0 when it is not.
+int PositiveNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoi(text);
+}
+
+int Batch(const Command& command, BatchOptions& options, const std::string& jobs) {
+  if (!jobs.empty()) {
+    options.jobs = PositiveNumber(jobs);
+    if (options.jobs == 0) return UsageError(command, "--jobs must be a whole number of 1 or more");
+  }
   const int status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
   // Made once here, so that a folder that cannot be made is told once.
@@ -43,14 +53,13 @@ int Batch(const Command& command, const BatchOptions& options) {
 
 void AddBatchCommand(Program& program) {
   auto options = std::make_shared<BatchOptions>();
-  CLI::App& command =
-      AddCommand(program, kBatchText, [options](const Command& self) { return Batch(self, *options); });
+  auto jobs = std::make_shared<std::string>();  // checked by Batch, in our words
+  CLI::App& command = AddCommand(program, kBatchText,
+                                 [options, jobs](const Command& self) { return Batch(self, *options, *jobs); });
   command.add_option("--dest", options->destinationFolder, "Write the WAV files into FOLDER.")
       ->type_name("FOLDER")
       ->check(NotEmpty());
-  command.add_option("-j,--jobs", options->jobs, "Run N conversions at once (default: one per processor).")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
+  command.add_option("-j,--jobs", *jobs, "Run N conversions at once (default: one per processor).")->type_name("N");
   command.add_flag("-f,--force", options->force, "Replace WAV files that exist already.");
   AddJobOptions(command, options->job);
   command.add_option("FOLDER|FILE", options->inputs, "Folders whose .ra and .rm files to convert, and files.")

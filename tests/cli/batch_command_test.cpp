@@ -170,6 +170,15 @@ TEST(BatchCommand, AFolderWithoutRealAudioFilesIsSaidAndIsExit1) {
 
 TEST(BatchCommand, UsageErrorsExitWith2) {
   const std::string dir = test::ScratchDir();
+  // Counts in our words, in the help as N.
+  for (const char* jobs : {"0", "x", "2.5", "-1", "99999999999"}) {
+    const CommandRun run = RunCli("batch", std::string("--jobs ") + jobs + " " + Quote(dir));
+    EXPECT_EQ(run.status, 2) << jobs;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "tonvert-cli batch: --jobs must be a whole number of 1 or more")
+        << jobs;
+  }
+  EXPECT_EQ(RunCli("batch", "--jobs").err.substr(0, 39), "tonvert-cli batch: --jobs needs a value");
+  EXPECT_NE(RunCli("batch", "--help").out.find("\n  -j, --jobs=N  "), std::string::npos);
   for (const std::string& arguments :
        {std::string(), "--jobs 0 " + Quote(dir), "--jobs x " + Quote(dir), std::string("--jobs"), std::string("--dest"), "--mode mono " + Quote(dir),
         "--eq '1 2 3' " + Quote(dir), "--bogus " + Quote(dir)}) {

@@ -84,7 +84,8 @@ TEST(ConvertCommand, OptionSpellings) {
 
 // The line before the usage names what was wrong.
 TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
-  const std::string source = Quote(test::WriteFixture("a.ra", SmallRa()));
+  const std::string path = test::WriteFixture("a.ra", SmallRa());
+  const std::string source = Quote(path);
   struct Case {
     std::string arguments;
     std::string says;
@@ -96,7 +97,14 @@ TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
       {"-o", "--output"},
       {"--device x " + source, "--device"},
       {"-o '' " + source, "--output: needs a value"},
-      {source + " " + source, "not expected"},
+      {source + " " + source, "one FILE at a time: " + path +
+                                  " was not expected; to convert several files use 'tonvert-cli batch'"},
+      {"-o", "--output needs a value (PATH)"},
+      // A file whose name begins with '-' (here as in its folder) is shown how to name it.
+      {"-q -a.ra", "'-a.ra' was taken as an option; a file whose name begins with '-' goes after '--': "
+                   "tonvert-cli convert -q -- -a.ra"},
+      {"-./a.ra -q", "'-./a.ra' was taken as an option"},
+      {"--bogus " + source, "unknown option '--bogus'"},
       {"--eq '1 2 3' --mode cd " + source, "twelve whole numbers"},
       {"--eq '1 2 3 4 5 6 7 8 9 10 11 12 13' --mode cd " + source, "twelve whole numbers"},
       {"--eq '50 50 50 50 50 50 50 50 50 50 50 x' --mode cd " + source, "twelve whole numbers"},
@@ -113,7 +121,7 @@ TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
       {"--eq 1k=60 --mode stereo " + source, "--eq shapes only --mode cd"},
   };
   for (const Case& c : cases) {
-    const CliRun run = Convert(c.arguments);
+    const CliRun run = Convert(c.arguments, FolderOf(path));
     EXPECT_EQ(run.status, 2) << c.arguments;
     const size_t newline = run.err.find('\n');
     const std::string first = run.err.substr(0, newline);

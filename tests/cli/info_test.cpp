@@ -96,6 +96,10 @@ TEST(CliCodecs, ListsTheModulesAndTheirCodecs) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }
   EXPECT_NE(out.find("ra32cook.so\n"), std::string::npos) << out;
+  // Paths as a user would type them: the codec folder is tests/lib/tonvert/.
+  EXPECT_EQ(out.find("/../"), std::string::npos) << out;
+  EXPECT_NE(out.find("Codec folder: /"), std::string::npos) << out;
+  EXPECT_NE(out.find("/tests/lib/tonvert/\n"), std::string::npos) << out;
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli codecs extra 2>&1", &out), 2);
 }
 
