@@ -14,7 +14,7 @@ packages=(
   ffmpeg sox python3 xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev lintian librsvg2-bin bash-completion
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(hyperfine time)
