@@ -22,11 +22,12 @@ const CommandText kConvertText = {
     "\n\n"
     "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
     "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
-    "that folder under the same name. An existing file is replaced only with --force, and the source never."
+    "that folder under the same name; with -o FOLDER/ (ending in '/') the folder is made first when it does not "
+    "exist, with the folders above it. An existing file is replaced only with --force, and the source never."
     "\n\n"
     "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
-    "Ctrl-C stops the job at its next group of frames; the WAV file keeps the audio converted so far. A second "
-    "Ctrl-C ends the program at once.",
+    "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; the WAV file keeps the "
+    "audio converted so far. A second one ends the program at once.",
     "convert song.ra\n"
     "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
     "convert -f -o converted/ song.rm\n",

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion offers what the program's help lists: for every command
 # the program knows, each long option of its help's option lines, and the
 # modes the help names after --mode; at the top, the commands and only
