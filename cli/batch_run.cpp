@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "cli/batch_plan.h"
+#include "engine/batch_plan.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -63,7 +63,7 @@ FileResult ResultOf(int exitStatus, const std::string& errorText, const std::str
 }
 
 std::string LineFor(const BatchItem& item, const FileResult& result) {
-  const std::string arrow = item.source + " -> " + item.destination;
+  const std::string arrow = item.source + " -> " + item.output;
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
   switch (result.outcome) {
     case Outcome::Written:
@@ -126,7 +126,7 @@ class Batch {
     std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--mode", options_.job.mode};
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
     if (options_.force) argv.push_back("--force");
-    argv.insert(argv.end(), {"-o", item.destination, "--", item.source});
+    argv.insert(argv.end(), {"-o", item.output, "--", item.source});
     platform::Process* process = platform::ProcessStart(argv);
     if (process == nullptr) {
       results_[index] = {Outcome::Failed, "cannot start a conversion process"};
@@ -224,7 +224,8 @@ class Batch {
 }  // namespace
 
 int RunBatch(const BatchOptions& options) {
-  Batch batch(options, PlanBatch(options.inputs, options.destinationFolder));
+  Batch batch(options, PlanBatch(options.inputs, options.destinationFolder, BatchNaming::ReplaceLastExtension,
+                                 BatchOrder::ByName));
   return batch.Run();
 }
 
