@@ -13,6 +13,7 @@
 #include "engine/damage_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
+#include "engine/stop_text.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
 
@@ -97,14 +98,7 @@ int ReportEnd(const JobOptions& options, const JobEnds& ends, OutputSink sink,
   const JobResult& result = State().jobResult;
   int status = 1;
   if (result.outcome == JobOutcome::Stopped) {
-    if (WritesFile(sink)) {
-      const double seconds = result.bytesPerSecond == 0 ? 0.0 : double(result.dataBytes) / result.bytesPerSecond;
-      char kept[64];
-      std::snprintf(kept, sizeof kept, " keeps the %.1f s converted so far", seconds);
-      TellUser(options, ends, "stopped; " + ends.destination + kept);
-    } else {
-      TellUser(options, ends, "stopped");
-    }
+    TellUser(options, ends, WritesFile(sink) ? StoppedFileText(ends.destination, result) : "stopped");
   } else if (result.outcome != JobOutcome::Succeeded) {
     TellUser(options, ends, FailureMessage(result, ends));
   } else {

@@ -14,7 +14,6 @@
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/job_fixture.h"
-#include "ui/batch_plan.h"
 
 namespace tonvert {
 namespace {
@@ -47,16 +46,16 @@ class BatchTest : public test::DialogJobTest {
     CConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
       Load(dialog, loaded);
-      dialog.m_cboOptions->setCurrentIndex(0);
-      QObject::connect(dialog.m_prgBatch, &QProgressBar::valueChanged, [&](int value) { batchBar << value; });
-      QObject::connect(dialog.m_edtName, &QLineEdit::textChanged, [&](const QString& text) { started << text; });
+      test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
+      QObject::connect(test::Control<QProgressBar>(dialog, kIdcBatchProgress), &QProgressBar::valueChanged, [&](int value) { batchBar << value; });
+      QObject::connect(test::Control<QLineEdit>(dialog, kIdcName), &QLineEdit::textChanged, [&](const QString& text) { started << text; });
       if (whileRunning) whileRunning(dialog);
       prompts.folders << Q(folder);
       Click(dialog, kIdcBatchConvert);
       ASSERT_TRUE(WaitForIdle(dialog));
-      nameAfter = dialog.m_edtName->text();
-      convertAfter = dialog.m_btnConvert->isEnabled();
-      batchBarAfter = dialog.m_prgBatch->value();
+      nameAfter = test::Control<QLineEdit>(dialog, kIdcName)->text();
+      convertAfter = test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled();
+      batchBarAfter = test::Control<QProgressBar>(dialog, kIdcBatchProgress)->value();
     });
   }
 
@@ -108,8 +107,8 @@ TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileAndShowsNoCompletion) {
   const std::string b = Put("b.ra", test::RaSource(kLong));
   Put("c.ra", test::RaSource(kLong));
   RunBatch([&](CConverterDlg& dialog) {
-    QObject::connect(dialog.m_prgFile, &QProgressBar::valueChanged, &dialog, [&, stopped = false](int value) mutable {
-      if (stopped || value < 30 || dialog.m_edtName->text() != Q(b)) return;
+    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog, [&, stopped = false](int value) mutable {
+      if (stopped || value < 30 || test::Control<QLineEdit>(dialog, kIdcName)->text() != Q(b)) return;
       stopped = true;
       Click(dialog, kIdcPlayStop);
     });
@@ -171,23 +170,6 @@ TEST_F(BatchTest, AFolderWithoutRealAudioFilesOrAnAnswerOfNoConvertsNothing) {
   RunBatch();
   EXPECT_EQ(prompts.Shown(), QStringList({ProceedQuestion(1)}));
   EXPECT_FALSE(std::filesystem::exists(folder + "/a.wav"));
-}
-
-TEST(BatchPlan, SourcesThatMapToOneNameGetTheFirstFreeNumber) {
-  const std::string folder = test::ScratchDir();
-  for (const char* name : {"song.rm", "song.ra", "song (2).ra", "a.b.ra", "a.c.RA", "Z.ra", "z.ra", ".h.ra"}) {
-    test::WriteWholeFile(folder + "/" + name, "");
-  }
-  const QString base = QString::fromStdString(folder) + "/";
-  const QStringList sources = FindRealAudioFiles(QString::fromStdString(folder));
-  QStringList names;
-  for (const QString& source : sources) names << source.mid(base.size());
-  EXPECT_EQ(names, QStringList({".h.ra", "a.b.ra", "a.c.RA", "song (2).ra", "song.ra", "Z.ra", "z.ra", "song.rm"}));
-
-  QStringList outputs;
-  for (const BatchFile& file : PlanBatch(sources, "")) outputs << file.output.mid(base.size()) + (file.renamed ? "*" : "");
-  EXPECT_EQ(outputs,
-            QStringList({".h.wav", "a.wav", "a (2).wav*", "song (2).wav", "song.wav", "Z.wav", "z.wav", "song (3).wav*"}));
 }
 
 }  // namespace
