@@ -46,7 +46,7 @@ const QString kSettingsEntry = QStringLiteral("Commom");
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The file's own texts are Windows-1252 bytes.
+// The file's own texts: UTF-8 when they are, otherwise Windows-1252 bytes.
 QString FromFileText(const std::string& bytes) { return FromUtf8(SourceTextToUtf8(bytes)); }
 
 // The list shown before any file is loaded.
