@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
 # Rewrites the committed seed corpora (tests/fuzz/corpus/) with make_seeds,
 # from one second of real 14.4 frames, of 48000 Hz mono AC-3 and of 44100 Hz
 # stereo AAC.

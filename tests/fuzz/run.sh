@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target for a while on a copy of its seed corpus.
 #   tests/fuzz/run.sh BUILD_FUZZ_DIR TARGET CORPUS SECONDS [libFuzzer options...]
 # Findings land in tests/fuzz/corpus-work/TARGET/ (not committed); each one

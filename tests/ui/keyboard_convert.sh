@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives the built dialog from outside on a virtual X display, with the
 # keyboard only: Alt+L, the file dialog's name field and Enter, Alt+C, Enter
 # on "Conversion completed", Escape. The WAV file must equal what
