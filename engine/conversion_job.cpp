@@ -184,6 +184,8 @@ ErrorCode EndStoppedJob(Job& job) {
     // converted: they go into the file before its end is written.
     EndRoutingThread();
     try {
+      // What the resampler holds, and its crossfade tail, end the file.
+      FlushResampler(State().outputFile, job.info);
       if (platform::FileIsRegular(State().outputFile)) FinishStoppedOutput(job);
       CommitOutput();
     } catch (const RaisedError& error) {
