@@ -28,7 +28,8 @@ SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info) {
 
 }  // namespace
 
-bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop) {
+bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                      RealMediaPackets* packets) {
   uint32_t signature = 0;
   if (!ReadLE32(file, signature)) RaiseError(kNoError);  // the reader stored 102
   bool parsed = false;
@@ -36,7 +37,7 @@ bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* dama
     parsed = ParseRealAudioHeader(file, info, /*fileMode=*/true);
     if (parsed && damage != nullptr) *damage = RealAudioDamage(file, info);
   } else if (signature == kSignatureRealMedia) {
-    parsed = ParseRealMedia(file, info, damage, stop);
+    parsed = ParseRealMedia(file, info, damage, stop, packets);
   } else {
     RaiseError(kErrNotRealAudio);
   }
@@ -46,8 +47,9 @@ bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* dama
   return parsed;
 }
 
-void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop) {
-  if (!ParseBySignature(file, info, damage, stop)) RaiseError(kNoError);  // the parser stored its code
+void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                    RealMediaPackets* packets) {
+  if (!ParseBySignature(file, info, damage, stop, packets)) RaiseError(kNoError);  // the parser stored its code
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
 }
 
