@@ -38,4 +38,10 @@ void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage
 // the parse found wrong with the source.
 bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage = nullptr);
 
+// IdentifySourceFile for what the stream is, not how much of it the file
+// holds (a .rm file's packets are walked only to choose among several audio
+// streams; audioBytes may then be 0): for a choice made before a job, which
+// walks the packets itself.
+bool IdentifySourceFormat(const char* path, StreamInfo& info);
+
 }  // namespace tonvert

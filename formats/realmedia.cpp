@@ -212,8 +212,10 @@ bool SkipToNextChunk(platform::File* file, const ChunkHeader& header) {
   return platform::FileSeek(file, target, platform::SeekOrigin::Begin) && platform::FilePosition(file) == target;
 }
 
-bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-                    RealMediaPackets* packets) {
+namespace {
+
+bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                        RealMediaPackets* packets, bool walkForOneStream) {
   std::memset(&info, 0, sizeof info);
   platform::FileSeek(file, 0, platform::SeekOrigin::Begin);
   info.signature = kSignatureRealMedia;
@@ -270,6 +272,10 @@ bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage
     return stream;
   };
 
+  if (!walkForOneStream && candidates.size() == 1) {
+    info = withTexts(candidates.front().info);
+    return true;
+  }
   RealMediaWalk walk;
   const uint16_t preferred = candidates[byOrder].info.audioStream;
   if (dataChunk >= 0) {
@@ -327,6 +333,17 @@ bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                    RealMediaPackets* packets) {
+  return ParseRealMediaFile(file, info, damage, stop, packets, /*walkForOneStream=*/true);
+}
+
+bool ParseRealMediaStream(platform::File* file, StreamInfo& info) {
+  return ParseRealMediaFile(file, info, nullptr, nullptr, nullptr, /*walkForOneStream=*/false);
 }
 
 }  // namespace tonvert

@@ -75,4 +75,9 @@ struct RealMediaPackets;
 bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
                     const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
 
+// ParseRealMedia for what the stream is (its format and layout, the texts),
+// not how much of it the file holds: the packets are walked only to choose
+// among several audio streams, and audioBytes is otherwise 0.
+bool ParseRealMediaStream(platform::File* file, StreamInfo& info);
+
 }  // namespace tonvert
