@@ -35,14 +35,20 @@ bool TakeAudioBytesFromFile(platform::File* file, StreamInfo& info) {
 }
 
 // A .ra file holds its audio after the header: it is cut short when it ends
-// before the audioBytes that the header announces.
+// before a group that the header's audioBytes announces. Announced bytes
+// that make no whole group are never decoded: counting them is the header's
+// fault only.
 SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info, bool audioBytesWrong) {
   SourceDamage damage;
   const int64_t present = RealAudioBytesPresent(file, info);
   damage.audioBytesAnnounced = info.audioBytes;
   damage.audioBytesFound = std::min<uint64_t>(info.audioBytes, static_cast<uint64_t>(present));
-  damage.endsEarly = damage.audioBytesFound < damage.audioBytesAnnounced;
-  damage.audioBytesWrong = audioBytesWrong;
+  const uint64_t group = HasVariableFrames(info) ? 1 : uint64_t{info.interleaveFactor} * info.frameSize;
+  const bool shortOfAGroup =
+      group == 0 ? damage.audioBytesFound < damage.audioBytesAnnounced
+                 : damage.audioBytesFound / group < damage.audioBytesAnnounced / group;
+  damage.endsEarly = shortOfAGroup;
+  damage.audioBytesWrong = audioBytesWrong || (!shortOfAGroup && damage.audioBytesFound < damage.audioBytesAnnounced);
   return damage;
 }
 
