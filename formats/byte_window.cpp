@@ -32,19 +32,32 @@ size_t ReadFromFile(ByteWindow& window, int64_t at, uint8_t* out, size_t count) 
   return total;
 }
 
-// Fills [at, at + count) of out from the file, taking the bytes that the slot
-// holds from it instead; returns how many arrived in order.
+// Fills [at, at + count) of out from the file, taking the bytes that the
+// held hold from them instead; returns how many arrived in order.
 size_t FillFromFile(ByteWindow& window, int64_t at, uint8_t* out, size_t count) {
   const int64_t end = at + int64_t(count);
-  const int64_t slotEnd = window.slotStart + int64_t(window.slotSize);
-  if (window.slotSize == 0 || slotEnd <= at || window.slotStart >= end) return ReadFromFile(window, at, out, count);
-  const int64_t from = std::max(at, window.slotStart);
-  const int64_t to = std::min(end, slotEnd);
-  const size_t before = size_t(from - at);
-  if (ReadFromFile(window, at, out, before) != before) return 0;
-  std::memcpy(out + before, window.slot + (from - window.slotStart), size_t(to - from));
-  const size_t after = size_t(end - to);
-  return before + size_t(to - from) + ReadFromFile(window, to, out + (to - at), after);
+  int64_t p = at;
+  while (p < end) {
+    const ByteWindow::Slot* holding = nullptr;
+    int64_t nextHeld = end;
+    for (const ByteWindow::Slot& slot : window.held) {
+      if (slot.size == 0) continue;
+      const int64_t slotEnd = slot.start + int64_t(slot.size);
+      if (slot.start <= p && p < slotEnd) holding = &slot;
+      if (slot.start > p) nextHeld = std::min(nextHeld, slot.start);
+    }
+    if (holding != nullptr) {
+      const int64_t to = std::min(end, holding->start + int64_t(holding->size));
+      std::memcpy(out + (p - at), holding->bytes + (p - holding->start), size_t(to - p));
+      p = to;
+      continue;
+    }
+    const size_t wanted = size_t(nextHeld - p);
+    const size_t got = ReadFromFile(window, p, out + (p - at), wanted);
+    p += int64_t(got);
+    if (got < wanted) break;
+  }
+  return size_t(p - at);
 }
 
 void Reserve(ByteWindow& window, size_t needed) {
@@ -63,8 +76,7 @@ void BeginWindow(ByteWindow& window, platform::File* file, int64_t fileLength) {
   window.fileLength = fileLength;
   window.start = 0;
   window.size = 0;
-  window.slotStart = -1;
-  window.slotSize = 0;
+  for (ByteWindow::Slot& slot : window.held) slot = ByteWindow::Slot{};
   window.bytesRead = 0;
 }
 
@@ -77,17 +89,22 @@ size_t BytesAt(ByteWindow& window, int64_t at, size_t count, const uint8_t** byt
     *bytes = window.data.get() + (at - window.start);
     return count;
   }
-  if (window.slotSize != 0 && at >= window.slotStart && end <= window.slotStart + int64_t(window.slotSize)) {
-    *bytes = window.slot + (at - window.slotStart);
-    return count;
+  for (ByteWindow::Slot& slot : window.held) {
+    if (slot.size != 0 && at >= slot.start && end <= slot.start + int64_t(slot.size)) {
+      *bytes = slot.bytes + (at - slot.start);
+      return count;
+    }
   }
   const bool joins = at >= window.start && at <= windowEnd;
-  if (!joins && count <= sizeof window.slot) {
-    const size_t got = FillFromFile(window, at, window.slot, count);
-    window.slotStart = at;
-    window.slotSize = got;
-    *bytes = window.slot;
-    return got;
+  if (!joins && count <= sizeof window.held[0].bytes) {
+    ByteWindow::Slot fresh;
+    fresh.start = at;
+    fresh.size = FillFromFile(window, at, fresh.bytes, count);
+    ByteWindow::Slot& slot = window.held[window.nextSlot];
+    window.nextSlot = 1 - window.nextSlot;
+    slot = fresh;
+    *bytes = slot.bytes;
+    return slot.size;
   }
   if (!joins) {
     window.start = at;

@@ -3,7 +3,7 @@
 // looks a little ahead or back: it reads each byte from the file at most
 // once while its positions stay within the window kept behind the furthest
 // one read. Short reads (a packet header, a look at the next one) that do
-// not join the window go to a small slot of their own, so that stepping
+// not join the window go to two small slots of their own, so that stepping
 // over payloads does not read them.
 
 #include <cstddef>
@@ -25,9 +25,13 @@ struct ByteWindow {
   size_t size = 0;
   size_t capacity = 0;
   std::unique_ptr<uint8_t[]> data;
-  int64_t slotStart = -1;
-  size_t slotSize = 0;
-  uint8_t slot[32] = {};
+  struct Slot {
+    int64_t start = -1;
+    size_t size = 0;
+    uint8_t bytes[32] = {};
+  };
+  Slot held[2];
+  int nextSlot = 0;  // the one a miss replaces
   uint64_t bytesRead = 0;  // from the file
   // When set, every range read from the file, [first, second).
   std::vector<std::pair<int64_t, int64_t>>* readLog = nullptr;
