@@ -20,6 +20,7 @@ struct SourceDamage {
   uint32_t packetCountsWrong = 0;   // DATA chunks holding more or fewer packets than their count says
   uint32_t chunksReadPast = 0;      // other chunks whose size led nowhere; the next chunk was found by its id
   bool audioBytesWrong = false;     // .ra: the header counts fewer audio bytes than follow it; the file's count is used
+  bool headerSizeWrong = false;     // .ra: the header size points inside the header or past the file; its end is used
   uint64_t audioBytesAnnounced = 0; // compressed audio announced (.rm: estimated from the packet counts)
   uint64_t audioBytesFound = 0;     // compressed audio of the stream found in the source
   uint64_t audioBytesConverted = 0; // compressed audio decoded (a job only)
@@ -38,7 +39,7 @@ inline bool IsDamaged(const SourceDamage& damage) {
 // A header field disagrees with the file, whether or not audio was lost too.
 inline bool HasHeaderFault(const SourceDamage& damage) {
   return damage.dataSizesPastEnd != 0 || damage.packetCountsWrong != 0 || damage.chunksReadPast != 0 ||
-         damage.audioBytesWrong;
+         damage.audioBytesWrong || damage.headerSizeWrong;
 }
 
 // No audio at all: after a job, none was delivered; after a Load, the source

@@ -36,6 +36,7 @@ std::string HeaderFaults(const SourceDamage& damage) {
   if (damage.packetCountsWrong != 0) add(Count(damage.packetCountsWrong, "packet count", "packet counts") + " wrong");
   if (damage.chunksReadPast != 0) add(Count(damage.chunksReadPast, "chunk size", "chunk sizes") + " wrong");
   if (damage.audioBytesWrong) add("audio byte count wrong");
+  if (damage.headerSizeWrong) add("header size wrong");
   return text;
 }
 

@@ -15,6 +15,16 @@ namespace tonvert {
 
 namespace {
 
+// A .ra header size that puts the data inside the header just read, or past
+// the end of the file, is wrong: the data follow the header. True when it was.
+bool MendHeaderSize(platform::File* file, StreamInfo& info) {
+  const int64_t headerEnd = platform::FilePosition(file);
+  const int64_t dataStart = int64_t{info.headerSize} + info.headerBase;
+  if (headerEnd < 0 || (dataStart >= headerEnd && dataStart <= platform::FileLength(file))) return false;
+  info.headerSize = static_cast<uint32_t>(headerEnd - info.headerBase);
+  return true;
+}
+
 int64_t RealAudioBytesPresent(platform::File* file, const StreamInfo& info) {
   const int64_t dataStart = int64_t{info.headerSize} + info.headerBase;
   return std::max<int64_t>(0, platform::FileLength(file) - dataStart);
@@ -59,8 +69,12 @@ bool ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, con
   bool parsed = false;
   if (signature == kSignatureRealAudio) {
     parsed = ParseRealAudioHeader(file, info, /*fileMode=*/true);
+    const bool headerSizeWrong = parsed && MendHeaderSize(file, info);
     const bool audioBytesWrong = parsed && TakeAudioBytesFromFile(file, info);
-    if (parsed && damage != nullptr) *damage = RealAudioDamage(file, info, audioBytesWrong);
+    if (parsed && damage != nullptr) {
+      *damage = RealAudioDamage(file, info, audioBytesWrong);
+      damage->headerSizeWrong = headerSizeWrong;
+    }
   } else if (signature == kSignatureRealMedia) {
     parsed = formatOnly ? ParseRealMediaStream(file, info) : ParseRealMedia(file, info, damage, stop, packets);
   } else {

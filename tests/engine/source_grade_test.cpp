@@ -97,6 +97,11 @@ TEST(SourceGrade, HeaderFieldsThatDisagreeWithTheFileAreNotDamage) {
       {"packet count a hundred too small", Rm(Packets(), 0)},
       {"packet count one too big, an index after the packets", Rm(Packets(), kFrames + 1)},
       {".ra audio bytes counting 100 of 800", test::RaFile(small, Audio())},
+      {".ra header size past the end of the file", [] {
+         test::RaHeader far = TestHeader();
+         far.headerSize = 1u << 20;
+         return test::RaFile(far, Audio());
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,6 +208,7 @@ TEST(SourceGrade, NoMutantEndsSilentlyEmpty) {
       {"DATA packet count", &rm, chunkField("DATA", 10)},
       {"INDX size", &rm, chunkField("INDX", 4)},
       {".ra data size", &ra, fixed(12)},
+      {".ra header size", &ra, fixed(18)},
       {".ra audio bytes", &ra, fixed(28)},
   };
   const uint64_t all = kFrames * kFrame * 2;
