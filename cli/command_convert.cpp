@@ -53,13 +53,10 @@ int Convert(const Command& command, const ConvertOptions& options) {
   const JobEnds ends{options.source, DestinationOf(options), ""};
   const char* destination = ends.destination.c_str();
   if (platform::SameFile(options.source.c_str(), destination)) {
-    std::fprintf(stderr, "tonvert-cli: %s: the WAV file would replace the source; choose another with -o\n",
-                 options.source.c_str());
-    return 1;
+    return RefuseJob(options.job, ends, options.source + ": the WAV file would replace the source; choose another with -o");
   }
   if (!options.force && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
-    std::fprintf(stderr, "tonvert-cli: %s exists already; give --force (-f) to replace it\n", destination);
-    return 1;
+    return RefuseJob(options.job, ends, ends.destination + " exists already; give --force (-f) to replace it");
   }
   const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice);
   if (jobStatus == 0 && !options.job.quiet) std::printf("Wrote %s\n", destination);
@@ -79,6 +76,8 @@ void AddConvertCommand(Program& program) {
       ->check(NotEmpty());
   command.add_flag("-f,--force", options->force, "Replace the WAV file when it exists already.");
   AddJobOptions(command, options->job);
+  // For the batch's own children only: not in the help.
+  command.add_flag("--outcome-record", options->job.outcomeRecord)->group("");
   command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 

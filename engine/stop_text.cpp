@@ -1,0 +1,14 @@
+#include "engine/stop_text.h"
+
+#include <cstdio>
+
+namespace tonvert {
+
+std::string StoppedFileText(const std::string& destination, const JobResult& result) {
+  const double seconds = result.bytesPerSecond == 0 ? 0.0 : double(result.dataBytes) / result.bytesPerSecond;
+  char kept[64];
+  std::snprintf(kept, sizeof kept, " keeps the %.1f s converted so far", seconds);
+  return "stopped; " + destination + kept;
+}
+
+}  // namespace tonvert

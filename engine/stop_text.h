@@ -1,0 +1,14 @@
+#pragma once
+// What the front ends say of a file job that a stop ended: the WAV file keeps
+// what was converted, for example "stopped; out/song.wav keeps the 12.3 s
+// converted so far".
+
+#include <string>
+
+#include "core/conversion_state.h"
+
+namespace tonvert {
+
+std::string StoppedFileText(const std::string& destination, const JobResult& result);
+
+}  // namespace tonvert
