@@ -26,7 +26,7 @@ struct SourceDamage {
   uint64_t audioBytesConverted = 0; // compressed audio decoded (a job only)
   double secondsConverted = 0;      // PCM delivered, in seconds (a job only)
   double secondsAnnounced = 0;      // the source's announced audio, in seconds (0 when unknown)
-  bool converted = false;           // set by a job that decoded to its end (the fields marked "a job only")
+  bool converted = false;           // set by a job once it has measured what it delivered (ended or stopped)
 };
 
 // Audio was lost or skipped. A header field that only disagrees with the
