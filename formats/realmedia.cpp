@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/error_code.h"
@@ -83,9 +84,9 @@ constexpr uint32_t kChunkRmmd = 0x444D4D52;  // "RMMD"
 constexpr uint32_t kChunkRjmd = 0x444D4A52;  // "RJMD"
 constexpr uint32_t kChunkRmje = 0x454A4D52;  // "RMJE"
 
-// The most packets recorded for the packet reader; a stream of more is
-// walked again by the reader (about 40 bytes a packet).
-constexpr size_t kMaxRecordedPackets = size_t{1} << 21;
+// The most packets recorded for the packet reader (40 bytes each: hours of
+// audio); a stream of more is walked again by the reader.
+constexpr size_t kMaxRecordedPackets = size_t{1} << 20;
 
 // An accepted audio stream of a media-properties chunk.
 struct Candidate {
@@ -323,6 +324,10 @@ bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* da
     packets->complete = !walk.recordFull;
     packets->endsEarly = walk.damage.endsEarly;
     packets->packets.clear();
+    if (walk.otherStreams.empty()) {
+      packets->packets = std::move(recorded);  // the walk marked the gaps of this one stream
+      return true;
+    }
     uint32_t gaps = 0;
     for (const WalkPacket& packet : recorded) {
       if (packet.header.stream != chosen) continue;
