@@ -35,6 +35,7 @@ struct Job {
   uint32_t dataSizeOffset = 0;  // nonzero once the WAV header is written
   uint64_t dataBytes = 0;       // PCM bytes in the finished WAV
   SourceDamage damage;          // what the parse and the reader found wrong with the source
+  RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
 };
 
 // Closes a file the job does not keep: an unfinished output is removed.
@@ -71,6 +72,7 @@ void RefuseOversizedOutput(const Job& job) {
 // rate of PCM per compressed byte (at the stream's nominal rate when nothing
 // was decoded).
 void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat& format) {
+  damage.converted = true;
   if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
   if (damage.audioBytesConverted != 0) {
     damage.secondsAnnounced =
@@ -89,7 +91,8 @@ void EndWav(platform::File* output, const Job& job, uint32_t dataBytes) {
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   ConversionState& state = State();
-  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested);  // as the Load command does
+  // As the Load command does; its walk of the packets is the job's only one.
+  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested, &job.packets);
 
   if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
   SetUpResampler(job.info);
@@ -109,7 +112,8 @@ void ConvertStream(Job& job) {
   const uint32_t dataBytes =
       job.info.signature == kSignatureRealAudio
           ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage)
-          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage);
+          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage,
+                            &job.packets);
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
