@@ -149,7 +149,8 @@ ErrorCode CloseSinks() {
   CloseFile(state.sourceFile);
   try {
     CommitOutput();
-    ClosePlayback();  // nothing to do when no device is open
+    PlayRemainder();  // nothing to do when no device is open
+    ClosePlayback();
   } catch (const RaisedError& error) {
     return error.code;
   }

@@ -197,11 +197,9 @@ TEST_P(ResampleDuration, TheOutputLastsAsLongAsTheSourceInAFileAndInPlayback) {
   ASSERT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
   expectSameLength(State().jobResult.dataBytes, "playback");
   EXPECT_EQ(State().jobResult.dataBytes, dataBytes);
-  // The device plays the same samples; the sink keeps back only what stays
-  // below its quarter-second buffer at the very end.
+  // The device plays the same samples, to the last.
   const std::string played = device.Record().played;
-  ASSERT_LE(played.size(), dataBytes);
-  EXPECT_LT(dataBytes - played.size(), 44100u);
+  EXPECT_EQ(played.size(), dataBytes);
   EXPECT_TRUE(played == wav.substr(44, played.size())) << "playback differs from the file";
 }
 
