@@ -58,7 +58,7 @@ void ReleaseCodec(BoundCodec& codec);
 void SetCodecFolder(const char* folder);
 
 // Stores 106 for a codec without a module, and the codec's name beside it
-// (State().missingCodec) when it is a valid name.
+// (SetMissingCodec) when it is a valid name.
 void NoteMissingModule(const char* codecName);
 
 // Loads the module of a valid codec name from the codec folder; nullptr
