@@ -20,10 +20,13 @@ const CommandText kConvertText = {
     "\n\n"
     "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
     "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
-    "that folder under the same name. An existing file is replaced only with --force, and the source never."
+    "that folder under the same name. An existing file is replaced only with --force, and the source never. A FIFO "
+    "or a character device (/dev/stdout) as PATH takes the WAV as a stream, with the sizes 0xFFFFFFFF that readers "
+    "take as \"to the end\"; a block device or a socket is refused."
     "\n\n"
     "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
-    "Ctrl-C stops the job at its next group of frames; the WAV file keeps the audio converted so far. A second "
+    "Ctrl-C stops the job at its next group of frames; a new WAV file keeps the audio converted so far, a file "
+    "that was there before (--force) is left as it was. A second "
     "Ctrl-C ends the program at once.",
     "convert song.ra\n"
     "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
@@ -57,11 +60,10 @@ int Convert(const Command& command, const ConvertOptions& options) {
                  options.source.c_str());
     return 1;
   }
-  if (!options.force && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
-    std::fprintf(stderr, "tonvert-cli: %s exists already; give --force (-f) to replace it\n", destination);
-    return 1;
-  }
-  const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice);
+  // The job itself refuses an existing file, also one that another job
+  // puts there while this one converts.
+  const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice,
+                               options.force ? ExistingOutput::Replace : ExistingOutput::Keep);
   if (jobStatus == 0 && !options.job.quiet) std::printf("Wrote %s\n", destination);
   return jobStatus;
 }

@@ -11,6 +11,7 @@
 #include "engine/damage_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
+#include "engine/stop_text.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
 
@@ -131,7 +132,7 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
   return -1;
 }
 
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, ExistingOutput existing) {
   ConversionState& state = State();
   g_position = 0;
   g_interrupted = false;
@@ -140,17 +141,16 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
   state.ownerWindow = &g_owner;
   SetOutputMode(ModeForSource(options, ends));
   if (!WritesFile(sink)) state.playbackDevice = ends.device;
-  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink)) return ReportFailure(ends);
+  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing)) {
+    return ReportFailure(ends);
+  }
   ProgressBar bar = StartProgressBar(ends.source);
   const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
   WaitForJob(drawBar ? &bar : nullptr);
 
   if (state.jobResult.outcome == JobOutcome::Stopped) {
     if (WritesFile(sink)) {
-      const JobResult& kept = state.jobResult;
-      const double seconds = kept.bytesPerSecond == 0 ? 0.0 : double(kept.dataBytes) / kept.bytesPerSecond;
-      std::fprintf(stderr, "tonvert-cli: stopped; %s keeps the %.1f s converted so far\n", ends.destination.c_str(),
-                   seconds);
+      std::fprintf(stderr, "tonvert-cli: %s\n", StopText(state.jobResult, ends.destination).c_str());
     } else {
       std::fputs("tonvert-cli: stopped\n", stderr);
     }

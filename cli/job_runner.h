@@ -7,6 +7,7 @@
 
 #include "cli/program.h"
 #include "core/output_types.h"
+#include "engine/conversion_job.h"
 
 namespace tonvert::cli {
 
@@ -37,6 +38,9 @@ struct JobEnds {
 // Ctrl-C as a stop request, and the wait until the job has ended. Returns the
 // exit status: 0 when the job succeeded, 1 when it failed or was stopped (the
 // message is on standard error).
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink);
+// A file sink replaces a file at the destination only with
+// ExistingOutput::Replace; otherwise the job fails naming it.
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink,
+           ExistingOutput existing = ExistingOutput::Replace);
 
 }  // namespace tonvert::cli

@@ -128,6 +128,7 @@ class CConverterDlg : public CDialog {
     QStringList failed;   // "name: reason"
     QStringList damaged;  // "name: damaged: ..."
     QStringList renamed;  // "name: written as NEW.wav"
+    QString stoppedText;  // what the stopped file's destination holds
     QString loadedName;   // the Name field before the batch
     bool stopped = false;
   };

@@ -2,11 +2,13 @@
 // loop: each file's job is started here and the next one when the run
 // watcher has seen the previous one end, so the dialog stays responsive and
 // the play/stop button can stop the batch.
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 
 #include "core/conversion_state.h"
 #include "engine/error_text.h"
+#include "engine/stop_text.h"
 #include "ui/converter_dlg.h"
 #include "ui/prompts.h"
 
@@ -92,6 +94,7 @@ void CConverterDlg::NoteBatchResult(const BatchFile& file) {
       batch.failed << NameOf(file.source) + QStringLiteral(": ") + QString::fromStdString(ErrorText(result.code));
     } else if (result.outcome == JobOutcome::Stopped) {
       batch.stopped = true;
+      batch.stoppedText = QString::fromStdString(StopText(result, QFile::encodeName(NameOf(file.output)).toStdString()));
     } else {
       const QString damage = DamageText(file.source, result);
       if (!damage.isEmpty()) batch.damaged << damage;
@@ -119,6 +122,7 @@ void CConverterDlg::FinishBatch() {
     if (!report.isEmpty()) report << QString();
     report << heading << lines;
   };
+  if (!batch.stoppedText.isEmpty()) addSection(QStringLiteral("Stopped:"), {batch.stoppedText});
   addSection(QStringLiteral("Not converted:"), batch.failed);
   addSection(QStringLiteral("Converted, but the source is damaged:"), batch.damaged);
   addSection(QStringLiteral("Another file of the batch had the same name:"), batch.renamed);

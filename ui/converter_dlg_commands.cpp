@@ -12,6 +12,8 @@
 #include "core/conversion_state.h"
 #include "engine/conversion_job.h"
 #include "engine/damage_text.h"
+#include "engine/stop_text.h"
+#include "ui/batch_plan.h"
 #include "ui/converter_dlg.h"
 #include "ui/error_box.h"
 #include "ui/prompts.h"
@@ -144,13 +146,19 @@ void CConverterDlg::OnJobEnded() {
   ShowJobOutcome();
 }
 
-// What the user learns of a job once it has ended. A stop shows nothing; a
+// What the user learns of a job once it has ended. A stop says what the
+// destination holds; a
 // success with the notice sink has shown "Conversion completed" already.
 void CConverterDlg::ShowJobOutcome() {
   const JobResult result = State().jobResult;
   if (result.outcome == JobOutcome::Failed) {
     State().lastError = result.code;
     ShowErrorBox();
+    return;
+  }
+  if (result.outcome == JobOutcome::Stopped && WritesFile(State().outputSink)) {
+    const QString output = QFileInfo(OutputPathFor(m_strName, m_strDestination)).fileName();
+    Tell(QString::fromStdString(StopText(result, QFile::encodeName(output).toStdString())));
     return;
   }
   const QString damage = DamageText(m_strName, result);

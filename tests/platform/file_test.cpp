@@ -180,7 +180,9 @@ TEST(PlatformFile, ReplacementTakesThePlaceOfTheDestinationOnlyAtCommit) {
   ASSERT_EQ(during.size(), 3u);
   for (const std::string& name : during) {
     if (name != "song.wav") {
-      EXPECT_EQ(name.rfind(".song.wav.", 0), 0u) << name;
+      // A short pattern of its own, so that any name that fits has a temporary that fits.
+      EXPECT_EQ(name.rfind(".tonvert-", 0), 0u) << name;
+      EXPECT_EQ(name.size(), std::string(".tonvert-0123456789abcdef.part").size()) << name;
     }
   }
   EXPECT_EQ(ReadWholeFile(path), "old take");

@@ -114,9 +114,16 @@ TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites)
 
 // The play/stop button stops a playing or converting job at its next group;
 // a stop shows nothing, and the dialog returns to idle.
-TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndShowsNothing) {
-  for (int start : {kIdcPlayStop, kIdcConvert}) {
-    const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
+TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatWasKept) {
+  // The second Convert replaces the WAV file of the first: its stop leaves that file as it was.
+  const std::string folder = test::ScratchDir();
+  for (int round = 0; round < 3; ++round) {
+    const int start = round == 0 ? kIdcPlayStop : kIdcConvert;
+    prompts.boxes.clear();
+    const std::string source = folder + "/long.ra";
+    test::WriteWholeFile(source, test::RaSource(kLongFrames));
+    const std::string wav = folder + "/long.wav";
+    const std::string wavBefore = round == 2 ? test::ReadWholeFile(wav) : "";
     CConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
       Load(dialog, source);
@@ -131,7 +138,17 @@ TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndShowsNothing) {
       ASSERT_TRUE(WaitForIdle(dialog)) << start;
       EXPECT_TRUE(runningLook) << start;
       EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped) << start;
-      EXPECT_TRUE(prompts.boxes.empty()) << prompts.Shown().join('\n').toStdString();
+      if (start == kIdcPlayStop) {
+        EXPECT_TRUE(prompts.boxes.empty()) << prompts.Shown().join('\n').toStdString();
+      } else if (round == 1) {
+        // A new WAV file keeps what was converted, and a box says so.
+        ASSERT_EQ(prompts.boxes.size(), 1u) << prompts.Shown().join('\n').toStdString();
+        EXPECT_TRUE(prompts.boxes[0].text.startsWith("stopped; long.wav keeps the ")) << prompts.boxes[0].text.toStdString();
+      } else {
+        ASSERT_EQ(prompts.boxes.size(), 2u) << prompts.Shown().join('\n').toStdString();  // the replace question first
+        EXPECT_EQ(prompts.boxes[1].text, "stopped; long.wav left as it was");
+        EXPECT_TRUE(test::ReadWholeFile(wav) == wavBefore);
+      }
       EXPECT_TRUE(dialog.m_btnConvert->isEnabled());
       EXPECT_TRUE(dialog.m_btnPlayStop->isEnabled());
       EXPECT_TRUE(ShowsPlayPicture(dialog));
