@@ -147,14 +147,19 @@ TEST(InfoList, ItemsInFixedOrder) {
                                  Item("ISFT", "Converted by Tonvert"));
 }
 
-// A failed or short write or seek anywhere is 104.
-TEST(WavFailures, FullDiskRaisesWriteError) {
-  platform::File* out = platform::FileCreate("/dev/full");
-  ASSERT_NE(out, nullptr);
+StreamInfo Mono16At8000() {
   StreamInfo info{};
   info.sampleRate = 8000;
   info.bitsPerSample = 16;
   info.channels = 1;
+  return info;
+}
+
+// A failed or short write or seek anywhere is 104.
+TEST(WavFailures, FullDiskRaisesWriteError) {
+  platform::File* out = platform::FileCreate("/dev/full");
+  ASSERT_NE(out, nullptr);
+  const StreamInfo info = Mono16At8000();
   try {
     WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info));
     ADD_FAILURE() << "no error raised";
@@ -171,10 +176,7 @@ TEST(WavFailures, PcmPastFourGibIsTheOutputTooLarge) {
   const std::string path = test::ScratchDir() + "/big.wav";
   platform::File* out = platform::FileCreate(path.c_str());
   ASSERT_NE(out, nullptr);
-  StreamInfo info{};
-  info.sampleRate = 8000;
-  info.bitsPerSample = 16;
-  info.channels = 1;
+  const StreamInfo info = Mono16At8000();
   try {
     const uint32_t dataSizeOffset = WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info));
     SeekOutput(out, (int64_t{1} << 32) + 2);
