@@ -372,6 +372,13 @@ bool FileCommit(File* file) {
     RecordSystemError(errno);
     done = false;
   }
+  // The lock lasts as long as a descriptor of the file is open: one is kept
+  // until the rename, so that no other run takes the finished file for litter.
+  const int lockHolder = done ? ::dup(file->fd) : -1;
+  if (done && lockHolder < 0) {
+    RecordSystemError(errno);
+    done = false;
+  }
   done = posix::CloseWritten(file) && done;
   if (done && PutInPlace(file)) {
     file->temporaryName.clear();
@@ -383,6 +390,7 @@ bool FileCommit(File* file) {
     posix::DiscardReplacement(file);
     RecordSystemError(reason);
   }
+  if (lockHolder >= 0) ::close(lockHolder);
   posix::Release(file);
   return done;
 }
