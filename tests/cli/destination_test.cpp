@@ -172,6 +172,24 @@ TEST(Destinations, ConcurrentWritersToOneNewName) {
   }
 }
 
+// Two batches over one folder write each WAV once between them: what one
+// wrote the other reports as existing, never as written again.
+TEST(Destinations, TwoBatchesOverOneFolderWriteEachFileOnce) {
+  const std::string folder = test::ScratchDir();
+  constexpr int kFiles = 20;
+  for (int i = 0; i < kFiles; ++i) test::WriteWholeFile(folder + "/f" + std::to_string(i) + ".ra", RaOf(40000));
+  const std::string batch = Cli() + " batch " + Quote(folder);
+  const std::string out = Shell(batch + " & " + batch + " & wait");
+  EXPECT_EQ(Count(out, ": written"), size_t{kFiles}) << out;
+  EXPECT_EQ(Count(out, "exists already"), size_t{kFiles}) << out;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string wav = test::ReadWholeFile(folder + "/f" + std::to_string(i) + ".wav");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(test::Le32At(wav, 40), 80000u);
+  }
+  EXPECT_EQ(test::FolderEntries(folder).size(), size_t{2 * kFiles});
+}
+
 // A killed run leaves its temporary; the next run that writes into that
 // folder removes it.
 TEST(Destinations, LitterOfAKilledRunIsRemovedByTheNextRun) {
