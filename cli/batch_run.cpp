@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "cli/batch_plan.h"
+#include "cli/outcome_record.h"
+#include "engine/batch_plan.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -14,11 +15,13 @@ constexpr int kBarWidth = 30;
 // The longest wait between two looks at Ctrl-C and the children.
 constexpr int kWaitMilliseconds = 200;
 
-enum class Outcome { Pending, Written, Damaged, Failed, Stopped, NotStarted };
+// A file of the plan: not ended yet, ended with its child's record, or not
+// started because the batch was stopped.
+enum class Progress { Pending, Ended, NotStarted };
 
 struct FileResult {
-  Outcome outcome = Outcome::Pending;
-  std::string message;  // what convert said, or why it did not run
+  Progress progress = Progress::Pending;
+  OutcomeRecord record;
 };
 
 struct Running {
@@ -30,19 +33,16 @@ struct Running {
 std::atomic<bool> g_interrupted{false};
 void OnInterrupt() { g_interrupted.store(true, std::memory_order_relaxed); }
 
-// convert's lines on standard error, without its "tonvert-cli: " and
-// "SOURCE: " prefixes, joined by "; ".
-std::string Message(const std::string& errorText, const std::string& source) {
+// What the child wrote besides its record (a crash, a sanitizer's report):
+// its non-empty lines joined by "; ".
+std::string OtherText(const std::string& errorText) {
   std::string joined;
   size_t start = 0;
   while (start < errorText.size()) {
     size_t end = errorText.find('\n', start);
     if (end == std::string::npos) end = errorText.size();
-    std::string line = errorText.substr(start, end - start);
+    const std::string line = errorText.substr(start, end - start);
     start = end + 1;
-    for (const std::string& prefix : {std::string("tonvert-cli: "), source + ": "}) {
-      if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
-    }
     if (line.empty()) continue;
     if (!joined.empty()) joined += "; ";
     joined += line;
@@ -50,33 +50,50 @@ std::string Message(const std::string& errorText, const std::string& source) {
   return joined;
 }
 
-FileResult ResultOf(int exitStatus, const std::string& errorText, const std::string& source, bool stopSent) {
-  const std::string message = Message(errorText, source);
-  if (exitStatus == 0) {
-    // convert's warnings: a damaged source ("damaged: ..." with what was
-    // lost), or a note such as a mode that the file does not offer.
-    const bool damaged = message.rfind("damaged", 0) == 0 || message.find("; damaged") != std::string::npos;
-    return {damaged ? Outcome::Damaged : Outcome::Written, message};
+std::string LastLine(const std::string& text) {
+  const size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const size_t start = text.rfind('\n', end);
+  const size_t from = start == std::string::npos ? 0 : start + 1;
+  return text.substr(from, end + 1 - from);
+}
+
+// The child's outcome: the record that is its last line on standard error.
+// A child that ended without one (killed, crashed) failed, or was stopped
+// when the batch had sent it the stop.
+OutcomeRecord ResultOf(int exitStatus, const std::string& errorText, const BatchItem& item, bool stopSent) {
+  OutcomeRecord record;
+  if (ParseOutcomeRecord(LastLine(errorText), record)) return record;
+  record = OutcomeRecord{};
+  record.source = item.source;
+  record.output = item.output;
+  record.status = stopSent ? OutcomeStatus::Stopped : OutcomeStatus::Failed;
+  const std::string other = OtherText(errorText);
+  if (!other.empty()) {
+    record.message = other;
+  } else if (!stopSent) {
+    record.message = "convert ended with status " + std::to_string(exitStatus);
   }
-  if (stopSent) return {Outcome::Stopped, message};
-  return {Outcome::Failed, message.empty() ? "convert ended with status " + std::to_string(exitStatus) : message};
+  return record;
 }
 
 std::string LineFor(const BatchItem& item, const FileResult& result) {
-  const std::string arrow = item.source + " -> " + item.destination;
+  if (result.progress == Progress::NotStarted) return item.source + ": not converted (the batch was stopped)";
+  const OutcomeRecord& record = result.record;
+  const std::string message = record.message.value_or("");
+  const std::string arrow = item.source + " -> " + item.output;
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
-  switch (result.outcome) {
-    case Outcome::Written:
-    case Outcome::Damaged: return arrow + ": written" + clash + (result.message.empty() ? "" : "; " + result.message);
-    case Outcome::Stopped:
-      // convert says "stopped; OUT keeps what was written so far".
-      if (result.message.empty()) return item.source + ": stopped";
-      return item.source + ": " + (result.message.compare(0, 7, "stopped") == 0 ? result.message : "stopped: " + result.message);
-    case Outcome::NotStarted: return item.source + ": not converted (the batch was stopped)";
-    case Outcome::Failed:
-    case Outcome::Pending: break;
+  switch (record.status) {
+    case OutcomeStatus::Written:
+    case OutcomeStatus::Damaged: return arrow + ": written" + clash + (message.empty() ? "" : "; " + message);
+    case OutcomeStatus::Stopped:
+      // convert says "stopped; OUT keeps the 12.3 s converted so far".
+      if (message.empty()) return item.source + ": stopped";
+      return item.source + ": " + (message.compare(0, 7, "stopped") == 0 ? message : "stopped: " + message);
+    case OutcomeStatus::Skipped: return arrow + ": skipped" + (message.empty() ? "" : "; " + message);
+    case OutcomeStatus::Failed: break;
   }
-  return item.source + ": failed: " + result.message;
+  return item.source + ": failed: " + message;
 }
 
 class Batch {
@@ -112,7 +129,7 @@ class Batch {
       platform::ProcessWaitForAny(processes, kWaitMilliseconds);
       CollectEnded();
     }
-    for (size_t i = next_; i < results_.size(); ++i) results_[i] = {Outcome::NotStarted, {}};
+    for (size_t i = next_; i < results_.size(); ++i) results_[i].progress = Progress::NotStarted;
     PrintFinished();
     ClearProgress();
     return PrintSummary();
@@ -123,13 +140,18 @@ class Batch {
     const size_t index = next_++;
     const BatchItem& item = plan_.items[index];
     // convert refuses an existing WAV file itself unless it gets --force.
-    std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--mode", options_.job.mode};
+    std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--outcome-record",
+                                     "--mode", options_.job.mode};
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
     if (options_.force) argv.push_back("--force");
-    argv.insert(argv.end(), {"-o", item.destination, "--", item.source});
+    argv.insert(argv.end(), {"-o", item.output, "--", item.source});
     platform::Process* process = platform::ProcessStart(argv);
     if (process == nullptr) {
-      results_[index] = {Outcome::Failed, "cannot start a conversion process"};
+      FileResult& result = results_[index];
+      result.progress = Progress::Ended;
+      result.record.source = item.source;
+      result.record.output = item.output;
+      result.record.message = "cannot start a conversion process";
       return;
     }
     running_.push_back(Running{index, process, {}});
@@ -146,7 +168,7 @@ class Batch {
       }
       platform::ProcessReadError(child.process, child.errorText);  // what it wrote last
       platform::ProcessRelease(child.process);
-      results_[child.index] = ResultOf(exitStatus, child.errorText, plan_.items[child.index].source, stopSent_);
+      results_[child.index] = {Progress::Ended, ResultOf(exitStatus, child.errorText, plan_.items[child.index], stopSent_)};
       running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(r));
     }
   }
@@ -155,11 +177,12 @@ class Batch {
   // them has ended too.
   void PrintFinished() {
     bool printed = false;
-    while (printed_ < results_.size() && results_[printed_].outcome != Outcome::Pending) {
+    while (printed_ < results_.size() && results_[printed_].progress != Progress::Pending) {
       if (!printed) ClearProgress();
       printed = true;
       // --quiet keeps only the lines that need reading.
-      if (!options_.job.quiet || results_[printed_].outcome != Outcome::Written) {
+      const FileResult& result = results_[printed_];
+      if (!options_.job.quiet || result.progress != Progress::Ended || result.record.status != OutcomeStatus::Written) {
         std::printf("%s\n", LineFor(plan_.items[printed_], results_[printed_]).c_str());
       }
       ++printed_;
@@ -171,7 +194,7 @@ class Batch {
   void DrawProgress() {
     if (!drawProgress_) return;
     size_t ended = 0;
-    for (const FileResult& result : results_) ended += result.outcome != Outcome::Pending ? 1 : 0;
+    for (const FileResult& result : results_) ended += result.progress != Progress::Pending ? 1 : 0;
     const size_t all = results_.size();
     const int filled = all == 0 ? kBarWidth : static_cast<int>(ended * kBarWidth / all);
     char line[128];
@@ -193,15 +216,17 @@ class Batch {
   }
 
   int PrintSummary() {
-    size_t count[6] = {};
-    for (const FileResult& result : results_) ++count[static_cast<int>(result.outcome)];
-    const size_t failed = count[static_cast<int>(Outcome::Failed)] + plan_.unreadableFolders.size();
-    std::printf("%zu %s: %zu written, %zu damaged, %zu failed", results_.size(), results_.size() == 1 ? "file" : "files",
-                count[static_cast<int>(Outcome::Written)], count[static_cast<int>(Outcome::Damaged)], failed);
-    if (stopSent_) {
-      std::printf(", %zu stopped, %zu not converted", count[static_cast<int>(Outcome::Stopped)],
-                  count[static_cast<int>(Outcome::NotStarted)]);
+    size_t count[5] = {};
+    size_t notStarted = 0;
+    for (const FileResult& result : results_) {
+      if (result.progress == Progress::Ended) ++count[static_cast<int>(result.record.status)];
+      if (result.progress == Progress::NotStarted) ++notStarted;
     }
+    const auto counted = [&count](OutcomeStatus status) { return count[static_cast<int>(status)]; };
+    const size_t failed = counted(OutcomeStatus::Failed) + plan_.unreadableFolders.size();
+    std::printf("%zu %s: %zu written, %zu damaged, %zu failed", results_.size(), results_.size() == 1 ? "file" : "files",
+                counted(OutcomeStatus::Written), counted(OutcomeStatus::Damaged), failed);
+    if (stopSent_) std::printf(", %zu stopped, %zu not converted", counted(OutcomeStatus::Stopped), notStarted);
     std::printf("\n");
     std::fflush(stdout);
     // A batch that found nothing to convert has not done what was asked.
@@ -224,7 +249,8 @@ class Batch {
 }  // namespace
 
 int RunBatch(const BatchOptions& options) {
-  Batch batch(options, PlanBatch(options.inputs, options.destinationFolder));
+  Batch batch(options, PlanBatch(options.inputs, options.destinationFolder, BatchNaming::ReplaceLastExtension,
+                                 BatchOrder::ByName));
   return batch.Run();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/job_messages.h"
 #include "cli/job_runner.h"
 #include "engine/output_path.h"
 #include "platform/file.h"
@@ -56,12 +57,13 @@ int Convert(const Command& command, const ConvertOptions& options) {
   const JobEnds ends{options.source, DestinationOf(options), ""};
   const char* destination = ends.destination.c_str();
   if (platform::SameFile(options.source.c_str(), destination)) {
-    std::fprintf(stderr, "tonvert-cli: %s: the WAV file would replace the source; choose another with -o\n",
-                 options.source.c_str());
-    return 1;
+    return RefuseJob(options.job, ends, options.source + ": the WAV file would replace the source; choose another with -o");
   }
-  // The job itself refuses an existing file, also one that another job
-  // puts there while this one converts.
+  if (!options.force && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
+    return RefuseJob(options.job, ends, ExistsAlreadyLine(ends.destination));
+  }
+  // The job refuses an existing file itself too: one that another job puts
+  // there while this one converts.
   const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice,
                                options.force ? ExistingOutput::Replace : ExistingOutput::Keep);
   if (jobStatus == 0 && !options.job.quiet) std::printf("Wrote %s\n", destination);
@@ -81,6 +83,8 @@ void AddConvertCommand(Program& program) {
       ->check(NotEmpty());
   command.add_flag("-f,--force", options->force, "Replace the WAV file when it exists already.");
   AddJobOptions(command, options->job);
+  // For the batch's own children only: not in the help.
+  command.add_flag("--outcome-record", options->job.outcomeRecord)->group("");
   command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 

@@ -71,11 +71,12 @@ std::string OptionLabel(const CLI::Option& option) {
   return label;
 }
 
-// The options of `parser`; with `withHelp` false, not its --help.
+// The options of `parser`; with `withHelp` false, not its --help. Options of
+// no group are for the program's own use (a batch's children) and not shown.
 std::string OptionLines(const CLI::App& parser, bool withHelp = true) {
   std::string out;
   for (const CLI::Option* option : parser.get_options()) {
-    if (!option->nonpositional() || (!withHelp && option == parser.get_help_ptr())) continue;
+    if (!option->nonpositional() || option->get_group().empty() || (!withHelp && option == parser.get_help_ptr())) continue;
     out += Entry(OptionLabel(*option), option->get_description());
   }
   return out;

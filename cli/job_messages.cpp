@@ -9,8 +9,6 @@
 namespace tonvert::cli {
 namespace {
 
-constexpr char kGiveForce[] = "give --force (-f) to replace it";
-
 std::string WithReason(std::string message, int systemError) {
   if (systemError != 0) message += ": " + platform::SystemErrorText(systemError);
   return message;
@@ -25,7 +23,7 @@ std::string NameOf(const std::string& path) {
 std::string DestinationMessage(const std::string& text, const JobResult& result, const std::string& destination) {
   // Refused at the start, or lost at the end to another job that wrote the
   // same name first.
-  if (result.systemError == EEXIST) return destination + " exists already; " + kGiveForce;
+  if (result.systemError == EEXIST) return ExistsAlreadyLine(destination);
   if (result.code == kErrOpenFile && result.systemError == ENOTSUP) {
     return destination + ": not a file, a FIFO or a character device; a WAV file is not written over a block device "
                          "or a socket";
@@ -41,6 +39,10 @@ std::string DestinationMessage(const std::string& text, const JobResult& result,
 }
 
 }  // namespace
+
+std::string ExistsAlreadyLine(const std::string& destination) {
+  return destination + " exists already; give --force (-f) to replace it";
+}
 
 std::string FailureMessage(const JobResult& result, const JobEnds& ends) {
   const std::string text = ErrorMessage(result.code);

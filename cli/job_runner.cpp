@@ -1,10 +1,12 @@
 #include "cli/job_runner.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include "cli/equalizer_option.h"
 #include "cli/job_messages.h"
+#include "cli/outcome_record.h"
 #include "cli/progress_bar.h"
 #include "core/conversion_state.h"
 #include "engine/conversion_job.h"
@@ -32,6 +34,8 @@ constexpr ModeName kModeNames[] = {
 };
 
 std::atomic<int> g_position{0};
+// A child's lines for its outcome record, gathered as the job goes.
+OutcomeRecord g_record;
 std::atomic<bool> g_interrupted{false};
 
 void SetPosition(void*, int position) { g_position.store(position, std::memory_order_relaxed); }
@@ -56,13 +60,13 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   if (wanted == OutputMode::UseOriginal || !IdentifySourceFile(ends.source.c_str(), info)) return wanted;
   const OptionList list = BuildOptionList(info);
   if (OffersMode(list, wanted)) return wanted;
-  if (!options.quiet) {
+  if (!options.quiet || options.outcomeRecord) {
     const std::string& original = list.entries.front();
     const std::string format = original.substr(original.find(": ") + 2);
-    std::fprintf(stderr, "tonvert-cli: %s: --mode %s: the file is %s already; its own format is kept (Use original)%s\n",
-                 ends.source.c_str(), options.mode.c_str(),
-                 wanted == OutputMode::MakeStereo ? "stereo" : format.c_str(),
-                 options.equalizer.empty() ? "" : ", without the equalizer");
+    TellUser(options, ends,
+             ends.source + ": --mode " + options.mode + ": the file is " +
+                 (wanted == OutputMode::MakeStereo ? "stereo" : format) + " already; its own format is kept (Use original)" +
+                 (options.equalizer.empty() ? "" : ", without the equalizer"));
   }
   return OutputMode::UseOriginal;
 }
@@ -81,9 +85,29 @@ void WaitForJob(ProgressBar* bar) {
   if (bar != nullptr) FinishProgressBar(*bar, g_position.load(std::memory_order_relaxed));
 }
 
-int ReportFailure(const JobEnds& ends) {
-  std::fprintf(stderr, "tonvert-cli: %s\n", FailureMessage(State().jobResult, ends).c_str());
-  return 1;
+void WriteRecord(OutcomeRecord record, std::chrono::steady_clock::time_point start) {
+  record.message = g_record.message;
+  record.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "%s\n", FormatOutcomeRecord(record).c_str());
+  std::fflush(stderr);
+}
+
+// The job has ended: what the user is told of its outcome, and for a child its record.
+int ReportEnd(const JobOptions& options, const JobEnds& ends, OutputSink sink,
+              std::chrono::steady_clock::time_point start) {
+  const JobResult& result = State().jobResult;
+  int status = 1;
+  if (result.outcome == JobOutcome::Stopped) {
+    TellUser(options, ends, WritesFile(sink) ? StoppedFileText(ends.destination, result) : "stopped");
+  } else if (result.outcome != JobOutcome::Succeeded) {
+    TellUser(options, ends, FailureMessage(result, ends));
+  } else {
+    // A damaged source still succeeds: the output holds all that could be saved.
+    TellUser(options, ends, DamageWarning(ends.source, result.damage), false);
+    status = 0;
+  }
+  if (options.outcomeRecord) WriteRecord(RecordOfJob(result, ends.source, ends.destination), start);
+  return status;
 }
 
 // CLI11 turns a check's text into "--option: text".
@@ -92,6 +116,29 @@ CLI::Validator Check(std::function<std::string(const std::string&)> check) {
 }
 
 }  // namespace
+
+void TellUser(const JobOptions& options, const JobEnds& ends, const std::string& line, bool programPrefix) {
+  if (line.empty()) return;
+  if (!options.outcomeRecord) {
+    std::fprintf(stderr, programPrefix ? "tonvert-cli: %s\n" : "%s\n", line.c_str());
+    return;
+  }
+  // The batch names the source in its own line.
+  const std::string prefix = ends.source + ": ";
+  AddMessage(g_record, line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line);
+}
+
+int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line) {
+  const auto start = std::chrono::steady_clock::now();
+  TellUser(options, ends, line);
+  if (options.outcomeRecord) {
+    OutcomeRecord record;
+    record.source = ends.source;
+    record.output = ends.destination;
+    WriteRecord(record, start);
+  }
+  return 1;
+}
 
 void AddJobOptions(CLI::App& command, JobOptions& options) {
   command
@@ -133,6 +180,7 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
 }
 
 int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, ExistingOutput existing) {
+  const auto start = std::chrono::steady_clock::now();
   ConversionState& state = State();
   g_position = 0;
   g_interrupted = false;
@@ -142,25 +190,12 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, Exis
   SetOutputMode(ModeForSource(options, ends));
   if (!WritesFile(sink)) state.playbackDevice = ends.device;
   if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing)) {
-    return ReportFailure(ends);
+    return ReportEnd(options, ends, sink, start);
   }
   ProgressBar bar = StartProgressBar(ends.source);
   const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
   WaitForJob(drawBar ? &bar : nullptr);
-
-  if (state.jobResult.outcome == JobOutcome::Stopped) {
-    if (WritesFile(sink)) {
-      std::fprintf(stderr, "tonvert-cli: %s\n", StopText(state.jobResult, ends.destination).c_str());
-    } else {
-      std::fputs("tonvert-cli: stopped\n", stderr);
-    }
-    return 1;
-  }
-  if (state.jobResult.outcome != JobOutcome::Succeeded) return ReportFailure(ends);
-  // A damaged source still succeeds: the output holds all that could be saved.
-  const std::string warning = DamageWarning(ends.source, state.jobResult.damage);
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
-  return 0;
+  return ReportEnd(options, ends, sink, start);
 }
 
 }  // namespace tonvert::cli

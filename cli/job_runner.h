@@ -15,6 +15,9 @@ struct JobOptions {
   std::string mode = "original";  // original, stereo or cd
   std::string equalizer;          // the --eq text; empty when not given
   bool quiet = false;
+  // A batch's child: its lines for the user go into one outcome record
+  // (cli/outcome_record.h), written on standard error as its last word.
+  bool outcomeRecord = false;
 };
 
 // Adds --mode (-m), --eq and --quiet (-q) to a job command.
@@ -31,6 +34,15 @@ struct JobEnds {
   std::string destination;  // the WAV file; empty when playing
   std::string device;       // the PCM when playing
 };
+
+// Tells the user `line` about the job of `ends`: "tonvert-cli: LINE" on
+// standard error (the line alone without `programPrefix`), or a part of the
+// outcome record's message.
+void TellUser(const JobOptions& options, const JobEnds& ends, const std::string& line, bool programPrefix = true);
+
+// A job refused before it started (the WAV file exists, ...): `line` told,
+// and for a child the failed record written. Returns the exit status 1.
+int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line);
 
 // Runs one job: the output mode (one the file's option list does not offer
 // falls back to the source's own format, and a line says so), the start, a

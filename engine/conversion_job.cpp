@@ -334,6 +334,7 @@ void RunConversion() {
     ShowCompletion();
   }
   State().busy.store(false, std::memory_order_release);
+  State().busy.notify_all();  // for a front end that waits for the end rather than looking
 }
 
 }  // namespace tonvert

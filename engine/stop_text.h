@@ -1,7 +1,8 @@
 #pragma once
-// What a stopped file job did with its destination, as the front ends say
-// it: "stopped; song.wav keeps the 12.3 s converted so far", or, where a
-// file that was there before stays, "stopped; song.wav left as it was".
+// What the front ends say of a file job that a stop ended: a new WAV file
+// keeps what was converted, for example "stopped; out/song.wav keeps the
+// 12.3 s converted so far"; a file that was there before stays, "stopped;
+// out/song.wav left as it was".
 
 #include <string>
 
@@ -9,6 +10,6 @@
 
 namespace tonvert {
 
-std::string StopText(const JobResult& result, const std::string& destination);
+std::string StoppedFileText(const std::string& destination, const JobResult& result);
 
 }  // namespace tonvert

@@ -43,7 +43,7 @@ bool CConverterApp::InitInstance() {
   CConverterDlg dialog(nullptr);
   // The one argument, a file to open (as a desktop's "Open with" passes it).
   const QStringList args = arguments();
-  if (args.size() > 1) dialog.m_strStartupFile = QDir::toNativeSeparators(QFileInfo(args.at(1)).absoluteFilePath());
+  if (args.size() > 1) dialog.SetStartupFile(QDir::toNativeSeparators(QFileInfo(args.at(1)).absoluteFilePath()));
   m_pMainWnd = &dialog;
   dialog.DoModal();
   m_pMainWnd = nullptr;

@@ -1,23 +1,21 @@
 #pragma once
 // CConverterDlg: the main window (template 102). It shows what the loaded
 // source holds, offers its output options, and carries the commands, the
-// equalizer panel and the two progress bars.
-
-#include <optional>
-#include <vector>
+// equalizer panel and the two progress bars. Jobs run through its job
+// runner, batches through its batch runner; the dialog binds its controls to
+// them and to the settings.
 
 #include <QIcon>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include "audio/equalizer_entry.h"
-#include "core/front_end.h"
 #include "core/output_types.h"
 #include "core/stream_info.h"
-#include "ui/batch_plan.h"
+#include "ui/batch_runner.h"
 #include "ui/dialog.h"
+#include "ui/job_runner.h"
 
 class QComboBox;
 class QDragEnterEvent;
@@ -42,28 +40,50 @@ class CConverterDlg : public CDialog {
   explicit CConverterDlg(QWidget* parent);
   ~CConverterDlg() override;
 
+  // The file to load as soon as the dialog shows (the program's argument).
+  void SetStartupFile(const QString& path) { m_strStartupFile = path; }
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnDestroy() override;
+  // Every way of closing ends here: a running job is stopped first.
+  void done(int result) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
   // File commands.
   void OnLoadFile();
   void OnConvert();
   void OnPlayStop();
-  void OnTimer();  // the run watcher
-  // What Load does with the file once it is chosen; the command line and a
-  // dropped file come here too.
+  // The run watcher: the job runner reports the end of a job the dialog
+  // started for Convert or Play.
+  void OnTimer(const tonvert::JobResult& result);
+  // What Load does with the file once it is chosen; the program's argument
+  // and a dropped file come here too.
   void LoadSourceFile(const QString& path);
-  // Loaded as soon as the dialog shows (the program's argument).
-  QString m_strStartupFile;
-
-  // Starts a job from the dialog's state. False when nothing started; the
-  // user has been told why, or chose not to replace the WAV file.
+  // Starts a job of the loaded file from the dialog's state. False when
+  // nothing started: the user has been told why, or chose not to replace
+  // the WAV file.
   bool StartFromDialog(tonvert::OutputSink sink);
+  // The same for `source`, written to `output` (a file of a batch).
+  bool StartFromDialog(tonvert::OutputSink sink, const QString& source, const QString& output);
+  bool ConfirmReplace(const QStringList& existing);
 
   // Batch conversion and the destination folder.
   void OnDestinationDir();
   void OnBatchConvert();
+  void OnBatchFileStarting(const BatchFile& file);
+  void OnBatchFinished(const BatchSummary& summary);
 
-  // Set from m_info by the Load command.
+  // Set from `info` (m_info for the loaded file) by the Load command, and
+  // for each file of a batch.
   void ShowFileInfo();
+  void ShowFileInfo(const tonvert::StreamInfo& info);
+  void ShowNoFileInfo();
   void FillOptionList();
+  void ShowOptionList(const tonvert::OptionList& list);
 
   // Equalizer panel.
   void PushEqualizerSettings();
@@ -71,8 +91,24 @@ class CConverterDlg : public CDialog {
   void OnHScroll();
   void OnEqualizerCheck();
   void OnEqualizerReset();
+  void ReadSettingsEntry();
+  void WriteSettingsEntry();
+  tonvert::EqualizerValues SliderValues() const;
+  void SetSliderValues(const tonvert::EqualizerValues& values);
 
   void OnAbout();
+
+  void ConnectMessageMap();
+  void ShowRunningLook();
+  void ShowIdleLook();
+  bool IsIdle() const;
+  void ShowJobOutcome(const tonvert::JobResult& result, const QString& output);
+  void ShowCompletion(const QString& text);
+  void FinishClosing(int result);
+  void CloseCompletionBox();
+  QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon icon = QMessageBox::Information,
+                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                   const QString& title = QStringLiteral("TonVert"));
 
   QString m_strDestination;
   int m_nMakeStereoIndex = -1;
@@ -110,67 +146,15 @@ class CConverterDlg : public CDialog {
   QIcon m_hPlayIcon;
   QIcon m_hStopIcon;
 
- protected:
-  bool OnInitDialog() override;
-  void DoDataExchange(CDataExchange* pDX) override;
-  void OnDestroy() override;
-  // Every way of closing ends here: a running job is stopped first.
-  void done(int result) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
- private:
-  // A batch under way: its files, how far it got, what went wrong.
-  struct BatchRun {
-    std::vector<BatchFile> files;
-    size_t next = 0;  // the file to start next
-    int done = 0;     // files finished, failed or skipped
-    QStringList failed;   // "name: reason"
-    QStringList damaged;  // "name: damaged: ..."
-    QStringList renamed;  // "name: written as NEW.wav"
-    QString stoppedText;  // what the stopped file's destination holds
-    QString loadedName;   // the Name field before the batch
-    bool stopped = false;
-  };
-
-  void ConnectMessageMap();
-  void ConnectWorker();
-  bool StartFromDialog(tonvert::OutputSink sink, const QString* plannedOutput);
-  bool ConfirmReplace(const QStringList& existing);
-  void ShowRunningLook();
-  void ShowIdleLook();
-  bool IsIdle() const;
-  void OnJobEnded();
-  void ShowJobOutcome();
-  // The warning for `source` when its job found it damaged, empty for a whole
-  // source. A single job shows it after "Conversion completed", a batch
-  // lists it.
-  static QString DamageText(const QString& source, const tonvert::JobResult& result);
-  void ShowCompletion(const QString& text);
-  void FinishClosing(int result);
-  void CloseCompletionBox();
-  void StopAndWaitForJob();  // for a dialog destroyed while its job runs
-  void StartNextBatchFile();
-  void NoteBatchResult(const BatchFile& file);
-  void FinishBatch();
-  QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon icon = QMessageBox::Information,
-                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                   const QString& title = QStringLiteral("TonVert"));
-  void ShowOptionList(const tonvert::OptionList& list);
-  void ReadSettingsEntry();
-  void WriteSettingsEntry();
-  tonvert::EqualizerValues SliderValues() const;
-  void SetSliderValues(const tonvert::EqualizerValues& values);
-
-  QTimer m_timer{this};  // timer 1: the run watcher's tick
-  // While a batch runs, the watcher also looks more often, so that the next
-  // file starts soon after the previous one ended.
-  QTimer m_batchTimer{this};
+  QString m_strStartupFile;
+  QString m_strLoadedFile;     // the file of the last successful Load
   bool m_bFileLoaded = false;  // a Load succeeded: Convert and Play have a file
-  bool m_bJobPending = false;  // a job started here whose end the watcher has not seen yet
+  bool m_bSingleJob = false;   // a job of Convert or Play runs
+  QString m_strJobOutput;      // the WAV file of that job
   bool m_bClosing = false;
-  std::optional<BatchRun> m_batch;
-  // How the worker reaches the dialog: bar 1010 and the completion box.
-  tonvert::ProgressControl m_progress{};
-  tonvert::OwnerWindow m_owner{};
+  int m_nCloseResult = 0;
+  // Declared last: destroyed first, so that a running job has ended before
+  // the controls it reports to go away.
+  CJobRunner m_jobs;
+  CBatchRunner m_batch;
 };

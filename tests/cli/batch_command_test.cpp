@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/outcome_record.h"
 #include "platform/process.h"
 #include "platform/thread.h"
 #include "tests/cli/cli_run.h"
@@ -132,6 +134,58 @@ TEST(BatchCommand, AFolderWithoutRealAudioFilesIsSaidAndIsExit1) {
   const CommandRun run = RunCli("batch", Quote(dir));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, dir + ": no .ra or .rm file in this folder\n0 files: 0 written, 0 damaged, 0 failed\n");
+}
+
+// A batch's child says nothing but its record: the outcome, the code and the
+// damage in numbers, never words for the batch to read.
+TEST(BatchCommand, TheChildTellsItsOutcomeAsOneRecord) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/whole.ra", TwentyEight(2, 21));
+  test::WriteWholeFile(dir + "/cut.ra", TwentyEight(2, 22, 4));
+  test::WriteWholeFile(dir + "/fake.ra", "RIFF, not RealAudio");
+  test::WriteWholeFile(dir + "/kept.wav", "precious");
+  struct Case {
+    std::string source;
+    std::string output;
+    cli::OutcomeStatus status;
+    std::optional<int> code;
+    std::string messageStart;  // "" for none
+  } const cases[] = {
+      {"whole.ra", "whole.wav", cli::OutcomeStatus::Written, std::nullopt, ""},
+      {"cut.ra", "cut.wav", cli::OutcomeStatus::Damaged, std::nullopt, "damaged: "},
+      {"fake.ra", "fake.wav", cli::OutcomeStatus::Failed, 105, "Not RealAudioFile"},
+      {"whole.ra", "kept.wav", cli::OutcomeStatus::Failed, std::nullopt, dir + "/kept.wav exists already"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = dir + "/" + c.source;
+    const std::string output = dir + "/" + c.output;
+    const CommandRun run = RunCli("convert", "--quiet --outcome-record -o " + Quote(output) + " " + Quote(source));
+    EXPECT_EQ(run.status, c.status == cli::OutcomeStatus::Failed ? 1 : 0) << c.source;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    cli::OutcomeRecord record;
+    ASSERT_TRUE(cli::ParseOutcomeRecord(Lines(run.err)[0], record)) << run.err;
+    EXPECT_EQ(record.source, source);
+    EXPECT_EQ(record.output, output);
+    EXPECT_EQ(record.status, c.status) << run.err;
+    EXPECT_EQ(record.code, c.code) << run.err;
+    EXPECT_EQ(record.message.value_or("").rfind(c.messageStart, 0), 0u) << run.err;
+    EXPECT_EQ(record.message.has_value(), !c.messageStart.empty()) << run.err;
+    EXPECT_GE(record.elapsed, 0.0);
+    if (c.status == cli::OutcomeStatus::Failed) {
+      EXPECT_EQ(record.seconds, 0.0);
+      continue;
+    }
+    // Two groups of 12 frames, 120 ms a frame; the cut file announces four.
+    EXPECT_NEAR(record.seconds, 2 * 12 * 0.12, 0.001) << run.err;
+    if (c.status == cli::OutcomeStatus::Damaged) {
+      EXPECT_NEAR(record.lostSeconds, 2 * 12 * 0.12, 0.01) << run.err;
+    } else {
+      EXPECT_EQ(record.lostSeconds, 0.0);
+      EXPECT_EQ(record.skippedBytes, 0u);
+    }
+  }
+  EXPECT_EQ(test::ReadWholeFile(dir + "/kept.wav"), "precious");
 }
 
 TEST(BatchCommand, UsageErrorsExitWith2) {

@@ -14,7 +14,6 @@
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/job_fixture.h"
-#include "ui/batch_plan.h"
 
 namespace tonvert {
 namespace {
@@ -47,16 +46,18 @@ class BatchTest : public test::DialogJobTest {
     CConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
       Load(dialog, loaded);
-      dialog.m_cboOptions->setCurrentIndex(0);
-      QObject::connect(dialog.m_prgBatch, &QProgressBar::valueChanged, [&](int value) { batchBar << value; });
-      QObject::connect(dialog.m_edtName, &QLineEdit::textChanged, [&](const QString& text) { started << text; });
+      test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
+      QObject::connect(test::Control<QProgressBar>(dialog, kIdcBatchProgress), &QProgressBar::valueChanged, [&](int value) { batchBar << value; });
+      QObject::connect(test::Control<QLineEdit>(dialog, kIdcName), &QLineEdit::textChanged, [&](const QString& text) { started << text; });
       if (whileRunning) whileRunning(dialog);
       prompts.folders << Q(folder);
       Click(dialog, kIdcBatchConvert);
       ASSERT_TRUE(WaitForIdle(dialog));
-      nameAfter = dialog.m_edtName->text();
-      convertAfter = dialog.m_btnConvert->isEnabled();
-      batchBarAfter = dialog.m_prgBatch->value();
+      nameAfter = test::Control<QLineEdit>(dialog, kIdcName)->text();
+      convertAfter = test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled();
+      batchBarAfter = test::Control<QProgressBar>(dialog, kIdcBatchProgress)->value();
+      fileBarAfter = test::Control<QProgressBar>(dialog, kIdcFileProgress)->value();
+      if (infoAfter) infoAfterText = infoAfter();
     });
   }
 
@@ -67,6 +68,9 @@ class BatchTest : public test::DialogJobTest {
   QString nameAfter;
   bool convertAfter = false;
   int batchBarAfter = -1;
+  int fileBarAfter = -1;
+  std::function<QString()> infoAfter;
+  QString infoAfterText;
 };
 
 TEST_F(BatchTest, ConvertsTheRaFilesThenTheRmFilesInNameOrderAndListsWhatWentWrong) {
@@ -108,8 +112,8 @@ TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileAndShowsNoCompletionButWhatW
   const std::string b = Put("b.ra", test::RaSource(kLong));
   Put("c.ra", test::RaSource(kLong));
   RunBatch([&](CConverterDlg& dialog) {
-    QObject::connect(dialog.m_prgFile, &QProgressBar::valueChanged, &dialog, [&, stopped = false](int value) mutable {
-      if (stopped || value < 30 || dialog.m_edtName->text() != Q(b)) return;
+    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog, [&, stopped = false](int value) mutable {
+      if (stopped || value < 30 || test::Control<QLineEdit>(dialog, kIdcName)->text() != Q(b)) return;
       stopped = true;
       Click(dialog, kIdcPlayStop);
     });
@@ -177,21 +181,70 @@ TEST_F(BatchTest, AFolderWithoutRealAudioFilesOrAnAnswerOfNoConvertsNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/a.wav"));
 }
 
-TEST(BatchPlan, SourcesThatMapToOneNameGetTheFirstFreeNumber) {
-  const std::string folder = test::ScratchDir();
-  for (const char* name : {"song.rm", "song.ra", "song (2).ra", "a.b.ra", "a.c.RA", "Z.ra", "z.ra", ".h.ra"}) {
-    test::WriteWholeFile(folder + "/" + name, "");
-  }
-  const QString base = QString::fromStdString(folder) + "/";
-  const QStringList sources = FindRealAudioFiles(QString::fromStdString(folder));
-  QStringList names;
-  for (const QString& source : sources) names << source.mid(base.size());
-  EXPECT_EQ(names, QStringList({".h.ra", "a.b.ra", "a.c.RA", "song (2).ra", "song.ra", "Z.ra", "z.ra", "song.rm"}));
+// While a file of the batch converts, the fields describe that file, not
+// the one loaded before; the loaded one's come back after the batch.
+TEST_F(BatchTest, TheFieldsShowTheFileBeingConverted) {
+  const std::string stereo = Put("a.ra", test::RaSource(kFrames, 2, 22050));
+  const std::string mono = Put("b.ra", test::RaSource(kFrames));
+  QStringList shown;  // "NAME|INFO" as the file's job moves bar 1010
+  QString loadedInfo;
+  RunBatch([&](CConverterDlg& dialog) {
+    loadedInfo = test::Control<QLineEdit>(dialog, kIdcInfo)->text();
+    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
+                     [&](int value) {
+                       if (value == 0) return;
+                       const QString entry = test::Control<QLineEdit>(dialog, kIdcName)->text() + "|" +
+                                             test::Control<QLineEdit>(dialog, kIdcInfo)->text();
+                       if (shown.isEmpty() || shown.last() != entry) shown << entry;
+                     });
+    infoAfter = [&dialog] { return test::Control<QLineEdit>(dialog, kIdcInfo)->text(); };
+  });
+  EXPECT_EQ(loadedInfo, " 0 bps, 8000 Hz, 16 bits/sample,  Mono ");
+  EXPECT_EQ(shown, QStringList({Q(stereo) + "| 0 bps, 22050 Hz, 16 bits/sample,  Stereo ",
+                                Q(mono) + "| 0 bps, 8000 Hz, 16 bits/sample,  Mono "}));
+  EXPECT_EQ(nameAfter, Q(loaded));
+  EXPECT_EQ(infoAfterText, loadedInfo);
+}
 
-  QStringList outputs;
-  for (const BatchFile& file : PlanBatch(sources, "")) outputs << file.output.mid(base.size()) + (file.renamed ? "*" : "");
-  EXPECT_EQ(outputs,
-            QStringList({".h.wav", "a.wav", "a (2).wav*", "song (2).wav", "song.wav", "Z.wav", "z.wav", "song (3).wav*"}));
+// No to the replace question keeps every existing WAV file; when that leaves
+// nothing to convert, the batch says so instead of "Conversion completed".
+// Both bars are at rest once the batch has ended, its final box included.
+TEST_F(BatchTest, NoToReplacingEveryWavConvertsNothingAndSaysSo) {
+  Put("a.ra", test::RaSource(kFrames));
+  Put("b.rm", test::RmSource(kFrames));
+  test::WriteWholeFile(folder + "/a.wav", "keep me");
+  test::WriteWholeFile(folder + "/b.wav", "keep me too");
+  QList<int> barsWhileFinalBox;
+  CConverterDlg* shownDialog = nullptr;
+  prompts.answer = [&](const test::ShownBox& box) {
+    if (box.text.contains("replace")) return QMessageBox::No;
+    if (!box.text.contains("Proceed") && shownDialog != nullptr) {
+      barsWhileFinalBox << test::Control<QProgressBar>(*shownDialog, kIdcFileProgress)->value()
+                        << test::Control<QProgressBar>(*shownDialog, kIdcBatchProgress)->value();
+    }
+    return QMessageBox::Yes;
+  };
+  RunBatch([&](CConverterDlg& dialog) { shownDialog = &dialog; });
+  ASSERT_EQ(prompts.boxes.size(), 3u) << prompts.Shown().join('\n').toStdString();
+  EXPECT_EQ(prompts.Shown()[2],
+            "TonVert: No file converted: the WAV file of each file found exists already, and was kept.");
+  EXPECT_EQ(test::ReadWholeFile(folder + "/a.wav"), "keep me");
+  EXPECT_EQ(test::ReadWholeFile(folder + "/b.wav"), "keep me too");
+  EXPECT_EQ(barsWhileFinalBox, QList<int>({0, 0}));
+  EXPECT_EQ(batchBarAfter, 0);
+  EXPECT_EQ(fileBarAfter, 0);
+
+  // A batch that converts: its bars rest too, while "Conversion completed" shows and after.
+  std::filesystem::remove(folder + "/a.wav");
+  prompts.boxes.clear();
+  barsWhileFinalBox.clear();
+  RunBatch([&](CConverterDlg& dialog) { shownDialog = &dialog; });
+  ASSERT_EQ(prompts.boxes.size(), 3u) << prompts.Shown().join('\n').toStdString();
+  EXPECT_EQ(prompts.Shown()[2], "TonVert: Conversion completed");
+  EXPECT_EQ(barsWhileFinalBox, QList<int>({0, 0}));
+  EXPECT_EQ(batchBarAfter, 0);
+  EXPECT_EQ(fileBarAfter, 0);
+  EXPECT_TRUE(test::WavData(test::ReadWholeFile(folder + "/a.wav")) == test::RaSourceOutput(kFrames));
 }
 
 }  // namespace

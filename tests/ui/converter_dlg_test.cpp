@@ -3,6 +3,7 @@
 // equalizer panel and the About box.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <QCheckBox>
@@ -52,6 +53,14 @@ QStringList Entries(const QComboBox* combo) {
   return entries;
 }
 
+// The index of the first entry that starts with `start`, -1 when none does.
+int IndexOf(const QComboBox* combo, const QString& start) {
+  for (int i = 0; i < combo->count(); ++i) {
+    if (combo->itemText(i).startsWith(start)) return i;
+  }
+  return -1;
+}
+
 class ConverterDlgTest : public ::testing::Test {
  protected:
   void SetUp() override { test::UseFreshConfigHome(); }
@@ -73,8 +82,8 @@ TEST_F(ConverterDlgTest, OpensWithInitialTextsOptionsAndStates) {
     const auto* options = Item<QComboBox>(dialog, kIdcOptions);
     EXPECT_EQ(Entries(options), QStringList({"Use original qualilty", "Make stereo", "Resample for CD"}));
     EXPECT_EQ(options->currentIndex(), 0);
-    EXPECT_EQ(dialog.m_nMakeStereoIndex, 1);
-    EXPECT_EQ(dialog.m_nResampleIndex, 2);
+    EXPECT_EQ(IndexOf(options, "Make stereo"), 1);
+    EXPECT_EQ(IndexOf(options, "Resample for CD"), 2);
 
     for (int id : {kIdcLoad, kIdcDestination, kIdcBatchConvert, kIdAppAbout, kIdCancel, kIdcOptions,
                    kIdcEqualizerCheck, kIdcEqualizerReset}) {
@@ -116,22 +125,29 @@ TEST(MapDialogRect, ConvertsWithQuarterWidthAndEighthHeightRounded) {
   for (const Case& c : cases) EXPECT_EQ(MapDialogRect(c.units, c.base), c.pixels) << c.units.x();
 }
 
+// Dialog units in pixels: a quarter of the character width horizontally, an
+// eighth of its height vertically, rounded to the nearest pixel.
+int InPixels(int units, int baseUnit, int divisor) {
+  return static_cast<int>(std::lround(static_cast<double>(units) * baseUnit / divisor));
+}
+
 TEST_F(ConverterDlgTest, PlacesEveryControlWhereTheTemplatePutsIt) {
   CConverterDlg dialog(nullptr);
   const QFontMetrics metrics(dialog.font());
   const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   const DialogBaseUnits base = dialog.BaseUnits();
-  EXPECT_EQ(base.x, (letters / 26 + 1) / 2);
+  EXPECT_EQ(base.x, std::lround(letters / 52.0));  // the mean advance of the 52 letters
   EXPECT_EQ(base.y, metrics.height());
   EXPECT_EQ(dialog.font().pointSize(), 8);
 
   const DialogTemplate& layout = dialog.Template();
-  EXPECT_EQ(dialog.size(), MapDialogRect(QRect(0, 0, 431, 191), base).size());
+  EXPECT_EQ(dialog.size(), QSize(InPixels(431, base.x, 4), InPixels(191, base.y, 8)));
   int placed = 0;
   for (int i = 0; i < layout.controlCount; ++i) {
     const ControlTemplate& control = layout.controls[i];
     if (control.id == kNoControlId) continue;
-    const QRect expected = MapDialogRect(QRect(control.x, control.y, control.width, control.height), base);
+    const QRect expected(InPixels(control.x, base.x, 4), InPixels(control.y, base.y, 8),
+                         InPixels(control.width, base.x, 4), InPixels(control.height, base.y, 8));
     const QRect actual = dialog.GetDlgItem(control.id)->geometry();
     if (control.kind == ControlKind::ComboBox) {
       EXPECT_EQ(actual.topLeft(), expected.topLeft());  // its template height includes the list
@@ -146,57 +162,57 @@ TEST_F(ConverterDlgTest, PlacesEveryControlWhereTheTemplatePutsIt) {
   EXPECT_EQ(dialog.GetDlgItem(kIdcName)->pos(), QPoint((34 * base.x + 2) / 4, (15 * base.y + 4) / 8));
 }
 
-StreamInfo Source(uint16_t channels, uint16_t sampleRate, uint16_t bits, uint32_t dataSize) {
-  StreamInfo info{};
-  info.channels = channels;
-  info.sampleRate = sampleRate;
-  info.bitsPerSample = bits;
-  info.dataSize = dataSize;
-  info.bitRate = 8000;
-  std::strcpy(info.codecName, "28_8");
-  std::strcpy(info.title, "Caf\xE9 \x93Live\x94");
-  std::strcpy(info.author, "Someone");
-  std::strcpy(info.copyright, "\xA9 1998");
-  return info;
+// A .ra file of that format, 28.8 at 8000 bps, with texts in Windows-1252.
+std::string SourceFile(uint16_t channels, uint16_t sampleRate, uint16_t bits, uint32_t dataSize) {
+  test::RaHeader header;
+  header.channels = channels;
+  header.sampleRate = sampleRate;
+  header.bitsPerSample = bits;
+  header.dataSize = dataSize;
+  header.bitRateValue = 60000;  // the header stores 7.5 times the bit rate
+  header.codecName = "28_8";
+  header.title = "Caf\xE9 \x93Live\x94";
+  header.author = "Someone";
+  header.copyright = "\xA9 1998";
+  return test::WriteFixture("source.ra", test::RaFile(header, std::string(400, '\0')));
 }
+
+void LoadThroughFileDialog(CConverterDlg& dialog, const std::string& path);
 
 TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
   struct Case {
-    StreamInfo info;
+    std::string source;
     const char* infoText;
     const char* fileLength;
     QStringList entries;
     int selected, makeStereoIndex, resampleIndex;
   } const cases[] = {
-      {Source(1, 8000, 16, 10240), " 8000 bps, 8000 Hz, 16 bits/sample,  Mono ", "10 KBytes",
+      {SourceFile(1, 8000, 16, 10240), " 8000 bps, 8000 Hz, 16 bits/sample,  Mono ", "10 KBytes",
        {"Use original   : 8000 Hz, Mono, 16 bits/sample", "Make stereo    : 8000 Hz, Stereo, 16 bits/sample",
         "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
        2, 1, 2},
-      {Source(2, 22050, 16, 1023), " 8000 bps, 22050 Hz, 16 bits/sample,  Stereo ", "0 KBytes",
+      {SourceFile(2, 22050, 16, 1023), " 8000 bps, 22050 Hz, 16 bits/sample,  Stereo ", "0 KBytes",
        {"Use original   : 22050 Hz, Stereo, 16 bits/sample", "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
        1, -1, 1},
-      {Source(2, 44100, 16, 0xFFFFFFFF), " 8000 bps, 44100 Hz, 16 bits/sample,  Stereo ", "4194303 KBytes",
+      {SourceFile(2, 44100, 16, 0xFFFFFFFF), " 8000 bps, 44100 Hz, 16 bits/sample,  Stereo ", "4194303 KBytes",
        {"Use original   : 44100 Hz, Stereo, 16 bits/sample"}, -1, -1, -1},
   };
   for (const Case& c : cases) {
     CConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
-      dialog.m_info = c.info;
-      dialog.ShowFileInfo();
-      dialog.FillOptionList();
-      dialog.UpdateData(false);
+      LoadThroughFileDialog(dialog, c.source);
       EXPECT_EQ(Text(dialog, kIdcInfo), c.infoText);
       EXPECT_EQ(Text(dialog, kIdcFileLength), c.fileLength);
       EXPECT_EQ(Text(dialog, kIdcCodec), "28_8");
       EXPECT_EQ(Text(dialog, kIdcTitle), "Café “Live”");  // decoded as Windows-1252
       EXPECT_EQ(Text(dialog, kIdcAuthor), "Someone");
       EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
-      EXPECT_EQ(Text(dialog, kIdcName), "Press 'Load' button to open file");  // the path is Load's to set
+      EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(c.source));
       const auto* options = Item<QComboBox>(dialog, kIdcOptions);
       EXPECT_EQ(Entries(options), c.entries);
       EXPECT_EQ(options->currentIndex(), c.selected);
-      EXPECT_EQ(dialog.m_nMakeStereoIndex, c.makeStereoIndex);
-      EXPECT_EQ(dialog.m_nResampleIndex, c.resampleIndex);
+      EXPECT_EQ(IndexOf(options, "Make stereo"), c.makeStereoIndex);
+      EXPECT_EQ(IndexOf(options, "Resample for CD"), c.resampleIndex);
       EXPECT_TRUE(options->isEnabled());
     });
   }
@@ -205,9 +221,9 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
 TEST_F(ConverterDlgTest, ResetMovesSlidersToNeutralAndKeepsThemDisabledWhenOff) {
   CConverterDlg dialog(nullptr);
   RunModal(dialog, [&] {
-    for (QSlider* slider : dialog.m_sldEqualizer) slider->setValue(80);
+    for (QSlider* slider : test::EqualizerSliders(dialog)) slider->setValue(80);
     QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerReset), Qt::LeftButton);
-    for (QSlider* slider : dialog.m_sldEqualizer) {
+    for (QSlider* slider : test::EqualizerSliders(dialog)) {
       EXPECT_EQ(slider->value(), 50);
       EXPECT_FALSE(slider->isEnabled());
     }
@@ -224,9 +240,9 @@ TEST_F(ConverterDlgTest, TurningEqualizerOnWhileIdleSelectsResampleForCd) {
     State().curveDirty = false;
     QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
     EXPECT_EQ(options->currentIndex(), 2);
-    EXPECT_EQ(dialog.m_bEqualizer, 1);
+    EXPECT_EQ(test::EqualizerChecked(dialog), 1);
     EXPECT_TRUE(Item<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
-    for (QSlider* slider : dialog.m_sldEqualizer) EXPECT_TRUE(slider->isEnabled());
+    for (QSlider* slider : test::EqualizerSliders(dialog)) EXPECT_TRUE(slider->isEnabled());
     EXPECT_TRUE(State().equalizer.enabled);
     EXPECT_TRUE(State().curveDirty);
 
@@ -237,9 +253,9 @@ TEST_F(ConverterDlgTest, TurningEqualizerOnWhileIdleSelectsResampleForCd) {
     EXPECT_TRUE(State().curveDirty);
 
     QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
-    EXPECT_EQ(dialog.m_bEqualizer, 0);
+    EXPECT_EQ(test::EqualizerChecked(dialog), 0);
     EXPECT_FALSE(State().equalizer.enabled);
-    for (QSlider* slider : dialog.m_sldEqualizer) EXPECT_FALSE(slider->isEnabled());
+    for (QSlider* slider : test::EqualizerSliders(dialog)) EXPECT_FALSE(slider->isEnabled());
   });
 }
 
@@ -258,22 +274,21 @@ TEST_F(ConverterDlgTest, TurningEqualizerOnDuringAnotherJobIsRefused) {
     State().busy = false;
     EXPECT_EQ(title, "TONVERT");
     EXPECT_EQ(text, "Equalizer is for 'Resample for CD' only.");
-    EXPECT_EQ(dialog.m_bEqualizer, 0);
+    EXPECT_EQ(test::EqualizerChecked(dialog), 0);
     EXPECT_FALSE(Item<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
     EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->currentIndex(), 0);
-    for (QSlider* slider : dialog.m_sldEqualizer) EXPECT_FALSE(slider->isEnabled());
+    for (QSlider* slider : test::EqualizerSliders(dialog)) EXPECT_FALSE(slider->isEnabled());
   });
 }
 
 TEST_F(ConverterDlgTest, EqualizerOnForSourceWithoutResampleEntryClearsSelection) {
   CConverterDlg dialog(nullptr);
   RunModal(dialog, [&] {
-    dialog.m_info = Source(2, 44100, 16, 0);
-    dialog.FillOptionList();
+    LoadThroughFileDialog(dialog, SourceFile(2, 44100, 16, 0));
     Item<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
     QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
     EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->currentIndex(), -1);
-    EXPECT_EQ(dialog.m_bEqualizer, 1);
+    EXPECT_EQ(test::EqualizerChecked(dialog), 1);
   });
 }
 
@@ -457,8 +472,7 @@ namespace {
 TEST_F(ConverterDlgTest, OptionBoxShowsItsEntryFromTheStartAndAWideEnoughList) {
   CConverterDlg dialog(nullptr);
   RunModal(dialog, [&] {
-    dialog.m_info = Source(1, 8000, 16, 0);
-    dialog.FillOptionList();
+    LoadThroughFileDialog(dialog, SourceFile(1, 8000, 16, 0));
     auto* options = Item<QComboBox>(dialog, kIdcOptions);
     for (int index : {2, 0, 1}) {
       options->setCurrentIndex(index);

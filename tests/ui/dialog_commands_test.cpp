@@ -19,6 +19,7 @@
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/job_fixture.h"
+#include "ui/icon_resource.h"
 
 namespace tonvert {
 namespace {
@@ -31,9 +32,11 @@ constexpr size_t kLongFrames = 4000;
 
 class DialogCommandsTest : public test::DialogJobTest {
  protected:
-  QComboBox* Options(CConverterDlg& dialog) { return dialog.m_cboOptions; }
+  QComboBox* Options(CConverterDlg& dialog) { return test::Control<QComboBox>(dialog, kIdcOptions); }
   bool ShowsPlayPicture(const CConverterDlg& dialog) const {
-    return dialog.m_btnPlayStop->icon().cacheKey() == dialog.m_hPlayIcon.cacheKey();
+    const QSize size(16, 16);
+    return test::Control<QPushButton>(dialog, kIdcPlayStop)->icon().pixmap(size).toImage() ==
+           LoadIconResource(kIdiPlay).pixmap(size).toImage();
   }
   // Loads `source`, picks "Use original", runs `command` to its end.
   void RunToTheEnd(CConverterDlg& dialog, const std::string& source, int command) {
@@ -42,36 +45,6 @@ class DialogCommandsTest : public test::DialogJobTest {
     Click(dialog, command);
     ASSERT_TRUE(WaitForIdle(dialog));
   }
-};
-
-// Every tick of the run watcher that begins with no job running leaves the
-// dialog idle: the end of a job is seen within one tick.
-class TickWatch : public QObject {
- public:
-  TickWatch(CConverterDlg& dialog, std::function<bool()> idle) : idle_(std::move(idle)) {
-    timer_ = dialog.findChild<QTimer*>("runWatcher");
-    EXPECT_NE(timer_, nullptr);
-    timer_->installEventFilter(this);
-    QObject::connect(timer_, &QTimer::timeout, this, [this] {
-      if (!busyBefore_) {
-        ++idleTicks;
-        if (!idle_()) ++lateTicks;
-      }
-    });
-  }
-  int idleTicks = 0;
-  int lateTicks = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Timer) busyBefore_ = State().busy.load();
-    return false;
-  }
-
- private:
-  QTimer* timer_;
-  std::function<bool()> idle_;
-  bool busyBefore_ = true;
 };
 
 TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites) {
@@ -83,20 +56,17 @@ TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites)
     Load(dialog, riff);
     ASSERT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
     EXPECT_EQ(prompts.boxes[0].owner, nullptr);
-    EXPECT_EQ(dialog.m_edtName->text(), QString::fromStdString(good));
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcName)->text(), QString::fromStdString(good));
     Options(dialog)->setCurrentIndex(0);  // "Use original"
 
-    TickWatch ticks(dialog, [&] { return Idle(dialog); });
     bool runningLookDuringNotice = false;
     prompts.answer = [&](const test::ShownBox&) {
-      runningLookDuringNotice = !dialog.m_btnConvert->isEnabled() && !dialog.m_btnLoad->isEnabled() &&
-                                dialog.m_btnPlayStop->isEnabled() && !ShowsPlayPicture(dialog);
+      runningLookDuringNotice = !test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() && !test::Control<QPushButton>(dialog, kIdcLoad)->isEnabled() &&
+                                test::Control<QPushButton>(dialog, kIdcPlayStop)->isEnabled() && !ShowsPlayPicture(dialog);
       return QMessageBox::Ok;
     };
     Click(dialog, kIdcConvert);
     ASSERT_TRUE(WaitForIdle(dialog));
-    ASSERT_TRUE(WaitUntil([&] { return ticks.idleTicks > 0; }));
-    EXPECT_EQ(ticks.lateTicks, 0);
 
     ASSERT_EQ(prompts.boxes.size(), 2u);
     const test::ShownBox& notice = prompts.boxes[1];
@@ -104,33 +74,27 @@ TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites)
     EXPECT_EQ(notice.owner, &dialog);
     EXPECT_TRUE(notice.jobBusy);  // shown from the worker, which is still running
     EXPECT_TRUE(runningLookDuringNotice);
-    EXPECT_TRUE(dialog.m_btnConvert->isEnabled());
+    EXPECT_TRUE(test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled());
     EXPECT_TRUE(ShowsPlayPicture(dialog));
-    EXPECT_EQ(dialog.m_prgFile->value(), 0);
+    EXPECT_EQ(test::Control<QProgressBar>(dialog, kIdcFileProgress)->value(), 0);
   });
   const std::string wav = test::ReadWholeFile(good.substr(0, good.size() - 3) + ".wav");
   EXPECT_TRUE(test::WavData(wav) == test::RaSourceOutput(kShortFrames));
 }
 
-// The play/stop button stops a playing or converting job at its next group;
-// a stop shows nothing, and the dialog returns to idle.
-TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatWasKept) {
-  // The second Convert replaces the WAV file of the first: its stop leaves that file as it was.
-  const std::string folder = test::ScratchDir();
-  for (int round = 0; round < 3; ++round) {
-    const int start = round == 0 ? kIdcPlayStop : kIdcConvert;
-    prompts.boxes.clear();
-    const std::string source = folder + "/long.ra";
-    test::WriteWholeFile(source, test::RaSource(kLongFrames));
-    const std::string wav = folder + "/long.wav";
-    const std::string wavBefore = round == 2 ? test::ReadWholeFile(wav) : "";
+// The play/stop button stops a playing or converting job at its next group,
+// and the dialog returns to idle. A stopped Play shows nothing; a stopped
+// Convert says what its WAV file keeps.
+TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatTheWavKeeps) {
+  for (int start : {kIdcPlayStop, kIdcConvert}) {
+    const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
     CConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
       Load(dialog, source);
       Options(dialog)->setCurrentIndex(0);
       bool runningLook = false;
       AtFilePosition(dialog, 30, [&] {
-        runningLook = !dialog.m_btnConvert->isEnabled() && !ShowsPlayPicture(dialog);
+        runningLook = !test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() && !ShowsPlayPicture(dialog);
         Click(dialog, kIdcPlayStop);
         EXPECT_TRUE(ShowsPlayPicture(dialog));  // at once, before the job has ended
       });
@@ -140,17 +104,19 @@ TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatWasKept) 
       EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped) << start;
       if (start == kIdcPlayStop) {
         EXPECT_TRUE(prompts.boxes.empty()) << prompts.Shown().join('\n').toStdString();
-      } else if (round == 1) {
-        // A new WAV file keeps what was converted, and a box says so.
-        ASSERT_EQ(prompts.boxes.size(), 1u) << prompts.Shown().join('\n').toStdString();
-        EXPECT_TRUE(prompts.boxes[0].text.startsWith("stopped; long.wav keeps the ")) << prompts.boxes[0].text.toStdString();
       } else {
-        ASSERT_EQ(prompts.boxes.size(), 2u) << prompts.Shown().join('\n').toStdString();  // the replace question first
-        EXPECT_EQ(prompts.boxes[1].text, "stopped; long.wav left as it was");
-        EXPECT_TRUE(test::ReadWholeFile(wav) == wavBefore);
+        const std::string wav = source.substr(0, source.size() - 3) + ".wav";
+        const size_t kept = test::WavData(test::ReadWholeFile(wav)).size();
+        EXPECT_GT(kept, 0u);
+        EXPECT_LT(kept, test::RaSourceOutput(kLongFrames).size());
+        // 8000 Hz mono, 16 bits: 16000 bytes a second.
+        const QString seconds = QString::number(kept / 16000.0, 'f', 1);
+        EXPECT_EQ(prompts.Shown(), QStringList({"TonVert: stopped; " + QString::fromStdString(wav) + " keeps the " +
+                                                seconds + " s converted so far"}));
+        EXPECT_EQ(prompts.boxes[0].owner, &dialog);
       }
-      EXPECT_TRUE(dialog.m_btnConvert->isEnabled());
-      EXPECT_TRUE(dialog.m_btnPlayStop->isEnabled());
+      EXPECT_TRUE(test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled());
+      EXPECT_TRUE(test::Control<QPushButton>(dialog, kIdcPlayStop)->isEnabled());
       EXPECT_TRUE(ShowsPlayPicture(dialog));
     });
     if (start == kIdcPlayStop) {
@@ -159,6 +125,26 @@ TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatWasKept) 
       EXPECT_LT(played, test::RaSourceOutput(kLongFrames).size());
     }
   }
+}
+
+// A stopped Convert that was to replace a WAV file (the user said Yes)
+// leaves that file as it was, and the box says so.
+TEST_F(DialogCommandsTest, StoppedConvertLeavesTheFileItWouldReplace) {
+  const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
+  const std::string wav = source.substr(0, source.size() - 3) + ".wav";
+  test::WriteWholeFile(wav, "an older take");
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    Load(dialog, source);
+    Options(dialog)->setCurrentIndex(0);
+    AtFilePosition(dialog, 30, [&] { Click(dialog, kIdcPlayStop); });
+    Click(dialog, kIdcConvert);
+    ASSERT_TRUE(WaitForIdle(dialog));
+    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+    ASSERT_EQ(prompts.boxes.size(), 2u) << prompts.Shown().join('\n').toStdString();  // the replace question first
+    EXPECT_EQ(prompts.Shown()[1], "TonVert: stopped; " + QString::fromStdString(wav) + " left as it was");
+  });
+  EXPECT_EQ(test::ReadWholeFile(wav), "an older take");
 }
 
 TEST_F(DialogCommandsTest, PlayToTheEndPlaysTheWholeFile) {
@@ -232,11 +218,12 @@ TEST_F(DialogCommandsTest, AStartThatFailsShowsTheErrorAndIsIdleAtOnce) {
   CConverterDlg dialog(nullptr);
   RunModal(dialog, [&] {
     Load(dialog, source);
-    dialog.m_strDestination = QString::fromStdString(test::ScratchDir() + "/missing");
+    prompts.folders << QString::fromStdString(test::ScratchDir() + "/missing");
+    Click(dialog, kIdcDestination);
     bool idleWhileShown = false;
     prompts.answer = [&](const test::ShownBox&) {
       // The box has no owner: the dialog is usable, so it must be idle by then.
-      idleWhileShown = Idle(dialog) && dialog.m_btnConvert->isEnabled() && ShowsPlayPicture(dialog);
+      idleWhileShown = Idle(dialog) && test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() && ShowsPlayPicture(dialog);
       return QMessageBox::Ok;
     };
     Click(dialog, kIdcConvert);
@@ -317,23 +304,30 @@ TEST_F(DialogCommandsTest, ConvertAsksBeforeReplacingAWavFile) {
   }
 }
 
+// Where Convert writes shows where the destination is.
 TEST_F(DialogCommandsTest, CancellingTheDestinationBrowserOffersTheSourcesFolder) {
+  const std::string sources = test::ScratchDir();
+  const std::string destination = test::ScratchDir();
   CConverterDlg dialog(nullptr);
   RunModal(dialog, [&] {
     Click(dialog, kIdcDestination);  // cancelled with no folder set: nothing asked
     EXPECT_TRUE(prompts.boxes.empty());
     EXPECT_EQ(prompts.folderTitles, QStringList({"Choose destination directory."}));
 
-    prompts.folders << "/some/folder";
+    prompts.folders << QString::fromStdString(destination);
     Click(dialog, kIdcDestination);
-    EXPECT_EQ(dialog.m_strDestination, "/some/folder");
 
     for (QMessageBox::StandardButton reply : {QMessageBox::No, QMessageBox::Yes}) {
       prompts.answer = [reply](const test::ShownBox&) { return reply; };
       Click(dialog, kIdcDestination);
       EXPECT_EQ(prompts.Shown().last(), "TonVert: Save converted files in orignal's directory?");
       EXPECT_EQ(prompts.boxes.back().buttons, QMessageBox::Yes | QMessageBox::No);
-      EXPECT_EQ(dialog.m_strDestination, reply == QMessageBox::No ? "/some/folder" : "");
+      const std::string name = reply == QMessageBox::No ? "kept" : "beside";
+      const std::string source = sources + "/" + name + ".ra";
+      test::WriteWholeFile(source, test::RaSource(kShortFrames));
+      RunToTheEnd(dialog, source, kIdcConvert);
+      EXPECT_EQ(std::filesystem::exists(destination + "/" + name + ".wav"), reply == QMessageBox::No) << name;
+      EXPECT_EQ(std::filesystem::exists(sources + "/" + name + ".wav"), reply == QMessageBox::Yes) << name;
     }
   });
 }
@@ -380,23 +374,23 @@ TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
     RunModal(dialog, [&] {
       EXPECT_FALSE(drop(dialog, text));
       ASSERT_TRUE(drop(dialog, good));
-      ASSERT_TRUE(WaitUntil([&] { return dialog.m_edtName->text() == QString::fromStdString(good); }));
-      EXPECT_EQ(dialog.m_edtTitle->text(), "Song");
-      EXPECT_TRUE(dialog.m_btnConvert->isEnabled());
+      ASSERT_TRUE(WaitUntil([&] { return test::Control<QLineEdit>(dialog, kIdcName)->text() == QString::fromStdString(good); }));
+      EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcTitle)->text(), "Song");
+      EXPECT_TRUE(test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled());
       ASSERT_TRUE(drop(dialog, bad));
       ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); }));
       EXPECT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
-      EXPECT_EQ(dialog.m_edtName->text(), QString::fromStdString(good));
+      EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcName)->text(), QString::fromStdString(good));
     });
   }
   for (const std::string& path : {good, bad}) {
     prompts.boxes.clear();
     CConverterDlg dialog(nullptr);
-    dialog.m_strStartupFile = QString::fromStdString(path);
+    dialog.SetStartupFile(QString::fromStdString(path));
     QString shownName;
     RunModal(dialog, [&] {
-      WaitUntil([&] { return dialog.m_btnConvert->isEnabled() || !prompts.boxes.empty(); });
-      shownName = dialog.m_edtName->text();
+      WaitUntil([&] { return test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() || !prompts.boxes.empty(); });
+      shownName = test::Control<QLineEdit>(dialog, kIdcName)->text();
     });
     if (path == good) {
       EXPECT_EQ(shownName, QString::fromStdString(good));

@@ -2,16 +2,20 @@
 // Drives modal windows from a test: the body runs once the window's own event
 // loop is running, and whatever it leaves open is closed afterwards.
 
+#include <array>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSlider>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
+#include "resources/resource_ids.h"
 #include "ui/dialog.h"
 #include "ui/prompts.h"
 
@@ -19,6 +23,27 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace tonvert::test {
+
+// The control `id` of `dialog` as a T (nullptr when it is none).
+template <typename T>
+T* Control(const CDialog& dialog, int id) {
+  return qobject_cast<T*>(dialog.GetDlgItem(id));
+}
+
+// The eleven equalizer sliders in the order of the settings entry: the
+// preamp, then the bands 8k, 60, 500, 4k, 2k, 250, 1k, 175, 16k, 100.
+inline std::array<QSlider*, 11> EqualizerSliders(const CDialog& dialog) {
+  constexpr int kIds[] = {kIdcPreamp,  kIdcEq8kHz, kIdcEq60Hz,  kIdcEq500Hz, kIdcEq4kHz, kIdcEq2kHz,
+                          kIdcEq250Hz, kIdcEq1kHz, kIdcEq175Hz, kIdcEq16kHz, kIdcEq100Hz};
+  std::array<QSlider*, 11> sliders{};
+  for (size_t i = 0; i < sliders.size(); ++i) sliders[i] = Control<QSlider>(dialog, kIds[i]);
+  return sliders;
+}
+
+// The equalizer check box: 1 when checked.
+inline int EqualizerChecked(const CDialog& dialog) {
+  return Control<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked() ? 1 : 0;
+}
 
 // Runs `dialog` modally; `whileOpen` runs inside its run. Returns DoModal's result.
 inline int RunModal(CDialog& dialog, const std::function<void()>& whileOpen) {

@@ -45,7 +45,7 @@ class EqualizerJobTest : public test::DialogJobTest {
  protected:
   static QCheckBox* Check(CConverterDlg& dialog) { return qobject_cast<QCheckBox*>(dialog.GetDlgItem(kIdcEqualizerCheck)); }
   static bool SlidersEnabled(CConverterDlg& dialog) {
-    for (const QSlider* slider : dialog.m_sldEqualizer) {
+    for (const QSlider* slider : test::EqualizerSliders(dialog)) {
       if (!slider->isEnabled()) return false;
     }
     return true;
@@ -63,7 +63,7 @@ class EqualizerJobTest : public test::DialogJobTest {
     CConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
       Load(dialog, source);
-      dialog.m_cboOptions->setCurrentIndex(option);
+      test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(option);
       if (before) before(dialog);
       if (atHalf) AtFilePosition(dialog, 50, [&] { atHalf(dialog); });
       Click(dialog, command);
@@ -80,8 +80,8 @@ TEST_F(EqualizerJobTest, TurningItOnDuringAnotherModesJobIsRefused) {
     bool refused = false;
     Convert(source, option, {}, [&](CConverterDlg& dialog) {
       Click(dialog, kIdcEqualizerCheck);
-      refused = !Check(dialog)->isChecked() && dialog.m_bEqualizer == 0 && !SlidersEnabled(dialog) &&
-                !State().equalizer.enabled && dialog.m_cboOptions->currentIndex() == option;
+      refused = !Check(dialog)->isChecked() && test::EqualizerChecked(dialog) == 0 && !SlidersEnabled(dialog) &&
+                !State().equalizer.enabled && test::Control<QComboBox>(dialog, kIdcOptions)->currentIndex() == option;
     });
     EXPECT_TRUE(refused) << option;
     ASSERT_GE(prompts.boxes.size(), 1u);
@@ -96,7 +96,7 @@ TEST_F(EqualizerJobTest, AStartWithAnotherOptionTurnsItOffAndWritesTheSourceForm
   const std::string data = Convert(source, 2, [&](CConverterDlg& dialog) {
     Click(dialog, kIdcEqualizerCheck);
     ASSERT_TRUE(Check(dialog)->isChecked());
-    dialog.m_cboOptions->setCurrentIndex(0);
+    test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
     prompts.answer = [&](const test::ShownBox&) {
       offAfterStart = !Check(dialog)->isChecked() && !SlidersEnabled(dialog);
       return QMessageBox::Ok;
@@ -117,7 +117,7 @@ TEST_F(EqualizerJobTest, WithNoEntrySelectedTheJobRunsWithoutItAndTheBoxStaysOn)
   RunModal(dialog, [&] {
     Load(dialog, source);
     Click(dialog, kIdcEqualizerCheck);
-    ASSERT_EQ(dialog.m_cboOptions->currentIndex(), -1);
+    ASSERT_EQ(test::Control<QComboBox>(dialog, kIdcOptions)->currentIndex(), -1);
     Click(dialog, kIdcConvert);
     ASSERT_TRUE(WaitForIdle(dialog));
     stillOn = Check(dialog)->isChecked();
@@ -135,7 +135,7 @@ TEST_F(EqualizerJobTest, WithNoEntrySelectedTheJobRunsWithoutItAndTheBoxStaysOn)
 TEST_F(EqualizerJobTest, ChangesDuringACdJobActFromTheNextBlock) {
   const std::string source = test::WriteFixture("song.ra", test::RaSource(kFrames));
   const std::string plain = Convert(source, 2, {});
-  const auto quietPreamp = [](CConverterDlg& dialog) { dialog.m_sldEqualizer[0]->setValue(0); };
+  const auto quietPreamp = [](CConverterDlg& dialog) { test::EqualizerSliders(dialog)[0]->setValue(0); };
   const auto turnOn = [this](CConverterDlg& dialog) { Click(dialog, kIdcEqualizerCheck); };
   const std::string quiet = Convert(source, 2, [&](CConverterDlg& dialog) {
     turnOn(dialog);

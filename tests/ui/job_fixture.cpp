@@ -86,7 +86,7 @@ bool DialogJobTest::WaitForIdle(CConverterDlg& dialog) {
 void DialogJobTest::AtFilePosition(CConverterDlg& dialog, int position, std::function<void()> action) {
   auto done = std::make_shared<bool>(false);
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = QObject::connect(dialog.m_prgFile, &QProgressBar::valueChanged, &dialog,
+  *connection = QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
                                  [done, connection, position, action](int value) {
                                    if (*done || value < position) return;
                                    *done = true;

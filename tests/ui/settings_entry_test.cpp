@@ -49,7 +49,7 @@ TEST_F(SettingsEntryTest, FirstRunResetsOpensOffAndStoresNeutralEntry) {
   ASSERT_FALSE(std::filesystem::exists(settingsFile_));
   CConverterDlg dialog(nullptr);
   RunModal(dialog, [&] {
-    for (const QSlider* slider : dialog.m_sldEqualizer) {
+    for (const QSlider* slider : test::EqualizerSliders(dialog)) {
       EXPECT_EQ(slider->value(), 50);
       EXPECT_FALSE(slider->isEnabled());
     }
