@@ -165,6 +165,9 @@ void RemoveLitter(int folderFd, const std::string& own) {
   ::closedir(folder);
   bool removed = false;
   for (const std::string& name : names) {
+    // Only regular files are opened: the open of a device can act on it.
+    struct stat named;
+    if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
     const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
