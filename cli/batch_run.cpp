@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "cli/message_lines.h"
 #include "cli/outcome_record.h"
 #include "engine/batch_plan.h"
 #include "platform/process.h"
@@ -78,22 +79,25 @@ OutcomeRecord ResultOf(int exitStatus, const std::string& errorText, const Batch
 }
 
 std::string LineFor(const BatchItem& item, const FileResult& result) {
-  if (result.progress == Progress::NotStarted) return item.source + ": not converted (the batch was stopped)";
+  const std::string source = Printable(item.source);
+  if (result.progress == Progress::NotStarted) return source + ": not converted (the batch was stopped)";
   const OutcomeRecord& record = result.record;
-  const std::string message = record.message.value_or("");
-  const std::string arrow = item.source + " -> " + item.output;
+  // Our texts of several lines become one; the rest is escaped when printed.
+  std::string message = record.message.value_or("");
+  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at)) message.replace(at, 1, "; ");
+  const std::string arrow = source + " -> " + Printable(item.output);
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
   switch (record.status) {
     case OutcomeStatus::Written:
     case OutcomeStatus::Damaged: return arrow + ": written" + clash + (message.empty() ? "" : "; " + message);
     case OutcomeStatus::Stopped:
       // convert says "stopped; OUT keeps the 12.3 s converted so far".
-      if (message.empty()) return item.source + ": stopped";
-      return item.source + ": " + (message.compare(0, 7, "stopped") == 0 ? message : "stopped: " + message);
+      if (message.empty()) return source + ": stopped";
+      return source + ": " + (message.compare(0, 7, "stopped") == 0 ? message : "stopped: " + message);
     case OutcomeStatus::Skipped: return arrow + ": skipped" + (message.empty() ? "" : "; " + message);
     case OutcomeStatus::Failed: break;
   }
-  return item.source + ": failed: " + message;
+  return source + ": failed: " + message;
 }
 
 class Batch {
@@ -107,10 +111,10 @@ class Batch {
     g_interrupted = false;
     platform::OnFirstInterrupt(OnInterrupt);
     for (const std::string& folder : plan_.unreadableFolders) {
-      std::printf("%s: failed: the folder cannot be read\n", folder.c_str());
+      PrintLine(stdout, folder + ": failed: the folder cannot be read");
     }
     for (const std::string& folder : plan_.emptyFolders) {
-      std::printf("%s: no .ra or .rm file in this folder\n", folder.c_str());
+      PrintLine(stdout, folder + ": no .ra or .rm file in this folder");
     }
     for (;;) {
       const bool stopping = g_interrupted.load(std::memory_order_relaxed);
@@ -183,7 +187,8 @@ class Batch {
       // --quiet keeps only the lines that need reading.
       const FileResult& result = results_[printed_];
       if (!options_.job.quiet || result.progress != Progress::Ended || result.record.status != OutcomeStatus::Written) {
-        std::printf("%s\n", LineFor(plan_.items[printed_], results_[printed_]).c_str());
+        // The names escaped: a name with a newline must not break the line.
+        PrintLine(stdout, LineFor(plan_.items[printed_], results_[printed_]));
       }
       ++printed_;
     }

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/folder_option.h"
 #include "cli/job_messages.h"
 #include "cli/job_runner.h"
+#include "cli/message_lines.h"
 #include "engine/output_path.h"
 #include "platform/file.h"
 
@@ -21,14 +23,15 @@ const CommandText kConvertText = {
     "\n\n"
     "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
     "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
-    "that folder under the same name. An existing file is replaced only with --force, and the source never. A FIFO "
-    "or a character device (/dev/stdout) as PATH takes the WAV as a stream, with the sizes 0xFFFFFFFF that readers "
-    "take as \"to the end\"; a block device or a socket is refused."
+    "that folder under the same name; with -o FOLDER/ (ending in '/') the folder is made first when it does not "
+    "exist, with the folders above it. An existing file is replaced only with --force, and the source never. A "
+    "FIFO or a character device (/dev/stdout) as PATH takes the WAV as a stream, with the sizes 0xFFFFFFFF that "
+    "readers take as \"to the end\"; a block device or a socket is refused."
     "\n\n"
     "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
-    "Ctrl-C stops the job at its next group of frames; a new WAV file keeps the audio converted so far, a file "
-    "that was there before (--force) is left as it was. A second "
-    "Ctrl-C ends the program at once.",
+    "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; a new WAV file keeps the "
+    "audio converted so far, a file that was there before (--force) is left as it was. A second one ends the "
+    "program at once.",
     "convert song.ra\n"
     "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
     "convert -f -o converted/ song.rm\n",
@@ -41,11 +44,12 @@ struct ConvertOptions {
   std::string source;
 };
 
-// The WAV path: -o as given, inside it when it is a folder, otherwise
-// beside the source.
+// The WAV path: -o as given, inside it when it is a folder (or ends in '/',
+// made by then), otherwise beside the source.
 std::string DestinationOf(const ConvertOptions& options) {
   if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "");
-  if (platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
+  if (options.output.back() == '/' ||
+      platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
     return BuildOutputPathKeepingDots(options.source, options.output);
   }
   return options.output;
@@ -54,19 +58,21 @@ std::string DestinationOf(const ConvertOptions& options) {
 int Convert(const Command& command, const ConvertOptions& options) {
   const int status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
+  if (!options.output.empty() && options.output.back() == '/' && !MakeFolderOrSay(options.output)) return 1;
   const JobEnds ends{options.source, DestinationOf(options), ""};
   const char* destination = ends.destination.c_str();
   if (platform::SameFile(options.source.c_str(), destination)) {
-    return RefuseJob(options.job, ends, options.source + ": the WAV file would replace the source; choose another with -o");
+    return RefuseJob(options.job, ends,
+                     Printable(options.source) + ": the WAV file would replace the source; choose another with -o");
   }
   if (!options.force && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
-    return RefuseJob(options.job, ends, ExistsAlreadyLine(ends.destination));
+    return RefuseJob(options.job, ends, ExistsAlreadyLine(Printable(ends.destination)));
   }
   // The job refuses an existing file itself too: one that another job puts
   // there while this one converts.
-  const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice,
+  const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice, "",
                                options.force ? ExistingOutput::Replace : ExistingOutput::Keep);
-  if (jobStatus == 0 && !options.job.quiet) std::printf("Wrote %s\n", destination);
+  if (jobStatus == 0 && !options.job.quiet) PrintLine(stdout, std::string("Wrote ") + destination);
   return jobStatus;
 }
 

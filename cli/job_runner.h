@@ -49,10 +49,11 @@ int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string&
 // progress bar on standard error when it is a terminal (not with --quiet),
 // Ctrl-C as a stop request, and the wait until the job has ended. Returns the
 // exit status: 0 when the job succeeded, 1 when it failed or was stopped (the
-// message is on standard error).
-// A file sink replaces a file at the destination only with
-// ExistingOutput::Replace; otherwise the job fails naming it.
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink,
+// message is on standard error). `startedLine`, when not empty, goes to
+// standard output once the job has its output (the device) open. A file
+// sink replaces a file at the destination only with ExistingOutput::Replace;
+// otherwise the job fails naming it.
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine = "",
            ExistingOutput existing = ExistingOutput::Replace);
 
 }  // namespace tonvert::cli

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for tonvert-cli: its commands, each command's options,
 # the output modes, the playback devices and the files each command takes.
 
