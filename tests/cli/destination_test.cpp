@@ -132,11 +132,15 @@ TEST(Destinations, FifoIsStreamedAndAStopEndsTheWaitForItsReader) {
         Stop{"batch", "batch --dest " + Quote(folder) + " " + Quote(source), "in.ra: stopped; "}}) {
     SCOPED_TRACE(stop.name);
     const auto start = std::chrono::steady_clock::now();
-    // A job that would not stop is killed after 10 s, so that the test ends.
+    // The stop is sent once the conversion's worker runs (its Ctrl-C
+    // handler is in place by then); a job that would not stop is killed
+    // after 10 s, so that the test ends.
+    const std::string converting = "pgrep -f " + Quote("[t]onvert-cli convert.*" + fifo);
     const std::string out = Shell(Cli() + " " + stop.command + " >" + Quote(folder + "/out") + " 2>&1 & pid=$!; " +
                                   "(sleep 10; kill -KILL $pid) >/dev/null 2>&1 & " +
-                                  "sleep 0.3; kill -INT $pid; wait $pid; echo $?; sleep 0.1; " +
-                                  "pgrep -f " + Quote("[t]onvert-cli convert.*" + fifo) + " || true");
+                                  "for i in $(seq 1000); do c=$(" + converting + ") && " +
+                                  "[ $(ls /proc/$c/task | wc -l) -ge 2 ] && break; sleep 0.01; done; " +
+                                  "kill -INT $pid; wait $pid; echo $?; sleep 0.1; " + converting + " || true");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(out, "1\n");  // stopped, and no child left behind
     EXPECT_LT(seconds, 5.0);
