@@ -234,7 +234,7 @@ int OpenDevice(int folderFd, const std::string& name) {
 File* WrapWritten(int fd, int folderFd, std::string name) {
   File* file = posix::Wrap(fd, false);
   if (file == nullptr) {
-    ::close(folderFd);
+    if (folderFd >= 0) ::close(folderFd);
     return nullptr;
   }
   file->folderFd = folderFd;
@@ -285,11 +285,32 @@ void DiscardReplacement(File* file) {
 
 }  // namespace posix
 
+namespace {
+
+// What is no regular file is written as it is, opened by its path as given:
+// /dev/stdout and the links of /proc name a pipe only to the kernel.
+File* OpenAsItIs(const char* path, const struct stat& st) {
+  int fd = -1;  // a FIFO: opened by FileAwaitReader, where a stop can end the wait
+  if (S_ISCHR(st.st_mode)) {
+    fd = OpenDevice(AT_FDCWD, path);
+    if (fd < 0) return RefuseOpen(-1, errno);
+  } else if (!S_ISFIFO(st.st_mode)) {
+    // A folder; a block device or a socket would be overwritten, not replaced.
+    return RefuseOpen(-1, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+  }
+  File* file = WrapWritten(fd, AT_FDCWD, path);
+  if (file != nullptr) file->awaitingReader = S_ISFIFO(st.st_mode);
+  return file;
+}
+
+}  // namespace
+
 File* FileCreateReplacing(const char* path, ReplaceRule rule) {
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return OpenAsItIs(path, st);
   int folderFd = -1;
   std::string name;
   if (!ResolveDestination(path, folderFd, name)) return nullptr;
-  struct stat st;
   const bool exists = ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
   if (!exists && errno != ENOENT) {
     const int reason = errno;  // ENAMETOOLONG for a name the folder cannot hold
@@ -297,24 +318,8 @@ File* FileCreateReplacing(const char* path, ReplaceRule rule) {
     return RefuseOpen(-1, reason);
   }
   if (exists && !S_ISREG(st.st_mode)) {
-    int fd = -1;
-    if (S_ISFIFO(st.st_mode)) {
-      fd = -1;  // opened by FileAwaitReader, where a stop can end the wait
-    } else if (S_ISCHR(st.st_mode)) {
-      fd = OpenDevice(folderFd, name);
-      if (fd < 0) {
-        const int reason = errno;
-        ::close(folderFd);
-        return RefuseOpen(-1, reason);
-      }
-    } else {
-      ::close(folderFd);
-      // A folder; a block device or a socket would be overwritten, not replaced.
-      return RefuseOpen(-1, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
-    }
-    File* file = WrapWritten(fd, folderFd, std::move(name));
-    if (file != nullptr) file->awaitingReader = S_ISFIFO(st.st_mode);
-    return file;
+    ::close(folderFd);
+    return RefuseOpen(-1, EEXIST);  // put there between the two looks
   }
   if (exists && rule == ReplaceRule::KeepExisting) {
     ::close(folderFd);

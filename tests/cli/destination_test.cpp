@@ -121,6 +121,12 @@ TEST(Destinations, FifoIsStreamedAndAStopEndsTheWaitForItsReader) {
       Shell("sox -t wav " + Quote(fifo) + " -t raw - 2>/dev/null | wc -c & " + Cli() + " convert -q -o " + Quote(fifo) +
             " " + Quote(source) + "; wait");
   EXPECT_EQ(bytes, "8000\n");  // 4000 samples of 16 bits
+  // Standard output as a pipe, named through /dev/stdout, whose link names
+  // no file.
+  EXPECT_EQ(Shell("cd " + Quote(folder) + " && " + Cli() + " convert -q -o /dev/stdout " + Quote(source) +
+                  " | sox -t wav - -t raw - 2>/dev/null | wc -c"),
+            "8000\n");
+  EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"in.wav"});  // nothing but the FIFO
 
   struct Stop {
     const char* name;
