@@ -7,7 +7,8 @@
 //   OS offers an advisory lock, the file holds a shared lock while it is
 //   open: readers do not exclude each other, a program holding the file
 //   exclusively does. nullptr when it cannot be opened (missing, not a
-//   regular file, no permission, locked exclusively).
+//   regular file, no permission, locked exclusively). Reads never wait for
+//   data: a file that only looks regular (/proc/kmsg) fails its read.
 // - FileCreate creates a file for writing, or truncates an existing one.
 //   nullptr when it cannot be created.
 // - FileCreateReplacing opens what a job writes in place of path, so that
