@@ -81,7 +81,7 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   const OutputMode wanted = ModeOf(options.mode);
   StreamInfo info;
   // A file that cannot be read is left to the job, which says why.
-  if (wanted == OutputMode::UseOriginal || !IdentifySourceFile(ends.source.c_str(), info)) return wanted;
+  if (wanted == OutputMode::UseOriginal || !IdentifySourceFormat(ends.source.c_str(), info)) return wanted;
   const OptionList list = BuildOptionList(info);
   if (OffersMode(list, wanted)) return wanted;
   if (!options.quiet || options.outcomeRecord) {

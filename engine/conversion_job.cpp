@@ -37,6 +37,7 @@ struct Job {
   SourceDamage damage;          // what the parse and the reader found wrong with the source
   bool seekable = true;         // false for a pipe or a device, whose sizes cannot be patched
   bool outputKept = false;      // after a stop: the destination holds what was converted
+  RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
 };
 
 // Closes a file the job does not keep: an unfinished output is removed.
@@ -73,6 +74,7 @@ void RefuseOversizedOutput(const Job& job) {
 // rate of PCM per compressed byte (at the stream's nominal rate when nothing
 // was decoded).
 void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat& format) {
+  damage.converted = true;
   if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
   if (damage.audioBytesConverted != 0) {
     damage.secondsAnnounced =
@@ -96,7 +98,8 @@ void ConvertStream(Job& job) {
   if (WritesFile(state.outputSink) && !platform::FileAwaitReader(state.outputFile, state.stopRequested)) {
     RaiseError(state.stopRequested ? kNoError : kErrOpenFile);
   }
-  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested);  // as the Load command does
+  // As the Load command does; its walk of the packets is the job's only one.
+  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested, &job.packets);
 
   if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
   SetUpResampler(job.info);
@@ -121,7 +124,8 @@ void ConvertStream(Job& job) {
   const uint32_t dataBytes =
       job.info.signature == kSignatureRealAudio
           ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage)
-          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage);
+          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage,
+                            &job.packets);
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
@@ -198,6 +202,8 @@ ErrorCode EndStoppedJob(Job& job) {
     // converted: they go into the file before its end is written.
     EndRoutingThread();
     try {
+      // What the resampler holds, and its crossfade tail, end the file.
+      FlushResampler(State().outputFile, job.info);
       if (job.seekable) FinishStoppedOutput(job);
       CommitOutput();
       job.outputKept = true;
