@@ -35,6 +35,8 @@ struct Job {
   uint32_t dataSizeOffset = 0;  // nonzero once the WAV header is written
   uint64_t dataBytes = 0;       // PCM bytes in the finished WAV
   SourceDamage damage;          // what the parse and the reader found wrong with the source
+  bool seekable = true;         // false for a pipe or a device, whose sizes cannot be patched
+  bool outputKept = false;      // after a stop: the destination holds what was converted
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
 };
 
@@ -80,17 +82,22 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
-// The INFO list after the PCM, then the sizes. A device or a pipe takes the
-// WAV as a stream: its sizes stay at their placeholders, as there is nothing
-// to seek back to.
+// The INFO list after the PCM, then the sizes. A device or a pipe took the
+// WAV as a stream, its list in the header: there is nothing to seek back to.
 void EndWav(platform::File* output, const Job& job, uint32_t dataBytes) {
+  if (!job.seekable) return;
   const uint32_t listSizeOffset = WriteInfoList(output, job.info);
-  if (platform::FileIsRegular(output)) PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+  PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
 }
 
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   ConversionState& state = State();
+  // A FIFO waits for its reader here, where a stop ends the wait; a job
+  // that then fails closes it, so that the reader is not left waiting.
+  if (WritesFile(state.outputSink) && !platform::FileAwaitReader(state.outputFile, state.stopRequested)) {
+    RaiseError(state.stopRequested ? kNoError : kErrOpenFile);
+  }
   // As the Load command does; its walk of the packets is the job's only one.
   ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested, &job.packets);
 
@@ -100,8 +107,13 @@ void ConvertStream(Job& job) {
   job.format = MakePcmFormat(state.outputMode, job.info);
   const bool writesFile = WritesFile(state.outputSink);
   if (writesFile) {
-    RefuseOversizedOutput(job);
-    job.dataSizeOffset = WriteWavHeader(state.outputFile, job.format);
+    job.seekable = platform::FileIsRegular(state.outputFile);
+    if (job.seekable) {
+      RefuseOversizedOutput(job);
+      job.dataSizeOffset = WriteWavHeader(state.outputFile, job.format);
+    } else {
+      job.dataSizeOffset = WriteStreamWavHeader(state.outputFile, job.format, job.info);
+    }
     // Resampling beside decoding, where the thread can be had; the output
     // is the same either way.
     StartRoutingThread(state.outputFile, job.info);
@@ -179,20 +191,23 @@ void EndFailedJob(Job& job) {
   SetProgressPosition(State().progressControl, 0);
 }
 
-// A stop ends the job like a failure, except that a WAV file keeps what was
-// converted (see FinishStoppedOutput). Returns 0, or the code of a failure to
-// finish that file, which then leaves the destination as it was.
+// A stop ends the job like a failure, except that a new WAV file keeps what
+// was converted (see FinishStoppedOutput). A file that was there before the
+// job is worth more than part of its replacement: it is left as it was.
+// Returns 0, or the code of a failure to finish the kept file, which then
+// leaves the destination as it was.
 ErrorCode EndStoppedJob(Job& job) {
   ErrorCode code = kNoError;
-  if (job.dataSizeOffset != 0) {
+  if (job.dataSizeOffset != 0 && !platform::FileReplacesExisting(State().outputFile)) {
     // The blocks already queued for the routing thread are part of what was
     // converted: they go into the file before its end is written.
     EndRoutingThread();
     try {
       // What the resampler holds, and its crossfade tail, end the file.
       FlushResampler(State().outputFile, job.info);
-      if (platform::FileIsRegular(State().outputFile)) FinishStoppedOutput(job);
+      if (job.seekable) FinishStoppedOutput(job);
       CommitOutput();
+      job.outputKept = true;
     } catch (const RaisedError& error) {
       code = error.code;
     }
@@ -218,14 +233,15 @@ void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = Failed
                     const Job* job = nullptr) {
   ConversionState& state = State();
   const bool failed = outcome == JobOutcome::Failed;
-  const bool kept = job != nullptr && !failed;
+  const bool kept = job != nullptr && (outcome == JobOutcome::Succeeded || job->outputKept);
   state.jobResult = JobResult{.outcome = outcome,
                               .code = failed ? code : kNoError,
                               .side = failed ? side : FailedSide::None,
                               .systemError = failed ? systemError : 0,
                               .dataBytes = kept ? job->dataBytes : 0,
                               .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
-                              .damage = job != nullptr ? job->damage : SourceDamage{}};
+                              .damage = job != nullptr ? job->damage : SourceDamage{},
+                              .outputKept = kept && WritesFile(state.outputSink)};
   state.lastError = state.jobResult.code;
 }
 
@@ -244,6 +260,7 @@ FailedSide SideOf(ErrorCode code) {
     case kErrReadFile:
       return FailedSide::Source;
     case kErrWriteFile:
+    case kErrOpenFile:  // the worker opens only a FIFO destination
       return FailedSide::Destination;
     case kErrOpenDevice:
     case kErrPlaySound:
@@ -266,7 +283,7 @@ void StoreFailure(ErrorCode code, int reason, const Job& job) {
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
 
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink) {
+                     OutputSink sink, ExistingOutput existing) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
   StoreJobResult(JobOutcome::Running, kNoError);
@@ -280,7 +297,9 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   state.sourceFile = platform::FileOpenRead(sourcePath);
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
   if (writesFile) {
-    state.outputFile = platform::FileCreateReplacing(destinationPath);
+    state.outputFile = platform::FileCreateReplacing(
+        destinationPath,
+        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting);
     if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination);
   }
   state.busy.store(true, std::memory_order_relaxed);
