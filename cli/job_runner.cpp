@@ -211,7 +211,8 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
   return -1;
 }
 
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine) {
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine,
+           ExistingOutput existing) {
   const auto start = std::chrono::steady_clock::now();
   ConversionState& state = State();
   g_position = 0;
@@ -223,7 +224,7 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   state.ownerWindow = &g_owner;
   SetOutputMode(ModeForSource(options, ends));
   if (!WritesFile(sink)) state.playbackDevice = ends.device;
-  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink)) {
+  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing)) {
     return ReportEnd(options, ends, sink, start);
   }
   ProgressBar bar = StartProgressBar(ends.source);

@@ -66,6 +66,7 @@ struct Job {
   PcmFormat format{};
   uint64_t dataBytes = 0;       // PCM bytes in the finished WAV, or played
   SourceDamage damage;          // what the parse and the reader found wrong with the source
+  bool outputKept = false;      // after a stop: the destination holds what was converted
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
   std::unique_ptr<Resampler> resampler;
   std::optional<WavFileSink> wav;
@@ -125,7 +126,8 @@ void BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
   PcmSink* last = nullptr;
   if (WritesFile(settings.sink)) {
-    RefuseOversizedOutput(job);
+    // A pipe or a device takes the WAV as a stream: no size to refuse it by.
+    if (platform::FileIsRegular(settings.destination)) RefuseOversizedOutput(job);
     job.wav.emplace(settings.destination, job.format, job.info);
     job.wav->Begin();
     last = &*job.wav;
@@ -149,6 +151,11 @@ uint64_t DeliveredBytes(const Job& job) { return job.wav.has_value() ? job.wav->
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   const JobSettings& settings = job.settings;
+  // A FIFO waits for its reader here, where a stop ends the wait; a job
+  // that then fails closes it, so that the reader is not left waiting.
+  if (WritesFile(settings.sink) && !platform::FileAwaitReader(settings.destination, *settings.stopRequested)) {
+    RaiseError(settings.stopRequested->load() ? kNoError : kErrOpenFile);
+  }
   // As the Load command does; its walk of the packets is the job's only one.
   ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
 
@@ -215,22 +222,24 @@ void EndFailedJob(Job& job) {
   SetProgressPosition(job.settings.progress, 0);
 }
 
-// A stop ends the job like a failure, except that a WAV file keeps what was
-// converted: the blocks already queued, what the resampler holds and its
-// crossfade tail go into it before its end is written. Returns 0, or the
-// code of a failure to finish that file, which then leaves the destination
-// as it was.
+// A stop ends the job like a failure, except that a new WAV file keeps what
+// was converted: the blocks already queued, what the resampler holds and its
+// crossfade tail go into it before its end is written. A file that was there
+// before the job is worth more than part of its replacement: it is left as
+// it was. Returns 0, or the code of a failure to finish the kept file, which
+// then leaves the destination as it was.
 ErrorCode EndStoppedJob(Job& job) {
   ErrorCode code = kNoError;
-  if (job.WavBegun()) {
+  if (job.WavBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
     try {
       PcmSink& first = job.first != nullptr ? *job.first : static_cast<PcmSink&>(*job.wav);
       first.Finish(StreamEnd::Stopped);
-      if (platform::FileIsRegular(job.settings.destination)) {
+      if (job.wav->Seekable()) {
         job.dataBytes = job.wav->DataBytes();
         MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
       }
       CommitOutput();
+      job.outputKept = true;
     } catch (const RaisedError& error) {
       code = error.code;
     }
@@ -256,14 +265,15 @@ void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = Failed
                     const Job* job = nullptr) {
   ConversionState& state = State();
   const bool failed = outcome == JobOutcome::Failed;
-  const bool kept = job != nullptr && !failed;
+  const bool kept = job != nullptr && (outcome == JobOutcome::Succeeded || job->outputKept);
   state.jobResult = JobResult{.outcome = outcome,
                               .code = failed ? code : kNoError,
                               .side = failed ? side : FailedSide::None,
                               .systemError = failed ? systemError : 0,
                               .dataBytes = kept ? job->dataBytes : 0,
                               .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
-                              .damage = job != nullptr ? job->damage : SourceDamage{}};
+                              .damage = job != nullptr ? job->damage : SourceDamage{},
+                              .outputKept = kept && WritesFile(state.outputSink)};
   state.lastError = state.jobResult.code;
 }
 
@@ -282,6 +292,7 @@ FailedSide SideOf(ErrorCode code) {
     case kErrReadFile:
       return FailedSide::Source;
     case kErrWriteFile:
+    case kErrOpenFile:  // the worker opens only a FIFO destination
       return FailedSide::Destination;
     case kErrOpenDevice:
     case kErrPlaySound:
@@ -304,7 +315,7 @@ void StoreFailure(ErrorCode code, int reason, const Job& job) {
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
 
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink) {
+                     OutputSink sink, ExistingOutput existing) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
   StoreJobResult(JobOutcome::Running, kNoError);
@@ -318,7 +329,9 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   state.sourceFile = platform::FileOpenRead(sourcePath);
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
   if (writesFile) {
-    state.outputFile = platform::FileCreateReplacing(destinationPath);
+    state.outputFile = platform::FileCreateReplacing(
+        destinationPath,
+        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting);
     if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination);
   }
   state.busy.store(true, std::memory_order_relaxed);

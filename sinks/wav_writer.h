@@ -1,6 +1,7 @@
 #pragma once
 // The RIFF WAVE writer: header with zero sizes, PCM, LIST/INFO, patched sizes.
-// Every failed or short write or seek raises 104.
+// Every failed or short write or seek raises 104; a position or size past
+// the 32-bit fields raises 114.
 
 #include <cstdint>
 
@@ -18,6 +19,11 @@ constexpr uint32_t kWavHeaderBytes = 44;
 
 // Writes the 44-byte header; returns dataSizeOffset (40).
 uint32_t WriteWavHeader(platform::File* output, const PcmFormat& format);
+// The header of a WAV written to a pipe or a device, which cannot be
+// patched: RIFF and data sizes 0xFFFFFFFF, read as "to the end of the
+// stream", and the INFO list before the data, where it cannot be taken for
+// samples. Returns dataSizeOffset.
+uint32_t WriteStreamWavHeader(platform::File* output, const PcmFormat& format, const StreamInfo& info);
 // Writes LIST, its placeholder, INFO and the items; returns listSizeOffset.
 uint32_t WriteInfoList(platform::File* output, const StreamInfo& info);
 // One item, or nothing for an empty text.
@@ -27,9 +33,9 @@ void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t lis
 
 // The last sink of a job that writes a WAV file: the header when it begins,
 // the PCM, then at the end the pad byte, the INFO list and the sizes. A
-// device or a pipe takes the WAV as a stream: its sizes stay at their
-// placeholders, as there is nothing to seek back to, and a stopped stream
-// ends with its PCM.
+// device or a pipe takes the WAV as a stream, with the stream header and its
+// INFO list before the data (WriteStreamWavHeader): there is nothing to seek
+// back to, and its end is the PCM (and the pad byte of a whole stream).
 class WavFileSink : public PcmSink {
  public:
   WavFileSink(platform::File* output, const PcmFormat& format, const StreamInfo& info);
@@ -40,6 +46,7 @@ class WavFileSink : public PcmSink {
   void Abandon() override {}  // the job removes the unfinished file
 
   bool Begun() const { return dataSizeOffset_ != 0; }
+  bool Seekable() const { return seekable_; }
   // The PCM bytes written, a pad byte not counted.
   uint64_t DataBytes() const { return dataBytes_; }
 
@@ -47,6 +54,7 @@ class WavFileSink : public PcmSink {
   platform::File* output_;
   PcmFormat format_;
   const StreamInfo& info_;
+  bool seekable_ = true;         // false for a pipe or a device, whose sizes cannot be patched
   uint32_t dataSizeOffset_ = 0;  // nonzero once the header is written
   uint64_t dataBytes_ = 0;
 };

@@ -127,6 +127,26 @@ TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatTheWavKee
   }
 }
 
+// A stopped Convert that was to replace a WAV file (the user said Yes)
+// leaves that file as it was, and the box says so.
+TEST_F(DialogCommandsTest, StoppedConvertLeavesTheFileItWouldReplace) {
+  const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
+  const std::string wav = source.substr(0, source.size() - 3) + ".wav";
+  test::WriteWholeFile(wav, "an older take");
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    Load(dialog, source);
+    Options(dialog)->setCurrentIndex(0);
+    AtFilePosition(dialog, 30, [&] { Click(dialog, kIdcPlayStop); });
+    Click(dialog, kIdcConvert);
+    ASSERT_TRUE(WaitForIdle(dialog));
+    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+    ASSERT_EQ(prompts.boxes.size(), 2u) << prompts.Shown().join('\n').toStdString();  // the replace question first
+    EXPECT_EQ(prompts.Shown()[1], "TonVert: stopped; " + QString::fromStdString(wav) + " left as it was");
+  });
+  EXPECT_EQ(test::ReadWholeFile(wav), "an older take");
+}
+
 TEST_F(DialogCommandsTest, PlayToTheEndPlaysTheWholeFile) {
   const std::string source = test::WriteFixture("short.ra", test::RaSource(kShortFrames));
   CConverterDlg dialog(nullptr);
@@ -153,6 +173,43 @@ TEST_F(DialogCommandsTest, ADamagedSourceShowsItsWarningAfterTheCompletion) {
   EXPECT_FALSE(prompts.boxes[1].jobBusy);  // once the dialog has seen the job end
   const std::string wav = test::ReadWholeFile(source.substr(0, source.size() - 3) + ".wav");
   EXPECT_TRUE(test::WavData(wav) == test::RaSourceOutput(kShortFrames));
+}
+
+// What the dialog says after a Convert follows what was lost: a DATA size
+// running past the end of the file (as ffmpeg's muxer writes it) loses
+// nothing and gets no warning; a file without any audio gets one.
+TEST_F(DialogCommandsTest, WarnsAfterTheCompletionOnlyWhenAudioWasLostOrAbsent) {
+  std::string pastTheEnd = test::RmSource(kShortFrames);
+  const size_t data = pastTheEnd.rfind("DATA");
+  ASSERT_NE(data, std::string::npos);
+  const uint32_t size = static_cast<uint32_t>(pastTheEnd.size() - data + 10);
+  for (int k = 0; k < 4; ++k) pastTheEnd[data + 4 + k] = static_cast<char>(size >> (24 - 8 * k));
+  std::string noPackets = test::RmSource(0);
+
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    const char* warning;  // the start of the second box, or none
+  } const cases[] = {
+      {"past-end.rm", pastTheEnd, nullptr},
+      {"no-packets.rm", noPackets, "TonVert: no-packets.rm: no audio"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts.boxes.clear();
+    const std::string source = test::WriteFixture(c.name, c.bytes);
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
+    ASSERT_GE(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "TonVert: Conversion completed");
+    if (c.warning == nullptr) {
+      EXPECT_EQ(prompts.boxes.size(), 1u) << prompts.Shown().back().toStdString();
+    } else {
+      ASSERT_EQ(prompts.boxes.size(), 2u);
+      EXPECT_TRUE(prompts.Shown()[1].startsWith(c.warning)) << prompts.Shown()[1].toStdString();
+      EXPECT_EQ(prompts.boxes[1].icon, QMessageBox::Warning);
+    }
+  }
 }
 
 // A job that fails on the worker shows its own code once the dialog sees it end.
