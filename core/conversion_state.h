@@ -76,7 +76,7 @@ struct ConversionState {
   platform::File* outputFile = nullptr;
   // The wave output device a Playback job opens ("default" on ALSA).
   std::string playbackDevice = "default";
-  // The codec whose module could not be found, with the 106 it left (empty
+  // The codec whose module could not be found, with the kErrNoCodec it left (empty
   // otherwise); written with lastError, read by the error messages.
   std::string missingCodec;
 

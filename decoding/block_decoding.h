@@ -20,23 +20,23 @@ struct File;
 namespace tonvert {
 
 // A PCM buffer never grows beyond this; a stream that would need more is
-// refused (111) before anything is decoded.
+// refused (kErrUnsupportedLayout) before anything is decoded.
 constexpr uint64_t kMaxPcmBufferBytes = 64ull << 20;
 
 // Bytes of PCM room for one Decode call on frames of up to maxFrameBytes:
 // the most the module contract lets a module write, and at least the stream's
 // own estimate (sampleRate × bits × channels × interleaveFactor / 8 of the
-// bound format). Raises 111 beyond kMaxPcmBufferBytes.
+// bound format). Raises kErrUnsupportedLayout beyond kMaxPcmBufferBytes.
 size_t PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes);
 
-// A zero-filled buffer; a failed allocation raises 112.
+// A zero-filled buffer; a failed allocation raises kErrOutOfMemory.
 std::vector<uint8_t> AllocateBuffer(size_t bytes);
 
 // Reads up to count bytes at the current position and returns how many
-// arrived (fewer only at the end of the file). A read error raises 102.
+// arrived (fewer only at the end of the file). A read error raises kErrReadFile.
 size_t ReadSource(platform::File* input, void* buffer, size_t count);
 
-// Seeks the source; raises 102 when the seek does not land there.
+// Seeks the source; raises kErrReadFile when the seek does not land there.
 void SeekSource(platform::File* input, int64_t position);
 
 // Has the module decode one frame into pcm and writes the PCM to the sink;

@@ -85,7 +85,7 @@ void CloseFile(platform::File*& file) {
 }
 
 // Puts the finished output in place of the destination (a close that fails
-// is a failed write: 104).
+// is a failed write: kErrWriteFile).
 void CommitOutput() {
   platform::File*& output = State().outputFile;
   const bool committed = output == nullptr || platform::FileCommit(output);
@@ -98,7 +98,7 @@ constexpr uint32_t kLeastPlausibleBitRate = 1000;
 
 // The WAV sizes are 32-bit. A conversion whose data would pass them, by the
 // bit rate its header states, is refused before a byte of it is written. A
-// header without a plausible bit rate leaves it to the 104 at the limit.
+// header without a plausible bit rate leaves it to the kErrWriteFile at the limit.
 void RefuseOversizedOutput(const Job& job) {
   const StreamInfo& info = job.info;
   if (info.bitRate < kLeastPlausibleBitRate) return;
@@ -159,7 +159,7 @@ void ConvertStream(Job& job) {
   // As the Load command does; its walk of the packets is the job's only one.
   ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
 
-  if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
+  if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored kErrNoCodec or kErrCodecInit
   if (job.info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
   if (settings.mode == OutputMode::ResampleForCD) {
     job.resampler = std::make_unique<Resampler>(settings.equalizer);
@@ -185,8 +185,8 @@ void ConvertStream(Job& job) {
 
 // Closes both files, putting a finished output in place of the destination,
 // or lets the queued playback buffers play out and closes the device.
-// Returns the code of a sink that fails while it is closed (104 for the file,
-// 110 for the device), so that nothing raised here leaves the worker thread.
+// Returns the code of a sink that fails while it is closed (kErrWriteFile for the file,
+// kErrPlaySound for the device), so that nothing raised here leaves the worker thread.
 ErrorCode CloseSinks() {
   ConversionState& state = State();
   CloseFile(state.sourceFile);

@@ -12,9 +12,9 @@ namespace tonvert {
 // Start of every job: no device open, fill level 0.
 void ResetPlayback();
 // Opens the named wave output device ("default" on ALSA) for the format;
-// raises 109 when it cannot.
+// raises kErrOpenDevice when it cannot.
 void OpenPlayback(const PcmFormat& format, const char* device);
-// Gathers the block; submits a buffer past the threshold; raises 110 when the
+// Gathers the block; submits a buffer past the threshold; raises kErrPlaySound when the
 // device refuses it.
 void PlaybackWrite(const uint8_t* block, uint32_t length);
 // Returns once at most n buffers are queued.

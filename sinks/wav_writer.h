@@ -1,7 +1,7 @@
 #pragma once
 // The RIFF WAVE writer: header with zero sizes, PCM, LIST/INFO, patched sizes.
-// Every failed or short write or seek raises 104; a position or size past
-// the 32-bit fields raises 114.
+// Every failed or short write or seek raises kErrWriteFile; a position or size past
+// the 32-bit fields raises kErrOutputTooLarge.
 
 #include <cstdint>
 
