@@ -20,14 +20,17 @@ const CommandText kConvertText = {
     "\n\n"
     "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
     "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
-    "that folder under the same name. An existing file is replaced only with --force, and the source never."
+    "that folder under the same name; -o - writes it on standard output (a pipe gets the stream form, whose RIFF and "
+    "data sizes 0xFFFFFFFF mean 'to the end'). An existing file is replaced only with --force, and the source "
+    "never."
     "\n\n"
     "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
     "Ctrl-C stops the job at its next group of frames; the WAV file keeps the audio converted so far. A second "
     "Ctrl-C ends the program at once.",
     "convert song.ra\n"
     "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
-    "convert -f -o converted/ song.rm\n",
+    "convert -f -o converted/ song.rm\n"
+    "convert -q -o - song.ra | sox -t wav - out.flac\n",
 };
 
 struct ConvertOptions {
@@ -37,10 +40,17 @@ struct ConvertOptions {
   std::string source;
 };
 
+// -o -: the WAV goes to standard output, whatever it is (a pipe is written
+// as a stream, a file the shell opened in place).
+constexpr const char* kStandardOutput = "/dev/stdout";
+
+bool ToStandardOutput(const ConvertOptions& options) { return options.output == "-"; }
+
 // The WAV path: -o as given, inside it when it is a folder, otherwise
 // beside the source.
 std::string DestinationOf(const ConvertOptions& options) {
   if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "");
+  if (ToStandardOutput(options)) return kStandardOutput;
   if (platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
     return BuildOutputPathKeepingDots(options.source, options.output);
   }
@@ -55,11 +65,12 @@ int Convert(const Command& command, const ConvertOptions& options) {
   if (platform::SameFile(options.source.c_str(), destination)) {
     return RefuseJob(options.job, ends, options.source + ": the WAV file would replace the source; choose another with -o");
   }
-  if (!options.force && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
+  // A file the shell made for "> out.wav" is what the user asked to be written.
+  if (!options.force && !ToStandardOutput(options) && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
     return RefuseJob(options.job, ends, ends.destination + " exists already; give --force (-f) to replace it");
   }
   const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice);
-  if (jobStatus == 0 && !options.job.quiet) std::printf("Wrote %s\n", destination);
+  if (jobStatus == 0 && !options.job.quiet && !ToStandardOutput(options)) std::printf("Wrote %s\n", destination);
   return jobStatus;
 }
 
@@ -71,7 +82,8 @@ void AddConvertCommand(Program& program) {
                                  [options](const Command& self) { return Convert(self, *options); });
   command
       .add_option("-o,--output", options->output,
-                  "Write the WAV file to PATH, or into PATH under the source's name when it is a folder.")
+                  "Write the WAV file to PATH, or into PATH under the source's name when it is a folder, or on standard "
+                  "output for '-'.")
       ->type_name("PATH")
       ->check(NotEmpty());
   command.add_flag("-f,--force", options->force, "Replace the WAV file when it exists already.");
