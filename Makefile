@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of the README. Both install what is missing first.
 #   make demo  - build, then show and convert the bundled sample
 #   make test  - build, run every test; then the suite again under

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "cli/message_lines.h"
 #include "cli/outcome_record.h"
 #include "engine/batch_plan.h"
 #include "platform/file.h"
@@ -82,6 +83,8 @@ OutcomeRecord ResultOf(int exitStatus, const std::string& errorText, const Batch
   return record;
 }
 
+constexpr const char* kClimbsOut = "a listed path with '..' cannot be placed below the --dest folder";
+
 // The folder part of a WAV path ("" for a bare name).
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -120,29 +123,32 @@ bool ReadFileList(const std::string& list, bool nullSeparated, std::vector<std::
 }
 
 std::string LineFor(const BatchItem& item, const FileResult& result) {
-  if (result.progress == Progress::NotStarted) return item.source + ": not converted (the batch was stopped)";
+  const std::string source = Printable(item.source);
+  if (result.progress == Progress::NotStarted) return source + ": not converted (the batch was stopped)";
   const OutcomeRecord& record = result.record;
-  const std::string message = record.message.value_or("");
-  const std::string arrow = item.source + " -> " + item.output;
+  // Our texts of several lines become one; the rest is escaped when printed.
+  std::string message = record.message.value_or("");
+  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at)) message.replace(at, 1, "; ");
+  const std::string arrow = source + " -> " + Printable(item.output);
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
   switch (record.status) {
     case OutcomeStatus::Written:
     case OutcomeStatus::Damaged: return arrow + ": written" + clash + (message.empty() ? "" : "; " + message);
     case OutcomeStatus::Stopped:
       // convert says "stopped; OUT keeps the 12.3 s converted so far".
-      if (message.empty()) return item.source + ": stopped";
-      return item.source + ": " + (message.compare(0, 7, "stopped") == 0 ? message : "stopped: " + message);
+      if (message.empty()) return source + ": stopped";
+      return source + ": " + (message.compare(0, 7, "stopped") == 0 ? message : "stopped: " + message);
     case OutcomeStatus::Skipped: return arrow + ": skipped" + (message.empty() ? "" : " (" + message + ")");
     case OutcomeStatus::Failed: break;
   }
-  return item.source + ": failed: " + message;
+  return source + ": failed: " + message;
 }
 
 // What a run would do with each file, and nothing done.
 int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
-  for (const std::string& folder : plan.unreadableFolders) std::printf("%s: the folder cannot be read\n", folder.c_str());
+  for (const std::string& folder : plan.unreadableFolders) PrintLine(stdout, folder + ": the folder cannot be read");
   for (const std::string& entry : plan.refusedEntries) {
-    std::printf("%s: would fail: a listed path with '..' cannot be placed below the --dest folder\n", entry.c_str());
+    PrintLine(stdout, entry + ": would fail: " + kClimbsOut);
   }
   size_t counts[4] = {};
   constexpr const char* kWhat[] = {"would be written", "would be replaced", "would be skipped", "would fail"};
@@ -150,9 +156,9 @@ int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
     const bool exists = platform::KindOfPath(item.output.c_str()) != platform::PathKind::None;
     const int what = !exists ? 0 : options.force ? 1 : options.skipExisting ? 2 : 3;
     ++counts[what];
-    std::printf("%s -> %s: %s%s%s\n", item.source.c_str(), item.output.c_str(), kWhat[what],
-                what == 3 ? " (it exists already; give --force or --skip-existing)" : "",
-                item.renamed ? ", renamed (its name was taken by an earlier file)" : "");
+    PrintLine(stdout, item.source + " -> " + item.output + ": " + kWhat[what] +
+                          (what == 3 ? " (it exists already; give --force or --skip-existing)" : "") +
+                          (item.renamed ? ", renamed (its name was taken by an earlier file)" : ""));
   }
   std::printf("%zu %s: %zu to write, %zu to replace, %zu to skip, %zu to fail (nothing was converted)\n",
               plan.items.size(), plan.items.size() == 1 ? "file" : "files", counts[0], counts[1], counts[2],
@@ -172,16 +178,16 @@ class Batch {
     g_interrupted = false;
     platform::OnFirstInterrupt(OnInterrupt);
     for (const std::string& folder : plan_.unreadableFolders) {
-      std::printf("%s: failed: the folder cannot be read\n", folder.c_str());
+      PrintLine(stdout, folder + ": failed: the folder cannot be read");
     }
     for (const std::string& folder : plan_.emptyFolders) {
-      std::printf("%s: no .ra or .rm file in this folder\n", folder.c_str());
+      PrintLine(stdout, folder + ": no .ra or .rm file in this folder");
     }
     for (const std::string& entry : plan_.refusedEntries) {
-      std::printf("%s: failed: a listed path with '..' cannot be placed below the --dest folder\n", entry.c_str());
+      PrintLine(stdout, entry + ": failed: " + kClimbsOut);
       OutcomeRecord record;
       record.source = entry;
-      record.message = "a listed path with '..' cannot be placed below the --dest folder";
+      record.message = kClimbsOut;
       Report(record);
     }
     for (;;) {
@@ -237,7 +243,7 @@ class Batch {
     int systemError = 0;
     if (!options_.destinationFolder.empty() && !folder.empty() && !platform::MakeFolders(folder.c_str(), systemError)) {
       EndWithoutChild(index, OutcomeStatus::Failed,
-                      "the folder " + folder + " cannot be made: " + platform::SystemErrorText(systemError));
+                      "the folder " + Printable(folder) + " cannot be made: " + platform::SystemErrorText(systemError));
       return;
     }
     // convert refuses an existing WAV file itself unless it gets --force.
@@ -283,7 +289,8 @@ class Batch {
       const bool plain = result.progress == Progress::Ended && (result.record.status == OutcomeStatus::Written ||
                                                                 result.record.status == OutcomeStatus::Skipped);
       if (!options_.job.quiet || !plain) {
-        std::printf("%s\n", LineFor(plan_.items[printed_], results_[printed_]).c_str());
+        // The names escaped: a name with a newline must not break the line.
+        PrintLine(stdout, LineFor(plan_.items[printed_], results_[printed_]));
       }
       ++printed_;
     }
@@ -372,8 +379,7 @@ int RunBatch(const BatchOptions& options) {
   if (!options.filesFrom.empty()) {
     std::string error;
     if (!ReadFileList(options.filesFrom, options.nullSeparated, search.listed, error)) {
-      std::fprintf(stderr, "tonvert-cli: %s: the file list cannot be read: %s\n", options.filesFrom.c_str(),
-                   error.c_str());
+      PrintLine(stderr, "tonvert-cli: " + options.filesFrom + ": the file list cannot be read: " + error);
       return 1;
     }
   }
@@ -387,15 +393,15 @@ int RunBatch(const BatchOptions& options) {
   if (!options.report.empty()) {
     report = std::fopen(options.report.c_str(), "a");
     if (report == nullptr) {
-      std::fprintf(stderr, "tonvert-cli: %s: the report cannot be opened: %s\n", options.report.c_str(),
-                   platform::SystemErrorText(errno).c_str());
+      PrintLine(stderr, "tonvert-cli: " + options.report + ": the report cannot be opened: " +
+                            platform::SystemErrorText(errno));
       return 1;
     }
   }
   Batch batch(options, std::move(plan), report, split && anyFile);
   const int status = batch.Run();
   if (report != nullptr && std::fclose(report) != 0) {
-    std::fprintf(stderr, "tonvert-cli: %s: the report could not be written whole\n", options.report.c_str());
+    PrintLine(stderr, "tonvert-cli: " + options.report + ": the report could not be written whole");
     return 1;
   }
   return status;

@@ -4,6 +4,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/commands.h"
+#include "cli/folder_option.h"
 
 namespace tonvert::cli {
 namespace {
@@ -17,7 +18,7 @@ const CommandText kBatchText = {
     "list, as 'tonvert-cli convert' does, several at once, each in a process of its own."
     "\n\n"
     "Each WAV file is named like its source with the last extension replaced by .wav (song.take1.rm becomes "
-    "song.take1.wav) and goes into the --dest folder, or beside its source. When two sources of the batch map to "
+    "song.take1.wav) and goes into the --dest folder (made when it does not exist), or beside its source. When two sources of the batch map to "
     "one WAV name, the later one is written as 'NAME (2).wav' (or the next free number). With --recursive and "
     "--dest, the tree below each FOLDER is mirrored below the --dest folder (FOLDER/b/c/y.rm becomes DEST/b/c/y.wav); "
     "a listed path keeps its folder part below it (many/f01.ra becomes DEST/many/f01.wav). An existing WAV file is "
@@ -30,9 +31,9 @@ const CommandText kBatchText = {
     "\n\n"
     "One line per file goes to standard output, in the order of the files, once the file has ended: written, "
     "written from a damaged source with what was lost, or failed with the reason; then a summary. On a terminal a "
-    "progress line for the whole batch is shown on standard error. Ctrl-C stops every running conversion as a "
-    "stop of 'convert' does and starts no other. The exit status is 1 when a file failed or the batch was "
-    "stopped; skipped files are no failure.",
+    "progress line for the whole batch is shown on standard error. Ctrl-C, SIGTERM or SIGHUP stops every running "
+    "conversion as a stop of 'convert' does and starts no other; the conversions stop too when the batch is "
+    "killed. The exit status is 1 when a file failed or the batch was stopped; skipped files are no failure.",
     "batch ~/recordings\n"
     "batch --mode cd --dest ~/cd --jobs 4 ~/recordings extra.rm\n"
     "batch --quiet --force old-tapes/\n"
@@ -40,7 +41,20 @@ const CommandText kBatchText = {
     "find arc -name '*.rm' -print0 | batch -0 --files-from - --shard 2/4 --dest wav\n",
 };
 
-int Batch(const Command& command, const BatchOptions& options) {
+// A whole number of 1 or more, in the int range; 0 when it is not.
+int PositiveNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoi(text);
+}
+
+int Batch(const Command& command, BatchOptions& options, const std::string& jobs, const std::string& shard) {
+  if (!jobs.empty()) {
+    options.jobs = PositiveNumber(jobs);
+    if (options.jobs == 0) return UsageError(command, "--jobs must be a whole number of 1 or more");
+  }
+  if (!shard.empty() && !ReadShard(shard, options.shardPart, options.shardParts)) {
+    return UsageError(command, "--shard '" + shard + "' is no part: give K/N with 1 <= K <= N, as 2/4");
+  }
   if (options.force && options.skipExisting) {
     return UsageError(command, "--force replaces existing WAV files and --skip-existing keeps them: give one");
   }
@@ -52,6 +66,8 @@ int Batch(const Command& command, const BatchOptions& options) {
   }
   const int status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
+  // Made once here, so that a folder that cannot be made is told once; a dry run makes nothing.
+  if (!options.dryRun && !options.destinationFolder.empty() && !MakeFolderOrSay(options.destinationFolder)) return 1;
   return RunBatch(options);
 }
 
@@ -59,14 +75,16 @@ int Batch(const Command& command, const BatchOptions& options) {
 
 void AddBatchCommand(Program& program) {
   auto options = std::make_shared<BatchOptions>();
-  CLI::App& command =
-      AddCommand(program, kBatchText, [options](const Command& self) { return Batch(self, *options); });
+  // Checked by Batch, in our words.
+  auto jobs = std::make_shared<std::string>();
+  auto shard = std::make_shared<std::string>();
+  CLI::App& command = AddCommand(program, kBatchText, [options, jobs, shard](const Command& self) {
+    return Batch(self, *options, *jobs, *shard);
+  });
   command.add_option("--dest", options->destinationFolder, "Write the WAV files into FOLDER.")
       ->type_name("FOLDER")
       ->check(NotEmpty());
-  command.add_option("-j,--jobs", options->jobs, "Run N conversions at once (default: one per processor).")
-      ->type_name("N")
-      ->check(CLI::PositiveNumber);
+  command.add_option("-j,--jobs", *jobs, "Run N conversions at once (default: one per processor).")->type_name("N");
   command.add_flag("-f,--force", options->force, "Replace WAV files that exist already.");
   command.add_flag("--skip-existing", options->skipExisting,
                    "Leave WAV files that exist already as they are and count them as skipped: a rerun converts "
@@ -82,18 +100,8 @@ void AddBatchCommand(Program& program) {
       ->check(NotEmpty());
   command.add_flag("-0,--null", options->nullSeparated,
                    "The --files-from list is separated by NUL bytes (find -print0), not by line ends.");
-  command
-      .add_option("--shard", options->shardPart, "Convert only part K of the files split into N parts (1 <= K <= N).")
-      ->type_name("K/N")
-      ->transform(CLI::Validator(
-          [options](std::string& value) -> std::string {
-            if (ReadShard(value, options->shardPart, options->shardParts)) {
-              value = std::to_string(options->shardPart);
-              return "";
-            }
-            return "'" + value + "' is no part: give K/N with 1 <= K <= N, as 2/4";
-          },
-          ""));
+  command.add_option("--shard", *shard, "Convert only part K of the files split into N parts (1 <= K <= N).")
+      ->type_name("K/N");
   command.add_flag("-n,--dry-run", options->dryRun,
                    "Print each file with its WAV file and whether it would be written, replaced, skipped or "
                    "renamed; convert nothing.");

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/folder_option.h"
 #include "cli/job_runner.h"
+#include "cli/message_lines.h"
 #include "engine/output_path.h"
 #include "platform/file.h"
 
@@ -20,13 +22,14 @@ const CommandText kConvertText = {
     "\n\n"
     "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
     "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
-    "that folder under the same name; -o - writes it on standard output (a pipe gets the stream form, whose RIFF and "
-    "data sizes 0xFFFFFFFF mean 'to the end'). An existing file is replaced only with --force, and the source "
+    "that folder under the same name; with -o FOLDER/ (ending in '/') the folder is made first when it does not "
+    "exist, with the folders above it; -o - writes it on standard output (a pipe gets the stream form, whose RIFF "
+    "and data sizes 0xFFFFFFFF mean 'to the end'). An existing file is replaced only with --force, and the source "
     "never."
     "\n\n"
     "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
-    "Ctrl-C stops the job at its next group of frames; the WAV file keeps the audio converted so far. A second "
-    "Ctrl-C ends the program at once.",
+    "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; the WAV file keeps the "
+    "audio converted so far. A second one ends the program at once.",
     "convert song.ra\n"
     "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
     "convert -f -o converted/ song.rm\n"
@@ -46,12 +49,13 @@ constexpr const char* kStandardOutput = "/dev/stdout";
 
 bool ToStandardOutput(const ConvertOptions& options) { return options.output == "-"; }
 
-// The WAV path: -o as given, inside it when it is a folder, otherwise
-// beside the source.
+// The WAV path: -o as given, inside it when it is a folder (or ends in '/',
+// made by then), otherwise beside the source.
 std::string DestinationOf(const ConvertOptions& options) {
   if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "");
   if (ToStandardOutput(options)) return kStandardOutput;
-  if (platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
+  if (options.output.back() == '/' ||
+      platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
     return BuildOutputPathKeepingDots(options.source, options.output);
   }
   return options.output;
@@ -60,17 +64,21 @@ std::string DestinationOf(const ConvertOptions& options) {
 int Convert(const Command& command, const ConvertOptions& options) {
   const int status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
+  if (!options.output.empty() && options.output.back() == '/' && !MakeFolderOrSay(options.output)) return 1;
   const JobEnds ends{options.source, DestinationOf(options), ""};
   const char* destination = ends.destination.c_str();
   if (platform::SameFile(options.source.c_str(), destination)) {
-    return RefuseJob(options.job, ends, options.source + ": the WAV file would replace the source; choose another with -o");
+    return RefuseJob(options.job, ends,
+                     Printable(options.source) + ": the WAV file would replace the source; choose another with -o");
   }
   // A file the shell made for "> out.wav" is what the user asked to be written.
   if (!options.force && !ToStandardOutput(options) && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
-    return RefuseJob(options.job, ends, ends.destination + " exists already; give --force (-f) to replace it");
+    return RefuseJob(options.job, ends, Printable(ends.destination) + " exists already; give --force (-f) to replace it");
   }
   const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice);
-  if (jobStatus == 0 && !options.job.quiet && !ToStandardOutput(options)) std::printf("Wrote %s\n", destination);
+  if (jobStatus == 0 && !options.job.quiet && !ToStandardOutput(options)) {
+    PrintLine(stdout, std::string("Wrote ") + destination);
+  }
   return jobStatus;
 }
 

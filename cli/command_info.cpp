@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/job_messages.h"
+#include "cli/message_lines.h"
 #include "core/conversion_state.h"
 #include "engine/damage_text.h"
 #include "engine/error_text.h"
@@ -43,9 +44,9 @@ int ReportFailure(const std::string& path) {
     result.code = code;
     result.side = FailedSide::Source;
     result.systemError = platform::LastSystemError();
-    std::fprintf(stderr, "%s\n", FailureMessage(result, JobEnds{path, "", ""}).c_str());
+    std::fprintf(stderr, "tonvert-cli: %s\n", FailureMessage(result, JobEnds{Printable(path), "", ""}).c_str());
   } else {
-    std::fprintf(stderr, "%s\n", ErrorMessage(code).c_str());
+    std::fprintf(stderr, "tonvert-cli: %s: %s\n", Printable(path).c_str(), ErrorMessage(code).c_str());
   }
   return 1;
 }
@@ -58,20 +59,22 @@ int Info(const std::string& file) {
   const bool identified = IdentifySourceFile(path.c_str(), info, &damage);
   if (!identified && State().lastError != kErrNoCodec) return ReportFailure(path);
   const FileInfoTexts texts = DescribeFile(info);
-  std::printf("Name: %s\n", path.c_str());
-  std::printf("Codec: %s\n", SourceTextToUtf8(texts.codecWithName).c_str());
-  if (!texts.duration.empty()) std::printf("Duration: %s\n", texts.duration.c_str());
-  std::printf("File length: %s\n", texts.fileLength.c_str());
-  std::printf("Info: %s\n", texts.info.c_str());
-  std::printf("Title: %s\n", SourceTextToUtf8(texts.title).c_str());
-  std::printf("Author: %s\n", SourceTextToUtf8(texts.author).c_str());
-  std::printf("(C): %s\n", SourceTextToUtf8(texts.copyright).c_str());
-  std::printf("Options:\n");
+  PrintLine(stdout, "Name: " + path);
+  PrintLine(stdout, "Codec: " + SourceTextToUtf8(texts.codecWithName));
+  if (!texts.duration.empty()) PrintLine(stdout, "Duration: " + texts.duration);
+  PrintLine(stdout, "File length: " + texts.fileLength);
+  PrintLine(stdout, "Info: " + texts.info);
+  PrintLine(stdout, "Title: " + SourceTextToUtf8(texts.title));
+  PrintLine(stdout, "Author: " + SourceTextToUtf8(texts.author));
+  PrintLine(stdout, "(C): " + SourceTextToUtf8(texts.copyright));
+  // The comment has no field in the dialog; it travels into the WAV file all the same.
+  if (!texts.comment.empty()) PrintLine(stdout, "Comment: " + SourceTextToUtf8(texts.comment));
+  PrintLine(stdout, "Options:");
   const OptionList options = BuildOptionList(info);
   for (size_t i = 0; i < options.entries.size(); ++i) {
     std::printf("%s%zu %s\n", static_cast<int>(i) == options.selected ? "* " : "  ", i, options.entries[i].c_str());
   }
-  const std::string warning = FoundDamageWarning(file, damage, info);
+  const std::string warning = FoundDamageWarning(Printable(file), damage, info);
   if (!warning.empty()) std::printf("%s\n", warning.c_str());
   std::fflush(stdout);  // the refusal follows the description, also when both go to one pipe
   return identified ? 0 : ReportFailure(path);

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/job_runner.h"
+#include "cli/message_lines.h"
 
 namespace tonvert::cli {
 namespace {
@@ -33,11 +34,9 @@ struct PlayOptions {
 int Play(const Command& command, const PlayOptions& options) {
   const int status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
-  if (!options.job.quiet) {
-    std::printf("Playing %s on %s\n", options.source.c_str(), options.device.c_str());
-    std::fflush(stdout);
-  }
-  return RunJob(options.job, JobEnds{options.source, "", options.device}, OutputSink::Playback);
+  const std::string started =
+      options.job.quiet ? "" : "Playing " + Printable(options.source) + " on " + Printable(options.device) + "\n";
+  return RunJob(options.job, JobEnds{options.source, "", options.device}, OutputSink::Playback, started);
 }
 
 }  // namespace

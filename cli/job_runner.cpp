@@ -6,6 +6,7 @@
 
 #include "cli/equalizer_option.h"
 #include "cli/job_messages.h"
+#include "cli/message_lines.h"
 #include "cli/outcome_record.h"
 #include "cli/progress_bar.h"
 #include "core/conversion_state.h"
@@ -38,7 +39,30 @@ std::atomic<int> g_position{0};
 OutcomeRecord g_record;
 std::atomic<bool> g_interrupted{false};
 
-void SetPosition(void*, int position) { g_position.store(position, std::memory_order_relaxed); }
+// How often the worker has set the position. The readers set it after each
+// group, once the output is open; a job that fails before sets it once, back
+// to 0.
+std::atomic<int> g_positionReports{0};
+
+void SetPosition(void*, int position) {
+  g_position.store(position, std::memory_order_relaxed);
+  g_positionReports.fetch_add(1, std::memory_order_relaxed);
+}
+
+// True once the job has shown that it read a group into its open output.
+bool OutputOpened() {
+  return g_positionReports.load(std::memory_order_relaxed) >= 2 || g_position.load(std::memory_order_relaxed) > 0;
+}
+
+// The line a command prints once the job has its output open; empty for none.
+std::string g_startedLine;
+
+void PrintStartedLine() {
+  if (g_startedLine.empty()) return;
+  std::fputs(g_startedLine.c_str(), stdout);
+  std::fflush(stdout);
+  g_startedLine.clear();
+}
 void OnInterrupt() { g_interrupted.store(true, std::memory_order_relaxed); }
 
 ProgressControl g_progress{nullptr, SetPosition};
@@ -64,7 +88,7 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
     const std::string& original = list.entries.front();
     const std::string format = original.substr(original.find(": ") + 2);
     TellUser(options, ends,
-             ends.source + ": --mode " + options.mode + ": the file is " +
+             Printable(ends.source) + ": --mode " + options.mode + ": the file is " +
                  (wanted == OutputMode::MakeStereo ? "stereo" : format) + " already; its own format is kept (Use original)" +
                  (options.equalizer.empty() ? "" : ", without the equalizer"));
   }
@@ -79,6 +103,7 @@ void WaitForJob(ProgressBar* bar) {
       State().stopRequested = true;
       stopSent = true;
     }
+    if (OutputOpened()) PrintStartedLine();
     if (bar != nullptr) UpdateProgressBar(*bar, g_position.load(std::memory_order_relaxed));
     platform::SleepMilliseconds(kPollMilliseconds);
   }
@@ -92,18 +117,25 @@ void WriteRecord(OutcomeRecord record, std::chrono::steady_clock::time_point sta
   std::fflush(stderr);
 }
 
+// The ends as messages show them: names from the user or a file may hold
+// control characters.
+JobEnds PrintableEnds(const JobEnds& ends) {
+  return JobEnds{Printable(ends.source), Printable(ends.destination), Printable(ends.device)};
+}
+
 // The job has ended: what the user is told of its outcome, and for a child its record.
 int ReportEnd(const JobOptions& options, const JobEnds& ends, OutputSink sink,
               std::chrono::steady_clock::time_point start) {
   const JobResult& result = State().jobResult;
+  const JobEnds shown = PrintableEnds(ends);
   int status = 1;
   if (result.outcome == JobOutcome::Stopped) {
-    TellUser(options, ends, WritesFile(sink) ? StoppedFileText(ends.destination, result) : "stopped");
+    TellUser(options, ends, WritesFile(sink) ? StoppedFileText(shown.destination, result) : "stopped");
   } else if (result.outcome != JobOutcome::Succeeded) {
-    TellUser(options, ends, FailureMessage(result, ends));
+    TellUser(options, ends, FailureMessage(result, shown));
   } else {
     // A damaged source still succeeds: the output holds all that could be saved.
-    TellUser(options, ends, DamageWarning(ends.source, result.damage), false);
+    TellUser(options, ends, DamageWarning(shown.source, result.damage), false);
     status = 0;
   }
   if (options.outcomeRecord) WriteRecord(RecordOfJob(result, ends.source, ends.destination), start);
@@ -124,7 +156,7 @@ void TellUser(const JobOptions& options, const JobEnds& ends, const std::string&
     return;
   }
   // The batch names the source in its own line.
-  const std::string prefix = ends.source + ": ";
+  const std::string prefix = Printable(ends.source) + ": ";
   AddMessage(g_record, line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line);
 }
 
@@ -179,10 +211,12 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
   return -1;
 }
 
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine) {
   const auto start = std::chrono::steady_clock::now();
   ConversionState& state = State();
   g_position = 0;
+  g_positionReports = 0;
+  g_startedLine = startedLine;
   g_interrupted = false;
   platform::OnFirstInterrupt(OnInterrupt);
 
@@ -195,6 +229,9 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink) {
   ProgressBar bar = StartProgressBar(ends.source);
   const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
   WaitForJob(drawBar ? &bar : nullptr);
+  // A job without a group to read opened its output all the same.
+  if (state.jobResult.outcome == JobOutcome::Succeeded || OutputOpened()) PrintStartedLine();
+  g_startedLine.clear();
   return ReportEnd(options, ends, sink, start);
 }
 

@@ -48,7 +48,8 @@ int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string&
 // progress bar on standard error when it is a terminal (not with --quiet),
 // Ctrl-C as a stop request, and the wait until the job has ended. Returns the
 // exit status: 0 when the job succeeded, 1 when it failed or was stopped (the
-// message is on standard error).
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink);
+// message is on standard error). `startedLine`, when not empty, goes to
+// standard output once the job has its output (the device) open.
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine = "");
 
 }  // namespace tonvert::cli

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "cli/message_lines.h"
+#include "platform/file.h"
+
 namespace tonvert::cli {
 namespace {
 
@@ -18,6 +21,75 @@ const Command* ChosenCommand(const Program& program) {
     if (const Command* command = FindCommand(program, taken->get_name())) return command;
   }
   return nullptr;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A word that a user most likely meant as a file: a RealAudio name, or a path
+// that exists.
+bool LooksLikeFile(const std::string& word) {
+  std::string lower;
+  for (char c : word) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return EndsWith(lower, ".ra") || EndsWith(lower, ".rm") || platform::KindOfPath(word.c_str()) != platform::PathKind::None;
+}
+
+// A word as a shell takes it back.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./=:,+-") ==
+                           std::string::npos) {
+    return word;
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The first word after the command that begins with '-', is no option of the
+// command and names a file; argc when there is none.
+int FileTakenAsOption(const Command& command, int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-') continue;
+    const std::string name = word.substr(0, word.find('='));
+    if (command.parser->get_option_no_throw(name) == nullptr && LooksLikeFile(word)) return i;
+  }
+  return argc;
+}
+
+// The parser's message, or ours where its words would not help a person.
+std::string InOurWords(const Command& command, const CLI::ParseError& error, int argc, char** argv) {
+  const int dashed = FileTakenAsOption(command, argc, argv);
+  if (dashed < argc) {
+    // The same line with the file after "--", where no option is looked for.
+    std::string line = "tonvert-cli";
+    for (int i = 1; i < argc; ++i) {
+      if (i != dashed) line += " " + ShellWord(argv[i]);
+    }
+    return "'" + Printable(argv[dashed]) + "' was taken as an option; a file whose name begins with '-' goes after " +
+           "'--': " + Printable(line) + " -- " + Printable(ShellWord(argv[dashed]));
+  }
+  const std::string message = error.what();
+  // "--jobs: 1 required N missing"
+  const size_t required = message.find(": 1 required ");
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && required != std::string::npos &&
+      EndsWith(message, " missing")) {
+    const size_t typeStart = required + 13;
+    return message.substr(0, required) + " needs a value (" +
+           message.substr(typeStart, message.size() - 8 - typeStart) + ")";
+  }
+  // "The following argument was not expected: b.rm"
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const std::string extras = message.substr(message.find(": ") + 2);
+    if (extras[0] == '-') return "unknown option '" + Printable(extras) + "'";
+    if (std::string(command.text->name) == "convert") {
+      return "one FILE at a time: " + Printable(extras) +
+             " was not expected; to convert several files use 'tonvert-cli batch'";
+    }
+  }
+  return Printable(message);
 }
 
 int ProgramUsageError(const Program& program, const std::string& message) {
@@ -70,7 +142,7 @@ int RunProgram(Program& program, int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     const Command* chosen = ChosenCommand(program);
     if (chosen == nullptr) return ProgramUsageError(program, error.what());
-    return UsageError(*chosen, error.what());
+    return UsageError(*chosen, InOurWords(*chosen, error, argc, argv));
   }
   const Command* chosen = ChosenCommand(program);
   if (chosen == nullptr) return ProgramUsageError(program, "no command given");

@@ -1,5 +1,7 @@
 #include "cli/progress_bar.h"
 
+#include "cli/message_lines.h"
+
 #include <cstdio>
 
 namespace tonvert::cli {
@@ -35,7 +37,7 @@ void Draw(ProgressBar& bar, int position, long elapsed) {
 ProgressBar StartProgressBar(const std::string& sourcePath) {
   ProgressBar bar;
   const size_t slash = sourcePath.rfind('/');
-  bar.name = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
+  bar.name = Printable(slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1));
   if (bar.name.size() > kNameWidth) bar.name = bar.name.substr(0, kNameWidth - 3) + "...";
   bar.start = std::chrono::steady_clock::now();
   return bar;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The codec modules: libavcodec's decoders behind the module entry points.
 set(TONVERT_CODEC_COMMON module_entry_points.cpp avcodec_decoder.cpp)
 # lrintf never sets errno; without the promise that nothing reads errno the

@@ -18,9 +18,14 @@ constexpr char kModuleSuffix[] = ".so";
 // The program's own codec folder, beside the executable. Empty when the
 // executable cannot be located: a relative folder would depend on the
 // working folder, which never decides what is loaded.
+// The executable's path has no links in it, so its parent is the folder
+// above; the result reads as a user would type it, without "bin/..".
 std::string DefaultCodecFolder() {
-  const std::string executableFolder = platform::ExecutableFolder();
-  return executableFolder.empty() ? std::string() : executableFolder + "../lib/tonvert/";
+  const std::string executableFolder = platform::ExecutableFolder();  // ends in '/'
+  if (executableFolder.empty()) return {};
+  const size_t parentEnd = executableFolder.rfind('/', executableFolder.size() - 2);
+  if (parentEnd == std::string::npos) return executableFolder + "../lib/tonvert/";
+  return executableFolder.substr(0, parentEnd + 1) + "lib/tonvert/";
 }
 
 std::string& CodecFolder() {

@@ -13,7 +13,10 @@ struct Process;
 // and output are /dev/null, its standard error goes to a pipe that
 // ProcessReadError drains, and it runs in a process group of its own, so that
 // a Ctrl-C at the terminal reaches only this process, which decides what the
-// child gets. nullptr when the child cannot be started.
+// child gets. The child gets SIGTERM when this process ends, however it ends,
+// so that no child outlives it. Call it from the thread that lives as long as
+// the process (the parent-death signal follows the thread). nullptr when the
+// child cannot be started.
 Process* ProcessStart(const std::vector<std::string>& argv);
 
 // Waits until one of the processes has written to its standard error or
@@ -30,6 +33,12 @@ bool ProcessEnded(Process* process, int& exitStatus);
 
 // Sends the child the signal of a Ctrl-C.
 void ProcessInterrupt(Process* process);
+
+// Sends the child a signal (SIGTERM, SIGKILL, ...) while it has not been seen ending.
+void ProcessSignal(Process* process, int signalNumber);
+
+// The child's process id.
+int ProcessId(const Process* process);
 
 // Waits for the child's end (when it has not been seen yet) and releases it.
 void ProcessRelease(Process* process);

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,41 +57,66 @@ Process* ProcessStart(const std::vector<std::string>& argv) {
   if (argv.empty()) return nullptr;
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return nullptr;
+  // The child reports a failed exec through this pipe; a successful one closes it.
+  int execEnds[2];
+  if (::pipe2(execEnds, O_CLOEXEC) != 0) {
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    return nullptr;
+  }
 
+  // Everything the child needs is made before the fork: after it, only
+  // async-signal-safe calls.
   std::vector<char*> arguments;
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
+  const pid_t parent = ::getpid();
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-  // Its own process group; the usual reaction to SIGINT, whatever this
-  // process has set.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-
-  pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The child stops, as a SIGTERM stops it, when this process ends for any
+    // reason (kill -9 included); when this process has ended already, at once.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    // A process group of its own, so that a Ctrl-C at the terminal reaches
+    // only this process, which decides what the child gets.
+    ::setpgid(0, 0);
+    for (int stopSignal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(stopSignal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int input = ::open("/dev/null", O_RDONLY);
+    const int output = ::open("/dev/null", O_WRONLY);
+    if (input < 0 || output < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+        ::dup2(pipeEnds[1], STDERR_FILENO) < 0) {
+      const int error = errno;
+      (void)!::write(execEnds[1], &error, sizeof error);
+      ::_exit(127);
+    }
+    ::execve(arguments[0], arguments.data(), environ);
+    const int error = errno;
+    (void)!::write(execEnds[1], &error, sizeof error);
+    ::_exit(127);
+  }
   ::close(pipeEnds[1]);
-  if (failed != 0) {
+  ::close(execEnds[1]);
+  if (pid < 0) {
     ::close(pipeEnds[0]);
+    ::close(execEnds[0]);
     return nullptr;
   }
-  Process* process = new (std::nothrow) Process;
+  int execError = 0;
+  ssize_t n;
+  do {
+    n = ::read(execEnds[0], &execError, sizeof execError);
+  } while (n < 0 && errno == EINTR);
+  ::close(execEnds[0]);
+  Process* process = n > 0 ? nullptr : new (std::nothrow) Process;
   if (process == nullptr) {
-    // Without a handle nobody could stop it: stop it now.
+    // Not started, or without a handle nobody could stop it: stop it now.
     ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
     ::close(pipeEnds[0]);
     return nullptr;
   }
@@ -141,9 +166,13 @@ bool ProcessEnded(Process* process, int& exitStatus) {
   return true;
 }
 
-void ProcessInterrupt(Process* process) {
-  if (process != nullptr && !process->ended) ::kill(process->pid, SIGINT);
+void ProcessInterrupt(Process* process) { ProcessSignal(process, SIGINT); }
+
+void ProcessSignal(Process* process, int signalNumber) {
+  if (process != nullptr && !process->ended) ::kill(process->pid, signalNumber);
 }
+
+int ProcessId(const Process* process) { return process != nullptr ? process->pid : -1; }
 
 void ProcessRelease(Process* process) {
   if (process == nullptr) return;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a folder includes a header of a folder above it. The includes
 # run one way: front ends (cli, ui) -> engine -> decoding -> formats and
 # audio -> sinks -> platform, with core beneath all.

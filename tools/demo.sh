@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make demo: shows what the bundled sample holds, converts it with tonvert-cli
 # and says where the WAV file went.
 #   tools/demo.sh BUILD_DIR

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that read tonvert-cli's help.
 # help_long_options: the long options that the option lines of a help text on
 # standard input introduce ("  -o, --output=PATH", "  --mode original"), not

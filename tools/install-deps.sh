@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that building, testing and benchmarking need,
 # only those that are missing. Runs as root or through sudo.
 set -euo pipefail
@@ -14,7 +15,7 @@ packages=(
   ffmpeg sox python3 xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev lintian librsvg2-bin bash-completion
   slurm-wlm munge
 )
 if [ "${1:-}" = "--bench" ]; then

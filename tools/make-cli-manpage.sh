@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the manual page of tonvert-cli from the program's own help: the
 # general help, then the help of each command it lists that adds to it, run
 # through help2man with the extra sections of an include file. Nothing of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a long RealAudio file for the benchmarks, an hour by default:
 #   28_8  the 28.8 codec: groups of 12 frames of 228 bytes (1.44 s each),
 #         interleaved; random payloads, which the codec decodes like any other

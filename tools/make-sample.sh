@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes samples/sample.ra: a few seconds of a synthesized tune, encoded with
 # the 14.4 encoder of libavcodec and wrapped into a .ra file by make_ra_file.
 #   tools/make-sample.sh [BUILD_DIR]

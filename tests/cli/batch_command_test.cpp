@@ -1,6 +1,8 @@
 // tonvert-cli batch, run as a program: the per-file lines and their order,
 // the summary and the exit status, name clashes, existing WAV files, and a
 // Ctrl-C in the middle that leaves no process and no stray file behind.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "platform/thread.h"
 #include "tests/cli/cli_run.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -109,6 +112,20 @@ TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
   EXPECT_EQ(lines[1], "2 files: 1 written, 0 damaged, 1 failed");
 }
 
+// A name with a newline or an escape stays on its own line, escaped.
+TEST(BatchCommand, NamesWithControlCharactersKeepOneLineAFile) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/new\nline.ra", TwentyEight(1, 8));
+  test::WriteWholeFile(dir + "/bell\x07.ra", "not RealAudio");
+  const CommandRun run = RunCli("batch", Quote(dir));
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0].rfind(dir + "/bell\\x07.ra: failed: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], dir + "/new\\nline.ra -> " + dir + "/new\\nline.wav: written");
+  EXPECT_EQ(test::ReadWholeFile(dir + "/new\nline.wav").substr(0, 4), "RIFF");
+}
+
 TEST(BatchCommand, AnExistingWavIsReplacedOnlyWithForce) {
   const std::string dir = test::ScratchDir();
   test::WriteWholeFile(dir + "/song.ra", TwentyEight(1, 6));
@@ -126,6 +143,23 @@ TEST(BatchCommand, AnExistingWavIsReplacedOnlyWithForce) {
   const CommandRun forced = RunCli("batch", "--force " + Quote(dir));
   EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
   EXPECT_EQ(test::ReadWholeFile(dir + "/song.wav").substr(0, 4), "RIFF");
+}
+
+// --dest is made with the folders above it; one that cannot be made is told
+// once, and no file is converted.
+TEST(BatchCommand, TheDestinationFolderIsMadeOrToldOnce) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/a.ra", TwentyEight(1, 11));
+  test::WriteWholeFile(dir + "/b.ra", TwentyEight(1, 12));
+  const CommandRun run = RunCli("batch", "--dest " + Quote(dir + "/wav/new") + " " + Quote(dir));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(test::ReadWholeFile(dir + "/wav/new/a.wav").substr(0, 4), "RIFF");
+  EXPECT_EQ(test::ReadWholeFile(dir + "/wav/new/b.wav").substr(0, 4), "RIFF");
+
+  const CommandRun refused = RunCli("batch", "--dest " + Quote(dir + "/a.ra/wav") + " " + Quote(dir));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tonvert-cli: cannot create the folder " + dir + "/a.ra/wav: Not a directory\n");
+  EXPECT_EQ(refused.out, "");
 }
 
 TEST(BatchCommand, AFolderWithoutRealAudioFilesIsSaidAndIsExit1) {
@@ -190,6 +224,15 @@ TEST(BatchCommand, TheChildTellsItsOutcomeAsOneRecord) {
 
 TEST(BatchCommand, UsageErrorsExitWith2) {
   const std::string dir = test::ScratchDir();
+  // Counts in our words, in the help as N.
+  for (const char* jobs : {"0", "x", "2.5", "-1", "99999999999"}) {
+    const CommandRun run = RunCli("batch", std::string("--jobs ") + jobs + " " + Quote(dir));
+    EXPECT_EQ(run.status, 2) << jobs;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "tonvert-cli batch: --jobs must be a whole number of 1 or more")
+        << jobs;
+  }
+  EXPECT_EQ(RunCli("batch", "--jobs").err.substr(0, 39), "tonvert-cli batch: --jobs needs a value");
+  EXPECT_NE(RunCli("batch", "--help").out.find("\n  -j, --jobs=N  "), std::string::npos);
   for (const std::string& arguments :
        {std::string(), "--jobs 0 " + Quote(dir), "--jobs x " + Quote(dir), std::string("--jobs"), std::string("--dest"), "--mode mono " + Quote(dir),
         "--eq '1 2 3' " + Quote(dir), "--bogus " + Quote(dir)}) {
@@ -212,22 +255,15 @@ int ProcessesNaming(const std::string& folder) {
   return count;
 }
 
-TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind) {
-  const std::string dir = test::ScratchDir();
-  const std::string in = dir + "/ctrl-c-sources";
+// A batch of long files as a child of its own, its lines to `outFile`, once
+// its first WAV file is being written (a job writes a file of its own beside
+// the destination until it ends), before the last can be.
+platform::Process* StartLongBatch(const std::string& in, const std::string& outFile, int files) {
   std::filesystem::create_directories(in);
-  constexpr int kFiles = 6;
-  for (int i = 0; i < kFiles; ++i) test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
-
-  // The batch as a child of its own, interrupted as a Ctrl-C at the terminal
-  // would interrupt it.
-  const std::string outFile = dir + "/batch.out";
+  for (int i = 0; i < files; ++i) test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
   platform::Process* batch = platform::ProcessStart(
       {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --mode cd --jobs 2 " + Quote(in) + " >" + Quote(outFile)});
-  ASSERT_NE(batch, nullptr);
-  // In the middle: once the first WAV file is being written (a job writes a
-  // file of its own beside the destination until it ends), before the last
-  // can be.
+  if (batch == nullptr) return nullptr;
   auto firstUnderWay = [&] {
     for (const std::string& name : test::FolderEntries(in)) {
       if (name.rfind(".long0.wav.", 0) == 0 || name == "long0.wav") return true;
@@ -236,37 +272,90 @@ TEST(BatchCommand, CtrlCStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind)
   };
   for (int wait = 0; wait < 5000 && !firstUnderWay(); ++wait) platform::SleepMilliseconds(1);
   platform::SleepMilliseconds(50);
-  platform::ProcessInterrupt(batch);
+  return batch;
+}
+
+int WaitForEnd(platform::Process* process) {
   int status = -1;
-  for (int wait = 0; wait < 20000 && !platform::ProcessEnded(batch, status); ++wait) platform::SleepMilliseconds(1);
-  platform::ProcessRelease(batch);
-  EXPECT_EQ(status, 1);
+  for (int wait = 0; wait < 20000 && !platform::ProcessEnded(process, status); ++wait) platform::SleepMilliseconds(1);
+  platform::ProcessRelease(process);
+  return status;
+}
 
-  const std::vector<std::string> lines = Lines(test::ReadWholeFile(outFile));
-  ASSERT_EQ(lines.size(), kFiles + 1u) << test::ReadWholeFile(outFile);
-  int stopped = 0;
-  int notStarted = 0;
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string source = in + "/long" + std::to_string(i) + ".ra";
-    const std::string& line = lines[i];
-    ASSERT_EQ(line.rfind(source, 0), 0u) << line;  // in the order of the files
-    if (line.find(": stopped") != std::string::npos) ++stopped;
-    if (line == source + ": not converted (the batch was stopped)") ++notStarted;
+// Ctrl-C, SIGTERM and SIGHUP stop a batch alike: the running files stop as a
+// stop of convert does, no other starts, the summary is printed, and nothing
+// is left behind.
+TEST(BatchCommand, AStopSignalStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    int signalNumber;
+  } cases[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = test::ScratchDir() + "/" + c.name;
+    const std::string in = dir + "/stop-sources";
+    constexpr int kFiles = 6;
+    const std::string outFile = dir + "/batch.out";
+    platform::Process* batch = StartLongBatch(in, outFile, kFiles);
+    ASSERT_NE(batch, nullptr);
+    platform::ProcessSignal(batch, c.signalNumber);
+    EXPECT_EQ(WaitForEnd(batch), 1);
+
+    const std::vector<std::string> lines = Lines(test::ReadWholeFile(outFile));
+    ASSERT_EQ(lines.size(), kFiles + 1u) << test::ReadWholeFile(outFile);
+    int stopped = 0;
+    int notStarted = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string source = in + "/long" + std::to_string(i) + ".ra";
+      const std::string& line = lines[i];
+      ASSERT_EQ(line.rfind(source, 0), 0u) << line;  // in the order of the files
+      if (line.find(": stopped") != std::string::npos) ++stopped;
+      if (line == source + ": not converted (the batch was stopped)") ++notStarted;
+    }
+    EXPECT_GE(stopped, 1);
+    EXPECT_GE(notStarted, 1);
+    EXPECT_EQ(lines.back().find(std::to_string(kFiles) + " files: "), 0u) << lines.back();
+
+    EXPECT_EQ(ProcessesNaming(in), 0);
+    // Only the sources and the WAV files of the files that ran.
+    int wavs = 0;
+    for (const std::string& name : test::FolderEntries(in)) {
+      const bool source = name.size() > 3 && name.compare(name.size() - 3, 3, ".ra") == 0;
+      const bool wav = name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
+      EXPECT_TRUE(source || wav) << name;
+      wavs += wav ? 1 : 0;
+    }
+    EXPECT_LT(wavs, kFiles);  // no file started after the stop
   }
-  EXPECT_GE(stopped, 1);
-  EXPECT_GE(notStarted, 1);
-  EXPECT_EQ(lines.back().find(std::to_string(kFiles) + " files: "), 0u) << lines.back();
+}
 
-  EXPECT_EQ(ProcessesNaming(in), 0);
-  // Only the sources and the WAV files of the files that ran.
+// A batch that is killed outright cannot stop its conversions: they stop on
+// their own, as a stop does, and none outlives it.
+TEST(BatchCommand, ConversionsStopWhenTheBatchIsKilled) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/killed-sources";
+  platform::Process* batch = StartLongBatch(in, dir + "/batch.out", 4);
+  ASSERT_NE(batch, nullptr);
+  ASSERT_GE(ProcessesNaming(in), 2);  // the batch and a conversion at least
+  platform::ProcessSignal(batch, SIGKILL);
+  EXPECT_EQ(WaitForEnd(batch), 128 + SIGKILL);
+  int left = ProcessesNaming(in);
+  for (int wait = 0; wait < 10000 && left > 0; ++wait) {
+    platform::SleepMilliseconds(1);
+    left = ProcessesNaming(in);
+  }
+  EXPECT_EQ(left, 0);
+  // What they wrote is whole WAV files, each with the audio converted until
+  // the batch died: less than all of it.
+  const size_t complete = ConvertAlone(in + "/long0.ra", "cd").size();
   for (const std::string& name : test::FolderEntries(in)) {
-    const bool source = name.size() > 3 && name.compare(name.size() - 3, 3, ".ra") == 0;
-    const bool wav = name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
-    EXPECT_TRUE(source || wav) << name;
+    if (name.find(".wav") == std::string::npos) continue;
+    EXPECT_EQ(name.rfind("long", 0), 0u) << name;
+    const std::string wav = test::ReadWholeFile(in + "/" + name);
+    ASSERT_GT(wav.size(), 44u) << name;
+    EXPECT_EQ(test::Le32At(wav, 4), wav.size() - 8) << name;
+    EXPECT_LT(wav.size(), complete) << name;
   }
-  int wavs = 0;
-  for (const std::string& name : test::FolderEntries(in)) wavs += name.find(".wav") != std::string::npos ? 1 : 0;
-  EXPECT_LT(wavs, kFiles);  // no file started after the Ctrl-C
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ using test::CliRun;
 using test::Le32At;
 using test::Quote;
 
-CliRun Convert(const std::string& arguments) { return test::RunCli("convert " + arguments); }
+CliRun Convert(const std::string& arguments, const std::string& folder = "") {
+  return test::RunCli("convert " + arguments, folder);
+}
 
 // Two 20-byte frames of 16-bit mono for ra32test.so.
 std::string SmallRa(const std::string& codec = "test") {
@@ -82,7 +84,8 @@ TEST(ConvertCommand, OptionSpellings) {
 
 // The line before the usage names what was wrong.
 TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
-  const std::string source = Quote(test::WriteFixture("a.ra", SmallRa()));
+  const std::string path = test::WriteFixture("a.ra", SmallRa());
+  const std::string source = Quote(path);
   struct Case {
     std::string arguments;
     std::string says;
@@ -94,7 +97,14 @@ TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
       {"-o", "--output"},
       {"--device x " + source, "--device"},
       {"-o '' " + source, "--output: needs a value"},
-      {source + " " + source, "not expected"},
+      {source + " " + source, "one FILE at a time: " + path +
+                                  " was not expected; to convert several files use 'tonvert-cli batch'"},
+      {"-o", "--output needs a value (PATH)"},
+      // A file whose name begins with '-' (here as in its folder) is shown how to name it.
+      {"-q -a.ra", "'-a.ra' was taken as an option; a file whose name begins with '-' goes after '--': "
+                   "tonvert-cli convert -q -- -a.ra"},
+      {"-./a.ra -q", "'-./a.ra' was taken as an option"},
+      {"--bogus " + source, "unknown option '--bogus'"},
       {"--eq '1 2 3' --mode cd " + source, "twelve whole numbers"},
       {"--eq '1 2 3 4 5 6 7 8 9 10 11 12 13' --mode cd " + source, "twelve whole numbers"},
       {"--eq '50 50 50 50 50 50 50 50 50 50 50 x' --mode cd " + source, "twelve whole numbers"},
@@ -111,7 +121,7 @@ TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
       {"--eq 1k=60 --mode stereo " + source, "--eq shapes only --mode cd"},
   };
   for (const Case& c : cases) {
-    const CliRun run = Convert(c.arguments);
+    const CliRun run = Convert(c.arguments, FolderOf(path));
     EXPECT_EQ(run.status, 2) << c.arguments;
     const size_t newline = run.err.find('\n');
     const std::string first = run.err.substr(0, newline);
@@ -153,6 +163,28 @@ TEST(ConvertCommand, AFolderAsOutputGetsTheWavInside) {
   }
   EXPECT_EQ(test::ReadWholeFile(folder + "/take.1.wav").substr(0, 4), "RIFF");
   EXPECT_FALSE(std::filesystem::exists(FolderOf(source) + "/take.1.wav"));
+}
+
+// A folder given with a trailing '/' is made with the folders above it, as
+// mkdir -p makes them; one that cannot be made is one line with the reason.
+TEST(ConvertCommand, AFolderEndingInASlashIsMade) {
+  const std::string source = test::WriteFixture("song.ra", SmallRa());
+  const std::string dir = test::ScratchDir();
+  const CliRun run = Convert("-o converted/deeper/ " + Quote(source), dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Wrote converted/deeper/song.wav\n");
+  EXPECT_EQ(test::ReadWholeFile(dir + "/converted/deeper/song.wav").substr(0, 4), "RIFF");
+  struct stat made {};
+  ASSERT_EQ(stat((dir + "/converted").c_str(), &made), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(made.st_mode & 07777, 0777 & ~mask);
+
+  test::WriteWholeFile(dir + "/file", "a file, not a folder");
+  const CliRun refused = Convert("-o " + Quote(dir + "/file/sub/") + " " + Quote(source));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "tonvert-cli: cannot create the folder " + dir + "/file/sub/: Not a directory\n");
+  EXPECT_TRUE(refused.out.empty());
 }
 
 // An existing file is replaced only with --force (-f).
@@ -319,49 +351,54 @@ TEST(ConvertCommand, RefusesToReplaceTheSource) {
   EXPECT_EQ(test::ReadWholeFile(source), SmallRa());
 }
 
-// Ctrl-C stops the job like the Stop button: the WAV file holds the frames
+// Ctrl-C stops the job like the Stop button, and so do SIGTERM (a service
+// manager, kill) and SIGHUP (a closed terminal): the WAV file holds the frames
 // converted so far, with its sizes and INFO list, so that other programs read
 // it; the message says how much was kept and the exit status is 1.
 TEST(ConvertCommand, InterruptStopsTheJob) {
   test::RaHeader header;
   header.codecName = "test";
   const std::string source = test::WriteFixture("long.ra", test::RaFile(header, test::RandomBytes(8000000, 9)));
-  const std::string folder = test::ScratchDir();
-  const std::string output = folder + "/long.wav";
-  const std::string errFile = test::ScratchDir() + "/stderr";
-  // Interrupt as soon as the first frames are in the file being written (the
-  // destination appears only at the end), long before the end.
-  const std::string script = Quote(test::BinDir() + "tonvert-cli") + " convert -o " + Quote(output) + " " +
-                             Quote(source) + " 2>" + Quote(errFile) + " & pid=$!; " +
-                             "until find " + Quote(folder) + " -name '.long.wav.*' -size +4k | grep -q .; do " +
-                             "sleep 0.001; done; kill -INT $pid; wait $pid; echo $?";
-  std::string status;
-  ASSERT_EQ(test::RunCommand("sh -c " + Quote(script), &status), 0);
-  EXPECT_EQ(status, "1\n");
-  const std::string wav = test::ReadWholeFile(output);
-  ASSERT_GT(wav.size(), 44u);
-  const uint32_t data = test::Le32At(wav, 40);
-  EXPECT_LT(data, 2u * 8000000);
-  EXPECT_EQ(data % 40, 0u);
-  EXPECT_EQ(test::Le32At(wav, 4), wav.size() - 8);
-  EXPECT_EQ(wav.substr(44 + data, 4), "LIST");
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f", data / 16000.0);
-  EXPECT_EQ(test::ReadWholeFile(errFile),
-            "tonvert-cli: stopped; " + output + " keeps the " + seconds + " s converted so far\n");
-  EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"long.wav"});
+  for (const char* signalName : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signalName);
+    const std::string folder = test::ScratchDir() + "/" + signalName;
+    std::filesystem::create_directories(folder);
+    const std::string output = folder + "/long.wav";
+    const std::string errFile = test::ScratchDir() + "/stderr";
+    // Interrupt as soon as the first frames are in the file being written (the
+    // destination appears only at the end), long before the end.
+    const std::string script = Quote(test::BinDir() + "tonvert-cli") + " convert -o " + Quote(output) + " " +
+                               Quote(source) + " 2>" + Quote(errFile) + " & pid=$!; " +
+                               "until find " + Quote(folder) + " -name '.long.wav.*' -size +4k | grep -q .; do " +
+                               "sleep 0.001; done; kill -" + signalName + " $pid; wait $pid; echo $?";
+    std::string status;
+    ASSERT_EQ(test::RunCommand("sh -c " + Quote(script), &status), 0);
+    EXPECT_EQ(status, "1\n");
+    const std::string wav = test::ReadWholeFile(output);
+    ASSERT_GT(wav.size(), 44u);
+    const uint32_t data = test::Le32At(wav, 40);
+    EXPECT_LT(data, 2u * 8000000);
+    EXPECT_EQ(data % 40, 0u);
+    EXPECT_EQ(test::Le32At(wav, 4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(44 + data, 4), "LIST");
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", data / 16000.0);
+    EXPECT_EQ(test::ReadWholeFile(errFile),
+              "tonvert-cli: stopped; " + output + " keeps the " + seconds + " s converted so far\n");
+    EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"long.wav"});
 
-  // Other programs read all of it: the samples they count are the data's.
-  const std::string samples = std::to_string(data / 2);
-  std::string out;
-  EXPECT_EQ(test::RunCommand("python3 -c 'import wave,sys; print(wave.open(sys.argv[1]).getnframes())' " +
-                                 Quote(output) + " 2>&1", &out), 0);
-  EXPECT_EQ(out, samples + "\n");
-  EXPECT_EQ(test::RunCommand("soxi -s " + Quote(output) + " 2>&1", &out), 0);
-  EXPECT_EQ(out, samples + "\n");
-  EXPECT_EQ(test::RunCommand("ffprobe -v error -count_packets -show_entries stream=duration_ts -of csv=p=0 " +
-                                 Quote(output) + " 2>&1", &out), 0);
-  EXPECT_EQ(out, samples + "\n");
+    // Other programs read all of it: the samples they count are the data's.
+    const std::string samples = std::to_string(data / 2);
+    std::string out;
+    EXPECT_EQ(test::RunCommand("python3 -c 'import wave,sys; print(wave.open(sys.argv[1]).getnframes())' " +
+                                   Quote(output) + " 2>&1", &out), 0);
+    EXPECT_EQ(out, samples + "\n");
+    EXPECT_EQ(test::RunCommand("soxi -s " + Quote(output) + " 2>&1", &out), 0);
+    EXPECT_EQ(out, samples + "\n");
+    EXPECT_EQ(test::RunCommand("ffprobe -v error -count_packets -show_entries stream=duration_ts -of csv=p=0 " +
+                                   Quote(output) + " 2>&1", &out), 0);
+    EXPECT_EQ(out, samples + "\n");
+  }
 }
 
 }  // namespace

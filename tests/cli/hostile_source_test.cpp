@@ -124,7 +124,7 @@ TEST(CliHostileSource, AChunkChainWrappingAt4GiBEndsWithAnError) {
   ASSERT_TRUE(test::WriteAt(path, 18 + 0xFFFFFFF0ull, test::RmFile().Chunk("JUNK", "", 16).str()));
   const CliRun info = Cli("info " + test::Quote(path));
   EXPECT_EQ(info.status, 1);
-  EXPECT_EQ(info.err, "RealMedia file dosn't contain RealAudio. \n");
+  EXPECT_EQ(info.err, "tonvert-cli: " + path + ": RealMedia file dosn't contain RealAudio. \n");
   const CliRun convert =
       Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(path));
   EXPECT_EQ(convert.status, 1);

@@ -42,22 +42,26 @@ TEST(CliInfo, StereoAt44100With16BitsSelectsNothing) {
   EXPECT_EQ(out.find("* "), std::string::npos);
 }
 
+// Each failure line names the program and the file.
 TEST(CliInfo, FailuresGiveTheMessageAndStatus1) {
   const std::string dir = test::ScratchDir();
   struct Case {
     std::string path;
-    std::string message;
+    std::string message;  // after "tonvert-cli: "
   } cases[] = {
       {dir + "/missing.ra",
        "Errror opening file for reading: cannot open " + dir + "/missing.ra: No such file or directory\n"},
-      {test::WriteFixture("three", "abc"), "Error reading file\n"},
-      {test::WriteFixture("riff.wav", "RIFF\x24\0\0\0WAVE"), "Not RealAudioFile\n"},
-      {test::WriteFixture("none.rm", test::RmFile().Rmf().Data({}).str()), "RealMedia file dosn't contain RealAudio. \n"},
+      {test::WriteFixture("three", "abc"), "/three: Error reading file\n"},
+      {test::WriteFixture("riff.wav", "RIFF\x24\0\0\0WAVE"), "/riff.wav: Not RealAudioFile\n"},
+      {test::WriteFixture("none.rm", test::RmFile().Rmf().Data({}).str()),
+       "/none.rm: RealMedia file dosn't contain RealAudio. \n"},
   };
   for (const Case& c : cases) {
     std::string out;
     EXPECT_EQ(RunInfo("'" + c.path + "'", out), 1) << c.path;
-    EXPECT_EQ(out, c.message) << c.path;
+    const std::string expected =
+        "tonvert-cli: " + (c.message[0] == '/' ? c.path.substr(0, c.path.rfind('/')) : "") + c.message;
+    EXPECT_EQ(out, expected) << c.path;
   }
 }
 
@@ -92,6 +96,10 @@ TEST(CliCodecs, ListsTheModulesAndTheirCodecs) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   }
   EXPECT_NE(out.find("ra32cook.so\n"), std::string::npos) << out;
+  // Paths as a user would type them: the codec folder is tests/lib/tonvert/.
+  EXPECT_EQ(out.find("/../"), std::string::npos) << out;
+  EXPECT_NE(out.find("Codec folder: /"), std::string::npos) << out;
+  EXPECT_NE(out.find("/tests/lib/tonvert/\n"), std::string::npos) << out;
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli codecs extra 2>&1", &out), 2);
 }
 
@@ -106,6 +114,33 @@ TEST(CliInfo, UsageErrorsGiveStatus2) {
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli 2>&1", &out), 2);
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli --help", &out), 0);
   EXPECT_NE(out.find("info FILE"), std::string::npos);
+}
+
+// The texts of a file are shown with their control characters escaped, so
+// that a file can neither forge a line nor send the terminal a sequence; the
+// WAV file keeps the bytes as stored.
+TEST(CliInfo, ControlCharactersInTextsAreEscapedAndTheWavKeepsThem) {
+  test::RaVersion3 h;
+  h.title = "Evil\x1b]0;retitled\x07\nName: forged";
+  h.author = "tab\there\x7f";
+  h.comment = "first line\r\nsecond";
+  const std::string source = test::WriteFixture("evil\nname.ra", test::RaVersion3File(h, std::string(3000, '\0')));
+  std::string out;
+  ASSERT_EQ(RunInfo("'" + source + "'", out), 0) << out;
+  EXPECT_NE(out.find("/evil\\nname.ra\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nTitle: Evil\\e]0;retitled\\x07\\nName: forged\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nAuthor: tab\\there\\x7f\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nComment: first line\\r\\nsecond\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.find('\x07'), std::string::npos);
+
+  const std::string wav = test::ScratchDir() + "/evil.wav";
+  ASSERT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli convert -q -o '" + wav + "' '" + source + "' 2>&1", &out), 0)
+      << out;
+  const std::string written = test::ReadWholeFile(wav);
+  EXPECT_NE(written.find(h.title), std::string::npos);
+  EXPECT_NE(written.find(h.author), std::string::npos);
+  EXPECT_NE(written.find(h.comment), std::string::npos);
 }
 
 TEST(CliInfo, BundledSample) {

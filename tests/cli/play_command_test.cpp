@@ -42,17 +42,19 @@ std::string Source(const std::string& audio) {
 TEST(PlayCommand, PlaysTheFileOnTheNamedPcm) {
   AlsaCapture capture;
   const std::string audio = Audio(1210);
-  const CommandRun run = Play("--device capture " + Quote(Source(audio)));
+  const std::string source = Source(audio);
+  const CommandRun run = Play("--device capture " + Quote(source));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "Playing " + source + " on capture\n");
   const std::string whole = test::TestModuleOutput16Mono(audio, kFrame);
   const std::string played = capture.Captured();
   EXPECT_EQ(played.size(), whole.size() - whole.size() % 4000);  // 40-byte blocks reach 4000 exactly
   EXPECT_TRUE(played == whole.substr(0, played.size()));
 }
 
-// The message names the device, the reason and how to choose another; the
-// start names the device too.
+// The message names the device, the reason and how to choose another; no
+// line says it plays on a device that did not open.
 TEST(PlayCommand, APcmThatCannotBeOpenedIsNamedWithHowToChooseAnother) {
   AlsaCapture capture;
   const std::string source = Source(Audio(10));
@@ -61,7 +63,7 @@ TEST(PlayCommand, APcmThatCannotBeOpenedIsNamedWithHowToChooseAnother) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tonvert-cli: Error opening output device: cannot open the device \"tonvert_no_such_pcm\": "
                      "No such file or directory" + hint);
-  EXPECT_EQ(run.out, "Playing " + source + " on tonvert_no_such_pcm\n");
+  EXPECT_EQ(run.out, "");
   // Without a sound card or a configured PCM, "default" does not open.
   test::WriteWholeFile(capture.configPath(), "");
   const CommandRun noDevice = Play(Quote(source));

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages render without a warning, and tonvert-cli(1) holds every
 # option of every command the program knows.
 #   check-man-pages.sh TONVERT_CLI PAGE...

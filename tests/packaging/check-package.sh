@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree, unpacks it into an empty
-# folder and checks it as an installed program: its file list, that no file
-# names the build machine's folders, that the unpacked tonvert-cli converts
-# the sample with the modules beside it and that the unpacked tonvert starts.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the Debian package from a build tree, has lintian check it, unpacks
+# it into an empty folder and checks it as an installed program: its file
+# list, that no file names the build machine's folders, that the unpacked
+# tonvert-cli converts the sample with the modules beside it and that the
+# unpacked tonvert starts.
 #   check-package.sh CPACK BUILD_DIR SOURCE_DIR [TEST_MODULE_FILE_NAME...]
 set -euo pipefail
 cpack="$1" build="$(cd "$2" && pwd)" source="$(cd "$3" && pwd)"
@@ -23,6 +25,15 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
   { cat "$work/cpack.log" >&2; exit 1; }
 deb=("$work"/out/*.deb)
 [ ${#deb[@]} -eq 1 ] && [ -f "${deb[0]}" ] || { echo "FAIL: no package in $work/out" >&2; exit 1; }
+# lintian finds nothing but the placeholder maintainer address, which the
+# one who publishes the package replaces.
+lintian --fail-on none "${deb[0]}" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; exit 1; }
+tags="$(grep -E '^[EWX]: ' "$work/lintian.log" | grep -vE '^E: tonvert: bogus-mail-host(-in-debian-changelog)? ' || true)"
+[ -z "$tags" ] || fail "lintian: $tags"
+# No maintainer scripts: the package only puts files in place.
+scripts="$(dpkg-deb --ctrl-tarfile "${deb[0]}" | tar -t | grep -vE '^\./(control|md5sums)?$' || true)"
+[ -z "$scripts" ] || fail "maintainer scripts in the package: $scripts"
+
 root="$work/root"
 mkdir "$root"
 dpkg -x "${deb[0]}" "$root"
@@ -39,7 +50,10 @@ expected=(usr/bin/tonvert usr/bin/tonvert-cli
   usr/share/applications/tonvert.desktop
   usr/share/metainfo/org.tonvert.tonvert.metainfo.xml
   usr/share/man/man1/tonvert.1.gz usr/share/man/man1/tonvert-cli.1.gz
-  usr/share/bash-completion/completions/tonvert-cli)
+  usr/share/bash-completion/completions/tonvert-cli
+  usr/share/icons/hicolor/scalable/apps/tonvert.svg
+  usr/share/doc/tonvert/copyright usr/share/doc/tonvert/changelog.Debian.gz
+  usr/share/lintian/overrides/tonvert)
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/tonvert.png")
 done
