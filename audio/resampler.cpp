@@ -28,13 +28,19 @@ struct ResamplerChannel {
   int32_t readPosition = 0;      // first sample not yet consumed
   int32_t pendingCount = 0;      // samples held from readPosition on
   int16_t overlapTail[kHop] = {};  // second half of the last block
+  // Output sample T of the job lies at source position T * sampleRate / 44100.
+  // The next one's position past readPosition, in 44100ths of a source
+  // sample, carried from call to call so that no call rounds it away.
+  int32_t fraction = 0;
+  int64_t sourceCount = 0;  // samples appended since the set-up
+  int64_t outputCount = 0;  // samples produced since the set-up
 };
 
 struct ResamplerPair {
   ResamplerChannel channel[2];
   bool setUp = false;
-  std::vector<double> sourceOffset;  // t / ratio, see SourceOffsets
-  double offsetRatio = 0.0;
+  std::vector<double> sourceOffset;  // t * sampleRate / 44100, see SourceOffsets
+  uint32_t offsetRate = 0;
   // The gains of the real-input spectrum, bins 0 ... 512. The equalizer
   // multiplies the real part of bin k of the full spectrum by binGain[k] and
   // the imaginary part by binGain[k] when it is below 1.0 (else by 1.0), and
@@ -134,6 +140,7 @@ constexpr double kCeilLimit = 1073741824.0;  // 2^30
 
 void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t count, bool eightBit) {
   int16_t* dest = channel.samples.data() + channel.readPosition + channel.pendingCount;
+  channel.sourceCount += count;
   if (eightBit) {
     // The byte is the high byte of the 16-bit sample.
     for (uint32_t i = 0; i < count; ++i) dest[i] = static_cast<int16_t>(static_cast<int8_t>(data[i]) * 256);
@@ -144,27 +151,37 @@ void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t coun
   }
 }
 
-// t / ratio for the output positions t of a pass. Every pass numbers its
-// output from 0, so the quotients are the same in every pass; they are
-// computed once per conversion, as far as the largest pass needs them.
-const double* SourceOffsets(ResamplerPair& pair, double ratio, int32_t count) {
-  if (pair.offsetRatio != ratio) {
+// t * sampleRate / 44100 for the output positions t of a pass, counted from
+// the pass's first output. The quotients are the same in every pass; they
+// are computed once per conversion, as far as the largest pass needs them.
+const double* SourceOffsets(ResamplerPair& pair, uint32_t sampleRate, int32_t count) {
+  if (pair.offsetRate != sampleRate) {
     pair.sourceOffset.clear();
-    pair.offsetRatio = ratio;
+    pair.offsetRate = sampleRate;
   }
   for (int32_t t = static_cast<int32_t>(pair.sourceOffset.size()); t < count; ++t) {
-    pair.sourceOffset.push_back(static_cast<double>(t) / ratio);
+    pair.sourceOffset.push_back(static_cast<double>(int64_t{t} * sampleRate) / kOutputRate);
   }
   return pair.sourceOffset.data();
 }
 
+// The samples a pass reads and where its first output lies among them.
+struct PassSource {
+  const int16_t* samples;
+  double base;  // readPosition plus the carried fraction
+};
+
+PassSource SourceOf(const ResamplerChannel& channel, const int16_t* samples) {
+  return {samples, channel.readPosition + channel.fraction / kOutputRate};
+}
+
 // The straight line through (idx, a) and (idx + 1, b) at the source
 // position of output samples firstT ... firstT + count - 1.
-void Interpolate(const ResamplerChannel& channel, const double* sourceOffset, int firstT, int count, double* values) {
-  const int16_t* samples = channel.samples.data();
-  const double readPosition = channel.readPosition;
+void Interpolate(const PassSource& source, const double* sourceOffset, int firstT, int count, double* values) {
+  const int16_t* samples = source.samples;
+  const double base = source.base;
   for (int i = 0; i < count; ++i) {
-    const double pos = readPosition + sourceOffset[firstT + i];
+    const double pos = base + sourceOffset[firstT + i];
     const int32_t idx = static_cast<int32_t>(pos);
     const double a = samples[idx];
     const double b = samples[idx + 1];
@@ -211,15 +228,15 @@ TONVERT_BLOCK_LOOPS void CrossfadeBlock(const int16_t* block, int16_t* tail, int
 // One 1024-sample block starting at output position `produced`: writes the
 // crossfaded first half to out[produced ...] and keeps the second half in
 // overlapTail.
-TONVERT_BLOCK_LOOPS void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const double* sourceOffset, int produced,
-                  int16_t* out, BlockCarry& carry) {
+TONVERT_BLOCK_LOOPS void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const PassSource& source,
+                                      const double* sourceOffset, int produced, int16_t* out, BlockCarry& carry) {
   ConversionState& state = State();
   if (state.curveDirty.load()) RebuildCurve(pair);
   const bool equalize = state.equalizer.enabled.load();  // one value for the whole block
   int16_t* tail = channel.overlapTail;
 
   double value[kBlockSize];
-  Interpolate(channel, sourceOffset, produced + kHop, kHop, value + kHop);
+  Interpolate(source, sourceOffset, produced + kHop, kHop, value + kHop);
 
   if (!equalize && carry.tailIsPlain) {
     // Without the equalizer both estimates of a sample are equal: the first
@@ -232,7 +249,7 @@ TONVERT_BLOCK_LOOPS void ProcessBlock(ResamplerPair& pair, ResamplerChannel& cha
     if (carry.haveValues) {
       std::copy(carry.value, carry.value + kHop, value);
     } else {
-      Interpolate(channel, sourceOffset, produced, kHop, value);
+      Interpolate(source, sourceOffset, produced, kHop, value);
     }
     int16_t block[kBlockSize];
     if (equalize) {
@@ -249,10 +266,25 @@ TONVERT_BLOCK_LOOPS void ProcessBlock(ResamplerPair& pair, ResamplerChannel& cha
   carry.tailIsPlain = !equalize;
 }
 
+// Moves the position on past `produced` outputs: the whole source samples
+// passed are consumed, the rest of a sample is carried.
+void Advance(ResamplerChannel& channel, int produced, uint32_t sampleRate) {
+  const int64_t advance = channel.fraction + int64_t{produced} * sampleRate;
+  const int32_t consumed = static_cast<int32_t>(advance / 44100);
+  const int32_t pending = channel.pendingCount;
+  std::memmove(channel.samples.data(), channel.samples.data() + channel.readPosition,
+               static_cast<size_t>(pending) * sizeof(int16_t));
+  channel.readPosition = consumed;
+  channel.pendingCount = pending - consumed;
+  channel.fraction = static_cast<int32_t>(advance % 44100);
+  channel.outputCount += produced;
+}
+
 // One pass over `added` samples already appended behind the pending ones.
 // The output goes to out from outBase on; returns the count produced.
-int RunPass(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, double ratio, std::vector<int16_t>& out,
-            size_t outBase) {
+int RunPass(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, uint32_t sampleRate,
+            std::vector<int16_t>& out, size_t outBase) {
+  const double ratio = kOutputRate / sampleRate;
   const int32_t pending = channel.pendingCount + added;
   const int32_t usable = (pending * 8) / 10;  // four fifths of what is held
   const int32_t capacity = static_cast<int32_t>(usable * ratio);
@@ -261,25 +293,56 @@ int RunPass(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, doubl
   int produced = 0;
   if (capacity > kBlockSize) {
     const int blockCount = (capacity - (kHop + 1)) / kHop;
-    const double* sourceOffset = SourceOffsets(pair, ratio, blockCount * kHop + kHop);
-    // The last position of the last block lies below usable, so idx + 1
-    // stays inside the pending samples; checked once per block all the same.
+    const double* sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
+    const PassSource source = SourceOf(channel, channel.samples.data());
+    // The last position of the last block lies below usable plus the carried
+    // fraction; where that is past the pending samples (a few samples held),
+    // the block waits for the next call.
     const int32_t lastReadable = channel.readPosition + pending - 1;
     BlockCarry carry;
     for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
-      const double lastPos = channel.readPosition + sourceOffset[produced + kBlockSize - 1];
+      const double lastPos = source.base + sourceOffset[produced + kBlockSize - 1];
       if (static_cast<int32_t>(lastPos) + 1 > lastReadable) break;
-      ProcessBlock(pair, channel, sourceOffset, produced, out.data() + outBase, carry);
+      ProcessBlock(pair, channel, source, sourceOffset, produced, out.data() + outBase, carry);
       produced += kHop;
     }
   }
 
-  const int32_t consumed = static_cast<int32_t>(std::ceil(produced / ratio));
-  std::memmove(channel.samples.data(), channel.samples.data() + channel.readPosition,
-               static_cast<size_t>(pending) * sizeof(int16_t));
-  channel.readPosition = consumed;
-  channel.pendingCount = pending - consumed;
+  channel.pendingCount = pending;
+  Advance(channel, produced, sampleRate);
   return produced;
+}
+
+// The end of a channel's stream: the blocks that take every output sample
+// up to the source's end through the first half of a block, and so through
+// the crossfade with the tail, read on past the last sample into zeros.
+// Only the outputs before the end, ceil(sourceCount * 44100 / sampleRate)
+// in all, are kept.
+std::vector<int16_t> FinishChannel(ResamplerPair& pair, ResamplerChannel& channel, uint32_t sampleRate,
+                                   int& outCount) {
+  outCount = 0;
+  const int64_t end = (channel.sourceCount * 44100 + sampleRate - 1) / sampleRate;
+  // What is left is the pending samples' worth of output: at most four
+  // seconds of source and the carried fraction, whatever the rate.
+  const int64_t left = end - channel.outputCount;
+  if (left <= 0) return {};
+  const int blockCount = static_cast<int>((left + kHop - 1) / kHop);
+  const double* sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
+  const int32_t held = channel.readPosition + channel.pendingCount;
+  const double lastPos = channel.readPosition + channel.fraction / kOutputRate + sourceOffset[blockCount * kHop + kHop - 1];
+  std::vector<int16_t> padded(channel.samples.begin(), channel.samples.begin() + held);
+  padded.resize(std::max<size_t>(padded.size(), static_cast<size_t>(lastPos) + 2), 0);
+
+  std::vector<int16_t> out(static_cast<size_t>(blockCount) * kHop);
+  const PassSource source = SourceOf(channel, padded.data());
+  BlockCarry carry;
+  for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
+    ProcessBlock(pair, channel, source, sourceOffset, blockIndex * kHop, out.data(), carry);
+  }
+  channel.outputCount = end;
+  outCount = static_cast<int>(left);
+  out.resize(static_cast<size_t>(left));
+  return out;
 }
 
 }  // namespace
@@ -294,6 +357,9 @@ void SetUpResampler(const StreamInfo& info) {
     channel.readPosition = info.sampleRate;
     channel.pendingCount = 0;
     std::fill(std::begin(channel.overlapTail), std::end(channel.overlapTail), int16_t{0});
+    channel.fraction = 0;
+    channel.sourceCount = 0;
+    channel.outputCount = 0;
   }
   Plans();
   pair.setUp = true;
@@ -328,7 +394,7 @@ std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t 
     if (added > 0) AppendSamples(state, data, added, eightBit);
     data += static_cast<size_t>(added) * bytesPerSample;
     remaining -= added;
-    produced += RunPass(pair, state, static_cast<int32_t>(added), ratio, out, static_cast<size_t>(produced));
+    produced += RunPass(pair, state, static_cast<int32_t>(added), info.sampleRate, out, static_cast<size_t>(produced));
   } while (remaining > 0);
   outCount = produced;
   return out;
@@ -354,14 +420,14 @@ uint32_t FlushResampler(platform::File* output, const StreamInfo& info) {
   struct ReleaseOnExit {
     ~ReleaseOnExit() { ReleaseResampler(); }
   } release;
-  const ConversionState& state = State();
-  if (!WritesFile(state.outputSink) || state.outputMode != OutputMode::ResampleForCD || !Pair().setUp) return 0;
+  ResamplerPair& pair = Pair();
+  if (State().outputMode != OutputMode::ResampleForCD || !pair.setUp || info.sampleRate == 0) return 0;
 
   int leftCount = 0;
-  const std::vector<int16_t> left = ResampleChannel(0, nullptr, 0, info, leftCount);
+  const std::vector<int16_t> left = FinishChannel(pair, pair.channel[0], info.sampleRate, leftCount);
   if (info.channels == 1) return InterleaveChannels(output, left.data(), left.data(), leftCount);
   int rightCount = 0;
-  const std::vector<int16_t> right = ResampleChannel(1, nullptr, 0, info, rightCount);
+  const std::vector<int16_t> right = FinishChannel(pair, pair.channel[1], info.sampleRate, rightCount);
   // Both channels have been fed alike, so the counts agree.
   return InterleaveChannels(output, left.data(), right.data(), std::min(leftCount, rightCount));
 }
@@ -370,7 +436,7 @@ void ReleaseResampler() {
   ResamplerPair& pair = Pair();
   for (ResamplerChannel& channel : pair.channel) std::vector<int16_t>().swap(channel.samples);
   std::vector<double>().swap(pair.sourceOffset);
-  pair.offsetRatio = 0.0;
+  pair.offsetRate = 0;
   pair.setUp = false;
 }
 
@@ -383,6 +449,7 @@ ResamplerChannelView InspectResamplerChannel(int channel) {
   view.readPosition = state.readPosition;
   view.pendingCount = state.pendingCount;
   view.overlapTail.assign(std::begin(state.overlapTail), std::end(state.overlapTail));
+  view.fraction = state.fraction;
   return view;
 }
 

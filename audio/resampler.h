@@ -21,7 +21,9 @@ void SetUpResampler(const StreamInfo& info);
 std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
                                      int& outCount);
 
-// The final pass and the release of both channels; bytes handed to the sink.
+// The end of the stream, also at a stop: the pending samples and the
+// crossfade tail go to the sink, so that the output lasts as long as the
+// source; then both channels are released. Returns the bytes handed on.
 uint32_t FlushResampler(platform::File* output, const StreamInfo& info);
 
 // Releases both channels without a final pass.

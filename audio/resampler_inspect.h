@@ -12,6 +12,7 @@ struct ResamplerChannelView {
   int32_t readPosition = 0;
   int32_t pendingCount = 0;
   std::vector<int16_t> overlapTail;
+  int32_t fraction = 0;  // the next output's position past readPosition, in 44100ths
 };
 
 ResamplerChannelView InspectResamplerChannel(int channel);

@@ -17,6 +17,9 @@
 #   bench/cd.sh [BUILD_DIR]
 #   BENCH_MINUTES=36  length of the file   BENCH_RUNS=5  rounds (paired runs)
 #   BENCH_FORMAT=rm   rm or ra             BENCH_CODEC=28_8  28_8 or lpcJ
+#   BENCH_BASELINE=DIR  another build (an older version, say) whose cd and
+#                     cd+eq take their turns in the same rounds, as cd-base
+#                     and cd+eq-base, so that a change is measured paired
 #
 # Goals: cd+eq / original at most 1.25; cd+eq / peer at most 0.80.
 set -euo pipefail
@@ -27,6 +30,7 @@ runs=${BENCH_RUNS:-5}
 format=${BENCH_FORMAT:-rm}
 codec=${BENCH_CODEC:-28_8}
 cli=$build/bin/tonvert-cli
+baseline=${BENCH_BASELINE:-}
 
 for tool in ffmpeg sox; do
   if ! command -v "$tool" >/dev/null; then
@@ -35,6 +39,7 @@ for tool in ffmpeg sox; do
   fi
 done
 cmake --build "$build" --target tonvert-cli ra32$codec >/dev/null
+if [ -n "$baseline" ]; then cmake --build "$baseline" --target tonvert-cli ra32$codec >/dev/null; fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-bench-cd.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -68,6 +73,8 @@ cd_eq() { "$cli" convert -f --mode cd --eq "$eq" -o "$work/out.wav" "$source"; }
 peer() { ffmpeg_run -ar 44100 -ac 2 -af "$peer_eq" "$work/out.wav"; }
 peer_cd() { ffmpeg_run -ar 44100 -ac 2 "$work/out.wav"; }
 peer_orig() { ffmpeg_run "$work/out.wav"; }
+cd_base() { "$baseline/bin/tonvert-cli" convert -f --mode cd -o "$work/out.wav" "$source"; }
+cd_eq_base() { "$baseline/bin/tonvert-cli" convert -f --mode cd --eq "$eq" -o "$work/out.wav" "$source"; }
 sox_chain() {
   ffmpeg_run "$work/sox-in.wav"
   sox "$work/sox-in.wav" -r 44100 -c 2 "$work/out.wav" "${sox_effects[@]}"
@@ -81,6 +88,7 @@ bench_name=bench/cd.sh
 
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 cases=(original cd_off cd_eq peer peer_cd peer_orig sox_chain)
+if [ -n "$baseline" ]; then cases+=(cd_base cd_eq_base); fi
 for ((r = 0; r < runs; ++r)); do
   for c in "${cases[@]}"; do measure "$c"; done
 done
@@ -95,3 +103,10 @@ printf '  cd+eq / sox-chain:    %.3f  (the weaker peer)\n' "$(paired_ratio cd_eq
 printf '  cd+eq / original:     %.3f  (goal: at most 1.25, %s)\n' "$eq_original" "$(verdict "$eq_original" 1.25)"
 printf '  cd / peer-cd:         %.3f\n' "$(paired_ratio cd_off peer_cd)"
 printf '  original / peer-orig: %.3f\n' "$(paired_ratio original peer_orig)"
+if [ -n "$baseline" ]; then
+  printf '  cd+eq-base / peer:    %.3f  (%s)\n' "$(paired_ratio cd_eq_base peer)" "$baseline"
+  printf '  cd+eq-base / original: %.3f\n' "$(paired_ratio cd_eq_base original)"
+  printf '  cd-base / peer-cd:    %.3f\n' "$(paired_ratio cd_base peer_cd)"
+  printf '  cd / cd-base:         %.3f\n' "$(paired_ratio cd_off cd_base)"
+  printf '  cd+eq / cd+eq-base:   %.3f\n' "$(paired_ratio cd_eq cd_eq_base)"
+fi

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/folder_option.h"
+#include "cli/job_messages.h"
 #include "cli/job_runner.h"
 #include "cli/message_lines.h"
 #include "engine/output_path.h"
@@ -23,13 +24,15 @@ const CommandText kConvertText = {
     "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
     "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
     "that folder under the same name; with -o FOLDER/ (ending in '/') the folder is made first when it does not "
-    "exist, with the folders above it; -o - writes it on standard output (a pipe gets the stream form, whose RIFF "
-    "and data sizes 0xFFFFFFFF mean 'to the end'). An existing file is replaced only with --force, and the source "
-    "never."
+    "exist, with the folders above it; -o - writes it on standard output. An existing file is replaced only with "
+    "--force, and the source never. A pipe (-o - into a pipe), a FIFO or a character device (/dev/stdout) as PATH "
+    "takes the WAV as a stream, with the sizes 0xFFFFFFFF that readers take as \"to the end\"; a block device or "
+    "a socket is refused."
     "\n\n"
     "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
-    "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; the WAV file keeps the "
-    "audio converted so far. A second one ends the program at once.",
+    "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; a new WAV file keeps the "
+    "audio converted so far, a file that was there before (--force) is left as it was. A second one ends the "
+    "program at once.",
     "convert song.ra\n"
     "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
     "convert -f -o converted/ song.rm\n"
@@ -72,10 +75,14 @@ int Convert(const Command& command, const ConvertOptions& options) {
                      Printable(options.source) + ": the WAV file would replace the source; choose another with -o");
   }
   // A file the shell made for "> out.wav" is what the user asked to be written.
-  if (!options.force && !ToStandardOutput(options) && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
-    return RefuseJob(options.job, ends, Printable(ends.destination) + " exists already; give --force (-f) to replace it");
+  const bool replace = options.force || ToStandardOutput(options);
+  if (!replace && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
+    return RefuseJob(options.job, ends, ExistsAlreadyLine(Printable(ends.destination)));
   }
-  const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice);
+  // The job refuses an existing file itself too: one that another job puts
+  // there while this one converts.
+  const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice, "",
+                               replace ? ExistingOutput::Replace : ExistingOutput::Keep);
   if (jobStatus == 0 && !options.job.quiet && !ToStandardOutput(options)) {
     PrintLine(stdout, std::string("Wrote ") + destination);
   }

@@ -1,6 +1,9 @@
 #include "cli/job_messages.h"
 
+#include <cerrno>
+
 #include "engine/error_text.h"
+#include "platform/file.h"
 #include "platform/system_error.h"
 
 namespace tonvert::cli {
@@ -11,7 +14,35 @@ std::string WithReason(std::string message, int systemError) {
   return message;
 }
 
+// The file name of a path: what the folder's name limit applies to.
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DestinationMessage(const std::string& text, const JobResult& result, const std::string& destination) {
+  // Refused at the start, or lost at the end to another job that wrote the
+  // same name first.
+  if (result.systemError == EEXIST) return ExistsAlreadyLine(destination);
+  if (result.code == kErrOpenFile && result.systemError == ENOTSUP) {
+    return destination + ": not a file, a FIFO or a character device; a WAV file is not written over a block device "
+                         "or a socket";
+  }
+  const std::string what = text + (result.code == kErrOpenFile ? ": cannot create " : ": cannot write ") + destination;
+  const size_t nameBytes = NameOf(destination).size();
+  const long limit = platform::LongestNameAt(destination.c_str());
+  if (result.systemError == ENAMETOOLONG && nameBytes > static_cast<size_t>(limit)) {
+    return what + ": the name is " + std::to_string(nameBytes) + " bytes long, longer than the " +
+           std::to_string(limit) + " bytes the folder takes";
+  }
+  return WithReason(what, result.systemError);
+}
+
 }  // namespace
+
+std::string ExistsAlreadyLine(const std::string& destination) {
+  return destination + " exists already; give --force (-f) to replace it";
+}
 
 std::string FailureMessage(const JobResult& result, const JobEnds& ends) {
   const std::string text = ErrorMessage(result.code);
@@ -22,9 +53,7 @@ std::string FailureMessage(const JobResult& result, const JobEnds& ends) {
       return WithReason(text + (result.code == kErrOpenFile ? ": cannot open " : ": cannot read ") + ends.source,
                         result.systemError);
     case FailedSide::Destination:
-      return WithReason(text + (result.code == kErrOpenFile ? ": cannot create " : ": cannot write ") +
-                            ends.destination,
-                        result.systemError);
+      return DestinationMessage(text, result, ends.destination);
     case FailedSide::Device:
       if (result.code == kErrOpenDevice) {
         return WithReason(text + ": cannot open the device \"" + ends.device + "\"", result.systemError) +

@@ -14,4 +14,7 @@ namespace tonvert::cli {
 // "Errror opening file for reading: cannot create /x/y.wav: Permission denied".
 std::string FailureMessage(const JobResult& result, const JobEnds& ends);
 
+// The line for a destination that exists where the job may not replace it.
+std::string ExistsAlreadyLine(const std::string& destination);
+
 }  // namespace tonvert::cli

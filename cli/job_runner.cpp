@@ -85,7 +85,7 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   const OutputMode wanted = ModeOf(options.mode);
   StreamInfo info;
   // A file that cannot be read is left to the job, which says why.
-  if (wanted == OutputMode::UseOriginal || !IdentifySourceFile(ends.source.c_str(), info)) return wanted;
+  if (wanted == OutputMode::UseOriginal || !IdentifySourceFormat(ends.source.c_str(), info)) return wanted;
   const OptionList list = BuildOptionList(info);
   if (OffersMode(list, wanted)) return wanted;
   if (!options.quiet || options.outcomeRecord) {
@@ -215,7 +215,8 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
   return -1;
 }
 
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine) {
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine,
+           ExistingOutput existing) {
   const auto start = std::chrono::steady_clock::now();
   ConversionState& state = State();
   g_position = 0;
@@ -227,7 +228,7 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   state.ownerWindow = &g_owner;
   SetOutputMode(ModeForSource(options, ends));
   if (!WritesFile(sink)) state.playbackDevice = ends.device;
-  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink)) {
+  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing)) {
     return ReportEnd(options, ends, sink, start);
   }
   ProgressBar bar = StartProgressBar(ends.source);

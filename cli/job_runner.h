@@ -7,6 +7,7 @@
 
 #include "cli/program.h"
 #include "core/output_types.h"
+#include "engine/conversion_job.h"
 
 namespace tonvert::cli {
 
@@ -49,7 +50,10 @@ int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string&
 // Ctrl-C as a stop request, and the wait until the job has ended. Returns the
 // exit status: 0 when the job succeeded, 1 when it failed or was stopped (the
 // message is on standard error). `startedLine`, when not empty, goes to
-// standard output once the job has its output (the device) open.
-int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine = "");
+// standard output once the job has its output (the device) open. A file
+// sink replaces a file at the destination only with ExistingOutput::Replace;
+// otherwise the job fails naming it.
+int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine = "",
+           ExistingOutput existing = ExistingOutput::Replace);
 
 }  // namespace tonvert::cli

@@ -58,6 +58,9 @@ struct JobResult {
   // What the readers found wrong with the source, whatever the outcome: a
   // damaged source still succeeds with all that could be saved.
   SourceDamage damage;
+  // A file sink that Succeeded, or was Stopped and keeps what was converted;
+  // false for a stop that left the destination as it was.
+  bool outputKept = false;
 };
 
 struct ConversionState {

@@ -14,16 +14,49 @@ struct SourceDamage {
   uint32_t groupsPartial = 0;       // interleaved groups decoded with missing bytes zero-filled
   uint32_t groupsDropped = 0;       // interleaved groups left out: less than half of their bytes there
   bool endsEarly = false;           // the source ends before the audio or packets its header announces
+  // Header fields that disagree with the file while every packet is read
+  // whole: not damage, nothing is lost.
+  uint32_t dataSizesPastEnd = 0;    // DATA chunks whose size runs past the end of the file after their last packet
+  uint32_t packetCountsWrong = 0;   // DATA chunks holding more or fewer packets than their count says
+  uint32_t chunksReadPast = 0;      // other chunks whose size led nowhere; the next chunk was found by its id
+  bool audioBytesWrong = false;     // .ra: the header counts fewer audio bytes than follow it; the file's count is used
+  bool headerSizeWrong = false;     // .ra: the header size points inside the header or past the file; its end is used
   uint64_t audioBytesAnnounced = 0; // compressed audio announced (.rm: estimated from the packet counts)
   uint64_t audioBytesFound = 0;     // compressed audio of the stream found in the source
   uint64_t audioBytesConverted = 0; // compressed audio decoded (a job only)
   double secondsConverted = 0;      // PCM delivered, in seconds (a job only)
   double secondsAnnounced = 0;      // the source's announced audio, in seconds (0 when unknown)
+  bool converted = false;           // set by a job once it has measured what it delivered (ended or stopped)
 };
 
+// Audio was lost or skipped. A header field that only disagrees with the
+// file is not damage.
 inline bool IsDamaged(const SourceDamage& damage) {
   return damage.regionsSkipped != 0 || damage.chunksMisSized != 0 || damage.groupsPartial != 0 ||
          damage.groupsDropped != 0 || damage.endsEarly;
+}
+
+// A header field disagrees with the file, whether or not audio was lost too.
+inline bool HasHeaderFault(const SourceDamage& damage) {
+  return damage.dataSizesPastEnd != 0 || damage.packetCountsWrong != 0 || damage.chunksReadPast != 0 ||
+         damage.audioBytesWrong || damage.headerSizeWrong;
+}
+
+// No audio at all: after a job, none was delivered; after a Load, the source
+// holds none (a header without audio data).
+inline bool HoldsNoAudio(const SourceDamage& damage) {
+  return damage.converted ? damage.secondsConverted <= 0 : damage.audioBytesFound == 0;
+}
+
+// How a source is graded, worst first: no audio at all; audio lost; only
+// header fields that disagree with the file; whole. A batch counts each apart.
+enum class SourceGrade { NoAudio, Damaged, HeaderFault, Whole };
+
+inline SourceGrade GradeOf(const SourceDamage& damage) {
+  if (HoldsNoAudio(damage)) return SourceGrade::NoAudio;
+  if (IsDamaged(damage)) return SourceGrade::Damaged;
+  if (HasHeaderFault(damage)) return SourceGrade::HeaderFault;
+  return SourceGrade::Whole;
 }
 
 }  // namespace tonvert

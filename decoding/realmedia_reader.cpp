@@ -179,7 +179,7 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
 }  // namespace
 
 uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
-                         ProgressControl* progress, SourceDamage& damage) {
+                         ProgressControl* progress, SourceDamage& damage, const RealMediaPackets* packets) {
   SetGeometry(info);
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
@@ -197,20 +197,30 @@ uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamIn
   reading.unitsExpected = interleaved ? info.audioBytes / groupBytes : info.audioBytes;
 
   if (reading.unitsExpected != 0) {
-    RealMediaWalk walk;
-    BeginWalk(walk, input, info.audioStream, &State().stopRequested);
-    WalkPacket packet;
-    while (NextPacket(walk, packet)) {
-      if (interleaved && !PlaceInGroup(reading, packet)) continue;
+    const auto take = [&reading, input, interleaved](const WalkPacket& packet) {
+      if (interleaved && !PlaceInGroup(reading, packet)) return;
       StopIfRequested();
+      SeekSource(input, packet.position + kPacketHeaderSize);
       TakePayload(reading, packet);
+    };
+    bool endsEarly = false;
+    if (packets != nullptr && packets->complete) {
+      // The walk that classified the source found these: it is not walked again.
+      for (const WalkPacket& packet : packets->packets) take(packet);
+      endsEarly = packets->endsEarly;
+    } else {
+      RealMediaWalk walk;
+      BeginWalk(walk, input, info.audioStream, &State().stopRequested);
+      WalkPacket packet;
+      while (NextPacket(walk, packet)) take(packet);
+      endsEarly = walk.damage.endsEarly;
     }
     // The walk ends quietly where a read or a seek fails: the source was not read to its end.
     if (platform::FileHasFailed(input)) RaiseError(kErrReadFile);
     // A file cut short ends inside a group that is missing its last
     // packets: it is decoded when half of it is there. A whole file's last
     // frames that make no group are dropped.
-    if (walk.damage.endsEarly) {
+    if (endsEarly) {
       CloseGroup(reading);
     } else {
       DropGroup(reading);

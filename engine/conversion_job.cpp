@@ -35,6 +35,9 @@ struct Job {
   uint32_t dataSizeOffset = 0;  // nonzero once the WAV header is written
   uint64_t dataBytes = 0;       // PCM bytes in the finished WAV
   SourceDamage damage;          // what the parse and the reader found wrong with the source
+  bool seekable = true;         // false for a pipe or a device, whose sizes cannot be patched
+  bool outputKept = false;      // after a stop: the destination holds what was converted
+  RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
 };
 
 // Closes a file the job does not keep: an unfinished output is removed.
@@ -71,6 +74,7 @@ void RefuseOversizedOutput(const Job& job) {
 // rate of PCM per compressed byte (at the stream's nominal rate when nothing
 // was decoded).
 void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat& format) {
+  damage.converted = true;
   if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
   if (damage.audioBytesConverted != 0) {
     damage.secondsAnnounced =
@@ -78,18 +82,24 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
-// The INFO list after the PCM, then the sizes. A device or a pipe takes the
-// WAV as a stream: its sizes stay at their placeholders, as there is nothing
-// to seek back to.
+// The INFO list after the PCM, then the sizes. A device or a pipe took the
+// WAV as a stream, its list in the header: there is nothing to seek back to.
 void EndWav(platform::File* output, const Job& job, uint32_t dataBytes) {
+  if (!job.seekable) return;
   const uint32_t listSizeOffset = WriteInfoList(output, job.info);
-  if (platform::FileIsRegular(output)) PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+  PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
 }
 
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
   ConversionState& state = State();
-  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested);  // as the Load command does
+  // A FIFO waits for its reader here, where a stop ends the wait; a job
+  // that then fails closes it, so that the reader is not left waiting.
+  if (WritesFile(state.outputSink) && !platform::FileAwaitReader(state.outputFile, state.stopRequested)) {
+    RaiseError(state.stopRequested ? kNoError : kErrOpenFile);
+  }
+  // As the Load command does; its walk of the packets is the job's only one.
+  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested, &job.packets);
 
   if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
   // Only the CD form resamples: its FFT plans and curve would weigh on the
@@ -100,8 +110,13 @@ void ConvertStream(Job& job) {
   job.format = MakePcmFormat(state.outputMode, job.info);
   const bool writesFile = WritesFile(state.outputSink);
   if (writesFile) {
-    RefuseOversizedOutput(job);
-    job.dataSizeOffset = WriteWavHeader(state.outputFile, job.format);
+    job.seekable = platform::FileIsRegular(state.outputFile);
+    if (job.seekable) {
+      RefuseOversizedOutput(job);
+      job.dataSizeOffset = WriteWavHeader(state.outputFile, job.format);
+    } else {
+      job.dataSizeOffset = WriteStreamWavHeader(state.outputFile, job.format, job.info);
+    }
     // Resampling beside decoding, where the thread can be had; the output
     // is the same either way.
     StartRoutingThread(state.outputFile, job.info);
@@ -112,7 +127,8 @@ void ConvertStream(Job& job) {
   const uint32_t dataBytes =
       job.info.signature == kSignatureRealAudio
           ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage)
-          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage);
+          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage,
+                            &job.packets);
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
@@ -148,7 +164,8 @@ ErrorCode CloseSinks() {
   CloseFile(state.sourceFile);
   try {
     CommitOutput();
-    ClosePlayback();  // nothing to do when no device is open
+    PlayRemainder();  // nothing to do when no device is open
+    ClosePlayback();
   } catch (const RaisedError& error) {
     return error.code;
   }
@@ -177,18 +194,23 @@ void EndFailedJob(Job& job) {
   SetProgressPosition(State().progressControl, 0);
 }
 
-// A stop ends the job like a failure, except that a WAV file keeps what was
-// converted (see FinishStoppedOutput). Returns 0, or the code of a failure to
-// finish that file, which then leaves the destination as it was.
+// A stop ends the job like a failure, except that a new WAV file keeps what
+// was converted (see FinishStoppedOutput). A file that was there before the
+// job is worth more than part of its replacement: it is left as it was.
+// Returns 0, or the code of a failure to finish the kept file, which then
+// leaves the destination as it was.
 ErrorCode EndStoppedJob(Job& job) {
   ErrorCode code = kNoError;
-  if (job.dataSizeOffset != 0) {
+  if (job.dataSizeOffset != 0 && !platform::FileReplacesExisting(State().outputFile)) {
     // The blocks already queued for the routing thread are part of what was
     // converted: they go into the file before its end is written.
     EndRoutingThread();
     try {
-      if (platform::FileIsRegular(State().outputFile)) FinishStoppedOutput(job);
+      // What the resampler holds, and its crossfade tail, end the file.
+      FlushResampler(State().outputFile, job.info);
+      if (job.seekable) FinishStoppedOutput(job);
       CommitOutput();
+      job.outputKept = true;
     } catch (const RaisedError& error) {
       code = error.code;
     }
@@ -214,14 +236,15 @@ void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = Failed
                     const Job* job = nullptr) {
   ConversionState& state = State();
   const bool failed = outcome == JobOutcome::Failed;
-  const bool kept = job != nullptr && !failed;
+  const bool kept = job != nullptr && (outcome == JobOutcome::Succeeded || job->outputKept);
   state.jobResult = JobResult{.outcome = outcome,
                               .code = failed ? code : kNoError,
                               .side = failed ? side : FailedSide::None,
                               .systemError = failed ? systemError : 0,
                               .dataBytes = kept ? job->dataBytes : 0,
                               .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
-                              .damage = job != nullptr ? job->damage : SourceDamage{}};
+                              .damage = job != nullptr ? job->damage : SourceDamage{},
+                              .outputKept = kept && WritesFile(state.outputSink)};
   state.lastError = state.jobResult.code;
 }
 
@@ -240,6 +263,7 @@ FailedSide SideOf(ErrorCode code) {
     case kErrReadFile:
       return FailedSide::Source;
     case kErrWriteFile:
+    case kErrOpenFile:  // the worker opens only a FIFO destination
       return FailedSide::Destination;
     case kErrOpenDevice:
     case kErrPlaySound:
@@ -262,7 +286,7 @@ void StoreFailure(ErrorCode code, int reason, const Job& job) {
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
 
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink) {
+                     OutputSink sink, ExistingOutput existing) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
   StoreJobResult(JobOutcome::Running, kNoError);
@@ -276,7 +300,9 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   state.sourceFile = platform::FileOpenRead(sourcePath);
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
   if (writesFile) {
-    state.outputFile = platform::FileCreateReplacing(destinationPath);
+    state.outputFile = platform::FileCreateReplacing(
+        destinationPath,
+        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting);
     if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination);
   }
   state.busy.store(true, std::memory_order_relaxed);

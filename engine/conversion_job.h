@@ -10,15 +10,20 @@ namespace tonvert {
 void SetOutputMode(OutputMode mode);
 
 // Opens the source (and, for the file sinks, creates the file that takes the
-// destination's place when the job succeeds or is stopped; a failed job
-// leaves the destination as it was), stores the job's settings and starts
+// destination's place when the job succeeds or, where the destination did
+// not exist, is stopped; a failed job leaves the destination as it was), stores the job's settings and starts
 // the worker. Clears the previous job's code
 // (lastError 0, jobResult Running). False when nothing was started: lastError
 // and jobResult (Failed) hold 103 when a file failed to open, 113 when the
 // worker could not start; both are untouched when a job was running. A 103
 // names its side (Source or Destination) and the OS's reason in jobResult.
+// What a file sink does with a file that is at the destination: replace it,
+// or leave it (refused at the start with EEXIST as the reason, and where one
+// appears while the job runs, the job fails with 104 and EEXIST at its end).
+enum class ExistingOutput { Replace, Keep };
+
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink);
+                     OutputSink sink, ExistingOutput existing = ExistingOutput::Replace);
 
 // The worker's procedure; everything comes from ConversionState. Ends by
 // storing the job's own outcome in jobResult (and its failing code, or 0, in

@@ -26,21 +26,45 @@ std::string DamageKinds(const std::string& sourceName, const SourceDamage& damag
   return text;
 }
 
+// The header fields that disagree with the file, joined by ", ".
+std::string HeaderFaults(const SourceDamage& damage) {
+  std::string text;
+  const auto add = [&text](const std::string& fault) { text += (text.empty() ? "" : ", ") + fault; };
+  if (damage.dataSizesPastEnd != 0) {
+    add(Count(damage.dataSizesPastEnd, "DATA chunk size", "DATA chunk sizes") + " past the end of the file");
+  }
+  if (damage.packetCountsWrong != 0) add(Count(damage.packetCountsWrong, "packet count", "packet counts") + " wrong");
+  if (damage.chunksReadPast != 0) add(Count(damage.chunksReadPast, "chunk size", "chunk sizes") + " wrong");
+  if (damage.audioBytesWrong) add("audio byte count wrong");
+  if (damage.headerSizeWrong) add("header size wrong");
+  return text;
+}
+
 // "X s of Y s VERB", or "X s VERB" when the announced length is unknown.
 std::string Share(double seconds, double announced, const char* verb) {
   if (announced <= 0) return Seconds(seconds) + " " + verb;
   return Seconds(seconds) + " of " + Seconds(announced) + " " + verb;
 }
 
+std::string NoAudio(const std::string& sourceName, const SourceDamage& damage) {
+  return sourceName + (damage.audioBytesFound == 0 ? ": no audio: the file holds no audio data"
+                                                   : ": no audio: none of its audio data could be decoded");
+}
+
 }  // namespace
 
 std::string DamageWarning(const std::string& sourceName, const SourceDamage& damage) {
+  if (damage.converted && HoldsNoAudio(damage)) return NoAudio(sourceName, damage);
   if (!IsDamaged(damage)) return "";
   return DamageKinds(sourceName, damage) + Share(damage.secondsConverted, damage.secondsAnnounced, "converted");
 }
 
 std::string FoundDamageWarning(const std::string& sourceName, const SourceDamage& damage, const StreamInfo& info) {
-  if (!IsDamaged(damage)) return "";
+  if (!damage.converted && HoldsNoAudio(damage)) return NoAudio(sourceName, damage);
+  if (!IsDamaged(damage)) {
+    if (!HasHeaderFault(damage)) return "";
+    return sourceName + ": header disagrees with the file (" + HeaderFaults(damage) + "); all of its audio is readable";
+  }
   const double bytesPerSecond = info.bitRate / 8.0;
   if (bytesPerSecond <= 0) return DamageKinds(sourceName, damage) + "the rest readable";
   return DamageKinds(sourceName, damage) + Share(double(damage.audioBytesFound) / bytesPerSecond,

@@ -4,6 +4,7 @@
 
 #include "core/conversion_state.h"
 #include "decoding/codec_modules.h"
+#include "decoding/interleaver.h"
 #include "decoding/stream_layout.h"
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
@@ -14,29 +15,68 @@ namespace tonvert {
 
 namespace {
 
-// A .ra file holds its audio after the header: it is cut short when it ends
-// before the audioBytes that the header announces.
-SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info) {
-  SourceDamage damage;
+// A .ra header size that puts the data inside the header just read, or past
+// the end of the file, is wrong: the data follow the header. True when it was.
+bool MendHeaderSize(platform::File* file, StreamInfo& info) {
+  const int64_t headerEnd = platform::FilePosition(file);
   const int64_t dataStart = int64_t{info.headerSize} + info.headerBase;
-  const int64_t present = std::max<int64_t>(0, platform::FileLength(file) - dataStart);
+  if (headerEnd < 0 || (dataStart >= headerEnd && dataStart <= platform::FileLength(file))) return false;
+  info.headerSize = static_cast<uint32_t>(headerEnd - info.headerBase);
+  return true;
+}
+
+int64_t RealAudioBytesPresent(platform::File* file, const StreamInfo& info) {
+  const int64_t dataStart = int64_t{info.headerSize} + info.headerBase;
+  return std::max<int64_t>(0, platform::FileLength(file) - dataStart);
+}
+
+// A .ra file whose header counts fewer audio bytes than follow it: the
+// file's count is taken, in whole groups (a stream of variable frames finds
+// its frames by their tables), so that no audio is left unread. True when
+// the header was wrong.
+bool TakeAudioBytesFromFile(platform::File* file, StreamInfo& info) {
+  const uint64_t present = static_cast<uint64_t>(RealAudioBytesPresent(file, info));
+  const uint64_t group = HasVariableFrames(info) ? 1 : uint64_t{info.interleaveFactor} * info.frameSize;
+  if (group == 0 || present <= info.audioBytes) return false;
+  const uint64_t whole = std::min<uint64_t>(present - present % group, UINT32_MAX);
+  if (whole <= info.audioBytes) return false;
+  info.audioBytes = static_cast<uint32_t>(whole);
+  return true;
+}
+
+// A .ra file holds its audio after the header: it is cut short when it ends
+// before a group that the header's audioBytes announces. Announced bytes
+// that make no whole group are never decoded: counting them is the header's
+// fault only.
+SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info, bool audioBytesWrong) {
+  SourceDamage damage;
+  const int64_t present = RealAudioBytesPresent(file, info);
   damage.audioBytesAnnounced = info.audioBytes;
   damage.audioBytesFound = std::min<uint64_t>(info.audioBytes, static_cast<uint64_t>(present));
-  damage.endsEarly = damage.audioBytesFound < damage.audioBytesAnnounced;
+  const uint64_t group = HasVariableFrames(info) ? 1 : uint64_t{info.interleaveFactor} * info.frameSize;
+  const bool shortOfAGroup =
+      group == 0 ? damage.audioBytesFound < damage.audioBytesAnnounced
+                 : damage.audioBytesFound / group < damage.audioBytesAnnounced / group;
+  damage.endsEarly = shortOfAGroup;
+  damage.audioBytesWrong = audioBytesWrong || (!shortOfAGroup && damage.audioBytesFound < damage.audioBytesAnnounced);
   return damage;
 }
 
-}  // namespace
-
-bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop) {
+bool ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+               RealMediaPackets* packets, bool formatOnly) {
   uint32_t signature = 0;
   if (!ReadLE32(file, signature)) RaiseError(kNoError);  // the reader stored 102
   bool parsed = false;
   if (signature == kSignatureRealAudio) {
     parsed = ParseRealAudioHeader(file, info, /*fileMode=*/true);
-    if (parsed && damage != nullptr) *damage = RealAudioDamage(file, info);
+    const bool headerSizeWrong = parsed && MendHeaderSize(file, info);
+    const bool audioBytesWrong = parsed && TakeAudioBytesFromFile(file, info);
+    if (parsed && damage != nullptr) {
+      *damage = RealAudioDamage(file, info, audioBytesWrong);
+      damage->headerSizeWrong = headerSizeWrong;
+    }
   } else if (signature == kSignatureRealMedia) {
-    parsed = ParseRealMedia(file, info, damage, stop);
+    parsed = formatOnly ? ParseRealMediaStream(file, info) : ParseRealMedia(file, info, damage, stop, packets);
   } else {
     RaiseError(kErrNotRealAudio);
   }
@@ -46,12 +86,13 @@ bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* dama
   return parsed;
 }
 
-void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop) {
-  if (!ParseBySignature(file, info, damage, stop)) RaiseError(kNoError);  // the parser stored its code
+void Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+              RealMediaPackets* packets, bool formatOnly) {
+  if (!ParseFile(file, info, damage, stop, packets, formatOnly)) RaiseError(kNoError);  // the parser stored its code
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
 }
 
-bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {
+bool Identify(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
   State().missingCodec.clear();
   platform::File* file = platform::FileOpenRead(path);
   if (file == nullptr) {
@@ -60,7 +101,7 @@ bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage
   }
   bool accepted = false;
   try {
-    ClassifySource(file, info, damage);
+    Classify(file, info, damage, nullptr, nullptr, formatOnly);
     accepted = true;
   } catch (const RaisedError& error) {
     if (error.code != kNoError) SetLastError(error.code);
@@ -69,5 +110,23 @@ bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage
   platform::FileClose(file);
   return accepted && RequireCodecModule(info.codecName);
 }
+
+}  // namespace
+
+bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                      RealMediaPackets* packets) {
+  return ParseFile(file, info, damage, stop, packets, /*formatOnly=*/false);
+}
+
+void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                    RealMediaPackets* packets) {
+  Classify(file, info, damage, stop, packets, /*formatOnly=*/false);
+}
+
+bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {
+  return Identify(path, info, damage, /*formatOnly=*/false);
+}
+
+bool IdentifySourceFormat(const char* path, StreamInfo& info) { return Identify(path, info, nullptr, /*formatOnly=*/true); }
 
 }  // namespace tonvert

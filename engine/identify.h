@@ -3,6 +3,7 @@
 
 #include "core/source_damage.h"
 #include "core/stream_info.h"
+#include "formats/realmedia_walk.h"
 
 namespace platform {
 struct File;
@@ -18,14 +19,15 @@ namespace tonvert {
 // file's packet walk; a .ra file shorter than its audioBytes); `stop`, when
 // given and set, ends a .rm walk by raising 0.
 bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
-                      const std::atomic<bool>* stop = nullptr);
+                      const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
 
 // How every front end and the job classify a source: ParseBySignature, then
 // the layout test. Raises the parser's code (0: already stored) when it does
 // not accept the file and 111 for a layout the readers cannot decode.
-// `damage` and `stop` as for ParseBySignature.
+// `damage` and `stop` as for ParseBySignature; `packets`, when given,
+// receives a .rm stream's packets for the packet reader (ParseRealMedia).
 void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
-                    const std::atomic<bool>* stop = nullptr);
+                    const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
 
 // Opens the file at `path` with a file object of its own and classifies it
 // (ClassifySource), then looks for its codec's module. False with lastError
@@ -35,5 +37,11 @@ void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage
 // and missingCodec of ConversionState. `damage`, when given, receives what
 // the parse found wrong with the source.
 bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage = nullptr);
+
+// IdentifySourceFile for what the stream is, not how much of it the file
+// holds (a .rm file's packets are walked only to choose among several audio
+// streams; audioBytes may then be 0): for a choice made before a job, which
+// walks the packets itself.
+bool IdentifySourceFormat(const char* path, StreamInfo& info);
 
 }  // namespace tonvert

@@ -1,7 +1,8 @@
 #pragma once
-// What the front ends say of a file job that a stop ended: the WAV file keeps
-// what was converted, for example "stopped; out/song.wav keeps the 12.3 s
-// converted so far".
+// What the front ends say of a file job that a stop ended: a new WAV file
+// keeps what was converted, for example "stopped; out/song.wav keeps the
+// 12.3 s converted so far"; a file that was there before stays, "stopped;
+// out/song.wav left as it was".
 
 #include <string>
 

@@ -26,6 +26,10 @@ uint32_t BE32At(const uint8_t* bytes) {
   return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
+uint32_t LE32At(const uint8_t* bytes) {
+  return (uint32_t{bytes[3]} << 24) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[1]} << 8) | bytes[0];
+}
+
 bool ReadBytes(platform::File* file, uint8_t* bytes, size_t count) { return ReadExactly(file, bytes, count); }
 
 bool ReadBE16(platform::File* file, uint16_t& value) {
@@ -45,7 +49,7 @@ bool ReadBE32(platform::File* file, uint32_t& value) {
 bool ReadLE32(platform::File* file, uint32_t& value) {
   uint8_t b[4];
   if (!ReadExactly(file, b, 4)) return false;
-  value = (uint32_t{b[3]} << 24) | (uint32_t{b[2]} << 16) | (uint32_t{b[1]} << 8) | b[0];
+  value = LE32At(b);
   return true;
 }
 

@@ -26,5 +26,7 @@ bool ReadBytes(platform::File* file, uint8_t* bytes, size_t count);
 // Big-endian fields of bytes already read.
 uint16_t BE16At(const uint8_t* bytes);
 uint32_t BE32At(const uint8_t* bytes);
+// A four-character id of bytes already read, in file order.
+uint32_t LE32At(const uint8_t* bytes);
 
 }  // namespace tonvert

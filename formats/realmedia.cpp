@@ -1,7 +1,10 @@
 #include "formats/realmedia.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/error_code.h"
 #include "formats/field_reader.h"
@@ -46,8 +49,8 @@ bool ReadContentDescription(platform::File* file, StreamInfo& info, int64_t chun
 // Reads one media-properties chunk; true when it holds an accepted RealAudio
 // stream, which then replaces the one in `info`. The reads are not tested one
 // by one: a chunk that does not hold an accepted stream leaves `info` as it was.
-bool ReadMediaProperties(platform::File* file, StreamInfo& info, int64_t chunkEnd) {
-  uint16_t streamNumber = 0;
+bool ReadMediaProperties(platform::File* file, StreamInfo& info, int64_t chunkEnd, uint16_t& streamNumber) {
+  streamNumber = 0;
   uint32_t ignored = 0;
   uint8_t textLength = 0;
   ReadBE16(file, streamNumber);
@@ -60,7 +63,9 @@ bool ReadMediaProperties(platform::File* file, StreamInfo& info, int64_t chunkEn
   uint32_t typeSpecificLength = 0;
   if (!ReadBE32(file, typeSpecificLength) || typeSpecificLength < 16) return false;
   const int64_t dataStart = platform::FilePosition(file);
-  const int64_t dataEnd = std::min<int64_t>(dataStart + typeSpecificLength, chunkEnd);
+  // A chunk size that ends inside the type-specific data is the size's
+  // fault, not the data's: the data's own length bounds them.
+  const int64_t dataEnd = std::max<int64_t>(dataStart + typeSpecificLength, chunkEnd);
   uint32_t tag = 0;
   if (!ReadLE32(file, tag) || tag != kSignatureRealAudio) return false;
 
@@ -72,20 +77,110 @@ bool ReadMediaProperties(platform::File* file, StreamInfo& info, int64_t chunkEn
   return true;
 }
 
-// Sums the payloads of the selected stream over every DATA chunk, through
-// the walk that the packet reader takes too.
-uint32_t CountAudioBytes(platform::File* file, uint16_t audioStream, SourceDamage* damage,
-                         const std::atomic<bool>* stop) {
-  RealMediaWalk walk;
-  BeginWalk(walk, file, audioStream, stop);
-  WalkPacket packet;
-  while (NextPacket(walk, packet)) {
-  }
-  if (damage != nullptr) *damage = WalkDamage(walk);
-  return static_cast<uint32_t>(std::min<uint64_t>(walk.audioBytes, UINT32_MAX));
+constexpr uint32_t kChunkRmf = 0x464D522E;   // ".RMF"
+constexpr uint32_t kChunkProp = 0x504F5250;  // "PROP"
+constexpr uint32_t kChunkIndx = 0x58444E49;  // "INDX"
+constexpr uint32_t kChunkRmmd = 0x444D4D52;  // "RMMD"
+constexpr uint32_t kChunkRjmd = 0x444D4A52;  // "RJMD"
+constexpr uint32_t kChunkRmje = 0x454A4D52;  // "RMJE"
+
+// The most packets recorded for the packet reader (40 bytes each: hours of
+// audio); a stream of more is walked again by the reader.
+constexpr size_t kMaxRecordedPackets = size_t{1} << 20;
+
+// An accepted audio stream of a media-properties chunk.
+struct Candidate {
+  StreamInfo info;
+  uint64_t audioBytes = 0;
+};
+
+// Which candidate the chunk order selects: the first when a content
+// description comes before any accepted stream, otherwise the last accepted
+// before the description (or before the DATA chunk when there is none).
+size_t SelectedByOrder(size_t accepted, size_t acceptedBeforeContent, bool contentSeen) {
+  if (!contentSeen) return accepted - 1;
+  return acceptedBeforeContent == 0 ? 0 : acceptedBeforeContent - 1;
 }
 
 }  // namespace
+
+namespace {
+
+bool KnownId(uint32_t id) {
+  for (uint32_t known : {kChunkRmf, kChunkProp, kChunkCont, kChunkMdpr, kChunkData, kChunkIndx, kChunkRmmd, kChunkRjmd,
+                         kChunkRmje}) {
+    if (id == known) return true;
+  }
+  return false;
+}
+
+// A chunk of a known kind: its id, and a size that fits the file (a DATA
+// chunk's may run past its end, or be 0, to the end).
+bool KnownChunk(uint32_t id, uint32_t size, int64_t position, int64_t fileLength) {
+  if (!KnownId(id) || (id == kChunkRmf && position != 0)) return false;
+  if (id == kChunkData) return size == 0 || size >= kChunkHeaderSize + 8;
+  return size >= kChunkHeaderSize && position + int64_t{size} <= fileLength;
+}
+
+bool IdCharacter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+}
+
+// How far a chunk is looked for when a size led nowhere: the chunks before
+// the packets are small.
+constexpr int64_t kChunkSearchBytes = 256 * 1024;
+
+}  // namespace
+
+bool PlausibleChunk(uint32_t id, uint32_t size, int64_t position, int64_t fileLength) {
+  // A known kind's own size is its reader's business.
+  if (KnownId(id)) return id != kChunkRmf || position == 0;
+  // A kind this reader does not know, skipped by its size as long as it looks like a chunk.
+  for (int shift = 0; shift < 32; shift += 8) {
+    if (!IdCharacter(static_cast<uint8_t>(id >> shift))) return false;
+  }
+  return size < kChunkHeaderSize || position + int64_t{size} <= fileLength;
+}
+
+int64_t FindChunk(platform::File* file, int64_t from) {
+  const int64_t length = platform::FileLength(file);
+  constexpr size_t kBlock = 64 * 1024;
+  std::vector<uint8_t> block(kBlock);
+  from = std::max<int64_t>(from, 0);
+  for (int64_t at = from; at + int64_t{kChunkHeaderSize} <= length && at - from < kChunkSearchBytes;) {
+    size_t delivered = 0;
+    if (!platform::FileSeek(file, at, platform::SeekOrigin::Begin) ||
+        platform::FileRead(file, block.data(), kBlock, &delivered) != platform::FileStatus::Ok ||
+        delivered < kChunkHeaderSize) {
+      return -1;
+    }
+    for (size_t i = 0; i + kChunkHeaderSize <= delivered; ++i) {
+      if (KnownChunk(LE32At(&block[i]), BE32At(&block[i + 4]), at + int64_t(i), length)) return at + int64_t(i);
+    }
+    at += int64_t(delivered - kChunkHeaderSize + 1);
+  }
+  return -1;
+}
+
+int64_t NextChunkPosition(platform::File* file, const ChunkHeader& chunk, int64_t searchFrom, bool* readPast) {
+  const int64_t length = platform::FileLength(file);
+  // A size smaller than a chunk header ends the chain, as it does for other readers.
+  if (chunk.size < kChunkHeaderSize) return -1;
+  {
+    const int64_t next = chunk.position + chunk.size;
+    if (next <= length && next + int64_t{kChunkHeaderSize} > length) return next;  // the file ends there
+    uint8_t b[kChunkHeaderSize];
+    size_t delivered = 0;
+    if (platform::FileSeek(file, next, platform::SeekOrigin::Begin) &&
+        platform::FileRead(file, b, sizeof b, &delivered) == platform::FileStatus::Ok && delivered == sizeof b &&
+        PlausibleChunk(LE32At(b), BE32At(b + 4), next, length)) {
+      return next;
+    }
+  }
+  const int64_t found = FindChunk(file, std::max(searchFrom, chunk.position + int64_t{kChunkHeaderSize}));
+  if (found >= 0 && readPast != nullptr) *readPast = true;
+  return found;
+}
 
 int64_t ChunkEnd(platform::File* file, const ChunkHeader& header) {
   if (header.size == 0) return platform::FileLength(file);
@@ -118,35 +213,142 @@ bool SkipToNextChunk(platform::File* file, const ChunkHeader& header) {
   return platform::FileSeek(file, target, platform::SeekOrigin::Begin) && platform::FilePosition(file) == target;
 }
 
-bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop) {
+namespace {
+
+bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                        RealMediaPackets* packets, bool walkForOneStream) {
   std::memset(&info, 0, sizeof info);
   platform::FileSeek(file, 0, platform::SeekOrigin::Begin);
   info.signature = kSignatureRealMedia;
 
+  // The description walk reads every chunk before the first DATA chunk, so
+  // that every accepted audio stream is known; which one the chunk order
+  // selects is decided as if it had stopped where content and audio were
+  // both seen, and the texts are those read by then.
+  std::vector<Candidate> candidates;
+  std::bitset<65536> declared;
+  size_t acceptedBeforeContent = 0;
+  bool contentSeen = false;
+  uint32_t chunksReadPast = 0;
+  int64_t dataChunk = -1;
   ChunkHeader chunk;
   ReadChunkHeader(file, chunk);
-  SkipToNextChunk(file, chunk);
-
-  bool contentSeen = false, audioFound = false;
-  while (!(contentSeen && audioFound)) {
-    if (!ReadChunkHeader(file, chunk)) break;
-    const int64_t chunkEnd = ChunkEnd(file, chunk);
-    if (chunk.id == kChunkCont) {
-      if (!ReadContentDescription(file, info, chunkEnd)) return false;
-      contentSeen = true;
-    } else if (chunk.id == kChunkMdpr) {
-      if (ReadMediaProperties(file, info, chunkEnd)) audioFound = true;
-    } else if (chunk.id == kChunkData) {
-      break;
+  for (bool first = true;; first = false) {
+    int64_t searchFrom = chunk.position + int64_t{kChunkHeaderSize};
+    if (!first) {
+      const int64_t chunkEnd = ChunkEnd(file, chunk);
+      if (chunk.id == kChunkCont && !(contentSeen && !candidates.empty())) {
+        if (!ReadContentDescription(file, info, chunkEnd)) return false;
+        if (!contentSeen) acceptedBeforeContent = candidates.size();
+        contentSeen = true;
+        searchFrom = platform::FilePosition(file);
+      } else if (chunk.id == kChunkMdpr) {
+        StreamInfo candidate = info;
+        uint16_t stream = 0;
+        const bool accepted = ReadMediaProperties(file, candidate, chunkEnd, stream);
+        declared.set(stream);
+        if (accepted) candidates.push_back(Candidate{.info = candidate});
+        searchFrom = std::max(searchFrom, platform::FilePosition(file));
+      } else if (chunk.id == kChunkData) {
+        dataChunk = chunk.position;
+        break;
+      }
     }
-    if (!SkipToNextChunk(file, chunk)) break;
+    bool readPast = false;
+    const int64_t next = NextChunkPosition(file, chunk, searchFrom, &readPast);
+    if (readPast) ++chunksReadPast;
+    if (next < 0 || !platform::FileSeek(file, next, platform::SeekOrigin::Begin) || !ReadChunkHeader(file, chunk)) break;
   }
-  if (!audioFound) {
+  if (candidates.empty()) {
     SetLastError(kErrNoRealAudioStream);
     return false;
   }
-  info.audioBytes = CountAudioBytes(file, info.audioStream, damage, stop);
+  const size_t byOrder = SelectedByOrder(candidates.size(), acceptedBeforeContent, contentSeen);
+  // The texts are the description's, whichever candidate is taken.
+  const auto withTexts = [&info](StreamInfo stream) {
+    std::memcpy(stream.title, info.title, sizeof info.title);
+    std::memcpy(stream.author, info.author, sizeof info.author);
+    std::memcpy(stream.copyright, info.copyright, sizeof info.copyright);
+    std::memcpy(stream.comment, info.comment, sizeof info.comment);
+    return stream;
+  };
+
+  if (!walkForOneStream && candidates.size() == 1) {
+    info = withTexts(candidates.front().info);
+    return true;
+  }
+  RealMediaWalk walk;
+  const uint16_t preferred = candidates[byOrder].info.audioStream;
+  if (dataChunk >= 0) {
+    BeginWalkAt(walk, file, dataChunk, declared, preferred, stop);
+  } else {
+    BeginWalk(walk, file, preferred, stop);
+    walk.ended = true;  // no DATA chunk: no packets
+  }
+  std::vector<WalkPacket> recorded;
+  if (packets != nullptr) {
+    walk.record = &recorded;
+    walk.recordLimit = kMaxRecordedPackets;
+  }
+  for (const Candidate& c : candidates) {
+    if (c.info.audioStream == preferred) continue;
+    walk.otherStreams.push_back(c.info.audioStream);
+    walk.otherBytes.push_back(0);
+  }
+  WalkToEnd(walk);
+
+  // The stream chosen holds packets where any does.
+  uint16_t chosen = preferred;
+  uint64_t chosenBytes = walk.audioBytes;
+  for (size_t i = 0; chosenBytes == 0 && i < walk.otherStreams.size(); ++i) {
+    if (walk.otherBytes[i] != 0) {
+      chosen = walk.otherStreams[i];
+      chosenBytes = walk.otherBytes[i];
+    }
+  }
+  size_t chosenIndex = byOrder;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].info.audioStream == chosen) {
+      chosenIndex = i;
+      if (i == byOrder) break;
+    }
+  }
+  info = withTexts(candidates[chosenIndex].info);
+  walk.audioBytes = chosenBytes;
+  info.audioBytes = static_cast<uint32_t>(std::min<uint64_t>(chosenBytes, UINT32_MAX));
+  if (damage != nullptr) {
+    *damage = WalkDamage(walk);
+    damage->chunksReadPast += chunksReadPast;
+  }
+  if (packets != nullptr) {
+    packets->complete = !walk.recordFull;
+    packets->endsEarly = walk.damage.endsEarly;
+    packets->packets.clear();
+    if (walk.otherStreams.empty()) {
+      packets->packets = std::move(recorded);  // the walk marked the gaps of this one stream
+      return true;
+    }
+    uint32_t gaps = 0;
+    for (const WalkPacket& packet : recorded) {
+      if (packet.header.stream != chosen) continue;
+      WalkPacket kept = packet;
+      kept.afterGap = packet.gapsBefore != gaps;
+      gaps = packet.gapsBefore;
+      packets->packets.push_back(kept);
+    }
+  }
   return true;
+}
+
+}  // namespace
+
+bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                    RealMediaPackets* packets) {
+  return ParseRealMediaFile(file, info, damage, stop, packets, /*walkForOneStream=*/true);
+}
+
+bool ParseRealMediaStream(platform::File* file, StreamInfo& info) {
+  return ParseRealMediaFile(file, info, nullptr, nullptr, nullptr, /*walkForOneStream=*/false);
 }
 
 }  // namespace tonvert

@@ -43,6 +43,19 @@ uint16_t PayloadSize(const PacketHeader& packet);
 // Nothing past it belongs to the chunk.
 int64_t ChunkEnd(platform::File* file, const ChunkHeader& header);
 
+// Whether a chunk header with `id` and `size` can stand at `position`: a
+// known id (".RMF" only at 0), or another that looks like one with a size
+// that fits the file (or ends the chain).
+bool PlausibleChunk(uint32_t id, uint32_t size, int64_t position, int64_t fileLength);
+// The position of the first chunk of a known kind whose size fits the file,
+// at or after `from` and not far from it; -1 when there is none.
+int64_t FindChunk(platform::File* file, int64_t from);
+// Where the chunk after `chunk` begins: where its size says when a plausible
+// chunk stands there (or the file ends there), otherwise the first plausible
+// chunk after `searchFrom` (the end of what was read of it), found by its id;
+// -1 when there is none. *readPast is set when its size led nowhere.
+int64_t NextChunkPosition(platform::File* file, const ChunkHeader& chunk, int64_t searchFrom, bool* readPast);
+
 // False without an error code at the end of the file; false with 102 on a
 // short read.
 bool ReadChunkHeader(platform::File* file, ChunkHeader& header);
@@ -50,11 +63,21 @@ bool ReadChunkHeader(platform::File* file, ChunkHeader& header);
 // that small: the chain would step backwards into itself), or when the seek
 // does not land at position + size.
 bool SkipToNextChunk(platform::File* file, const ChunkHeader& header);
+struct RealMediaPackets;
+
 // Finds the RealAudio stream, the texts and the stream's payload total, as
-// the packet walk finds them (see formats/realmedia_walk.h). False with
-// lastError 102 or 108. `damage`, when given, receives what the walk found
-// wrong; `stop`, when given and set, ends the walk by raising 0.
+// the packet walk finds them (see formats/realmedia_walk.h). Of several
+// accepted audio streams, the one the chunk order selects, unless it holds
+// no packets and another does. False with lastError 102 or 108. `damage`,
+// when given, receives what the walk found wrong; `stop`, when given and
+// set, ends the walk by raising 0; `packets`, when given, receives the
+// stream's packets as the walk found them, for the packet reader.
 bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
-                    const std::atomic<bool>* stop = nullptr);
+                    const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
+
+// ParseRealMedia for what the stream is (its format and layout, the texts),
+// not how much of it the file holds: the packets are walked only to choose
+// among several audio streams, and audioBytes is otherwise 0.
+bool ParseRealMediaStream(platform::File* file, StreamInfo& info);
 
 }  // namespace tonvert

@@ -14,7 +14,7 @@ constexpr int64_t kChunkHeaderBytes = kChunkHeaderSize;
 constexpr int64_t kDataHeaderBytes = 8;  // number of packets, next-chunk offset
 constexpr int64_t kHeader = kPacketHeaderSize;
 // The search reads the file in blocks of this size.
-constexpr size_t kSearchBlockBytes = 64 * 1024;
+constexpr size_t kSearchBlockBytes = 256 * 1024;
 // A chunk of many small packets of other streams still looks at the stop.
 constexpr uint64_t kPacketsBetweenStopTests = 4096;
 // How far a search looks on for a packet that keeps time in order, past
@@ -35,13 +35,9 @@ bool FieldsPlausible(const RealMediaWalk& walk, const PacketHeader& h, int64_t a
 }
 
 // Reads the 12 header bytes at `at`; false when they are not all there.
-bool ReadHeaderAt(const RealMediaWalk& walk, int64_t at, PacketHeader& header) {
-  if (at + kHeader > walk.fileLength || !platform::FileSeek(walk.file, at, platform::SeekOrigin::Begin)) return false;
-  size_t delivered = 0;
+bool ReadHeaderAt(RealMediaWalk& walk, int64_t at, PacketHeader& header) {
   uint8_t b[kHeader];
-  if (platform::FileRead(walk.file, b, sizeof b, &delivered) != platform::FileStatus::Ok || delivered != sizeof b) {
-    return false;
-  }
+  if (at + kHeader > walk.fileLength || !CopyAt(walk.window, at, b, sizeof b)) return false;
   header = PacketHeaderAt(b);
   return true;
 }
@@ -51,7 +47,7 @@ bool ReadHeaderAt(const RealMediaWalk& walk, int64_t at, PacketHeader& header) {
 // the room left too small for a header (the file ends there), or a header
 // whose own fields are plausible. A length that is wrong almost always lands
 // inside other bytes, where no such header stands.
-bool FollowedPlausibly(const RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit,
+bool FollowedPlausibly(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit,
                        uint32_t packetsLeft) {
   const int64_t end = at + h.length;
   if (end == limit || packetsLeft <= 1 || end + kHeader > limit) return true;
@@ -60,7 +56,7 @@ bool FollowedPlausibly(const RealMediaWalk& walk, const PacketHeader& h, int64_t
   return FieldsPlausible(walk, next, end, walk.fileLength);
 }
 
-bool PlausibleAt(const RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit) {
+bool PlausibleAt(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit) {
   return FieldsPlausible(walk, h, at, limit) && FollowedPlausibly(walk, h, at, limit, walk.packetsLeft);
 }
 
@@ -80,34 +76,51 @@ bool KeepsTime(const RealMediaWalk& walk, const PacketHeader& h, int64_t positio
 // read through the file, which is rare (two bytes must be 0 or 1 first). A
 // candidate that keeps time is preferred; one that does not is taken only
 // when no other turns up within kPreferredWindow bytes.
-int64_t SearchForward(RealMediaWalk& walk, int64_t from, int64_t limit) {
-  std::vector<uint8_t> block(kSearchBlockBytes);
+int64_t SearchUncached(RealMediaWalk& walk, int64_t from, int64_t limit) {
   int64_t fallback = -1;
   int64_t at = from;
   while (at + kHeader <= limit) {
     StopIfAsked(walk);
     if (fallback >= 0 && at - from > kPreferredWindow) return fallback;
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(kSearchBlockBytes, limit - at));
-    size_t delivered = 0;
-    if (!platform::FileSeek(walk.file, at, platform::SeekOrigin::Begin) ||
-        platform::FileRead(walk.file, block.data(), wanted, &delivered) != platform::FileStatus::Ok ||
-        delivered < static_cast<size_t>(kHeader)) {
-      break;
-    }
+    const uint8_t* block = nullptr;
+    const size_t delivered = BytesAt(walk.window, at, wanted, &block);
+    if (delivered < static_cast<size_t>(kHeader)) break;
     const size_t candidates = delivered - kHeader + 1;
     for (size_t i = 0; i < candidates; ++i) {
-      if (block[i] != 0 || block[i + 1] > 1) continue;  // the version: 0 or 1
-      const PacketHeader h = PacketHeaderAt(block.data() + i);
+      if (block[i] != 0) continue;  // the version: 0 or 1
+      if (block[i + 1] == 0 && block[i + 2] == 0 && block[i + 3] == 0) {
+        // In a run of zeros no header starts before the last three: its length would be 0.
+        const size_t nonZero = i + 4 + FirstNonZero(block + i + 4, delivered - i - 4);
+        i = nonZero - 4;
+        continue;
+      }
+      if (block[i + 1] > 1) continue;
+      const PacketHeader h = PacketHeaderAt(block + i);
       const int64_t position = at + static_cast<int64_t>(i);
       const bool keepsTime = KeepsTime(walk, h, position);
       if (fallback >= 0 && !keepsTime) continue;
-      if (!PlausibleAt(walk, h, position, limit)) continue;
+      const bool plausible = PlausibleAt(walk, h, position, limit);
+      // The look at the next header may have moved the window's bytes.
+      BytesAt(walk.window, at, delivered, &block);
+      if (!plausible) continue;
       if (keepsTime) return position;
       fallback = position;
     }
     at += static_cast<int64_t>(candidates);
   }
   return fallback >= 0 ? fallback : limit;
+}
+
+// The walk searches the same stretch twice when a packet whose follower is
+// not plausible turns out not to be taken: the second search is the first's.
+int64_t SearchForward(RealMediaWalk& walk, int64_t from, int64_t limit) {
+  if (from != walk.searchFrom || limit != walk.searchLimit) {
+    walk.searchFound = SearchUncached(walk, from, limit);
+    walk.searchFrom = from;
+    walk.searchLimit = limit;
+  }
+  return walk.searchFound;
 }
 
 void CountSkipped(RealMediaWalk& walk, int64_t from, int64_t to) {
@@ -132,11 +145,15 @@ void EndDataChunk(RealMediaWalk& walk) {
   if (walk.packetsLeft > 0 && walk.nextPacket + kHeader > walk.fileLength &&
       (chunkPastFile || walk.regionsInChunk == 0)) {
     walk.damage.endsEarly = true;
-  } else if (walk.packetsLeft == 0 && chunkPastFile) {
-    ++walk.damage.chunksMisSized;
+  } else {
+    if (walk.packetsLeft == 0 && chunkPastFile) ++walk.damage.dataSizesPastEnd;
+    // A count that says more packets than the chunk holds, nothing lost
+    // between them, or fewer than it holds.
+    if ((walk.packetsLeft > 0 && walk.regionsInChunk == 0) || walk.countExceeded) ++walk.damage.packetCountsWrong;
   }
   walk.inData = false;
   if (walk.packetLimit > walk.declaredEnd) walk.nextChunk = std::max(walk.nextChunk, walk.nextPacket);
+  walk.chunkSearchFrom = std::max(walk.chunkSearchFrom, walk.nextPacket);
 }
 
 // A chunk that ends before its packets when plausible packets go on past its
@@ -162,12 +179,46 @@ bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
   return SearchForward(walk, at + 1, walk.packetLimit) >= at + h.length;
 }
 
+// Past its count, a DATA chunk still holds a packet where a plausible one
+// stands inside it and keeps time: the count is wrong.
+bool PacketPastCount(RealMediaWalk& walk, int64_t at) {
+  PacketHeader h;
+  if (at + kHeader > walk.packetLimit || !ReadHeaderAt(walk, at, h)) return false;
+  if (!FieldsPlausible(walk, h, at, walk.packetLimit) || !KeepsTime(walk, h, at)) return false;
+  if (!FollowedPlausibly(walk, h, at, walk.packetLimit, 2)) return false;
+  walk.countExceeded = true;
+  walk.packetsLeft = 1;
+  return true;
+}
+
+// Counts a taken packet of a stream other than the selected one, and
+// records it when the walk records.
+void NoteOtherStream(RealMediaWalk& walk, const PacketHeader& h) {
+  for (size_t i = 0; i < walk.otherStreams.size(); ++i) {
+    if (walk.otherStreams[i] == h.stream) walk.otherBytes[i] += PayloadSize(h);
+  }
+}
+
+bool Recorded(const RealMediaWalk& walk, uint16_t stream) {
+  return stream == walk.selectedStream ||
+         std::find(walk.otherStreams.begin(), walk.otherStreams.end(), stream) != walk.otherStreams.end();
+}
+
+void Record(RealMediaWalk& walk, const WalkPacket& packet) {
+  if (walk.record == nullptr) return;
+  if (walk.record->size() >= walk.recordLimit) {
+    walk.recordFull = true;
+    return;
+  }
+  walk.record->push_back(packet);
+}
+
 // The next packet of any declared stream in the current DATA chunk; false
-// when its packets end.
+// when its packets end. Packets of the other streams are counted, not returned.
 bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
   // A failed read or seek ends the walk where it happened: nothing after it
   // may be taken for damage of the file.
-  while (walk.packetsLeft > 0 && !platform::FileHasFailed(walk.file)) {
+  while ((walk.packetsLeft > 0 || PacketPastCount(walk, walk.nextPacket)) && !platform::FileHasFailed(walk.file)) {
     if (walk.packetsFound % kPacketsBetweenStopTests == 0) StopIfAsked(walk);
     const int64_t at = walk.nextPacket;
     PacketHeader h;
@@ -187,15 +238,22 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
     walk.lastTimestamp = h.timestamp;
     walk.lastPosition = at;
     walk.nextPacket = at + h.length;
-    if (h.stream != walk.selectedStream) continue;
+    walk.searchFrom = -1;  // what a search finds depends on the packets taken
+    if (!Recorded(walk, h.stream)) continue;
+    const WalkPacket taken{.position = at,
+                           .header = h,
+                           .payloadSize = PayloadSize(h),
+                           .dataChunk = walk.dataChunks,
+                           .afterGap = walk.gapPending,
+                           .gapsBefore = walk.damage.regionsSkipped};
+    Record(walk, taken);
+    if (h.stream != walk.selectedStream) {
+      NoteOtherStream(walk, h);
+      continue;
+    }
     walk.audioBytes += PayloadSize(h);
-    packet = WalkPacket{.position = at,
-                        .header = h,
-                        .payloadSize = PayloadSize(h),
-                        .dataChunk = walk.dataChunks,
-                        .afterGap = walk.gapPending};
+    packet = taken;
     walk.gapPending = false;
-    if (!platform::FileSeek(walk.file, at + kHeader, platform::SeekOrigin::Begin)) break;
     return true;
   }
   EndDataChunk(walk);
@@ -203,29 +261,39 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
 }
 
 // Reads the chunk header at nextChunk and moves nextChunk past the chunk;
-// false at the end of the chain.
+// false at the end of the chain. A chunk that does not stand where the one
+// before it ends (its size was wrong) is found by its id.
 bool EnterNextChunk(RealMediaWalk& walk) {
-  const int64_t at = walk.nextChunk;
+  int64_t at = walk.nextChunk;
   if (at + kChunkHeaderBytes > walk.fileLength) return false;
-  if (!platform::FileSeek(walk.file, at, platform::SeekOrigin::Begin)) return false;
-  ChunkHeader chunk;
-  if (!ReadChunkHeader(walk.file, chunk)) return false;
-  const int64_t end = ChunkEnd(walk.file, chunk);
+  uint8_t b[kChunkHeaderBytes + kDataHeaderBytes] = {};
+  if (!CopyAt(walk.window, at, b, kChunkHeaderBytes)) return false;
+  if (!PlausibleChunk(LE32At(b), BE32At(b + 4), at, walk.fileLength) && BE32At(b + 4) >= kChunkHeaderBytes) {
+    const int64_t found = FindChunk(walk.file, walk.chunkSearchFrom);
+    if (found < 0) return false;
+    if (found != at) ++walk.damage.chunksReadPast;
+    at = found;
+    if (!CopyAt(walk.window, at, b, kChunkHeaderBytes)) return false;
+  }
+  const ChunkHeader chunk{.id = LE32At(b), .size = BE32At(b + 4), .version = BE16At(b + 8), .position = at};
+  const int64_t end = chunk.size == 0 ? walk.fileLength : at + chunk.size;
   // A chunk smaller than its own header cannot be one: the chain ends there,
   // as it does at a size of 0 (which runs to the end of the file).
   walk.nextChunk = chunk.size < kChunkHeaderBytes ? walk.fileLength : end;
+  walk.chunkSearchFrom = at + kChunkHeaderBytes;
   if (chunk.id == kChunkMdpr) {
-    uint16_t stream = 0;
-    if (at + kChunkHeaderBytes + 2 <= walk.fileLength && ReadBE16(walk.file, stream)) walk.declared.set(stream);
+    uint8_t stream[2];
+    if (CopyAt(walk.window, at + kChunkHeaderBytes, stream, 2)) walk.declared.set(BE16At(stream));
   } else if (chunk.id == kChunkData) {
-    uint32_t packets = 0, nextData = 0;
     if (at + kChunkHeaderBytes + kDataHeaderBytes > walk.fileLength) return true;
-    if (!ReadBE32(walk.file, packets) || !ReadBE32(walk.file, nextData)) return false;
+    if (!CopyAt(walk.window, at + kChunkHeaderBytes, b + kChunkHeaderBytes, kDataHeaderBytes)) return false;
+    const uint32_t packets = BE32At(b + kChunkHeaderBytes);
     ++walk.dataChunks;
     walk.packetsAnnounced += packets;
     walk.packetsLeft = packets;
     walk.regionsInChunk = 0;
-    walk.declaredEnd = chunk.size == 0 ? walk.fileLength : end;
+    walk.countExceeded = false;
+    walk.declaredEnd = end;
     walk.packetLimit = std::min(walk.declaredEnd, walk.fileLength);
     walk.nextPacket = at + kChunkHeaderBytes + kDataHeaderBytes;
     walk.inData = true;
@@ -241,6 +309,21 @@ void BeginWalk(RealMediaWalk& walk, platform::File* file, uint16_t selectedStrea
   walk.fileLength = std::max<int64_t>(0, platform::FileLength(file));
   walk.selectedStream = selectedStream;
   walk.stop = stop;
+  BeginWindow(walk.window, file, walk.fileLength);
+}
+
+void BeginWalkAt(RealMediaWalk& walk, platform::File* file, int64_t from, const std::bitset<65536>& declared,
+                 uint16_t selectedStream, const std::atomic<bool>* stop) {
+  BeginWalk(walk, file, selectedStream, stop);
+  walk.nextChunk = from;
+  walk.chunkSearchFrom = from;
+  walk.declared = declared;
+}
+
+void WalkToEnd(RealMediaWalk& walk) {
+  WalkPacket packet;
+  while (NextPacket(walk, packet)) {
+  }
 }
 
 bool NextPacket(RealMediaWalk& walk, WalkPacket& packet) {
@@ -252,6 +335,7 @@ bool NextPacket(RealMediaWalk& walk, WalkPacket& packet) {
     StopIfAsked(walk);
     if (!EnterNextChunk(walk) || platform::FileHasFailed(walk.file)) walk.ended = true;
   }
+  // The reader reads each payload where the walk leaves the file.
   return false;
 }
 

@@ -17,8 +17,10 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 #include "core/source_damage.h"
+#include "formats/byte_window.h"
 #include "formats/realmedia.h"
 
 namespace platform {
@@ -34,6 +36,7 @@ struct WalkPacket {
   uint32_t payloadSize = 0;  // length − 12: its payload, which lies inside the chunk and the file
   uint32_t dataChunk = 0;    // the DATA chunk holding it, counted from 1
   bool afterGap = false;     // a damaged stretch was passed over since the previous packet of the stream
+  uint32_t gapsBefore = 0;   // stretches passed over before it, in the whole walk
 };
 
 struct RealMediaWalk {
@@ -42,8 +45,20 @@ struct RealMediaWalk {
   uint16_t selectedStream = 0;
   const std::atomic<bool>* stop = nullptr;  // when set, the walk raises 0
   std::bitset<65536> declared;              // stream numbers of the media-properties chunks passed
+  ByteWindow window;                        // every byte the walk reads goes through it
+  // Other streams whose payload bytes are counted too (in otherBytes), so
+  // that a caller can choose among them after one walk.
+  std::vector<uint16_t> otherStreams;
+  std::vector<uint64_t> otherBytes;
+  // When set, every packet of the selected and the other streams is
+  // recorded, up to recordLimit; recordFull then says that some were not.
+  std::vector<WalkPacket>* record = nullptr;
+  size_t recordLimit = 0;
+  bool recordFull = false;
+  int64_t searchFrom = -1, searchLimit = -1, searchFound = -1;  // the last search and its result
 
   int64_t nextChunk = 0;      // where the next chunk header is read
+  int64_t chunkSearchFrom = 0;  // where a chunk is looked for when nextChunk holds none
   bool inData = false;        // between the packets of a DATA chunk
   bool ended = false;
   int64_t declaredEnd = 0;    // of the current DATA chunk, as its size says (at most the file's end)
@@ -52,6 +67,7 @@ struct RealMediaWalk {
   uint32_t packetsLeft = 0;   // of its packet count
   uint32_t dataChunks = 0;
   uint32_t regionsInChunk = 0;  // stretches passed over in the current DATA chunk
+  bool countExceeded = false;   // the current DATA chunk holds more packets than its count
   bool gapPending = false;
   uint32_t lastTimestamp = 0;   // of the last packet taken
   int64_t lastPosition = 0;
@@ -62,15 +78,30 @@ struct RealMediaWalk {
   SourceDamage damage;            // regions and bytes skipped, mis-sized chunks
 };
 
-// Starts a walk at the beginning of the file. `stop`, when given, is looked
-// at between chunks and while searching.
+// Starts a walk at the beginning of the file, or at `from` (a chunk header)
+// with the streams that the media-properties chunks before it declare.
+// `stop`, when given, is looked at between chunks and while searching.
 void BeginWalk(RealMediaWalk& walk, platform::File* file, uint16_t selectedStream,
                const std::atomic<bool>* stop = nullptr);
+void BeginWalkAt(RealMediaWalk& walk, platform::File* file, int64_t from, const std::bitset<65536>& declared,
+                 uint16_t selectedStream, const std::atomic<bool>* stop = nullptr);
+
+// Walks to the end; the packets of the selected and the other streams are
+// only counted (and recorded, when the walk records).
+void WalkToEnd(RealMediaWalk& walk);
 
 // The next packet of the selected stream; the file is then at its payload's
 // first byte. False at the end of the walk, also when a read or a seek of the
 // file failed (the file remembers that it failed).
 bool NextPacket(RealMediaWalk& walk, WalkPacket& packet);
+
+// What the walk of ParseRealMedia learned, handed to the packet reader so
+// that a job walks the packets once.
+struct RealMediaPackets {
+  bool complete = false;            // every packet of the stream is recorded
+  std::vector<WalkPacket> packets;  // of the selected stream, in file order
+  bool endsEarly = false;           // the source ends before its packets do
+};
 
 // After the walk has ended: the damage found, with the announced audio
 // estimated from the packet counts when fewer packets were found than the

@@ -16,6 +16,8 @@ enum class FaultKind : int {
   ThreadStart,
   Device,
   Close,
+  Rename,      // putting a finished file in place of its destination
+  FolderSync,  // flushing a folder after a rename or a removal
   Count_,
 };
 

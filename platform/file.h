@@ -7,17 +7,27 @@
 //   OS offers an advisory lock, the file holds a shared lock while it is
 //   open: readers do not exclude each other, a program holding the file
 //   exclusively does. nullptr when it cannot be opened (missing, not a
-//   regular file, no permission, locked exclusively).
+//   regular file, no permission, locked exclusively). Reads never wait for
+//   data: a file that only looks regular (/proc/kmsg) fails its read.
 // - FileCreate creates a file for writing, or truncates an existing one.
 //   nullptr when it cannot be created.
 // - FileCreateReplacing opens what a job writes in place of path, so that
 //   path keeps what it holds until the new file is complete. Where path is a
-//   regular file (through a symbolic link: its target) or does not exist yet,
-//   the object is a new file in the same folder, created exclusively under a
-//   random name with the permissions a plain create would give (those of the
-//   file it replaces, or 0666 less the umask); FileCommit puts it in place of
-//   path, FileClose removes it. Anything else at path (a device, a pipe) is
-//   opened for writing directly. nullptr when it cannot be created.
+//   regular file (through symbolic links: their target) or does not exist
+//   yet, the object is a new file in the same folder, ".tonvert-<16 hex>.part",
+//   created exclusively with the permissions, owner and group of the file it
+//   replaces where the process may set them (otherwise 0666 less the umask),
+//   and locked while it is open; FileCommit puts it in place of path,
+//   FileClose removes it. Temporaries of that pattern that no job holds
+//   locked (left by a run that was killed) are removed from the folder on the
+//   way. With ReplaceRule::KeepExisting an existing file at path refuses the
+//   create, and one that appears meanwhile the commit (EEXIST). A FIFO is
+//   opened by FileAwaitReader, a character device (a terminal) at once; both
+//   are written as they are. A folder (EISDIR), a block device or a socket
+//   (ENOTSUP) is refused. nullptr when it cannot be created.
+// - FileAwaitReader opens a FIFO of FileCreateReplacing once a reader has
+//   opened it, looking at `stop` as it waits; false when stop was set first
+//   or the open failed. True at once for any other file.
 // - FileRead delivers up to count bytes; *delivered is 0 at the end of the
 //   file. A device error is reported as FileStatus::Error, distinct from the
 //   end of the file.
@@ -28,13 +38,17 @@
 //   the OS reports the close as failed (a delayed write error). A replacement
 //   that was not committed is removed.
 // - FileCommit ends a file of FileCreateReplacing: flushes it to the disk,
-//   closes it and renames it over its destination. False when any of these
-//   fails; the new file is then removed and the destination is as it was.
-//   The object is released in every case.
+//   closes it, renames it over its destination and flushes the folder, so
+//   that the new name survives a power cut. False when any of these fails;
+//   when the failure came before the rename the new file is removed and the
+//   destination is as it was, when the folder's flush failed the complete
+//   file is in place but may not survive a crash. The object is released in
+//   every case.
 // - FileHasFailed is true once a read error, a failed seek or a failed write
 //   happened on the object: callers that do not test every seek still learn
 //   that the file did not read as it should.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,7 +61,9 @@ enum class SeekOrigin { Begin, Current, End };
 
 File* FileOpenRead(const char* path);
 File* FileCreate(const char* path);
-File* FileCreateReplacing(const char* path);
+enum class ReplaceRule { Replace, KeepExisting };
+File* FileCreateReplacing(const char* path, ReplaceRule rule = ReplaceRule::Replace);
+bool FileAwaitReader(File* file, const std::atomic<bool>& stop);
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered);
 bool FileWrite(File* file, const void* buffer, size_t count);
 bool FileSeek(File* file, int64_t offset, SeekOrigin origin);
@@ -58,6 +74,12 @@ bool FileIsRegular(File* file);
 bool FileClose(File* file);
 bool FileCommit(File* file);
 bool FileHasFailed(File* file);
+// True when the object replaces a regular file that was at its destination
+// when it was created.
+bool FileReplacesExisting(File* file);
+
+// The longest file name the folder of path takes (255 where it cannot be asked).
+long LongestNameAt(const char* path);
 
 // File objects open in this process (for tests that check nothing is left open).
 int OpenFileCount();
@@ -66,8 +88,9 @@ int OpenFileCount();
 bool SameFile(const char* pathA, const char* pathB);
 
 // What a path names, following symbolic links: nothing (or a link to
-// nothing), a regular file, a folder, or something else (a device, a pipe).
-enum class PathKind { None, RegularFile, Folder, Other };
+// nothing), a regular file, a folder, a FIFO, a character device (a
+// terminal, /dev/null), or something else (a block device, a socket).
+enum class PathKind { None, RegularFile, Folder, Pipe, CharacterDevice, Other };
 PathKind KindOfPath(const char* path);
 
 }  // namespace platform

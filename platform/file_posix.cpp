@@ -1,9 +1,7 @@
 // POSIX file object.
 #include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "platform/file_posix.h"
 #include "platform/system_error.h"
 
 namespace platform {
@@ -26,25 +25,16 @@ namespace platform {
 // would cost more than the decoding around them.
 constexpr size_t kReadBufferBytes = 64 * 1024;
 
-struct File {
-  int fd = -1;
-  bool failed = false;
-  std::unique_ptr<char[]> buffer;  // null for files opened for writing
-  int64_t bufferStart = 0;         // the file offset of buffer[0]
-  size_t bufferLength = 0;         // bytes of the file held in the buffer
-  size_t cursor = 0;               // the next of them to deliver
-  int64_t fdPosition = 0;          // where the descriptor is; -1 when unknown
-  bool writing = false;
-  // A replacement: the new file, and the path it is renamed to on commit.
-  std::string temporaryPath;
-  std::string destinationPath;
-};
+
 
 namespace {
 
 std::atomic<int> g_openFiles{0};
 
-// Null, with the descriptor closed and ENOMEM kept, when memory runs out.
+}  // namespace
+
+namespace posix {
+
 File* Wrap(int fd, bool reading) {
   File* file = new (std::nothrow) File;
   if (file != nullptr) {
@@ -66,6 +56,34 @@ File* Wrap(int fd, bool reading) {
   ++g_openFiles;
   return file;
 }
+
+File* RefuseOpen(int fd, int errorNumber) {
+  if (fd >= 0) ::close(fd);
+  RecordSystemError(errorNumber);
+  return nullptr;
+}
+
+bool CloseWritten(File* file) {
+  if (file->fd < 0) return true;  // a FIFO that no reader opened
+  const bool faulted = ShouldFail(FaultKind::Close);
+  const bool closed = ::close(file->fd) == 0;
+  if (!closed) RecordSystemError(errno);
+  if (faulted) RecordSystemError(EIO);
+  file->fd = -1;
+  return closed && !faulted;
+}
+
+void Release(File* file) {
+  if (file->folderFd >= 0) ::close(file->folderFd);
+  delete file;
+  --g_openFiles;
+}
+
+}  // namespace posix
+
+namespace {
+
+using posix::RefuseOpen;
 
 // Reads until count bytes or the end of the file; false on a device error.
 bool ReadDescriptor(int fd, char* out, size_t count, size_t* delivered) {
@@ -132,122 +150,28 @@ T Failed(File* file, T result, int errorNumber = EIO) {
   return result;
 }
 
-File* RefuseOpen(int fd, int errorNumber) {
-  if (fd >= 0) ::close(fd);
-  RecordSystemError(errorNumber);
-  return nullptr;
-}
-
-// -1 for a create that failed, with the reason kept.
-int RefuseCreate(int fd, int errorNumber) {
-  RefuseOpen(fd, errorNumber);
-  return -1;
-}
-
-// A name no other writer picks: 64 random bits, created exclusively below.
-std::string RandomSuffix() {
-  uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return {};
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (int i = 0; i < 16; ++i) text += kHex[(bits >> (4 * i)) & 0xF];
-  return text;
-}
-
-// A hidden file beside destination: ".NAME.RANDOM.part", permissions as a
-// plain create of destination would leave them. -1 when it cannot be made.
-int CreateTemporaryBeside(const std::string& destination, const struct stat* existing, std::string& temporaryPath) {
-  const size_t slash = destination.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
-  constexpr int kAttempts = 16;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string suffix = RandomSuffix();
-    if (suffix.empty()) return RefuseCreate(-1, errno);
-    temporaryPath = folder + "." + name + "." + suffix + ".part";
-    const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return RefuseCreate(-1, errno);
-    // A plain create of an existing file keeps its permissions.
-    if (existing != nullptr && ::fchmod(fd, existing->st_mode & 0777) != 0) {
-      const int reason = errno;
-      ::unlink(temporaryPath.c_str());
-      return RefuseCreate(fd, reason);
-    }
-    return fd;
-  }
-  return RefuseCreate(-1, EEXIST);
-}
-
-// Closes the descriptor of a file opened for writing; false when the OS
-// reports a failure (delayed write errors show up here).
-bool CloseWritten(File* file) {
-  const bool faulted = ShouldFail(FaultKind::Close);
-  const bool closed = ::close(file->fd) == 0;
-  if (!closed) RecordSystemError(errno);
-  if (faulted) RecordSystemError(EIO);
-  file->fd = -1;
-  return closed && !faulted;
-}
-
-void Release(File* file) {
-  delete file;
-  --g_openFiles;
-}
-
 }  // namespace
 
 File* FileOpenRead(const char* path) {
   // Opened without blocking, so that a FIFO without a writer cannot hold the
-  // caller; anything but a regular file is then refused.
+  // caller; anything but a regular file is then refused. The descriptor
+  // stays non-blocking: a file that only looks regular and waits for data
+  // (/proc/kmsg) fails its read instead of holding the job.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return RefuseOpen(fd, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) return RefuseOpen(fd, errno);
   if (S_ISDIR(st.st_mode)) return RefuseOpen(fd, EISDIR);
   if (!S_ISREG(st.st_mode)) return RefuseOpen(fd, ENOTSUP);  // a FIFO, a socket or a device
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return RefuseOpen(fd, errno);
   // Readers share the file; a program that holds it exclusively keeps it.
   if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) return RefuseOpen(fd, EWOULDBLOCK);
-  return Wrap(fd, true);
+  return posix::Wrap(fd, true);
 }
 
 File* FileCreate(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return RefuseOpen(fd, errno);
-  return Wrap(fd, false);
-}
-
-File* FileCreateReplacing(const char* path) {
-  struct stat st;
-  const bool exists = ::stat(path, &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) return RefuseOpen(-1, EISDIR);
-    // A device or a pipe has nothing to keep: written as it is.
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return RefuseOpen(fd, errno);
-    return Wrap(fd, false);
-  }
-  std::string destination = path;
-  if (exists) {
-    // Through a symbolic link the file it points to is replaced, as a plain
-    // create would write into it.
-    char resolved[PATH_MAX];
-    if (::realpath(path, resolved) == nullptr) return RefuseOpen(-1, errno);
-    destination = resolved;
-  }
-  std::string temporaryPath;
-  const int fd = CreateTemporaryBeside(destination, exists ? &st : nullptr, temporaryPath);
-  if (fd < 0) return nullptr;
-  File* file = Wrap(fd, false);
-  if (file == nullptr) {
-    ::unlink(temporaryPath.c_str());
-    return nullptr;
-  }
-  file->temporaryPath = std::move(temporaryPath);
-  file->destinationPath = std::move(destination);
-  return file;
+  return posix::Wrap(fd, false);
 }
 
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
@@ -324,32 +248,13 @@ bool FileClose(File* file) {
   if (file == nullptr) return true;
   bool closed = true;
   if (file->writing) {
-    closed = CloseWritten(file);
+    closed = posix::CloseWritten(file);
   } else {
     ::close(file->fd);  // also drops the advisory lock
   }
-  if (!file->temporaryPath.empty()) ::unlink(file->temporaryPath.c_str());
-  Release(file);
+  posix::DiscardReplacement(file);
+  posix::Release(file);
   return closed;
-}
-
-bool FileCommit(File* file) {
-  if (file->temporaryPath.empty()) return FileClose(file);
-  // On the disk before the rename, so that a crash leaves the old file or the
-  // whole new one, never an empty one.
-  bool done = !file->failed;
-  if (done && ::fsync(file->fd) != 0) {
-    RecordSystemError(errno);
-    done = false;
-  }
-  done = CloseWritten(file) && done;
-  if (done && ::rename(file->temporaryPath.c_str(), file->destinationPath.c_str()) != 0) {
-    RecordSystemError(errno);
-    done = false;
-  }
-  if (!done) ::unlink(file->temporaryPath.c_str());
-  Release(file);
-  return done;
 }
 
 bool FileIsRegular(File* file) {
@@ -371,7 +276,9 @@ PathKind KindOfPath(const char* path) {
   struct stat st;
   if (::stat(path, &st) != 0) return PathKind::None;
   if (S_ISREG(st.st_mode)) return PathKind::RegularFile;
-  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+  if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+  if (S_ISFIFO(st.st_mode)) return PathKind::Pipe;
+  return S_ISCHR(st.st_mode) ? PathKind::CharacterDevice : PathKind::Other;
 }
 
 }  // namespace platform

@@ -184,6 +184,14 @@ void WaitForQueuedBuffers(int n) {
   }
 }
 
+void PlayRemainder() {
+  PlaybackState& state = Playback();
+  if (state.device.load(std::memory_order_relaxed) == nullptr || state.fillLevel == 0) return;
+  // The bytes gathered since the last submit sit in the buffer that is not
+  // queued (PlaybackWrite left at most one queued).
+  SubmitBuffer(state.lastSubmitted == 0 ? 1 : 0);
+}
+
 void ClosePlayback() {
   PlaybackState& state = Playback();
   platform::WaveOutDevice* device = state.device.load(std::memory_order_relaxed);

@@ -17,6 +17,9 @@ void OpenPlayback(const PcmFormat& format);
 void PlaybackWrite(const uint8_t* block, uint32_t length);
 // Returns once at most n buffers are queued.
 void WaitForQueuedBuffers(int n);
+// The end of a whole job: submits what is gathered below the threshold, so
+// that the file's last part plays too. A stop or a failure does not call it.
+void PlayRemainder();
 // Waits for every queued buffer, releases the headers and closes the device.
 // Does nothing when no device is open.
 void ClosePlayback();

@@ -40,10 +40,50 @@ struct FieldBuffer {
   void WriteTo(platform::File* output) const { WriteOutput(output, bytes, length); }
 };
 
-// A position or size that must go into a 32-bit field of the file.
+// A position or size that must go into a 32-bit field of the file: past
+// them the WAV cannot hold its audio, which is said as such.
 uint32_t Fit32(int64_t value) {
-  if (value < 0 || value > std::numeric_limits<uint32_t>::max()) RaiseError(kErrWriteFile);
+  if (value < 0) RaiseError(kErrWriteFile);
+  if (value > std::numeric_limits<uint32_t>::max()) RaiseError(kErrOutputTooLarge);
   return static_cast<uint32_t>(value);
+}
+
+// The RIFF and data sizes of a WAV written to a pipe, which cannot be
+// patched: readers take the data as running to the end of the stream.
+constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
+
+void WriteFormatChunk(FieldBuffer& header, const PcmFormat& format, uint32_t riffSize) {
+  header.Id("RIFF");
+  header.U32(riffSize);
+  header.Id("WAVE");
+  header.Id("fmt ");
+  header.U32(16);
+  header.U16(format.wFormatTag);
+  header.U16(format.nChannels);
+  header.U32(format.nSamplesPerSec);
+  header.U32(format.nAvgBytesPerSec);
+  header.U16(format.nBlockAlign);
+  header.U16(format.wBitsPerSample);
+}
+
+// The bytes an INFO item of `text` takes, its id and size included; 0 for
+// an empty text, which gets no item.
+uint32_t InfoItemBytes(const char* text) {
+  const uint32_t n = static_cast<uint32_t>(strnlen(text, kTextFieldSize - 1));
+  if (n == 0) return 0;
+  return 8 + n + 1 + ((n + 1) % 2);
+}
+
+// "INFO" and the items, as the LIST's size counts them.
+void WriteInfoItems(platform::File* output, const StreamInfo& info) {
+  FieldBuffer id;
+  id.Id("INFO");
+  id.WriteTo(output);
+  WriteInfoItem(output, "INAM", info.title);
+  WriteInfoItem(output, "IART", info.author);
+  WriteInfoItem(output, "ICOP", info.copyright);
+  WriteInfoItem(output, "ICMT", info.comment);
+  WriteInfoItem(output, "ISFT", kSoftwareName);
 }
 
 uint32_t CurrentPosition(platform::File* output) { return Fit32(platform::FilePosition(output)); }
@@ -59,17 +99,7 @@ void PatchField(platform::File* output, uint32_t offset, uint32_t value) {
 
 uint32_t WriteWavHeader(platform::File* output, const PcmFormat& format) {
   FieldBuffer header;
-  header.Id("RIFF");
-  header.U32(0);
-  header.Id("WAVE");
-  header.Id("fmt ");
-  header.U32(16);
-  header.U16(format.wFormatTag);
-  header.U16(format.nChannels);
-  header.U32(format.nSamplesPerSec);
-  header.U32(format.nAvgBytesPerSec);
-  header.U16(format.nBlockAlign);
-  header.U16(format.wBitsPerSample);
+  WriteFormatChunk(header, format, 0);
   header.Id("data");
   header.WriteTo(output);
   const uint32_t dataSizeOffset = CurrentPosition(output);
@@ -79,20 +109,30 @@ uint32_t WriteWavHeader(platform::File* output, const PcmFormat& format) {
   return dataSizeOffset;
 }
 
+uint32_t WriteStreamWavHeader(platform::File* output, const PcmFormat& format, const StreamInfo& info) {
+  FieldBuffer header;
+  WriteFormatChunk(header, format, kUnknownSize);
+  header.Id("LIST");
+  header.U32(4 + InfoItemBytes(info.title) + InfoItemBytes(info.author) + InfoItemBytes(info.copyright) +
+             InfoItemBytes(info.comment) + InfoItemBytes(kSoftwareName));
+  header.WriteTo(output);
+  WriteInfoItems(output, info);
+  FieldBuffer data;
+  data.Id("data");
+  data.U32(kUnknownSize);
+  data.WriteTo(output);
+  return CurrentPosition(output) - 4;
+}
+
 uint32_t WriteInfoList(platform::File* output, const StreamInfo& info) {
   FieldBuffer list;
   list.Id("LIST");
   list.WriteTo(output);
   const uint32_t listSizeOffset = CurrentPosition(output);
-  FieldBuffer rest;
-  rest.U32(listSizeOffset);  // placeholder until PatchWavSizes
-  rest.Id("INFO");
-  rest.WriteTo(output);
-  WriteInfoItem(output, "INAM", info.title);
-  WriteInfoItem(output, "IART", info.author);
-  WriteInfoItem(output, "ICOP", info.copyright);
-  WriteInfoItem(output, "ICMT", info.comment);
-  WriteInfoItem(output, "ISFT", kSoftwareName);
+  FieldBuffer placeholder;
+  placeholder.U32(listSizeOffset);  // until PatchWavSizes
+  placeholder.WriteTo(output);
+  WriteInfoItems(output, info);
   return listSizeOffset;
 }
 
@@ -100,8 +140,7 @@ void WriteInfoItem(platform::File* output, const char (&id)[5], const char* text
   // The texts of StreamInfo hold at most 255 bytes before their zero byte.
   const uint32_t n = static_cast<uint32_t>(strnlen(text, kTextFieldSize - 1));
   if (n == 0) return;
-  uint32_t size = n + 1;
-  if (size % 2 != 0) size += 1;  // the item size counts its zero bytes and stays even
+  const uint32_t size = InfoItemBytes(text) - 8;  // counts its zero bytes and stays even
   FieldBuffer item;
   item.Id(id);
   item.U32(size);

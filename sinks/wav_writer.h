@@ -1,6 +1,7 @@
 #pragma once
 // The RIFF WAVE writer: header with zero sizes, PCM, LIST/INFO, patched sizes.
-// Every failed or short write or seek raises 104.
+// Every failed or short write or seek raises 104; a position or size past
+// the 32-bit fields raises 114.
 
 #include <cstdint>
 
@@ -17,6 +18,11 @@ constexpr uint32_t kWavHeaderBytes = 44;
 
 // Writes the 44-byte header; returns dataSizeOffset (40).
 uint32_t WriteWavHeader(platform::File* output, const PcmFormat& format);
+// The header of a WAV written to a pipe or a device, which cannot be
+// patched: RIFF and data sizes 0xFFFFFFFF, read as "to the end of the
+// stream", and the INFO list before the data, where it cannot be taken for
+// samples. Returns dataSizeOffset.
+uint32_t WriteStreamWavHeader(platform::File* output, const PcmFormat& format, const StreamInfo& info);
 // Writes LIST, its placeholder, INFO and the items; returns listSizeOffset.
 uint32_t WriteInfoList(platform::File* output, const StreamInfo& info);
 // One item, or nothing for an empty text.

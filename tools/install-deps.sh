@@ -12,7 +12,7 @@ packages=(
   libasound2-dev alsa-utils
   libgtest-dev googletest
   libcli11-dev help2man man-db
-  ffmpeg sox python3 xvfb xauth
+  ffmpeg sox python3 procps xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev lintian librsvg2-bin bash-completion

@@ -5,6 +5,7 @@
 
 #include "engine/batch_plan.h"
 #include "engine/damage_text.h"
+#include "engine/stop_text.h"
 #include "engine/error_text.h"
 #include "ui/job_runner.h"
 
@@ -95,6 +96,7 @@ void CBatchRunner::NoteResult(const BatchFile& file, const JobResult& result) {
     m_summary.failed << NameOf(file.source) + QStringLiteral(": ") + QString::fromStdString(ErrorText(result.code));
   } else if (result.outcome == JobOutcome::Stopped) {
     m_summary.stopped = true;
+    m_summary.stoppedText = FromFileSystem(StoppedFileText(ToFileSystem(NameOf(file.output)), result));
   } else {
     ++m_summary.converted;
     const std::string warning = DamageWarning(ToFileSystem(NameOf(file.source)), result.damage);

@@ -32,6 +32,7 @@ struct BatchSummary {
   QStringList failed;   // "name: reason"
   QStringList damaged;  // "name: damaged: ..."
   QStringList renamed;  // "name: written as NEW.wav"
+  QString stoppedText;  // what the stopped file's WAV file holds
 };
 
 class CBatchRunner : public QObject {

@@ -559,6 +559,7 @@ void CConverterDlg::OnBatchFinished(const BatchSummary& summary) {
     if (!report.isEmpty()) report << QString();
     report << heading << lines;
   };
+  if (!summary.stoppedText.isEmpty()) addSection(QStringLiteral("Stopped:"), {summary.stoppedText});
   addSection(QStringLiteral("Not converted:"), summary.failed);
   addSection(QStringLiteral("Converted, but the source is damaged:"), summary.damaged);
   addSection(QStringLiteral("Another file of the batch had the same name:"), summary.renamed);

@@ -68,10 +68,52 @@ ReferenceCurve ReferenceCurveFor(int preamp, const int bands[10], bool enabled) 
 ReferenceResampler::ReferenceResampler(int sampleRate)
     : sampleRate_(sampleRate), samples_(4 * sampleRate, 0), readPosition_(sampleRate), tail_(512, 0) {}
 
+void ReferenceResampler::Block(int produced, std::vector<int16_t>& output, const ReferenceCurve& curve, int readable) {
+  std::vector<Complex> work(1024, 0.0);
+  for (int i = 0; i < 1024; ++i) {
+    const long long t = produced + i;
+    const double pos = (readPosition_ + fraction_ / 44100.0) + static_cast<double>(t * sampleRate_) / 44100.0;
+    const int idx = static_cast<int>(pos);
+    if (idx + 1 >= readable) throw std::logic_error("read past the pending samples");
+    const double a = samples_[idx];
+    const double b = samples_[idx + 1];
+    const double slope = b - a;
+    const double value = (b - (idx + 1) * slope) + slope * pos;
+    work[i] = Complex(value * std::pow(2.0, -15), 0.0);
+  }
+  if (curve.enabled) {
+    std::vector<Complex> X = Dft(work, -1);
+    for (int k = 0; k < 1024; ++k) {
+      const double g = curve.binGain[k];
+      X[k] = Complex(X[k].real() * g, g < 1.0 ? X[k].imag() * g : X[k].imag());
+    }
+    work = Dft(X, +1);
+    for (Complex& w : work) w /= 1024.0;
+  }
+  for (int i = 0; i < 1024; ++i) {
+    double s = std::ceil(work[i].real() * 32768);
+    if (curve.enabled) s *= curve.preampGain;
+    int sample;
+    if (s > 32767) {
+      sample = 32767;
+    } else if (s < -32767) {
+      sample = -32767;
+    } else {
+      sample = static_cast<int>(std::trunc(s));
+    }
+    output[produced + i] = static_cast<int16_t>(sample);
+  }
+  for (int k = 0; k < 512; ++k) {
+    output[produced + k] = static_cast<int16_t>(std::ceil((k * output[produced + k] + (511.0 - k) * tail_[k]) / 512.0));
+    tail_[k] = output[produced + 512 + k];
+  }
+}
+
 std::vector<int16_t> ReferenceResampler::Call(const std::vector<int16_t>& input, const ReferenceCurve& curve) {
   const int n = static_cast<int>(input.size());
   if (n > 32767 || readPosition_ + pendingCount_ + n > 4 * sampleRate_) throw std::logic_error("call too big");
   for (int i = 0; i < n; ++i) samples_[readPosition_ + pendingCount_ + i] = input[i];
+  sourceCount_ += n;
 
   const int pending = pendingCount_ + n;
   const int usable = pending * 8 / 10;
@@ -83,54 +125,39 @@ std::vector<int16_t> ReferenceResampler::Call(const std::vector<int16_t>& input,
   if (capacity > 1024) {
     const int blockCount = (capacity - 513) / 512;
     for (int block = 0; block < blockCount; ++block) {
-      std::vector<Complex> work(1024, 0.0);
-      for (int i = 0; i < 1024; ++i) {
-        const int t = produced + i;
-        const double pos = readPosition_ + t / ratio;
-        const int idx = static_cast<int>(pos);
-        if (idx + 1 >= readPosition_ + pending) throw std::logic_error("read past the pending samples");
-        const double a = samples_[idx];
-        const double b = samples_[idx + 1];
-        const double slope = b - a;
-        const double value = (b - (idx + 1) * slope) + slope * pos;
-        work[i] = Complex(value * std::pow(2.0, -15), 0.0);
-      }
-      if (curve.enabled) {
-        std::vector<Complex> X = Dft(work, -1);
-        for (int k = 0; k < 1024; ++k) {
-          const double g = curve.binGain[k];
-          X[k] = Complex(X[k].real() * g, g < 1.0 ? X[k].imag() * g : X[k].imag());
-        }
-        work = Dft(X, +1);
-        for (Complex& w : work) w /= 1024.0;
-      }
-      for (int i = 0; i < 1024; ++i) {
-        double s = std::ceil(work[i].real() * 32768);
-        if (curve.enabled) s *= curve.preampGain;
-        int sample;
-        if (s > 32767) {
-          sample = 32767;
-        } else if (s < -32767) {
-          sample = -32767;
-        } else {
-          sample = static_cast<int>(std::trunc(s));
-        }
-        output[produced + i] = static_cast<int16_t>(sample);
-      }
-      for (int k = 0; k < 512; ++k) {
-        output[produced + k] =
-            static_cast<int16_t>(std::ceil((k * output[produced + k] + (511.0 - k) * tail_[k]) / 512.0));
-        tail_[k] = output[produced + 512 + k];
-      }
+      // A block that would read past the pending samples waits for more.
+      const long long last = produced + 1023;
+      const double lastPos = (readPosition_ + fraction_ / 44100.0) + static_cast<double>(last * sampleRate_) / 44100.0;
+      if (static_cast<int>(lastPos) + 1 >= readPosition_ + pending) break;
+      Block(produced, output, curve, readPosition_ + pending);
       produced += 512;
     }
   }
 
-  const int consumed = static_cast<int>(std::ceil(produced / ratio));
+  // The whole source samples passed are consumed; the rest is carried.
+  const long long advance = fraction_ + static_cast<long long>(produced) * sampleRate_;
+  const int consumed = static_cast<int>(advance / 44100);
   std::memmove(samples_.data(), samples_.data() + readPosition_, pending * sizeof(int16_t));
   readPosition_ = consumed;
   pendingCount_ = pending - consumed;
+  fraction_ = static_cast<int>(advance % 44100);
+  outputCount_ += produced;
   output.resize(produced);
+  return output;
+}
+
+std::vector<int16_t> ReferenceResampler::Finish(const ReferenceCurve& curve) {
+  const long long end = (sourceCount_ * 44100 + sampleRate_ - 1) / sampleRate_;
+  const long long left = end - outputCount_;
+  if (left <= 0) return {};
+  const int blockCount = static_cast<int>((left + 511) / 512);
+  // Zeros past the end, as far as the last block reads.
+  samples_.resize(readPosition_ + pendingCount_);
+  samples_.resize(samples_.size() + 2 + static_cast<size_t>(std::ceil((blockCount + 1) * 512.0 * sampleRate_ / 44100)), 0);
+  std::vector<int16_t> output(blockCount * 512 + 512, 0);
+  for (int block = 0; block < blockCount; ++block) Block(block * 512, output, curve, static_cast<int>(samples_.size()));
+  outputCount_ = end;
+  output.resize(left);
   return output;
 }
 

@@ -62,6 +62,7 @@ TEST(Resampler, BitExactWithTheReferenceWhenTheEqualizerIsOff) {
     EXPECT_GT(total, 0u);
     EXPECT_EQ(InspectResamplerChannel(0).readPosition, left.readPosition());
     EXPECT_EQ(InspectResamplerChannel(0).pendingCount, left.pendingCount());
+    EXPECT_EQ(InspectResamplerChannel(0).fraction, left.fraction());
     ReleaseResampler();
   }
 }
@@ -115,23 +116,40 @@ TEST(Resampler, ACallOfCapacity1024OrLessReturnsNothingAndConsumesNothing) {
       EXPECT_EQ(view.pendingCount, static_cast<int>(c.samples));
       EXPECT_TRUE(std::equal(input.begin(), input.end(), view.samples.begin()));
     } else {
-      EXPECT_EQ(view.readPosition, CeilDiv(512LL * c.rate, 44100));
+      // The whole samples passed are consumed, the rest of one is carried.
+      EXPECT_EQ(view.readPosition, 512LL * c.rate / 44100);
+      EXPECT_EQ(view.fraction, 512LL * c.rate % 44100);
     }
     ReleaseResampler();
   }
 }
 
-TEST(Resampler, AStreamTooShortForOneBlockYieldsNoOutputAtAll) {
+TEST(Resampler, AStreamTooShortForOneBlockComesOutWholeAtTheFlush) {
   const StreamInfo info = ResamplerStream(8000);
   SetUpResampler(info);
-  for (int call = 0; call < 4; ++call) EXPECT_TRUE(Feed(0, test::RandomSamples(50, call), info).empty());
+  test::ReferenceResampler reference(8000);
+  for (int call = 0; call < 4; ++call) {
+    const std::vector<int16_t> input = test::RandomSamples(50, call);
+    EXPECT_TRUE(Feed(0, input, info).empty());
+    reference.Call(input, test::ReferenceCurve());
+  }
   State().outputSink = OutputSink::FileQuiet;
   State().outputMode = OutputMode::ResampleForCD;
   const std::string path = test::ScratchDir() + "/short.pcm";
   platform::File* file = platform::FileCreate(path.c_str());
-  EXPECT_EQ(FlushResampler(file, info), 0u);
+  // 200 samples at 8000 Hz last 1102.5 samples at 44100 Hz.
+  EXPECT_EQ(FlushResampler(file, info), 4u * 1103);
   platform::FileClose(file);
-  EXPECT_EQ(test::ReadWholeFile(path).size(), 0u);
+  const std::vector<int16_t> last = reference.Finish(test::ReferenceCurve());
+  ASSERT_EQ(last.size(), 1103u);
+  std::string expected;
+  for (int16_t s : last) {
+    for (int side = 0; side < 2; ++side) {
+      expected += static_cast<char>(static_cast<uint16_t>(s) & 0xFF);
+      expected += static_cast<char>(static_cast<uint16_t>(s) >> 8);
+    }
+  }
+  EXPECT_EQ(test::ReadWholeFile(path), expected);
 }
 
 TEST(Resampler, OutputIsClippedToPlusMinus32767AndTheCrossfadeStaysInRange) {
@@ -252,13 +270,17 @@ TEST_F(ResamplerFlush, HandsOnTheFinalPassOfBothChannels) {
   SetUpResampler(info);
   test::ReferenceResampler left(11025), right(11025);
   const test::ReferenceCurve off;
+  size_t produced = 0;
   for (int call = 0; call < 5; ++call) {
     const std::vector<int16_t> l = test::RandomSamples(2205, call), r = test::RandomSamples(2205, 50 + call);
-    ASSERT_EQ(Feed(0, l, info), left.Call(l, off));
+    const std::vector<int16_t> got = Feed(0, l, info);
+    ASSERT_EQ(got, left.Call(l, off));
     ASSERT_EQ(Feed(1, r, info), right.Call(r, off));
+    produced += got.size();
   }
-  const std::vector<int16_t> lastLeft = left.Call({}, off), lastRight = right.Call({}, off);
-  ASSERT_FALSE(lastLeft.empty());
+  const std::vector<int16_t> lastLeft = left.Finish(off), lastRight = right.Finish(off);
+  // One second of source is one second of output.
+  ASSERT_EQ(produced + lastLeft.size(), 44100u);
   EXPECT_EQ(FlushResampler(file_, info), 4 * lastLeft.size());
   EXPECT_EQ(Written(), Frames(lastLeft, lastRight));
   EXPECT_FALSE(InspectResamplerChannel(0).setUp);
@@ -270,13 +292,13 @@ TEST_F(ResamplerFlush, AMonoStreamUsesChannel0ForBothSides) {
   test::ReferenceResampler reference(8000);
   const std::vector<int16_t> input = test::RandomSamples(5000, 1);
   ASSERT_EQ(Feed(0, input, info), reference.Call(input, test::ReferenceCurve()));
-  const std::vector<int16_t> last = reference.Call({}, test::ReferenceCurve());
+  const std::vector<int16_t> last = reference.Finish(test::ReferenceCurve());
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(FlushResampler(file_, info), 4 * last.size());
   EXPECT_EQ(Written(), Frames(last, last));
 }
 
-TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedNotResamplingOrPlaying) {
+TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedOrNotResampling) {
   const StreamInfo info = ResamplerStream(8000);
   struct Case {
     const char* what;
@@ -287,7 +309,6 @@ TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedNotResamplingOrPlaying) {
       {"after a release", OutputSink::FileQuiet, OutputMode::ResampleForCD, true},
       {"use original", OutputSink::FileQuiet, OutputMode::UseOriginal, false},
       {"make stereo", OutputSink::FileWithNotice, OutputMode::MakeStereo, false},
-      {"playback", OutputSink::Playback, OutputMode::ResampleForCD, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -395,6 +416,90 @@ TEST(Resampler, TheSplitIsExactAt44100Hz) {
   ASSERT_GT(out.size(), 90000u);
   for (size_t j = 0; j < out.size(); ++j) ASSERT_EQ(out[j], Expected44100(source, j)) << j;
   EXPECT_EQ(out.size() + InspectResamplerChannel(0).pendingCount, source.size());
+}
+
+// One channel of a mono stream fed in calls of callSize samples, then the
+// flush: the whole 44100 Hz output.
+std::vector<int16_t> ResampleWhole(const std::vector<int16_t>& source, const StreamInfo& info, size_t callSize) {
+  SetUpResampler(info);
+  std::vector<int16_t> out;
+  for (size_t at = 0; at < source.size(); at += callSize) {
+    const std::vector<int16_t> call(source.begin() + at, source.begin() + std::min(source.size(), at + callSize));
+    const std::vector<int16_t> part = Feed(0, call, info);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  State().outputSink = OutputSink::FileQuiet;
+  State().outputMode = OutputMode::ResampleForCD;
+  const std::string path = test::ScratchDir() + "/whole.pcm";
+  platform::File* file = platform::FileCreate(path.c_str());
+  FlushResampler(file, info);
+  platform::FileClose(file);
+  const std::string bytes = test::ReadWholeFile(path);
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+  }
+  return out;
+}
+
+// The rates and call sizes of the decoders: 20 ms and 120 ms frames, a
+// tenth of a second, and sizes whose outputs end in a fraction of a sample.
+struct StreamCase {
+  uint16_t rate;
+  size_t callSize;
+};
+const StreamCase kStreamCases[] = {{8000, 160}, {8000, 960}, {11025, 1102}, {22050, 441},
+                                   {32000, 3200}, {48000, 960}, {44100, 777}};
+
+TEST(Resampler, EveryOutputLiesAtItsExactSourcePositionToTheEnd) {
+  // Output T is the straight line through the source at T * rate / 44100,
+  // weighed by the crossfade (T/512 in the fade-in, then 511/512); past the
+  // last source sample the line runs to silence.
+  for (const StreamCase& c : kStreamCases) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate) + ", calls of " + std::to_string(c.callSize));
+    const StreamInfo info = ResamplerStream(c.rate);
+    const std::vector<int16_t> source = test::RandomSamples(7 * c.rate + 123, c.rate, -20000, 20000);
+    const std::vector<int16_t> out = ResampleWhole(source, info, c.callSize);
+    const long long n = static_cast<long long>(source.size());
+    ASSERT_EQ(static_cast<long long>(out.size()), (n * 44100 + c.rate - 1) / c.rate);
+    int largest = 0;
+    for (size_t t = 0; t < out.size(); ++t) {
+      const long long position = static_cast<long long>(t) * c.rate;
+      const long long idx = position / 44100;
+      const double a = source[idx], b = idx + 1 < n ? source[idx + 1] : 0.0;
+      const double line = a + (b - a) * static_cast<double>(position % 44100) / 44100.0;
+      const double weight = std::min<double>(static_cast<double>(t), 511.0) / 512.0;
+      largest = std::max(largest, static_cast<int>(std::ceil(std::abs(out[t] - line * weight))));
+    }
+    EXPECT_LE(largest, 3);
+  }
+}
+
+TEST(Resampler, ASteadyToneKeepsItsFrequencyAndPhaseAcrossCalls) {
+  // Against the tone itself at each output's time: no error larger than the
+  // straight line's own between two samples, (2 pi f / rate)^2 / 8 of the
+  // amplitude, and the rounding. A jump of a fraction of a source sample at
+  // a call, or a drift, would go far beyond it.
+  const double pi = std::acos(-1.0), amplitude = 12000, f = 441;
+  for (const StreamCase& c : kStreamCases) {
+    SCOPED_TRACE("rate " + std::to_string(c.rate) + ", calls of " + std::to_string(c.callSize));
+    const StreamInfo info = ResamplerStream(c.rate);
+    std::vector<int16_t> source(20 * c.rate);
+    for (size_t i = 0; i < source.size(); ++i) {
+      source[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * pi * f * static_cast<double>(i) / c.rate)));
+    }
+    const std::vector<int16_t> out = ResampleWhole(source, info, c.callSize);
+    const double w = 2 * pi * f / c.rate;
+    const double bound = amplitude * w * w / 8 + 4;
+    // From the end of the fade-in to the last output before the source's end.
+    const size_t last = (source.size() - 1) * 44100 / c.rate;
+    ASSERT_GT(out.size(), last);
+    double largest = 0;
+    for (size_t t = 512; t <= last; ++t) {
+      const double tone = 511.0 / 512.0 * amplitude * std::sin(2 * pi * f * static_cast<double>(t) / 44100.0);
+      largest = std::max(largest, std::abs(out[t] - tone));
+    }
+    EXPECT_LE(largest, bound);
+  }
 }
 
 TEST(Resampler, EqualizedOutputFollowsADirectDftWithinRounding) {

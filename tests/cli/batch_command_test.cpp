@@ -266,7 +266,7 @@ platform::Process* StartLongBatch(const std::string& in, const std::string& outF
   if (batch == nullptr) return nullptr;
   auto firstUnderWay = [&] {
     for (const std::string& name : test::FolderEntries(in)) {
-      if (name.rfind(".long0.wav.", 0) == 0 || name == "long0.wav") return true;
+      if (name.rfind(".tonvert-", 0) == 0 || name == "long0.wav") return true;
     }
     return false;
   };

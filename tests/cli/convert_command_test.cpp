@@ -369,7 +369,7 @@ TEST(ConvertCommand, InterruptStopsTheJob) {
     // destination appears only at the end), long before the end.
     const std::string script = Quote(test::BinDir() + "tonvert-cli") + " convert -o " + Quote(output) + " " +
                                Quote(source) + " 2>" + Quote(errFile) + " & pid=$!; " +
-                               "until find " + Quote(folder) + " -name '.long.wav.*' -size +4k | grep -q .; do " +
+                               "until find " + Quote(folder) + " -name '.tonvert-*.part' -size +4k | grep -q .; do " +
                                "sleep 0.001; done; kill -" + signalName + " $pid; wait $pid; echo $?";
     std::string status;
     ASSERT_EQ(test::RunCommand("sh -c " + Quote(script), &status), 0);

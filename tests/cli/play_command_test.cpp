@@ -49,8 +49,7 @@ TEST(PlayCommand, PlaysTheFileOnTheNamedPcm) {
   EXPECT_EQ(run.out, "Playing " + source + " on capture\n");
   const std::string whole = test::TestModuleOutput16Mono(audio, kFrame);
   const std::string played = capture.Captured();
-  EXPECT_EQ(played.size(), whole.size() - whole.size() % 4000);  // 40-byte blocks reach 4000 exactly
-  EXPECT_TRUE(played == whole.substr(0, played.size()));
+  EXPECT_TRUE(played == whole) << "played " << played.size() << " of " << whole.size() << " bytes";
 }
 
 // The message names the device, the reason and how to choose another; no

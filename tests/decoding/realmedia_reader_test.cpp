@@ -353,7 +353,7 @@ TEST(RealMediaReader, GeometriesItCannotGatherAreRefusedBeforeDecoding) {
 
 TEST(RealMediaReader, AReadErrorOfTheSourceRaises102) {
   ReaderOptions options;
-  options.failSourceReadAt = 20;
+  options.failSourceReadAt = 10;
   const ReaderRun run = RunReader(RmWith(Layout(1, 20), Packets(RandomBytes(100, 15), 20)), options);
   EXPECT_TRUE(run.raised);
   EXPECT_EQ(run.raisedCode, kErrReadFile);

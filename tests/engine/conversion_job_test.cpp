@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -137,12 +138,12 @@ TEST_P(WholeJobTest, WritesCompleteWav) {
   ExpectNothingLeftOpen();
 }
 
-// A stop request ends the job at the next group and keeps a WAV file of the
-// groups decoded so far: sizes patched to that PCM, the INFO list after it.
-// The outcome is Stopped, with no error code, and says how much was kept.
+// A stop request ends the job at the next group. Where the destination did
+// not exist it keeps a WAV file of the groups decoded so far: sizes patched
+// to that PCM, the INFO list after it. The outcome is Stopped, with no error
+// code, and says how much was kept.
 TEST_P(WholeJobTest, StopKeepsWhatWasWrittenAsAWholeWav) {
   const std::string source = test::WriteFixture("in", GetParam().bytes());
-  test::WriteWholeFile(output, kPreviousWav);
   State().lastError = kErrNoRealAudioStream;  // the job before's: not this one's
   record.stopAtPosition = 60;
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
@@ -161,10 +162,28 @@ TEST_P(WholeJobTest, StopKeepsWhatWasWrittenAsAWholeWav) {
   EXPECT_EQ(Le32At(wav, 44 + kept + 4), wav.size() - (44 + kept) - 8);
   EXPECT_EQ(State().jobResult.dataBytes, kept);
   EXPECT_EQ(State().jobResult.bytesPerSecond, 16000u);
+  EXPECT_TRUE(State().jobResult.outputKept);
   EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"out.wav"});
   EXPECT_TRUE(record.notices.empty());
   EXPECT_EQ(record.positions.back(), 0);
 
+  EXPECT_EQ(module.Counts().freeDecoder, 1u);
+  ExpectNothingLeftOpen();
+}
+
+// A stop of a job that replaces a file (the user gave leave to replace a
+// whole WAV, not to lose it to a part of the new one) leaves that file as
+// it was and says so.
+TEST_P(WholeJobTest, StopLeavesAReplacedFileAsItWas) {
+  const std::string source = test::WriteFixture("in", GetParam().bytes());
+  test::WriteWholeFile(output, kPreviousWav);
+  record.stopAtPosition = 60;
+  ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_FALSE(State().jobResult.outputKept);
+  EXPECT_EQ(State().jobResult.dataBytes, 0u);
+  ExpectDestinationAsBefore(kPreviousWav);
   EXPECT_EQ(module.Counts().freeDecoder, 1u);
   ExpectNothingLeftOpen();
 }
@@ -201,6 +220,7 @@ TEST_F(ConversionJobTest, StoppedWavOpensInPythonWave) {
     FrontEndRecord stopping;
     stopping.stopAtPosition = c.stopAt;
     const std::string source = test::WriteFixture("in.ra", test::RaFile(header, test::RandomBytes(5 * c.frameSize, 3)));
+    std::filesystem::remove(output);  // a stop keeps its part only where there was no file
     ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, c.mode, stopping));
     ASSERT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
     const uint64_t kept = State().jobResult.dataBytes;
@@ -509,15 +529,20 @@ TEST_F(ConversionJobTest, ReplacedDestinationKeepsWhatAPlainCreateKeeps) {
 }
 
 // A destination that is no regular file is written as it is: /dev/null takes
-// the whole job, a pipe receives the WAV as a stream (its sizes at their
-// placeholders, since a pipe cannot be patched).
-TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenDirectly) {
+// the whole job, a FIFO receives the WAV as a stream, whose sizes cannot be
+// patched: RIFF and data sizes 0xFFFFFFFF ("to the end"), the INFO list
+// before the data, the PCM the same as the file's. sox and Python's wave
+// read every sample of it.
+TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenAsAStream) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
   ASSERT_TRUE(test::RunJob(source, "/dev/null", OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
 
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   const std::string wav = FileOf(output);
+  const uint32_t dataBytes = Le32At(wav, 40);
+  const std::string pcm = wav.substr(44, dataBytes);
+  const std::string list = wav.substr(44 + dataBytes + (dataBytes & 1));
   const std::string pipe = folder + "/pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   std::string streamed;
@@ -525,16 +550,68 @@ TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenDirectly) {
   ASSERT_TRUE(test::RunJob(source, pipe, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   reader.join();
   EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
-  // The same bytes as the file, but for the three sizes.
-  const uint32_t listSizeOffset = 44 + Le32At(wav, 40) + 4;
-  ASSERT_EQ(streamed.size(), wav.size());
-  EXPECT_EQ(Le32At(streamed, 4), 0u);
-  EXPECT_EQ(Le32At(streamed, 40), 0u);
-  EXPECT_EQ(Le32At(streamed, listSizeOffset), listSizeOffset);
-  for (size_t offset : {size_t{4}, size_t{40}, size_t{listSizeOffset}}) {
-    streamed.replace(offset, 4, wav.substr(offset, 4));
+  EXPECT_EQ(streamed.substr(0, 4), "RIFF");
+  EXPECT_EQ(Le32At(streamed, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(streamed.substr(8, 28), wav.substr(8, 28));  // WAVE and the fmt chunk
+  EXPECT_EQ(streamed.substr(36, list.size()), list);
+  EXPECT_EQ(streamed.substr(36 + list.size(), 4), "data");
+  EXPECT_EQ(Le32At(streamed, 40 + list.size()), 0xFFFFFFFFu);
+  EXPECT_TRUE(streamed.substr(44 + list.size()) == pcm);
+
+  const std::string frames = std::to_string(pcm.size() / 2);
+  for (const std::string& count :
+       {std::string("sox -t wav - -t raw - 2>/dev/null | wc -c | awk '{print $1 / 2}'"),
+        std::string("python3 -c 'import wave,sys; w=wave.open(sys.stdin.buffer); print(len(w.readframes(1<<30)) // 2)'")}) {
+    std::string printed;
+    std::thread feeder([&] { test::RunCommand("(" + count + ") < " + pipe, &printed); });
+    ASSERT_TRUE(test::RunJob(source, pipe, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+    feeder.join();
+    EXPECT_EQ(printed, frames + "\n") << count;
   }
-  EXPECT_EQ(streamed, wav);
+  ExpectNothingLeftOpen();
+}
+
+// A FIFO that no reader opens holds the job at its start, but a stop ends
+// the wait at once, and nothing is written.
+TEST_F(ConversionJobTest, StopEndsTheWaitForAReader) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_TRUE(StartConversion(source.c_str(), pipe.c_str(), &record.progress, OutputSink::FileQuiet));
+  platform::SleepMilliseconds(100);
+  EXPECT_TRUE(State().busy);
+  State().stopRequested = true;
+  ASSERT_TRUE(test::WaitForJobEnd());
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_FALSE(State().jobResult.outputKept);
+  EXPECT_EQ(module.Counts().decode, 0u);
+  ExpectNothingLeftOpen();
+}
+
+// Anything at the destination but a regular file, a FIFO or a character
+// device is refused before anything is written: a WAV file over a block
+// device or a socket would destroy what it holds.
+TEST_F(ConversionJobTest, BlockDeviceOrSocketDestinationIsRefused) {
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  std::vector<std::string> refused;
+  const std::string socket = folder + "/socket";
+  ASSERT_EQ(test::RunCommand("python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+                             socket), 0);
+  refused.push_back(socket);
+  const std::string device = folder + "/block";
+  if (::mknod(device.c_str(), S_IFBLK | 0600, makedev(7, 200)) == 0) refused.push_back(device);
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path);
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    EXPECT_FALSE(test::RunJob(source, path, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+    EXPECT_EQ(State().jobResult.code, kErrOpenFile);
+    EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+    EXPECT_EQ(State().jobResult.systemError, ENOTSUP);
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
   ExpectNothingLeftOpen();
 }
 

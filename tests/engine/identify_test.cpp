@@ -123,3 +123,32 @@ TEST(FileDescription, LengthAndInfoTexts) {
 
 }  // namespace
 }  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+// For a choice made before a job: the stream's format, its packets walked
+// only to choose among several audio streams.
+TEST(IdentifySourceFormat, WalksThePacketsOnlyToChooseAStream) {
+  test::RaHeader first;
+  first.sampleRate = 8000;
+  test::RaHeader second;
+  second.sampleRate = 22050;
+  const std::vector<test::RmPacket> packets = test::FramesToPackets(0, test::RandomBytes(200, 8), 20);
+  const std::string one = test::RmFile().Rmf().AudioMdpr(0, first).Data(packets).str();
+  // Without a description the later stream is selected; it holds no packets.
+  const std::string two = test::RmFile().Rmf().AudioMdpr(0, first).AudioMdpr(1, second).Data(packets).str();
+  StreamInfo info;
+  ASSERT_TRUE(IdentifySourceFormat(test::WriteFixture("one.rm", one).c_str(), info));
+  EXPECT_EQ(info.sampleRate, 8000);
+  EXPECT_EQ(info.audioBytes, 0u);
+  ASSERT_TRUE(IdentifySourceFormat(test::WriteFixture("two.rm", two).c_str(), info));
+  EXPECT_EQ(info.audioStream, 0);
+  EXPECT_EQ(info.sampleRate, 8000);
+  ASSERT_TRUE(IdentifySourceFile(test::WriteFixture("two.rm", two).c_str(), info));
+  EXPECT_EQ(info.audioStream, 0);
+  EXPECT_EQ(info.audioBytes, 200u);
+}
+
+}  // namespace
+}  // namespace tonvert

@@ -84,9 +84,9 @@ std::ostream& operator<<(std::ostream& out, const ModeCase& c) { return out << c
 
 class PlaybackJobModeTest : public PlaybackJobTest, public ::testing::WithParamInterface<ModeCase> {};
 
-// The device receives what the conversion writes, but for the last part that
-// stays below a quarter second.
-TEST_P(PlaybackJobModeTest, TheDeviceGetsTheConversionWithoutTheLastPartBelowTheThreshold) {
+// The device receives what the conversion writes, the last part below a
+// quarter second included.
+TEST_P(PlaybackJobModeTest, TheDeviceGetsTheWholeConversion) {
   const ModeCase& c = GetParam();
   const std::string source = test::WriteFixture("in", c.source(1210));  // just over 3 s
   const std::string converted = ConvertedData(source, c.mode);
@@ -95,9 +95,8 @@ TEST_P(PlaybackJobModeTest, TheDeviceGetsTheConversionWithoutTheLastPartBelowThe
   ASSERT_TRUE(test::RunJob(source, "", OutputSink::Playback, c.mode, record));
   EXPECT_EQ(State().lastError, kNoError);
   const std::string played = capture.Captured();
-  ASSERT_LE(played.size(), converted.size());
-  EXPECT_LT(converted.size() - played.size(), c.threshold);
-  EXPECT_TRUE(played == converted.substr(0, played.size())) << "the played bytes differ from the conversion";
+  ASSERT_NE(converted.size() % c.threshold, 0u) << "the case needs a last part below the threshold";
+  EXPECT_TRUE(played == converted) << "played " << played.size() << " of " << converted.size() << " bytes";
   EXPECT_EQ(module.Counts().initDecoder, 2u);  // the conversion's and the playback's
   EXPECT_EQ(module.Counts().freeDecoder, 2u);
   EXPECT_FALSE(PlaybackIsOpen());

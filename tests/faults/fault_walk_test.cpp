@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/conversion_state.h"
+#include "engine/conversion_job.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
@@ -88,6 +89,8 @@ const char* KindName(FaultKind kind) {
     case FaultKind::SymbolLookup: return "symbol lookup";
     case FaultKind::ThreadStart: return "thread start";
     case FaultKind::Close: return "close";
+    case FaultKind::Rename: return "rename";
+    case FaultKind::FolderSync: return "folder sync";
     default: return "device";
   }
 }
@@ -97,7 +100,9 @@ bool CodeFits(FaultKind kind, ErrorCode code) {
   switch (kind) {
     case FaultKind::Read: return code == kErrReadFile;
     case FaultKind::Write:
-    case FaultKind::Close: return code == kErrWriteFile;
+    case FaultKind::Close:
+    case FaultKind::Rename:
+    case FaultKind::FolderSync: return code == kErrWriteFile;
     case FaultKind::Seek: return code == kErrReadFile || code == kErrWriteFile;
     case FaultKind::LibraryLoad:
     case FaultKind::SymbolLookup: return code == kErrNoCodec;
@@ -109,6 +114,9 @@ bool CodeFits(FaultKind kind, ErrorCode code) {
 struct Walk {
   OutputMode mode;
   OutputSink sink;
+  // The destination does not exist before the job, which may not replace
+  // one: its last step is the no-replace rename.
+  bool newDestination = false;
 };
 
 class FaultWalk : public ::testing::TestWithParam<Walk> {
@@ -129,7 +137,11 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
   const std::string outputDir = test::ScratchDir();
   std::vector<FaultKind> kinds = {FaultKind::Read,        FaultKind::Write,        FaultKind::Seek,
                                   FaultKind::LibraryLoad, FaultKind::SymbolLookup, FaultKind::ThreadStart,
-                                  FaultKind::Close};
+                                  FaultKind::Close,       FaultKind::Rename,       FaultKind::FolderSync};
+  const bool fresh = GetParam().newDestination;
+  const ExistingOutput existing = fresh ? ExistingOutput::Keep : ExistingOutput::Replace;
+  const std::string previous = fresh ? std::string() : kPreviousWav;
+  const std::vector<std::string> entriesBefore = fresh ? std::vector<std::string>{} : std::vector<std::string>{"out.wav"};
   if (playback) kinds.push_back(FaultKind::Device);
   int failurePoints = 0;
   for (const Source& source : Sources()) {
@@ -141,7 +153,8 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
     test::FrontEndRecord reference;
     State().lastError = kNoError;
     platform::ArmFault(FaultKind::Read, 0);
-    ASSERT_TRUE(test::RunJob(input, output, sink, mode, reference)) << source.name;
+    std::remove(output.c_str());
+    ASSERT_TRUE(test::RunJob(input, output, sink, mode, reference, existing)) << source.name;
     uint64_t calls[static_cast<int>(FaultKind::Count_)];
     for (FaultKind kind : kinds) calls[static_cast<int>(kind)] = platform::FaultCallCount(kind);
     platform::DisarmFaults();
@@ -153,13 +166,14 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
       for (uint64_t n = 1; n <= calls[static_cast<int>(kind)]; ++n) {
         SCOPED_TRACE(std::string(source.name) + ": " + KindName(kind) + " call " + std::to_string(n));
         ++failurePoints;
-        test::WriteWholeFile(output, kPreviousWav);
+        std::remove(output.c_str());
+        if (!fresh) test::WriteWholeFile(output, kPreviousWav);
         State().lastError = kNoError;
         const int librariesBefore = platform::LoadedLibraryCount();
         const TestModuleCounts before = module_.Counts();
         test::FrontEndRecord record;
         platform::ArmFault(kind, n);
-        const bool started = test::RunJob(input, output, sink, mode, record);
+        const bool started = test::RunJob(input, output, sink, mode, record, existing);
         platform::DisarmFaults();
         const ErrorCode code = State().lastError;
 
@@ -169,12 +183,16 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
         EXPECT_EQ(platform::LoadedLibraryCount(), librariesBefore);
         const TestModuleCounts after = module_.Counts();
         EXPECT_EQ(after.initDecoder - before.initDecoder, after.freeDecoder - before.freeDecoder);
+        // A folder flush that fails after the rename: the complete file is
+        // in place, but the job says that it may not survive a crash.
+        const bool renamed = kind == FaultKind::FolderSync && code != kNoError;
         if (!playback) {
-          EXPECT_EQ(test::FolderEntries(outputDir), std::vector<std::string>{"out.wav"});
+          const bool inPlace = renamed || (started && code == kNoError);
+          EXPECT_EQ(test::FolderEntries(outputDir), inPlace ? std::vector<std::string>{"out.wav"} : entriesBefore);
         }
         if (!started) {
           EXPECT_TRUE(CodeFits(kind, code)) << code;
-          EXPECT_TRUE(playback || test::ReadWholeFile(output) == kPreviousWav);
+          EXPECT_TRUE(playback || fresh || test::ReadWholeFile(output) == kPreviousWav);
           continue;
         }
         if (code != kNoError) {
@@ -188,14 +206,16 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
               << played.size() << " of " << complete.size();
           continue;
         }
-        const std::string wav = test::ReadWholeFile(output);
-        if (code == kNoError) {
+        const std::string wav = fresh && code != kNoError && !renamed ? std::string() : test::ReadWholeFile(output);
+        if (renamed) {
+          EXPECT_TRUE(wav == complete);
+        } else if (code == kNoError) {
           // Only a failure that costs nothing may end in success, with the
           // same file as the undisturbed run.
           EXPECT_TRUE(wav == complete) << "a complete-looking run wrote " << wav.size() << " bytes, not "
                                        << complete.size();
         } else {
-          EXPECT_TRUE(wav == kPreviousWav) << "a failed job left " << wav.size() << " bytes";
+          EXPECT_TRUE(wav == previous) << "a failed job left " << wav.size() << " bytes";
         }
       }
     }
@@ -207,13 +227,15 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
 std::string WalkName(const ::testing::TestParamInfo<Walk>& info) {
   const char* modes[] = {"Original", "Stereo", "Cd"};
   return std::string(modes[static_cast<int>(info.param.mode)]) +
-         (info.param.sink == OutputSink::Playback ? "Playback" : "File");
+         (info.param.sink == OutputSink::Playback ? "Playback" : "File") + (info.param.newDestination ? "New" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(FormsAndSinks, FaultWalk,
                          ::testing::Values(Walk{OutputMode::UseOriginal, OutputSink::FileQuiet},
                                            Walk{OutputMode::MakeStereo, OutputSink::FileQuiet},
                                            Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet},
+                                           Walk{OutputMode::UseOriginal, OutputSink::FileQuiet, true},
+                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, true},
                                            Walk{OutputMode::UseOriginal, OutputSink::Playback},
                                            Walk{OutputMode::MakeStereo, OutputSink::Playback},
                                            Walk{OutputMode::ResampleForCD, OutputSink::Playback}),

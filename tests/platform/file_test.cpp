@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/system_error.h"
 #include "tests/support/test_paths.h"
 
 namespace platform {
@@ -180,7 +184,9 @@ TEST(PlatformFile, ReplacementTakesThePlaceOfTheDestinationOnlyAtCommit) {
   ASSERT_EQ(during.size(), 3u);
   for (const std::string& name : during) {
     if (name != "song.wav") {
-      EXPECT_EQ(name.rfind(".song.wav.", 0), 0u) << name;
+      // A short pattern of its own, so that any name that fits has a temporary that fits.
+      EXPECT_EQ(name.rfind(".tonvert-", 0), 0u) << name;
+      EXPECT_EQ(name.size(), std::string(".tonvert-0123456789abcdef.part").size()) << name;
     }
   }
   EXPECT_EQ(ReadWholeFile(path), "old take");
@@ -206,6 +212,208 @@ TEST(PlatformFile, ReplacementTakesThePlaceOfTheDestinationOnlyAtCommit) {
 
   EXPECT_EQ(FileCreateReplacing(dir.c_str()), nullptr);
   EXPECT_EQ(FileCreateReplacing((dir + "/no/such/folder/out.wav").c_str()), nullptr);
+}
+
+// A run that was killed leaves its temporary; the next replacement in that
+// folder removes such litter, but never a temporary that a running job
+// holds locked, nor a file whose name only looks alike.
+TEST(PlatformFile, ReplacementRemovesLitterThatNoJobHolds) {
+  using tonvert::test::FolderEntries;
+  const std::string dir = ScratchDir();
+  const std::vector<std::string> litter = {".tonvert-0123456789abcdef.part", ".song.wav.0123456789abcdef.part"};
+  const std::vector<std::string> others = {".notes.part", ".tonvert-0123.part", "tonvert-0123456789abcdef.part",
+                                           ".tonvert-0123456789ABCDEF.part"};
+  for (const std::string& name : litter) tonvert::test::WriteWholeFile(dir + "/" + name, "partial");
+  for (const std::string& name : others) tonvert::test::WriteWholeFile(dir + "/" + name, "the user's");
+  // Another job's temporary, held as a running job holds it.
+  const std::string held = dir + "/.tonvert-fedcba9876543210.part";
+  tonvert::test::WriteWholeFile(held, "being written");
+  const int heldFd = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(heldFd, LOCK_EX), 0);
+  File* first = FileCreateReplacing((dir + "/a.wav").c_str());
+  ASSERT_NE(first, nullptr);
+  File* second = FileCreateReplacing((dir + "/b.wav").c_str());  // must not take the first's
+  ASSERT_NE(second, nullptr);
+
+  std::vector<std::string> left = FolderEntries(dir);
+  for (const std::string& name : litter) EXPECT_EQ(std::count(left.begin(), left.end(), name), 0) << name;
+  for (const std::string& name : others) EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
+  EXPECT_EQ(std::count(left.begin(), left.end(), ".tonvert-fedcba9876543210.part"), 1);
+  EXPECT_EQ(left.size(), others.size() + 3);  // and the two replacements' own
+  EXPECT_TRUE(FileWrite(first, "a", 1));
+  EXPECT_TRUE(FileWrite(second, "b", 1));
+  EXPECT_TRUE(FileCommit(first));
+  EXPECT_TRUE(FileCommit(second));
+  EXPECT_EQ(tonvert::test::ReadWholeFile(dir + "/a.wav"), "a");
+  EXPECT_EQ(tonvert::test::ReadWholeFile(dir + "/b.wav"), "b");
+  ::close(heldFd);
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// Without leave to replace, a file at the destination refuses the create,
+// and one that another writer put there meanwhile refuses the commit: of
+// writers racing to one new name exactly one wins. With leave, the last wins.
+TEST(PlatformFile, KeepExistingRefusesAFileThatIsThereAtTheStartOrTheEnd) {
+  using tonvert::test::FolderEntries;
+  using tonvert::test::ReadWholeFile;
+  struct Case {
+    ReplaceRule rule;
+    bool secondCommits;
+    const char* result;
+  };
+  for (const Case c : {Case{ReplaceRule::KeepExisting, false, "first"}, Case{ReplaceRule::Replace, true, "second"}}) {
+    const std::string dir = ScratchDir();
+    const std::string path = dir + "/new.wav";
+    File* first = FileCreateReplacing(path.c_str(), c.rule);
+    File* second = FileCreateReplacing(path.c_str(), c.rule);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(FileWrite(first, "first", 5));
+    EXPECT_TRUE(FileWrite(second, "second", 6));
+    EXPECT_TRUE(FileCommit(first));
+    EXPECT_EQ(FileCommit(second), c.secondCommits);
+    if (!c.secondCommits) {
+      EXPECT_EQ(LastSystemError(), EEXIST);
+    }
+    EXPECT_EQ(ReadWholeFile(path), c.result);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"new.wav"});
+    if (c.rule == ReplaceRule::KeepExisting) {
+      EXPECT_EQ(FileCreateReplacing(path.c_str(), c.rule), nullptr);
+      EXPECT_EQ(LastSystemError(), EEXIST);
+    }
+  }
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// A replaced file keeps its mode and, where the process may set them (as
+// root), its owner and group. A file with a second hard link is replaced,
+// not written through: the other link keeps the old contents.
+TEST(PlatformFile, ReplacedFileKeepsOwnerAndModeAndOtherLinksTheirContents) {
+  const std::string dir = ScratchDir();
+  const std::string path = dir + "/song.wav";
+  const std::string other = dir + "/other-link.wav";
+  tonvert::test::WriteWholeFile(path, "old take");
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  File* file = FileCreateReplacing(path.c_str());
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(FileReplacesExisting(file));
+  EXPECT_TRUE(FileWrite(file, "new take", 8));
+  EXPECT_TRUE(FileCommit(file));
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(tonvert::test::ReadWholeFile(path), "new take");
+  EXPECT_EQ(tonvert::test::ReadWholeFile(other), "old take");
+  if (!root) std::printf("not root: the owner could only be checked as the writer's own\n");
+}
+
+// Any name the folder takes can be written (the temporary's name is short
+// whatever the destination's), up to the limit in bytes, in any script; a
+// longer one is refused at the create, and the limit can be asked for.
+TEST(PlatformFile, NamesUpToTheFolderLimitAreWritten) {
+  const std::string dir = ScratchDir();
+  EXPECT_EQ(LongestNameAt((dir + "/x.wav").c_str()), 255);
+  std::string threeByteScript;
+  for (int i = 0; i < 85; ++i) threeByteScript += "\xe3\x81\x82";  // 85 characters, 255 bytes
+  for (const std::string& name :
+       {std::string(233, 'a'), std::string(251, 'b') + ".wav", threeByteScript, std::string(256, 'c')}) {
+    SCOPED_TRACE(name.size());
+    const std::string path = dir + "/" + name;
+    File* file = FileCreateReplacing(path.c_str());
+    if (name.size() > 255) {
+      EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(LastSystemError(), ENAMETOOLONG);
+      continue;
+    }
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(FileWrite(file, "x", 1));
+    EXPECT_TRUE(FileCommit(file));
+    EXPECT_EQ(tonvert::test::ReadWholeFile(path), "x");
+  }
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// A file whose absolute path passes PATH_MAX is replaced like any other
+// when it is named by a path that does not.
+TEST(PlatformFile, ReplacesAFileWhoseAbsolutePathPassesPathMax) {
+  char before[PATH_MAX];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(::chdir(ScratchDir().c_str()), 0);
+  const std::string step(200, 'd');
+  for (int depth = 0; depth < 25; ++depth) {
+    ASSERT_EQ(::mkdir(step.c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(step.c_str()), 0);
+  }
+  tonvert::test::WriteWholeFile("out.wav", "old");
+  ASSERT_EQ(::symlink("out.wav", "link.wav"), 0);
+  for (const char* name : {"out.wav", "link.wav"}) {
+    File* file = FileCreateReplacing(name);
+    EXPECT_NE(file, nullptr) << name;
+    if (file == nullptr) continue;
+    EXPECT_TRUE(FileWrite(file, name, 3));
+    EXPECT_TRUE(FileCommit(file)) << name;
+  }
+  EXPECT_EQ(tonvert::test::ReadWholeFile("out.wav"), "lin");
+  struct stat link;
+  EXPECT_EQ(::lstat("link.wav", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  ASSERT_EQ(::chdir(before), 0);
+}
+
+// A FIFO is opened only once its reader comes, and a stop ends the wait.
+TEST(PlatformFile, FifoIsOpenedWhenItsReaderComesOrNotAtAStop) {
+  const std::string fifo = ScratchDir() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  File* file = FileCreateReplacing(fifo.c_str(), ReplaceRule::KeepExisting);  // nothing to keep in a pipe
+  ASSERT_NE(file, nullptr);
+  std::atomic<bool> stop{true};
+  EXPECT_FALSE(FileAwaitReader(file, stop));
+  EXPECT_TRUE(FileClose(file));
+
+  file = FileCreateReplacing(fifo.c_str());
+  ASSERT_NE(file, nullptr);
+  std::string read;
+  std::thread reader([&] { read = tonvert::test::ReadWholeFile(fifo); });
+  stop = false;
+  EXPECT_TRUE(FileAwaitReader(file, stop));
+  EXPECT_FALSE(FileIsRegular(file));
+  EXPECT_TRUE(FileWrite(file, "streamed", 8));
+  EXPECT_TRUE(FileCommit(file));
+  reader.join();
+  EXPECT_EQ(read, "streamed");
+  EXPECT_EQ(KindOfPath(fifo.c_str()), PathKind::Pipe);
+  EXPECT_EQ(KindOfPath("/dev/null"), PathKind::CharacterDevice);
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// A source is read without blocking: a file that looks regular but waits for
+// data (/proc/kmsg) fails its read rather than holding the program.
+TEST(PlatformFile, SourcesAreReadWithoutBlocking) {
+  const std::string path = ScratchDir() + "/f";
+  tonvert::test::WriteWholeFile(path, "abc");
+  File* file = FileOpenRead(path.c_str());
+  ASSERT_NE(file, nullptr);
+  bool found = false;
+  for (int fd = 3; fd < 1024 && !found; ++fd) {
+    char target[PATH_MAX] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    if (::readlink(link.c_str(), target, sizeof target - 1) <= 0 || path != target) continue;
+    found = true;
+    EXPECT_NE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  }
+  EXPECT_TRUE(found);
+  FileClose(file);
 }
 
 TEST(PlatformFile, SameFileComparesTheFilesNotTheNames) {

@@ -147,19 +147,44 @@ TEST(InfoList, ItemsInFixedOrder) {
                                  Item("ISFT", "Converted by Tonvert"));
 }
 
-// A failed or short write or seek anywhere is 104.
-TEST(WavFailures, FullDiskRaisesWriteError) {
-  platform::File* out = platform::FileCreate("/dev/full");
-  ASSERT_NE(out, nullptr);
+StreamInfo Mono16At8000() {
   StreamInfo info{};
   info.sampleRate = 8000;
   info.bitsPerSample = 16;
   info.channels = 1;
+  return info;
+}
+
+// A failed or short write or seek anywhere is 104.
+TEST(WavFailures, FullDiskRaisesWriteError) {
+  platform::File* out = platform::FileCreate("/dev/full");
+  ASSERT_NE(out, nullptr);
+  const StreamInfo info = Mono16At8000();
   try {
     WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info));
     ADD_FAILURE() << "no error raised";
   } catch (const RaisedError& error) {
     EXPECT_EQ(error.code, kErrWriteFile);
+  }
+  platform::FileClose(out);
+}
+
+// A WAV whose PCM runs past the 4 GiB its sizes can hold (a header that
+// announced less) fails with the reason, not as a bare write error. The
+// file is sparse: the PCM is a hole.
+TEST(WavFailures, PcmPastFourGibIsTheOutputTooLarge) {
+  const std::string path = test::ScratchDir() + "/big.wav";
+  platform::File* out = platform::FileCreate(path.c_str());
+  ASSERT_NE(out, nullptr);
+  const StreamInfo info = Mono16At8000();
+  try {
+    const uint32_t dataSizeOffset = WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info));
+    SeekOutput(out, (int64_t{1} << 32) + 2);
+    const uint32_t listSizeOffset = WriteInfoList(out, info);
+    PatchWavSizes(out, dataSizeOffset, listSizeOffset, 0);
+    ADD_FAILURE() << "no error raised";
+  } catch (const RaisedError& error) {
+    EXPECT_EQ(error.code, kErrOutputTooLarge);
   }
   platform::FileClose(out);
 }

@@ -29,10 +29,10 @@ void FrontEndRecord::RecordNotice(void* context, const char* text) {
 }
 
 bool RunJob(const std::string& source, const std::string& destination, OutputSink sink, OutputMode mode,
-            FrontEndRecord& record) {
+            FrontEndRecord& record, ExistingOutput existing) {
   State().ownerWindow = &record.owner;
   SetOutputMode(mode);
-  if (!StartConversion(source.c_str(), destination.c_str(), &record.progress, sink)) return false;
+  if (!StartConversion(source.c_str(), destination.c_str(), &record.progress, sink, existing)) return false;
   EXPECT_TRUE(WaitForJobEnd());
   return true;
 }

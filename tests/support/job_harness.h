@@ -10,6 +10,7 @@
 #include "codecs/test_module.h"
 #include "core/front_end.h"
 #include "core/output_types.h"
+#include "engine/conversion_job.h"
 
 namespace platform {
 struct Library;
@@ -36,7 +37,7 @@ struct FrontEndRecord {
 // Starts a job on `source` and waits for it; false when it did not start.
 // The output mode is `mode`; the front end is `record`.
 bool RunJob(const std::string& source, const std::string& destination, OutputSink sink, OutputMode mode,
-            FrontEndRecord& record);
+            FrontEndRecord& record, ExistingOutput existing = ExistingOutput::Replace);
 
 // ra32test.so, loaded by the test itself for the length of one test.
 class HeldTestModule {

@@ -106,7 +106,7 @@ TEST_F(BatchTest, ConvertsTheRaFilesThenTheRmFilesInNameOrderAndListsWhatWentWro
   EXPECT_EQ(batchBarAfter, 0);
 }
 
-TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileAndShowsNoCompletion) {
+TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileAndShowsNoCompletionButWhatWasKept) {
   const size_t kLong = 4000;
   const std::string a = Put("a.ra", test::RaSource(kLong));
   const std::string b = Put("b.ra", test::RaSource(kLong));
@@ -118,7 +118,11 @@ TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileAndShowsNoCompletion) {
       Click(dialog, kIdcPlayStop);
     });
   });
-  EXPECT_EQ(prompts.Shown(), QStringList({ProceedQuestion(3)}));
+  // The report says what the stopped file's destination holds: b.wav was
+  // new, so it keeps what was converted.
+  ASSERT_EQ(prompts.Shown().size(), 2) << prompts.Shown().join('\n').toStdString();
+  EXPECT_EQ(prompts.Shown()[0], ProceedQuestion(3));
+  EXPECT_TRUE(prompts.boxes[1].text.startsWith("Stopped:\nstopped; b.wav keeps the ")) << prompts.boxes[1].text.toStdString();
   EXPECT_EQ(started, QStringList({Q(a), Q(b), Q(loaded)}));
   EXPECT_FALSE(std::filesystem::exists(folder + "/c.wav"));
   EXPECT_EQ(batchBar, QList<int>({33, 66, 0}));

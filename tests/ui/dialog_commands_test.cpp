@@ -127,6 +127,26 @@ TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatTheWavKee
   }
 }
 
+// A stopped Convert that was to replace a WAV file (the user said Yes)
+// leaves that file as it was, and the box says so.
+TEST_F(DialogCommandsTest, StoppedConvertLeavesTheFileItWouldReplace) {
+  const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
+  const std::string wav = source.substr(0, source.size() - 3) + ".wav";
+  test::WriteWholeFile(wav, "an older take");
+  CConverterDlg dialog(nullptr);
+  RunModal(dialog, [&] {
+    Load(dialog, source);
+    Options(dialog)->setCurrentIndex(0);
+    AtFilePosition(dialog, 30, [&] { Click(dialog, kIdcPlayStop); });
+    Click(dialog, kIdcConvert);
+    ASSERT_TRUE(WaitForIdle(dialog));
+    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+    ASSERT_EQ(prompts.boxes.size(), 2u) << prompts.Shown().join('\n').toStdString();  // the replace question first
+    EXPECT_EQ(prompts.Shown()[1], "TonVert: stopped; " + QString::fromStdString(wav) + " left as it was");
+  });
+  EXPECT_EQ(test::ReadWholeFile(wav), "an older take");
+}
+
 TEST_F(DialogCommandsTest, PlayToTheEndPlaysTheWholeFile) {
   const std::string source = test::WriteFixture("short.ra", test::RaSource(kShortFrames));
   CConverterDlg dialog(nullptr);

@@ -1,0 +1,45 @@
+#pragma once
+// The POSIX file object as its two halves share it: plain files
+// (file_posix.cpp) and the replacements a job writes (replacement_posix.cpp).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct File {
+  int fd = -1;
+  bool failed = false;
+  std::unique_ptr<char[]> buffer;  // null for files opened for writing
+  int64_t bufferStart = 0;         // the file offset of buffer[0]
+  size_t bufferLength = 0;         // bytes of the file held in the buffer
+  size_t cursor = 0;               // the next of them to deliver
+  int64_t fdPosition = 0;          // where the descriptor is; -1 when unknown
+  bool writing = false;
+  // A replacement: the folder it is made in, the new file's name there and
+  // the name it takes on commit. Names, not paths, so that a path past
+  // PATH_MAX and a folder renamed meanwhile do not matter.
+  int folderFd = -1;
+  std::string temporaryName;
+  std::string destinationName;
+  bool replacesFile = false;  // a regular file was at the destination at the start
+  bool mayReplace = true;     // false: the commit refuses a file that is there by then
+  bool awaitingReader = false;  // a FIFO, opened once a reader comes
+};
+
+namespace posix {
+
+// A file object for an open descriptor; null, with the descriptor closed and
+// ENOMEM kept, when memory runs out. fd may be -1 for a FIFO not opened yet.
+File* Wrap(int fd, bool reading);
+// nullptr, with fd (when open) closed and the reason kept.
+File* RefuseOpen(int fd, int errorNumber);
+// Closes a written descriptor; false when the OS or the fault seam reports it failed.
+bool CloseWritten(File* file);
+void Release(File* file);
+// Removes a replacement that was not committed.
+void DiscardReplacement(File* file);
+
+}  // namespace posix
+}  // namespace platform

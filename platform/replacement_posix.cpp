@@ -1,0 +1,413 @@
+// POSIX replacements: the file a job writes beside its destination and puts
+// in its place when done, and the destinations that are written as they are
+// (a FIFO, a character device).
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "platform/file_posix.h"
+#include "platform/system_error.h"
+#include "platform/thread.h"
+
+namespace platform {
+namespace {
+
+using posix::RefuseOpen;
+
+// -1 or false for a create that failed, with the reason kept.
+int RefuseCreate(int fd, int errorNumber) {
+  RefuseOpen(fd, errorNumber);
+  return -1;
+}
+bool Refuse(int errorNumber) {
+  RecordSystemError(errorNumber);
+  return false;
+}
+
+constexpr char kTemporaryPrefix[] = ".tonvert-";
+constexpr char kTemporarySuffix[] = ".part";
+constexpr size_t kRandomDigits = 16;
+// Symbolic links followed to the file they name, as the OS itself does.
+constexpr int kMostLinks = 40;
+// How often a FIFO without a reader is tried again; a stop is seen as soon.
+constexpr int kReaderPollMilliseconds = 20;
+constexpr long kUsualNameLimit = 255;
+
+bool IsHexDigits(const std::string& text, size_t start, size_t count) {
+  if (start + count > text.size()) return false;
+  for (size_t i = start; i < start + count; ++i) {
+    const char c = text[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// ".tonvert-<16 hex>.part", and ".NAME.<16 hex>.part" of earlier versions,
+// whose litter is as much ours.
+bool IsTemporaryName(const std::string& name) {
+  const std::string prefix = kTemporaryPrefix;
+  const std::string suffix = kTemporarySuffix;
+  if (name.empty() || name[0] != '.' || !EndsWith(name, suffix)) return false;
+  if (name.size() == prefix.size() + kRandomDigits + suffix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+    return IsHexDigits(name, prefix.size(), kRandomDigits);
+  }
+  const size_t minimum = 1 + 1 + 1 + kRandomDigits + suffix.size();  // ".N.<hex>.part"
+  if (name.size() < minimum) return false;
+  const size_t digits = name.size() - suffix.size() - kRandomDigits;
+  return name[digits - 1] == '.' && IsHexDigits(name, digits, kRandomDigits);
+}
+
+// A name no other writer picks: 64 random bits, created exclusively below.
+std::string RandomTemporaryName() {
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = kTemporaryPrefix;
+  for (size_t i = 0; i < kRandomDigits; ++i) name += kHex[(bits >> (4 * i)) & 0xF];
+  return name + kTemporarySuffix;
+}
+
+// The folder part of a path ("." for none) and its last name.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+PathParts SplitPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(1, '.'), path};
+  return {slash == 0 ? std::string(1, '/') : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A folder opened to create, rename and flush in; -1 with errno set. A
+// folder that may be written but not read is still written into.
+int OpenFolder(int base, const std::string& folder) {
+  const int fd = ::openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Flushes the folder's entries to the disk. A folder that cannot be opened
+// for it, or a file system that does not flush folders, has nothing to flush.
+bool SyncFolder(int folderFd) {
+  if (ShouldFail(FaultKind::FolderSync)) {
+    RecordSystemError(EIO);
+    return false;
+  }
+  if (::fsync(folderFd) == 0 || errno == EINVAL || errno == EBADF) return true;
+  RecordSystemError(errno);
+  return false;
+}
+
+// The folder and name of the file path leads to: symbolic links are
+// followed as a plain create follows them, without realpath, which fails
+// once the absolute path passes PATH_MAX. False with the reason kept.
+bool ResolveDestination(const char* path, int& folderFd, std::string& name) {
+  PathParts parts = SplitPath(path);
+  name = parts.name;
+  if (name.empty()) return Refuse(EISDIR);
+  folderFd = OpenFolder(AT_FDCWD, parts.folder);
+  if (folderFd < 0) return Refuse(errno);
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat st;
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> target(static_cast<size_t>(st.st_size) + 2);
+    const ssize_t n = ::readlinkat(folderFd, name.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) break;
+    std::string next(target.data(), static_cast<size_t>(n));
+    parts = SplitPath(next);
+    name = parts.name;
+    if (name.empty()) {
+      errno = EISDIR;
+      break;
+    }
+    const int nextFolder = next.find('/') == std::string::npos ? ::dup(folderFd) : OpenFolder(folderFd, parts.folder);
+    if (nextFolder < 0) break;
+    ::close(folderFd);
+    folderFd = nextFolder;
+    if (links == kMostLinks) errno = ELOOP;
+  }
+  const int reason = errno != 0 ? errno : ELOOP;
+  ::close(folderFd);
+  folderFd = -1;
+  return Refuse(reason);
+}
+
+// Removes the temporaries of runs that ended without removing their own (a
+// kill, a power cut): names of our pattern that no running job holds
+// locked. The lock is taken before the removal, so that a job that locks
+// its new file after this check sees it gone and makes another.
+void RemoveLitter(int folderFd, const std::string& own) {
+  const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* folder = ::fdopendir(listFd);
+  if (folder == nullptr) {
+    ::close(listFd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_name != own && IsTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  ::closedir(folder);
+  bool removed = false;
+  for (const std::string& name : names) {
+    // Only regular files are opened: the open of a device can act on it.
+    struct stat named;
+    if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      removed = ::unlinkat(folderFd, name.c_str(), 0) == 0 || removed;
+    }
+    ::close(fd);
+  }
+  if (removed) SyncFolder(folderFd);
+}
+
+// The new file beside the destination, locked, with the permissions and
+// owners of the file it replaces (`existing`, or null). -1 when it cannot be made.
+int CreateTemporary(int folderFd, const struct stat* existing, std::string& temporaryName) {
+  constexpr int kAttempts = 16;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    temporaryName = RandomTemporaryName();
+    if (temporaryName.empty()) return RefuseCreate(-1, errno);
+    const int fd = ::openat(folderFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return RefuseCreate(-1, errno);
+    // Another run's cleaner may have taken the file between the create and
+    // the lock; it is then gone, or about to be, and another name is tried.
+    struct stat own, named;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &own) == 0 &&
+                      ::fstatat(folderFd, temporaryName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      own.st_ino == named.st_ino && own.st_dev == named.st_dev;
+    if (!held) {
+      ::close(fd);
+      continue;
+    }
+    if (existing != nullptr) {
+      // Root keeps a file's owner; anyone may keep its group where they
+      // belong to it. Otherwise the new file is the writer's.
+      if ((existing->st_uid != own.st_uid || existing->st_gid != own.st_gid) &&
+          ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
+      }
+      // After the owner: a change of owner may clear mode bits.
+      if (::fchmod(fd, existing->st_mode & 0777) != 0) {
+        const int reason = errno;
+        ::unlinkat(folderFd, temporaryName.c_str(), 0);
+        return RefuseCreate(fd, reason);
+      }
+    }
+    return fd;
+  }
+  return RefuseCreate(-1, EEXIST);
+}
+
+// Opens a device for writing as it is; a device that would hold the open
+// (a serial line without carrier) does not.
+int OpenDevice(int folderFd, const std::string& name) {
+  const int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+File* WrapWritten(int fd, int folderFd, std::string name) {
+  File* file = posix::Wrap(fd, false);
+  if (file == nullptr) {
+    if (folderFd >= 0) ::close(folderFd);
+    return nullptr;
+  }
+  file->folderFd = folderFd;
+  file->destinationName = std::move(name);
+  return file;
+}
+
+// The finished file under the destination's name. Without leave to replace,
+// a file that is there by then stays, and the commit fails with EEXIST:
+// of writers racing to one new name exactly one wins.
+bool PutInPlace(File* file) {
+  if (ShouldFail(FaultKind::Rename)) {
+    RecordSystemError(EIO);
+    return false;
+  }
+  const int dir = file->folderFd;
+  const char* from = file->temporaryName.c_str();
+  const char* to = file->destinationName.c_str();
+  if (file->mayReplace) {
+    if (::renameat(dir, from, dir, to) == 0) return true;
+    RecordSystemError(errno);
+    return false;
+  }
+  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    RecordSystemError(errno);
+    return false;
+  }
+  // A file system without the no-replace rename: a hard link fails on an
+  // existing name just as well.
+  if (::linkat(dir, from, dir, to, 0) != 0) {
+    RecordSystemError(errno);
+    return false;
+  }
+  ::unlinkat(dir, from, 0);
+  return true;
+}
+
+}  // namespace
+
+namespace posix {
+
+void DiscardReplacement(File* file) {
+  if (file->temporaryName.empty()) return;
+  if (::unlinkat(file->folderFd, file->temporaryName.c_str(), 0) == 0) SyncFolder(file->folderFd);
+  file->temporaryName.clear();
+}
+
+}  // namespace posix
+
+namespace {
+
+// What is no regular file is written as it is, opened by its path as given:
+// /dev/stdout and the links of /proc name a pipe only to the kernel.
+File* OpenAsItIs(const char* path, const struct stat& st) {
+  int fd = -1;  // a FIFO: opened by FileAwaitReader, where a stop can end the wait
+  if (S_ISCHR(st.st_mode)) {
+    fd = OpenDevice(AT_FDCWD, path);
+    if (fd < 0) return RefuseOpen(-1, errno);
+  } else if (!S_ISFIFO(st.st_mode)) {
+    // A folder; a block device or a socket would be overwritten, not replaced.
+    return RefuseOpen(-1, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+  }
+  File* file = WrapWritten(fd, AT_FDCWD, path);
+  if (file != nullptr) file->awaitingReader = S_ISFIFO(st.st_mode);
+  return file;
+}
+
+}  // namespace
+
+File* FileCreateReplacing(const char* path, ReplaceRule rule) {
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return OpenAsItIs(path, st);
+  int folderFd = -1;
+  std::string name;
+  if (!ResolveDestination(path, folderFd, name)) return nullptr;
+  const bool exists = ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
+  if (!exists && errno != ENOENT) {
+    const int reason = errno;  // ENAMETOOLONG for a name the folder cannot hold
+    ::close(folderFd);
+    return RefuseOpen(-1, reason);
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    ::close(folderFd);
+    return RefuseOpen(-1, EEXIST);  // put there between the two looks
+  }
+  if (exists && rule == ReplaceRule::KeepExisting) {
+    ::close(folderFd);
+    return RefuseOpen(-1, EEXIST);
+  }
+  std::string temporaryName;
+  const int fd = CreateTemporary(folderFd, exists ? &st : nullptr, temporaryName);
+  if (fd < 0) {
+    const int reason = LastSystemError();
+    ::close(folderFd);
+    RecordSystemError(reason);
+    return nullptr;
+  }
+  File* file = WrapWritten(fd, folderFd, std::move(name));
+  if (file == nullptr) {
+    ::unlinkat(folderFd, temporaryName.c_str(), 0);
+    return nullptr;
+  }
+  file->temporaryName = std::move(temporaryName);
+  file->replacesFile = exists;
+  file->mayReplace = rule == ReplaceRule::Replace;
+  RemoveLitter(folderFd, file->temporaryName);
+  return file;
+}
+
+bool FileAwaitReader(File* file, const std::atomic<bool>& stop) {
+  if (!file->awaitingReader) return true;
+  for (;;) {
+    // Without blocking: the open of a FIFO would otherwise wait for a reader
+    // and let no stop through.
+    const int fd = ::openat(file->folderFd, file->destinationName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        RecordSystemError(errno);
+        ::close(fd);
+        return false;
+      }
+      file->fd = fd;
+      file->awaitingReader = false;
+      return true;
+    }
+    if (errno != ENXIO) {
+      RecordSystemError(errno);
+      return false;
+    }
+    if (stop.load(std::memory_order_relaxed)) return false;
+    SleepMilliseconds(kReaderPollMilliseconds);
+  }
+}
+
+bool FileCommit(File* file) {
+  if (file->temporaryName.empty()) return FileClose(file);
+  // On the disk before the rename, so that a crash leaves the old file or the
+  // whole new one, never an empty one.
+  bool done = !file->failed;
+  if (done && ::fsync(file->fd) != 0) {
+    RecordSystemError(errno);
+    done = false;
+  }
+  // The lock lasts as long as a descriptor of the file is open: one is kept
+  // until the rename, so that no other run takes the finished file for litter.
+  const int lockHolder = done ? ::dup(file->fd) : -1;
+  if (done && lockHolder < 0) {
+    RecordSystemError(errno);
+    done = false;
+  }
+  done = posix::CloseWritten(file) && done;
+  if (done && PutInPlace(file)) {
+    file->temporaryName.clear();
+    // The rename itself on the disk: without it a power cut can lose it.
+    done = SyncFolder(file->folderFd);
+  } else {
+    done = false;
+    const int reason = LastSystemError();
+    posix::DiscardReplacement(file);
+    RecordSystemError(reason);
+  }
+  if (lockHolder >= 0) ::close(lockHolder);
+  posix::Release(file);
+  return done;
+}
+
+bool FileReplacesExisting(File* file) { return file != nullptr && file->replacesFile; }
+
+long LongestNameAt(const char* path) {
+  const long limit = ::pathconf(SplitPath(path).folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? limit : kUsualNameLimit;
+}
+
+}  // namespace platform
