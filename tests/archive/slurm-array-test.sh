@@ -3,7 +3,7 @@
 # an archive of 30 files in 4 tasks writes what one machine's batch writes,
 # byte for byte, with 30 "written" rows in the tasks' reports; then one
 # task's work is killed part-way, and the rerun of the same array converts
-# only what the kill left missing.
+# only what the kill left missing and removes the killed run's temporaries.
 #   slurm-array-test.sh TONVERT_CLI MAKE_RA_FILE JOB_SCRIPT
 set -euo pipefail
 cli=$(realpath "$1")
@@ -110,6 +110,9 @@ done
 rm reports/*.jsonl
 sbatch --quiet --wait --array=1-4 --chdir="$work" "$job_script" || fail "the rerun failed: $(cat tonvert-*.log)"
 same_wavs one array || fail "after the rerun the array's WAV files differ from one machine's"
+# The killed conversion's temporary is gone with the rerun into its folder.
+litter=$(find array -name '.*.part' -print0 | tr -cd '\0' | wc -c)
+[ "$litter" -eq 0 ] || fail "the rerun left $litter temporary files of the killed run"
 rerun_written=$(rows reports/*.jsonl | grep -c '^written	' || true)
 rerun_skipped=$(rows reports/*.jsonl | grep -c '^skipped	' || true)
 [ "$rerun_written" -eq "$missing" ] || fail "the rerun wrote $rerun_written files, not the $missing missing"
