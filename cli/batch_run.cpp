@@ -391,7 +391,8 @@ int RunBatch(const BatchOptions& options) {
   if (options.dryRun) return PrintDryRun(options, plan);
   std::FILE* report = nullptr;
   if (!options.report.empty()) {
-    report = std::fopen(options.report.c_str(), "a");
+    // Not inherited by the conversions ("e": closed on exec).
+    report = std::fopen(options.report.c_str(), "ae");
     if (report == nullptr) {
       PrintLine(stderr, "tonvert-cli: " + options.report + ": the report cannot be opened: " +
                             platform::SystemErrorText(errno));
