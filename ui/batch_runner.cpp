@@ -100,7 +100,9 @@ void CBatchRunner::NoteResult(const BatchFile& file, const JobResult& result) {
   } else {
     ++m_summary.converted;
     const std::string warning = DamageWarning(ToFileSystem(NameOf(file.source)), result.damage);
-    if (!warning.empty()) m_summary.damaged << FromFileSystem(warning);
+    if (!warning.empty()) {
+      (GradeOf(result.damage) == SourceGrade::NoAudio ? m_summary.empty : m_summary.damaged) << FromFileSystem(warning);
+    }
     if (file.renamed) m_summary.renamed << NameOf(file.source) + QStringLiteral(": written as ") + NameOf(file.output);
   }
   ++m_done;

@@ -31,6 +31,7 @@ struct BatchSummary {
   bool stopped = false;
   QStringList failed;   // "name: reason"
   QStringList damaged;  // "name: damaged: ..."
+  QStringList empty;    // "name: no audio: ...": converted, but nothing to hear
   QStringList renamed;  // "name: written as NEW.wav"
   QString stoppedText;  // what the stopped file's WAV file holds
 };

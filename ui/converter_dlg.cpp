@@ -532,8 +532,8 @@ void CConverterDlg::OnBatchFileStarting(const BatchFile& file) {
 
 // Both bars at rest, the loaded file's fields back; then "Conversion
 // completed" (or why nothing was converted) unless the user stopped the
-// batch, and one box with the files that failed, those read with damage and
-// those written under another name.
+// batch, and one box with the files that failed, those read with damage,
+// those without audio and those written under another name.
 void CConverterDlg::OnBatchFinished(const BatchSummary& summary) {
   if (m_bClosing) return;
   m_prgFile->setValue(0);
@@ -562,6 +562,7 @@ void CConverterDlg::OnBatchFinished(const BatchSummary& summary) {
   if (!summary.stoppedText.isEmpty()) addSection(QStringLiteral("Stopped:"), {summary.stoppedText});
   addSection(QStringLiteral("Not converted:"), summary.failed);
   addSection(QStringLiteral("Converted, but the source is damaged:"), summary.damaged);
+  addSection(QStringLiteral("Converted, but the source holds no audio:"), summary.empty);
   addSection(QStringLiteral("Another file of the batch had the same name:"), summary.renamed);
   if (!report.isEmpty()) Tell(report.join(QLatin1Char('\n')), QMessageBox::Warning);
 }

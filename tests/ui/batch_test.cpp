@@ -73,6 +73,19 @@ class BatchTest : public test::DialogJobTest {
   QString infoAfterText;
 };
 
+// A file without audio is converted but listed apart from the damaged ones.
+TEST_F(BatchTest, ListsAFileWithoutAudioUnderItsOwnHeading) {
+  Put("song.ra", test::RaSource(kFrames));
+  Put("empty.rm", test::RmSource(0));
+  RunBatch();
+  ASSERT_EQ(prompts.boxes.size(), 3u) << prompts.Shown().join('\n').toStdString();
+  EXPECT_EQ(prompts.Shown()[1], "TonVert: Conversion completed");
+  const QString report = prompts.Shown()[2];
+  EXPECT_TRUE(report.startsWith("TonVert: Converted, but the source holds no audio:\nempty.rm: no audio"))
+      << report.toStdString();
+  EXPECT_FALSE(report.contains("damaged")) << report.toStdString();
+}
+
 TEST_F(BatchTest, ConvertsTheRaFilesThenTheRmFilesInNameOrderAndListsWhatWentWrong) {
   const std::string a = Put("A.RA", test::RaSourceCutShort(kFrames));
   const std::string b = Put("b.ra", test::RaSource(kFrames));

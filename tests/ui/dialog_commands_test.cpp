@@ -175,6 +175,43 @@ TEST_F(DialogCommandsTest, ADamagedSourceShowsItsWarningAfterTheCompletion) {
   EXPECT_TRUE(test::WavData(wav) == test::RaSourceOutput(kShortFrames));
 }
 
+// What the dialog says after a Convert follows what was lost: a DATA size
+// running past the end of the file (as ffmpeg's muxer writes it) loses
+// nothing and gets no warning; a file without any audio gets one.
+TEST_F(DialogCommandsTest, WarnsAfterTheCompletionOnlyWhenAudioWasLostOrAbsent) {
+  std::string pastTheEnd = test::RmSource(kShortFrames);
+  const size_t data = pastTheEnd.rfind("DATA");
+  ASSERT_NE(data, std::string::npos);
+  const uint32_t size = static_cast<uint32_t>(pastTheEnd.size() - data + 10);
+  for (int k = 0; k < 4; ++k) pastTheEnd[data + 4 + k] = static_cast<char>(size >> (24 - 8 * k));
+  std::string noPackets = test::RmSource(0);
+
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    const char* warning;  // the start of the second box, or none
+  } const cases[] = {
+      {"past-end.rm", pastTheEnd, nullptr},
+      {"no-packets.rm", noPackets, "TonVert: no-packets.rm: no audio"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts.boxes.clear();
+    const std::string source = test::WriteFixture(c.name, c.bytes);
+    CConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
+    ASSERT_GE(prompts.boxes.size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0], "TonVert: Conversion completed");
+    if (c.warning == nullptr) {
+      EXPECT_EQ(prompts.boxes.size(), 1u) << prompts.Shown().back().toStdString();
+    } else {
+      ASSERT_EQ(prompts.boxes.size(), 2u);
+      EXPECT_TRUE(prompts.Shown()[1].startsWith(c.warning)) << prompts.Shown()[1].toStdString();
+      EXPECT_EQ(prompts.boxes[1].icon, QMessageBox::Warning);
+    }
+  }
+}
+
 // A job that fails on the worker shows its own code once the dialog sees it end.
 TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
   struct Case {
