@@ -102,6 +102,10 @@ left=$(find array -name '*.wav' -print0 | tr -cd '\0' | wc -c)
 missing=$((30 - left))
 [ "$missing" -ge 1 ] && [ "$missing" -lt "${#part2[@]}" ] ||
   fail "the kill left $missing of task 2's ${#part2[@]} files missing"
+# The killed task's report keeps the rows of the files it finished.
+killed_rows=$(rows reports/task-2.jsonl | grep -c '^written	' || true)
+[ "$killed_rows" -ge 1 ] && [ "$killed_rows" -le $((${#part2[@]} - missing)) ] ||
+  fail "the killed task's report holds $killed_rows written rows for $((${#part2[@]} - missing)) files written"
 # What the killed run completed is whole.
 (cd array && find . -name '*.wav' -print0) | while IFS= read -r -d '' wav; do
   cmp -s "one/$wav" "array/$wav" || fail "$wav was left incomplete by the kill"
