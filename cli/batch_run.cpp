@@ -387,7 +387,20 @@ int RunBatch(const BatchOptions& options) {
       PlanBatch(options.inputs, options.destinationFolder, BatchNaming::ReplaceLastExtension, BatchOrder::ByName, search);
   const bool split = options.shardParts > 0;
   const bool anyFile = !plan.items.empty();
-  if (split) plan.items = ShardOfPlan(plan.items, options.shardPart, options.shardParts);
+  if (split) {
+    // A refused entry belongs to one part too, so that it fails once, not in every part.
+    std::vector<BatchItem> all = plan.items;
+    for (const std::string& entry : plan.refusedEntries) all.push_back({entry, "", false});
+    plan.items.clear();
+    plan.refusedEntries.clear();
+    for (const BatchItem& item : ShardOfPlan(all, options.shardPart, options.shardParts)) {
+      if (item.output.empty()) {
+        plan.refusedEntries.push_back(item.source);
+      } else {
+        plan.items.push_back(item);
+      }
+    }
+  }
   if (options.dryRun) return PrintDryRun(options, plan);
   std::FILE* report = nullptr;
   if (!options.report.empty()) {

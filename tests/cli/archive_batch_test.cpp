@@ -210,6 +210,16 @@ TEST(ArchiveBatch, PartsOfOneListTogetherWriteTheWholeBatch) {
     EXPECT_EQ(test::ReadWholeFile(dir + "/parts/" + wav), test::ReadWholeFile(dir + "/whole/" + wav)) << wav;
   }
 
+  // A refused entry fails in one part only.
+  test::WriteWholeFile(dir + "/climbing", "in/0/f0.ra\n../up.ra\nin/1/f1.ra\n");
+  size_t refused = 0;
+  for (int part = 1; part <= 3; ++part) {
+    const CliRun run =
+        test::RunCli("batch -n --files-from climbing --dest d --shard " + std::to_string(part) + "/3", dir);
+    refused += run.out.find("../up.ra: would fail: ") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(refused, 1u);
+
   test::WriteWholeFile(dir + "/short", "in/0/f0.ra\n");
   size_t empty = 0;
   for (int part = 1; part <= 4; ++part) {
