@@ -133,7 +133,8 @@ std::string LineFor(const BatchItem& item, const FileResult& result) {
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
   switch (record.status) {
     case OutcomeStatus::Written:
-    case OutcomeStatus::Damaged: return arrow + ": written" + clash + (message.empty() ? "" : "; " + message);
+    case OutcomeStatus::Damaged:
+    case OutcomeStatus::NoAudio: return arrow + ": written" + clash + (message.empty() ? "" : "; " + message);
     case OutcomeStatus::Stopped:
       // convert says "stopped; OUT keeps the 12.3 s converted so far".
       if (message.empty()) return source + ": stopped";
@@ -323,7 +324,7 @@ class Batch {
   }
 
   int PrintSummary() {
-    size_t count[5] = {};
+    size_t count[kOutcomeStatusCount] = {};
     size_t notStarted = 0;
     for (const FileResult& result : results_) {
       if (result.progress == Progress::Ended) ++count[static_cast<int>(result.record.status)];
@@ -333,6 +334,7 @@ class Batch {
     const size_t failed = counted(OutcomeStatus::Failed) + plan_.unreadableFolders.size() + plan_.refusedEntries.size();
     std::printf("%zu %s: %zu written, %zu damaged, %zu failed", results_.size(), results_.size() == 1 ? "file" : "files",
                 counted(OutcomeStatus::Written), counted(OutcomeStatus::Damaged), failed);
+    if (counted(OutcomeStatus::NoAudio) != 0) std::printf(", %zu without audio", counted(OutcomeStatus::NoAudio));
     if (counted(OutcomeStatus::Skipped) != 0) std::printf(", %zu skipped", counted(OutcomeStatus::Skipped));
     if (stopSent_) std::printf(", %zu stopped, %zu not converted", counted(OutcomeStatus::Stopped), notStarted);
     std::printf("\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 #include "core/source_damage.h"
@@ -10,7 +11,8 @@
 namespace tonvert::cli {
 namespace {
 
-constexpr const char* kStatusNames[] = {"written", "damaged", "skipped", "failed", "stopped"};
+constexpr const char* kStatusNames[] = {"written", "damaged", "skipped", "failed", "stopped", "no_audio"};
+static_assert(std::size(kStatusNames) == kOutcomeStatusCount);
 
 // The length of the well-formed UTF-8 sequence at text[at] (1 for ASCII),
 // or 0 when the byte there starts none.
@@ -173,7 +175,11 @@ OutcomeRecord RecordOfJob(const JobResult& result, const std::string& source, co
   record.output = output;
   switch (result.outcome) {
     case JobOutcome::Succeeded:
-      record.status = IsDamaged(result.damage) ? OutcomeStatus::Damaged : OutcomeStatus::Written;
+      switch (GradeOf(result.damage)) {
+        case SourceGrade::NoAudio: record.status = OutcomeStatus::NoAudio; break;
+        case SourceGrade::Damaged: record.status = OutcomeStatus::Damaged; break;
+        default: record.status = OutcomeStatus::Written; break;
+      }
       break;
     case JobOutcome::Stopped:
       record.status = OutcomeStatus::Stopped;
