@@ -160,6 +160,8 @@ void ConvertStream(Job& job) {
   ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
 
   if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored kErrNoCodec or kErrCodecInit
+  // Only the CD form resamples: its FFT plans and curve would weigh on the
+  // start of every short file in the other forms.
   if (job.info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
   if (settings.mode == OutputMode::ResampleForCD) {
     job.resampler = std::make_unique<Resampler>(settings.equalizer);
