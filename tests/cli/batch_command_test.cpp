@@ -127,10 +127,12 @@ TEST(BatchCommand, ASourceWithoutAudioHasItsOwnStatus) {
   EXPECT_EQ(lines[2], "2 files: 1 written, 0 damaged, 0 failed, 1 without audio");
   const std::vector<std::string> report = Lines(test::ReadWholeFile(dir + "/report.jsonl"));
   ASSERT_EQ(report.size(), 2u);
+  // The records come in the order the two jobs end, which is either.
+  const std::string& empty = report[0].find("empty.ra") != std::string::npos ? report[0] : report[1];
   cli::OutcomeRecord record;
-  ASSERT_TRUE(cli::ParseOutcomeRecord(report[0], record)) << report[0];
-  EXPECT_EQ(record.status, cli::OutcomeStatus::NoAudio) << report[0];
-  EXPECT_NE(report[0].find("\"status\":\"no_audio\""), std::string::npos) << report[0];
+  ASSERT_TRUE(cli::ParseOutcomeRecord(empty, record)) << empty;
+  EXPECT_EQ(record.status, cli::OutcomeStatus::NoAudio) << empty;
+  EXPECT_NE(empty.find("\"status\":\"no_audio\""), std::string::npos) << empty;
   EXPECT_EQ(record.seconds, 0.0);
 }
 
