@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -125,10 +126,13 @@ TEST(BatchCommand, ASourceWithoutAudioHasItsOwnStatus) {
   EXPECT_EQ(lines[0].rfind(dir + "/empty.ra -> " + dir + "/empty.wav: written; no audio: ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], dir + "/whole.ra -> " + dir + "/whole.wav: written");
   EXPECT_EQ(lines[2], "2 files: 1 written, 0 damaged, 0 failed, 1 without audio");
-  const std::vector<std::string> report = Lines(test::ReadWholeFile(dir + "/report.jsonl"));
+  // The report's lines come in the order the files end.
+  std::vector<std::string> report = Lines(test::ReadWholeFile(dir + "/report.jsonl"));
   ASSERT_EQ(report.size(), 2u);
+  if (report[0].find("/empty.ra\"") == std::string::npos) std::swap(report[0], report[1]);
   cli::OutcomeRecord record;
   ASSERT_TRUE(cli::ParseOutcomeRecord(report[0], record)) << report[0];
+  EXPECT_EQ(record.source, dir + "/empty.ra");
   EXPECT_EQ(record.status, cli::OutcomeStatus::NoAudio) << report[0];
   EXPECT_NE(report[0].find("\"status\":\"no_audio\""), std::string::npos) << report[0];
   EXPECT_EQ(record.seconds, 0.0);
