@@ -3,7 +3,9 @@
 #   make demo  - build, then show and convert the bundled sample
 #   make test  - build, run every test; then the suite again under
 #                AddressSanitizer + UndefinedBehaviorSanitizer, and the
-#                threaded tests under ThreadSanitizer
+#                threaded tests under ThreadSanitizer (the Slurm array test,
+#                label "slurm", starts a one-node cluster of its own in the
+#                first two runs; it is not threaded)
 #   make package - build the Debian package $(BUILD)/package/tonvert_*.deb
 BUILD ?= build
 JOBS ?= $(shell nproc)

@@ -1,12 +1,17 @@
 #include "cli/batch_run.h"
 
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
 #include "engine/batch_plan.h"
+#include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 #include "platform/terminal.h"
 
 namespace tonvert::cli {
@@ -78,6 +83,45 @@ OutcomeRecord ResultOf(int exitStatus, const std::string& errorText, const Batch
   return record;
 }
 
+constexpr const char* kClimbsOut = "a listed path with '..' cannot be placed below the --dest folder";
+
+// The folder part of a WAV path ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The entries of a file list: lines (a last one without its line end
+// included) or NUL-ended names; empty entries left out.
+bool ReadFileList(const std::string& list, bool nullSeparated, std::vector<std::string>& entries, std::string& error) {
+  // Any file a user can name: a pipe of find, a process substitution, a plain list.
+  std::FILE* file = list == "-" ? stdin : std::fopen(list.c_str(), "rb");
+  if (file == nullptr) {
+    error = platform::SystemErrorText(errno);
+    return false;
+  }
+  std::string text;
+  char buffer[65536];
+  size_t delivered = 0;
+  while ((delivered = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, delivered);
+  const bool failed = std::ferror(file) != 0;
+  const int readError = errno;
+  if (file != stdin) std::fclose(file);
+  if (failed) {
+    error = platform::SystemErrorText(readError);
+    return false;
+  }
+  const char separator = nullSeparated ? '\0' : '\n';
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) entries.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string LineFor(const BatchItem& item, const FileResult& result) {
   const std::string source = Printable(item.source);
   if (result.progress == Progress::NotStarted) return source + ": not converted (the batch was stopped)";
@@ -89,22 +133,46 @@ std::string LineFor(const BatchItem& item, const FileResult& result) {
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
   switch (record.status) {
     case OutcomeStatus::Written:
-    case OutcomeStatus::Damaged: return arrow + ": written" + clash + (message.empty() ? "" : "; " + message);
+    case OutcomeStatus::Damaged:
+    case OutcomeStatus::NoAudio: return arrow + ": written" + clash + (message.empty() ? "" : "; " + message);
     case OutcomeStatus::Stopped:
       // convert says "stopped; OUT keeps the 12.3 s converted so far".
       if (message.empty()) return source + ": stopped";
       return source + ": " + (message.compare(0, 7, "stopped") == 0 ? message : "stopped: " + message);
-    case OutcomeStatus::Skipped: return arrow + ": skipped" + (message.empty() ? "" : "; " + message);
+    case OutcomeStatus::Skipped: return arrow + ": skipped" + (message.empty() ? "" : " (" + message + ")");
     case OutcomeStatus::Failed: break;
   }
   return source + ": failed: " + message;
 }
 
+// What a run would do with each file, and nothing done.
+int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
+  for (const std::string& folder : plan.unreadableFolders) PrintLine(stdout, folder + ": the folder cannot be read");
+  for (const std::string& entry : plan.refusedEntries) {
+    PrintLine(stdout, entry + ": would fail: " + kClimbsOut);
+  }
+  size_t counts[4] = {};
+  constexpr const char* kWhat[] = {"would be written", "would be replaced", "would be skipped", "would fail"};
+  for (const BatchItem& item : plan.items) {
+    const bool exists = platform::KindOfPath(item.output.c_str()) != platform::PathKind::None;
+    const int what = !exists ? 0 : options.force ? 1 : options.skipExisting ? 2 : 3;
+    ++counts[what];
+    PrintLine(stdout, item.source + " -> " + item.output + ": " + kWhat[what] +
+                          (what == 3 ? " (it exists already; give --force or --skip-existing)" : "") +
+                          (item.renamed ? ", renamed (its name was taken by an earlier file)" : ""));
+  }
+  std::printf("%zu %s: %zu to write, %zu to replace, %zu to skip, %zu to fail (nothing was converted)\n",
+              plan.items.size(), plan.items.size() == 1 ? "file" : "files", counts[0], counts[1], counts[2],
+              counts[3] + plan.refusedEntries.size() + plan.unreadableFolders.size());
+  std::fflush(stdout);
+  return 0;
+}
+
 class Batch {
  public:
-  Batch(const BatchOptions& options, BatchPlan plan)
-      : options_(options), plan_(std::move(plan)), results_(plan_.items.size()),
-        drawProgress_(!options.job.quiet && platform::StandardErrorIsTerminal()) {}
+  Batch(const BatchOptions& options, BatchPlan plan, std::FILE* report, bool emptyPartOfAList)
+      : options_(options), plan_(std::move(plan)), results_(plan_.items.size()), report_(report),
+        emptyPartOfAList_(emptyPartOfAList), drawProgress_(!options.job.quiet && platform::StandardErrorIsTerminal()) {}
 
   int Run() {
     const int jobs = options_.jobs > 0 ? options_.jobs : platform::ProcessorCount();
@@ -115,6 +183,13 @@ class Batch {
     }
     for (const std::string& folder : plan_.emptyFolders) {
       PrintLine(stdout, folder + ": no .ra or .rm file in this folder");
+    }
+    for (const std::string& entry : plan_.refusedEntries) {
+      PrintLine(stdout, entry + ": failed: " + kClimbsOut);
+      OutcomeRecord record;
+      record.source = entry;
+      record.message = kClimbsOut;
+      Report(record);
     }
     for (;;) {
       const bool stopping = g_interrupted.load(std::memory_order_relaxed);
@@ -140,9 +215,38 @@ class Batch {
   }
 
  private:
+  // Appended and flushed at once, so that a run killed later keeps it.
+  void Report(const OutcomeRecord& record) {
+    if (report_ == nullptr) return;
+    std::fprintf(report_, "%s\n", FormatOutcomeRecord(record).c_str());
+    std::fflush(report_);
+  }
+
+  void EndWithoutChild(size_t index, OutcomeStatus status, const std::string& message) {
+    FileResult& result = results_[index];
+    result.progress = Progress::Ended;
+    result.record.source = plan_.items[index].source;
+    result.record.output = plan_.items[index].output;
+    result.record.status = status;
+    result.record.message = message;
+    Report(result.record);
+  }
+
   void StartNext() {
     const size_t index = next_++;
     const BatchItem& item = plan_.items[index];
+    if (options_.skipExisting && platform::KindOfPath(item.output.c_str()) != platform::PathKind::None) {
+      EndWithoutChild(index, OutcomeStatus::Skipped, "it exists already");
+      return;
+    }
+    // A mirrored tree's folders appear below the destination as they are needed.
+    const std::string folder = FolderOf(item.output);
+    int systemError = 0;
+    if (!options_.destinationFolder.empty() && !folder.empty() && !platform::MakeFolders(folder.c_str(), systemError)) {
+      EndWithoutChild(index, OutcomeStatus::Failed,
+                      "the folder " + Printable(folder) + " cannot be made: " + platform::SystemErrorText(systemError));
+      return;
+    }
     // convert refuses an existing WAV file itself unless it gets --force.
     std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--outcome-record",
                                      "--mode", options_.job.mode};
@@ -151,11 +255,7 @@ class Batch {
     argv.insert(argv.end(), {"-o", item.output, "--", item.source});
     platform::Process* process = platform::ProcessStart(argv);
     if (process == nullptr) {
-      FileResult& result = results_[index];
-      result.progress = Progress::Ended;
-      result.record.source = item.source;
-      result.record.output = item.output;
-      result.record.message = "cannot start a conversion process";
+      EndWithoutChild(index, OutcomeStatus::Failed, "cannot start a conversion process");
       return;
     }
     running_.push_back(Running{index, process, {}});
@@ -173,6 +273,7 @@ class Batch {
       platform::ProcessReadError(child.process, child.errorText);  // what it wrote last
       platform::ProcessRelease(child.process);
       results_[child.index] = {Progress::Ended, ResultOf(exitStatus, child.errorText, plan_.items[child.index], stopSent_)};
+      Report(results_[child.index].record);
       running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(r));
     }
   }
@@ -186,7 +287,9 @@ class Batch {
       printed = true;
       // --quiet keeps only the lines that need reading.
       const FileResult& result = results_[printed_];
-      if (!options_.job.quiet || result.progress != Progress::Ended || result.record.status != OutcomeStatus::Written) {
+      const bool plain = result.progress == Progress::Ended && (result.record.status == OutcomeStatus::Written ||
+                                                                result.record.status == OutcomeStatus::Skipped);
+      if (!options_.job.quiet || !plain) {
         // The names escaped: a name with a newline must not break the line.
         PrintLine(stdout, LineFor(plan_.items[printed_], results_[printed_]));
       }
@@ -221,27 +324,31 @@ class Batch {
   }
 
   int PrintSummary() {
-    size_t count[5] = {};
+    size_t count[kOutcomeStatusCount] = {};
     size_t notStarted = 0;
     for (const FileResult& result : results_) {
       if (result.progress == Progress::Ended) ++count[static_cast<int>(result.record.status)];
       if (result.progress == Progress::NotStarted) ++notStarted;
     }
     const auto counted = [&count](OutcomeStatus status) { return count[static_cast<int>(status)]; };
-    const size_t failed = counted(OutcomeStatus::Failed) + plan_.unreadableFolders.size();
+    const size_t failed = counted(OutcomeStatus::Failed) + plan_.unreadableFolders.size() + plan_.refusedEntries.size();
     std::printf("%zu %s: %zu written, %zu damaged, %zu failed", results_.size(), results_.size() == 1 ? "file" : "files",
                 counted(OutcomeStatus::Written), counted(OutcomeStatus::Damaged), failed);
+    if (counted(OutcomeStatus::NoAudio) != 0) std::printf(", %zu without audio", counted(OutcomeStatus::NoAudio));
+    if (counted(OutcomeStatus::Skipped) != 0) std::printf(", %zu skipped", counted(OutcomeStatus::Skipped));
     if (stopSent_) std::printf(", %zu stopped, %zu not converted", counted(OutcomeStatus::Stopped), notStarted);
     std::printf("\n");
     std::fflush(stdout);
     // A batch that found nothing to convert has not done what was asked.
-    const bool complete = failed == 0 && !stopSent_ && !results_.empty();
+    const bool complete = failed == 0 && !stopSent_ && (!results_.empty() || emptyPartOfAList_);
     return complete ? 0 : 1;
   }
 
   const BatchOptions& options_;
   const BatchPlan plan_;
   std::vector<FileResult> results_;
+  std::FILE* const report_;
+  const bool emptyPartOfAList_;
   std::vector<Running> running_;
   size_t next_ = 0;
   size_t printed_ = 0;
@@ -253,10 +360,67 @@ class Batch {
 
 }  // namespace
 
+bool ReadShard(const std::string& text, int& part, int& parts) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos) return false;
+  const auto number = [](const std::string& digits, int& value) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+  };
+  int k = 0;
+  int n = 0;
+  if (!number(text.substr(0, slash), k) || !number(text.substr(slash + 1), n) || k < 1 || k > n) return false;
+  part = k;
+  parts = n;
+  return true;
+}
+
 int RunBatch(const BatchOptions& options) {
-  Batch batch(options, PlanBatch(options.inputs, options.destinationFolder, BatchNaming::ReplaceLastExtension,
-                                 BatchOrder::ByName));
-  return batch.Run();
+  BatchSearch search;
+  search.recursive = options.recursive;
+  if (!options.filesFrom.empty()) {
+    std::string error;
+    if (!ReadFileList(options.filesFrom, options.nullSeparated, search.listed, error)) {
+      PrintLine(stderr, "tonvert-cli: " + options.filesFrom + ": the file list cannot be read: " + error);
+      return 1;
+    }
+  }
+  BatchPlan plan =
+      PlanBatch(options.inputs, options.destinationFolder, BatchNaming::ReplaceLastExtension, BatchOrder::ByName, search);
+  const bool split = options.shardParts > 0;
+  const bool anyFile = !plan.items.empty();
+  if (split) {
+    // A refused entry belongs to one part too, so that it fails once, not in every part.
+    std::vector<BatchItem> all = plan.items;
+    for (const std::string& entry : plan.refusedEntries) all.push_back({entry, "", false});
+    plan.items.clear();
+    plan.refusedEntries.clear();
+    for (const BatchItem& item : ShardOfPlan(all, options.shardPart, options.shardParts)) {
+      if (item.output.empty()) {
+        plan.refusedEntries.push_back(item.source);
+      } else {
+        plan.items.push_back(item);
+      }
+    }
+  }
+  if (options.dryRun) return PrintDryRun(options, plan);
+  std::FILE* report = nullptr;
+  if (!options.report.empty()) {
+    // Not inherited by the conversions ("e": closed on exec).
+    report = std::fopen(options.report.c_str(), "ae");
+    if (report == nullptr) {
+      PrintLine(stderr, "tonvert-cli: " + options.report + ": the report cannot be opened: " +
+                            platform::SystemErrorText(errno));
+      return 1;
+    }
+  }
+  Batch batch(options, std::move(plan), report, split && anyFile);
+  const int status = batch.Run();
+  if (report != nullptr && std::fclose(report) != 0) {
+    PrintLine(stderr, "tonvert-cli: " + options.report + ": the report could not be written whole");
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace tonvert::cli

@@ -24,9 +24,10 @@ const CommandText kConvertText = {
     "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
     "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
     "that folder under the same name; with -o FOLDER/ (ending in '/') the folder is made first when it does not "
-    "exist, with the folders above it. An existing file is replaced only with --force, and the source never. A "
-    "FIFO or a character device (/dev/stdout) as PATH takes the WAV as a stream, with the sizes 0xFFFFFFFF that "
-    "readers take as \"to the end\"; a block device or a socket is refused."
+    "exist, with the folders above it; -o - writes it on standard output. An existing file is replaced only with "
+    "--force, and the source never. A pipe (-o - into a pipe), a FIFO or a character device (/dev/stdout) as PATH "
+    "takes the WAV as a stream, with the sizes 0xFFFFFFFF that readers take as \"to the end\"; a block device or "
+    "a socket is refused."
     "\n\n"
     "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
     "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; a new WAV file keeps the "
@@ -34,7 +35,8 @@ const CommandText kConvertText = {
     "program at once.",
     "convert song.ra\n"
     "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
-    "convert -f -o converted/ song.rm\n",
+    "convert -f -o converted/ song.rm\n"
+    "convert -q -o - song.ra | sox -t wav - out.flac\n",
 };
 
 struct ConvertOptions {
@@ -44,10 +46,17 @@ struct ConvertOptions {
   std::string source;
 };
 
+// -o -: the WAV goes to standard output, whatever it is (a pipe is written
+// as a stream, a file the shell opened in place).
+constexpr const char* kStandardOutput = "/dev/stdout";
+
+bool ToStandardOutput(const ConvertOptions& options) { return options.output == "-"; }
+
 // The WAV path: -o as given, inside it when it is a folder (or ends in '/',
 // made by then), otherwise beside the source.
 std::string DestinationOf(const ConvertOptions& options) {
   if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "");
+  if (ToStandardOutput(options)) return kStandardOutput;
   if (options.output.back() == '/' ||
       platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
     return BuildOutputPathKeepingDots(options.source, options.output);
@@ -65,14 +74,18 @@ int Convert(const Command& command, const ConvertOptions& options) {
     return RefuseJob(options.job, ends,
                      Printable(options.source) + ": the WAV file would replace the source; choose another with -o");
   }
-  if (!options.force && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
+  // A file the shell made for "> out.wav" is what the user asked to be written.
+  const bool replace = options.force || ToStandardOutput(options);
+  if (!replace && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
     return RefuseJob(options.job, ends, ExistsAlreadyLine(Printable(ends.destination)));
   }
   // The job refuses an existing file itself too: one that another job puts
   // there while this one converts.
   const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice, "",
-                               options.force ? ExistingOutput::Replace : ExistingOutput::Keep);
-  if (jobStatus == 0 && !options.job.quiet) PrintLine(stdout, std::string("Wrote ") + destination);
+                               replace ? ExistingOutput::Replace : ExistingOutput::Keep);
+  if (jobStatus == 0 && !options.job.quiet && !ToStandardOutput(options)) {
+    PrintLine(stdout, std::string("Wrote ") + destination);
+  }
   return jobStatus;
 }
 
@@ -84,7 +97,8 @@ void AddConvertCommand(Program& program) {
                                  [options](const Command& self) { return Convert(self, *options); });
   command
       .add_option("-o,--output", options->output,
-                  "Write the WAV file to PATH, or into PATH under the source's name when it is a folder.")
+                  "Write the WAV file to PATH, or into PATH under the source's name when it is a folder, or on standard "
+                  "output for '-'.")
       ->type_name("PATH")
       ->check(NotEmpty());
   command.add_flag("-f,--force", options->force, "Replace the WAV file when it exists already.");

@@ -21,7 +21,11 @@
 namespace tonvert::cli {
 namespace {
 
+// How often the wait looks at the job: often enough for a smooth bar; without
+// one (a batch's child, --quiet) more often, since a short file's job ends
+// within a few of these and the end is only seen at the next look.
 constexpr int kPollMilliseconds = 10;
+constexpr int kQuietPollMilliseconds = 1;
 
 struct ModeName {
   const char* name;
@@ -105,7 +109,7 @@ void WaitForJob(ProgressBar* bar) {
     }
     if (OutputOpened()) PrintStartedLine();
     if (bar != nullptr) UpdateProgressBar(*bar, g_position.load(std::memory_order_relaxed));
-    platform::SleepMilliseconds(kPollMilliseconds);
+    platform::SleepMilliseconds(bar != nullptr ? kPollMilliseconds : kQuietPollMilliseconds);
   }
   if (bar != nullptr) FinishProgressBar(*bar, g_position.load(std::memory_order_relaxed));
 }

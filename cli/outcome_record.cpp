@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 #include "core/source_damage.h"
@@ -10,22 +11,64 @@
 namespace tonvert::cli {
 namespace {
 
-constexpr const char* kStatusNames[] = {"written", "damaged", "skipped", "failed", "stopped"};
+constexpr const char* kStatusNames[] = {"written", "damaged", "skipped", "failed", "stopped", "no_audio"};
+static_assert(std::size(kStatusNames) == kOutcomeStatusCount);
 
+// The length of the well-formed UTF-8 sequence at text[at] (1 for ASCII),
+// or 0 when the byte there starts none.
+size_t Utf8Length(const std::string& text, size_t at) {
+  const auto byte = [&text](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const unsigned lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no UTF-16 surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// A JSON string of the file system's bytes: UTF-8 as it is, control
+// characters escaped, and each byte that is no part of a UTF-8 character as
+// the lone surrogate U+DC80-U+DCFF (the "surrogateescape" form), so that the
+// line stays valid JSON and the original bytes can be recovered.
 void AppendString(std::string& out, const std::string& text) {
   out += '"';
-  for (const char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
+    const size_t length = Utf8Length(text, at);
+    char escaped[8];
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
+    } else if (byte < 0x20 || byte == 0x7F) {
       std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
       out += escaped;
+    } else if (length == 0) {
+      std::snprintf(escaped, sizeof escaped, "\\udc%02x", byte);
+      out += escaped;
     } else {
-      out += c;  // the file system's bytes as they are
+      out.append(text, at, length);
+      at += length;
+      continue;
     }
+    ++at;
   }
   out += '"';
 }
@@ -83,8 +126,15 @@ class Reader {
         if (c == 'u') {
           if (at_ + 4 > text_.size()) return false;
           const long code = std::strtol(text_.substr(at_, 4).c_str(), nullptr, 16);
-          if (code > 0xFF) return false;  // only the escapes FormatOutcomeRecord writes
-          c = static_cast<char>(code);
+          // Only the escapes FormatOutcomeRecord writes: a control
+          // character, or a byte that was no part of a UTF-8 character.
+          if (code >= 0xDC80 && code <= 0xDCFF) {
+            c = static_cast<char>(code - 0xDC00);
+          } else if (code < 0x20 || code == 0x7F) {
+            c = static_cast<char>(code);
+          } else {
+            return false;
+          }
           at_ += 4;
         } else if (c != '"' && c != '\\') {
           return false;
@@ -125,7 +175,11 @@ OutcomeRecord RecordOfJob(const JobResult& result, const std::string& source, co
   record.output = output;
   switch (result.outcome) {
     case JobOutcome::Succeeded:
-      record.status = IsDamaged(result.damage) ? OutcomeStatus::Damaged : OutcomeStatus::Written;
+      switch (GradeOf(result.damage)) {
+        case SourceGrade::NoAudio: record.status = OutcomeStatus::NoAudio; break;
+        case SourceGrade::Damaged: record.status = OutcomeStatus::Damaged; break;
+        default: record.status = OutcomeStatus::Written; break;
+      }
       break;
     case JobOutcome::Stopped:
       record.status = OutcomeStatus::Stopped;

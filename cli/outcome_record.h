@@ -13,7 +13,10 @@
 
 namespace tonvert::cli {
 
-enum class OutcomeStatus { Written, Damaged, Skipped, Failed, Stopped };
+// NoAudio: the job ended but its source gave no audio at all (a header
+// without packets, or packets none of which decoded).
+enum class OutcomeStatus { Written, Damaged, Skipped, Failed, Stopped, NoAudio };
+constexpr int kOutcomeStatusCount = 6;
 
 struct OutcomeRecord {
   std::string source;

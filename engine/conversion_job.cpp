@@ -102,7 +102,10 @@ void ConvertStream(Job& job) {
   ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested, &job.packets);
 
   if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
-  SetUpResampler(job.info);
+  // Only the CD form resamples: its FFT plans and curve would weigh on the
+  // start of every short file in the other forms.
+  if (job.info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
+  if (state.outputMode == OutputMode::ResampleForCD) SetUpResampler(job.info);
 
   job.format = MakePcmFormat(state.outputMode, job.info);
   const bool writesFile = WritesFile(state.outputSink);

@@ -36,8 +36,8 @@ _tonvert_cli() {
       COMPREPLY=($(compgen -W "$devices" -- "$cur"))
       if declare -F __ltrim_colon_completions >/dev/null; then __ltrim_colon_completions "$cur"; fi
       return ;;
-    --eq | -j | --jobs) COMPREPLY=(); return ;;
-    -o | --output)
+    --eq | -j | --jobs | --shard) COMPREPLY=(); return ;;
+    -o | --output | --files-from | --report)
       COMPREPLY=($(compgen -f -- "$cur"))
       compopt -o filenames 2>/dev/null
       return ;;
@@ -54,7 +54,9 @@ _tonvert_cli() {
     info) options="-h --help" ;;
     convert) options="$shared -o --output -f --force" ;;
     play) options="$shared -d --device" ;;
-    batch) options="$shared --dest -j --jobs -f --force" ;;
+    batch)
+      options="$shared --dest -j --jobs -f --force --skip-existing -r --recursive --files-from -0 --null"
+      options+=" --shard -n --dry-run --report" ;;
     devices | codecs) options="-h --help"; takes_files=no ;;
     *) return ;;
   esac

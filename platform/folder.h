@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// True when path itself is a symbolic link (to anything, or to nothing).
+bool IsSymbolicLink(const char* path);
+
 // The names of the entries of a folder ("." and ".." left out), in no
 // particular order; false when the folder cannot be read.
 bool ListFolder(const char* path, std::vector<std::string>& names);

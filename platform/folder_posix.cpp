@@ -10,6 +10,11 @@
 
 namespace platform {
 
+bool IsSymbolicLink(const char* path) {
+  struct stat status {};
+  return ::lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 bool ListFolder(const char* path, std::vector<std::string>& names) {
   DIR* folder = ::opendir(path);
   if (folder == nullptr) return false;

@@ -16,6 +16,7 @@ packages=(
   openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev lintian librsvg2-bin bash-completion
+  slurm-wlm munge
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(hyperfine time)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/outcome_record.h"
@@ -110,6 +111,31 @@ TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
   ASSERT_EQ(lines.size(), 2u) << quiet.out;
   EXPECT_EQ(lines[0].rfind(dir + "/none.ra: failed: ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "2 files: 1 written, 0 damaged, 1 failed");
+}
+
+// A source without any audio is written and warned about, counted apart
+// from the damaged ones, and reported with its own status.
+TEST(BatchCommand, ASourceWithoutAudioHasItsOwnStatus) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/whole.ra", TwentyEight(1, 31));
+  test::WriteWholeFile(dir + "/empty.ra", TwentyEight(0, 32));
+  const CommandRun run = RunCli("batch", "--report " + Quote(dir + "/report.jsonl") + " " + Quote(dir));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0].rfind(dir + "/empty.ra -> " + dir + "/empty.wav: written; no audio: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], dir + "/whole.ra -> " + dir + "/whole.wav: written");
+  EXPECT_EQ(lines[2], "2 files: 1 written, 0 damaged, 0 failed, 1 without audio");
+  // The report's lines come in the order the files end.
+  std::vector<std::string> report = Lines(test::ReadWholeFile(dir + "/report.jsonl"));
+  ASSERT_EQ(report.size(), 2u);
+  if (report[0].find("/empty.ra\"") == std::string::npos) std::swap(report[0], report[1]);
+  cli::OutcomeRecord record;
+  ASSERT_TRUE(cli::ParseOutcomeRecord(report[0], record)) << report[0];
+  EXPECT_EQ(record.source, dir + "/empty.ra");
+  EXPECT_EQ(record.status, cli::OutcomeStatus::NoAudio) << report[0];
+  EXPECT_NE(report[0].find("\"status\":\"no_audio\""), std::string::npos) << report[0];
+  EXPECT_EQ(record.seconds, 0.0);
 }
 
 // A name with a newline or an escape stays on its own line, escaped.

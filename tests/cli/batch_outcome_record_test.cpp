@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tonvert::cli {
 namespace {
 
@@ -42,6 +44,28 @@ TEST(OutcomeRecord, ReadsBackWhatItWrote) {
   EXPECT_EQ(FormatOutcomeRecord(failed),
             "{\"source\":\"x.ra\",\"output\":\"x.wav\",\"status\":\"failed\",\"code\":105,\"message\":null,"
             "\"seconds\":0.000,\"lost_seconds\":0.000,\"skipped_bytes\":0,\"elapsed\":0.000}");
+}
+
+// Path bytes that are no UTF-8 (a Latin-1 name, a cut sequence, an encoded
+// surrogate) become lone surrogates U+DC80-U+DCFF: the line stays JSON, and
+// the bytes come back as they were; UTF-8 and DEL pass as they are meant.
+TEST(OutcomeRecord, BytesThatAreNoUtf8StayJsonAndComeBack) {
+  struct Case {
+    std::string bytes;
+    std::string written;
+  };
+  for (const Case& c : std::vector<Case>{{"caf\xe9.ra", "caf\\udce9.ra"},
+                                         {"\xc3\xa9\xf0\x9f\x8e\xb5.ra", "\xc3\xa9\xf0\x9f\x8e\xb5.ra"},
+                                         {"cut\xe2\x82", "cut\\udce2\\udc82"},
+                                         {"\xed\xa0\x80", "\\udced\\udca0\\udc80"},
+                                         {"\xc0\xaf\x7f", "\\udcc0\\udcaf\\u007f"}}) {
+    const OutcomeRecord record{.source = c.bytes, .output = "o.wav"};
+    const std::string line = FormatOutcomeRecord(record);
+    EXPECT_EQ(line.substr(0, line.find("\",\"output")), "{\"source\":\"" + c.written) << c.bytes;
+    OutcomeRecord read;
+    ASSERT_TRUE(ParseOutcomeRecord(line, read)) << line;
+    EXPECT_EQ(read.source, c.bytes);
+  }
 }
 
 TEST(OutcomeRecord, RefusesWhatIsNotOne) {

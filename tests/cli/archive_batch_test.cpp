@@ -1,0 +1,307 @@
+// tonvert-cli batch over an archive, run as a program: a tree of odd names
+// searched and mirrored, a rerun that converts only what is missing, file
+// lists (lines and NUL-separated, from a file and standard input), parts of
+// a list, the plan of a dry run, and the JSON Lines report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/outcome_record.h"
+#include "tests/cli/cli_run.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
+
+namespace tonvert {
+namespace {
+
+using cli::OutcomeRecord;
+using cli::OutcomeStatus;
+using test::CliRun;
+using test::Quote;
+
+// Two 20-byte frames of 16-bit mono for ra32test.so, different for each seed.
+std::string SmallRa(uint32_t seed) {
+  test::RaHeader header;
+  header.codecName = "test";
+  return test::RaFile(header, test::RandomBytes(40, seed));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<OutcomeRecord> ReportOf(const std::string& path) {
+  std::vector<OutcomeRecord> records;
+  for (const std::string& line : Lines(test::ReadWholeFile(path))) {
+    OutcomeRecord record;
+    EXPECT_TRUE(cli::ParseOutcomeRecord(line, record)) << line;
+    records.push_back(record);
+  }
+  return records;
+}
+
+// Every line of the report is JSON to a reader that knows nothing of ours.
+void ExpectJsonLines(const std::string& path, size_t count) {
+  std::string out;
+  const int status = test::RunCommand(
+      "python3 -c 'import json,sys; print(sum(1 for l in open(sys.argv[1], \"rb\") if json.loads(l)))' " + Quote(path),
+      &out);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, std::to_string(count) + "\n");
+}
+
+// The WAV file `convert` alone writes for a source.
+std::string ConvertAlone(const std::string& source) {
+  const std::string wav = test::ScratchDir() + "/alone.wav";
+  std::filesystem::remove(wav);
+  const CliRun run = test::RunCli("convert -q -o " + Quote(wav) + " -- " + Quote(source));
+  EXPECT_EQ(run.status, 0) << run.err;
+  return test::ReadWholeFile(wav);
+}
+
+// Relative paths of the regular files below a folder.
+std::set<std::string> FilesBelow(const std::string& folder) {
+  std::set<std::string> files;
+  if (!std::filesystem::exists(folder)) return files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.insert(std::filesystem::relative(entry.path(), folder).string());
+  }
+  return files;
+}
+
+// Sources below the archive and the WAV each takes below the destination.
+const std::vector<std::pair<std::string, std::string>> kTree = {
+    {"a.ra", "a.wav"},
+    {"-lead/x.ra", "-lead/x.wav"},
+    {"b/c/y.RA", "b/c/y.wav"},
+    {"b/c/y.rm", "b/c/y (2).wav"},  // the clash rule per folder, in byte order
+    {"caf\xc3\xa9 \xff/song one.rm", "caf\xc3\xa9 \xff/song one.wav"},  // no UTF-8 after the accent
+    {"with space/new\nline.ra", "with space/new\nline.wav"},
+};
+
+std::string MakeTree(const std::string& arc) {
+  uint32_t seed = 1;
+  for (const auto& [source, wav] : kTree) {
+    std::filesystem::create_directories(std::filesystem::path(arc + "/" + source).parent_path());
+    test::WriteWholeFile(arc + "/" + source, SmallRa(seed++));
+  }
+  std::filesystem::create_directory_symlink("..", arc + "/b/loop");
+  return arc;
+}
+
+TEST(ArchiveBatch, ATreeOfOddNamesIsMirroredReportedAndResumed) {
+  const std::string dir = test::ScratchDir();
+  const std::string arc = MakeTree(dir + "/arc");
+  const std::string out = dir + "/out";
+  const std::string report = dir + "/report.jsonl";
+
+  const CliRun first = test::RunCli("batch -r --jobs 3 --dest " + Quote(out) + " --report " + Quote(report) + " " + Quote(arc));
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  std::set<std::string> expected;
+  for (const auto& [source, wav] : kTree) {
+    expected.insert(wav);
+    EXPECT_EQ(test::ReadWholeFile(out + "/" + wav), ConvertAlone(arc + "/" + source)) << wav;
+  }
+  EXPECT_EQ(FilesBelow(out), expected);
+  ExpectJsonLines(report, kTree.size());
+  std::map<std::string, OutcomeRecord> bySource;
+  for (const OutcomeRecord& record : ReportOf(report)) bySource[record.source] = record;
+  ASSERT_EQ(bySource.size(), kTree.size());
+  for (const auto& [source, wav] : kTree) {
+    const OutcomeRecord& record = bySource[arc + "/" + source];
+    EXPECT_EQ(record.output, out + "/" + wav);
+    EXPECT_EQ(record.status, OutcomeStatus::Written);
+    EXPECT_GT(record.seconds, 0);
+  }
+
+  // An interrupted run: two WAV files missing, one that is there must stay as it is.
+  std::filesystem::remove(out + "/b/c/y.wav");
+  std::filesystem::remove(out + "/" + kTree[5].second);
+  test::WriteWholeFile(out + "/a.wav", "kept as it is");
+  std::filesystem::remove(report);
+  const CliRun rerun =
+      test::RunCli("batch -r --skip-existing --dest " + Quote(out) + " --report " + Quote(report) + " " + Quote(arc));
+  EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+  EXPECT_EQ(test::ReadWholeFile(out + "/a.wav"), "kept as it is");
+  EXPECT_EQ(FilesBelow(out), expected);
+  const std::vector<std::string> lines = Lines(rerun.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "6 files: 2 written, 0 damaged, 0 failed, 4 skipped");
+  EXPECT_EQ(lines[0], arc + "/a.ra -> " + out + "/a.wav: skipped (it exists already)");
+  size_t written = 0;
+  for (const OutcomeRecord& record : ReportOf(report)) written += record.status == OutcomeStatus::Written ? 1 : 0;
+  EXPECT_EQ(written, 2u);
+  ExpectJsonLines(report, kTree.size());
+
+  // With nothing missing it converts nothing; a failure still counts.
+  test::WriteWholeFile(arc + "/b/fake.ra", "not RealAudio");
+  const CliRun withFailure = test::RunCli("batch -rq --skip-existing --dest " + Quote(out) + " " + Quote(arc));
+  EXPECT_EQ(withFailure.status, 1);
+  EXPECT_EQ(Lines(withFailure.out).size(), 2u) << withFailure.out;  // the failure and the summary
+  EXPECT_EQ(Lines(withFailure.out).back(), "7 files: 0 written, 0 damaged, 1 failed, 6 skipped");
+}
+
+// A list from find -print0 on standard input, a name with a line end in it;
+// a list of lines from a file; each relative path keeps its folders below
+// --dest, "./" dropped and ".." refused.
+TEST(ArchiveBatch, FileListsKeepTheirFolderPartsBelowTheDestination) {
+  const std::string dir = test::ScratchDir();
+  std::filesystem::create_directories(dir + "/many/deep");
+  test::WriteWholeFile(dir + "/many/f01.ra", SmallRa(1));
+  test::WriteWholeFile(dir + "/many/deep/new\nline.ra", SmallRa(2));
+  test::WriteWholeFile(dir + "/other.ra", SmallRa(3));
+  const std::string cli = Quote(test::BinDir() + "tonvert-cli");
+
+  std::string out;
+  int status = test::RunCommand("cd " + Quote(dir) + " && find ./many -name '*.ra' -print0 | " + cli +
+                                    " batch -q -0 --files-from - --dest NUL 2>&1",
+                                &out);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(FilesBelow(dir + "/NUL"), (std::set<std::string>{"many/f01.wav", "many/deep/new\nline.wav"}));
+  EXPECT_EQ(test::ReadWholeFile(dir + "/NUL/many/deep/new\nline.wav"), ConvertAlone(dir + "/many/deep/new\nline.ra"));
+
+  test::WriteWholeFile(dir + "/list.txt", "many/f01.ra\n../x/other.ra\n\n" + dir + "/other.ra");
+  const CliRun lines = test::RunCli("batch --files-from list.txt --dest LINES", dir);
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_NE(lines.out.find("../x/other.ra: failed: a listed path with '..' cannot be placed below the --dest folder\n"),
+            std::string::npos)
+      << lines.out;
+  EXPECT_EQ(FilesBelow(dir + "/LINES"), (std::set<std::string>{"many/f01.wav", dir.substr(1) + "/other.wav"}));
+
+  const CliRun missing = test::RunCli("batch --files-from nothing-here.txt", dir);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "tonvert-cli: nothing-here.txt: the file list cannot be read: No such file or directory\n");
+}
+
+// One list split on three machines writes what one machine writes, each
+// file once; a part that gets no file of a list is no failure.
+TEST(ArchiveBatch, PartsOfOneListTogetherWriteTheWholeBatch) {
+  const std::string dir = test::ScratchDir();
+  std::string list;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "in/" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".ra";
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path());
+    test::WriteWholeFile(dir + "/" + name, SmallRa(static_cast<uint32_t>(i + 10)));
+    list += name + "\n";
+  }
+  list += "in/0/f0.ra\n";  // listed twice: written twice, under a second name
+  test::WriteWholeFile(dir + "/list", list);
+  ASSERT_EQ(test::RunCli("batch -q --files-from list --dest whole", dir).status, 0);
+  size_t reported = 0;
+  for (int part = 1; part <= 3; ++part) {
+    const CliRun run = test::RunCli(
+        "batch -q --files-from list --dest parts --report report --shard " + std::to_string(part) + "/3", dir);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    reported = ReportOf(dir + "/report").size();
+  }
+  EXPECT_EQ(reported, 13u);
+  const std::set<std::string> whole = FilesBelow(dir + "/whole");
+  EXPECT_EQ(whole.size(), 13u);
+  EXPECT_EQ(FilesBelow(dir + "/parts"), whole);
+  for (const std::string& wav : whole) {
+    EXPECT_EQ(test::ReadWholeFile(dir + "/parts/" + wav), test::ReadWholeFile(dir + "/whole/" + wav)) << wav;
+  }
+
+  // A refused entry fails in one part only.
+  test::WriteWholeFile(dir + "/climbing", "in/0/f0.ra\n../up.ra\nin/1/f1.ra\n");
+  size_t refused = 0;
+  for (int part = 1; part <= 3; ++part) {
+    const CliRun run =
+        test::RunCli("batch -n --files-from climbing --dest d --shard " + std::to_string(part) + "/3", dir);
+    refused += run.out.find("../up.ra: would fail: ") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(refused, 1u);
+
+  test::WriteWholeFile(dir + "/short", "in/0/f0.ra\n");
+  size_t empty = 0;
+  for (int part = 1; part <= 4; ++part) {
+    const CliRun run = test::RunCli("batch -q -n --files-from short --shard " + std::to_string(part) + "/4", dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+    empty += run.out.rfind("0 files: ", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(empty, 3u);
+}
+
+TEST(ArchiveBatch, ADryRunPrintsThePlanAndWritesNothing) {
+  const std::string dir = test::ScratchDir();
+  std::filesystem::create_directories(dir + "/in/sub");
+  for (const char* name : {"in/new.ra", "in/there.ra", "in/there.rm", "in/sub/deep.ra"}) {
+    test::WriteWholeFile(dir + "/" + name, SmallRa(4));
+  }
+  std::filesystem::create_directories(dir + "/out");
+  test::WriteWholeFile(dir + "/out/there.wav", "old");
+  const std::set<std::string> before = FilesBelow(dir);
+  struct Case {
+    const char* option;
+    const char* there;  // what becomes of the existing out/there.wav
+  };
+  for (const Case& c : {Case{"", "would fail (it exists already; give --force or --skip-existing)"},
+                        Case{"--force", "would be replaced"}, Case{"--skip-existing", "would be skipped"}}) {
+    const CliRun run = test::RunCli(std::string("batch -r --dry-run --dest out ") + c.option + " in", dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("in/new.ra -> out/new.wav: would be written\n") + "in/there.ra -> out/there.wav: " +
+                           c.there +
+                           "\n"
+                           "in/there.rm -> out/there (2).wav: would be written, renamed (its name was taken by an "
+                           "earlier file)\n"
+                           "in/sub/deep.ra -> out/sub/deep.wav: would be written\n" +
+                           "4 files: " + (c.option[0] == '\0' ? "3 to write, 0 to replace, 0 to skip, 1 to fail"
+                                          : c.option[2] == 'f' ? "3 to write, 1 to replace, 0 to skip, 0 to fail"
+                                                               : "3 to write, 0 to replace, 1 to skip, 0 to fail") +
+                           " (nothing was converted)\n");
+  }
+  EXPECT_EQ(FilesBelow(dir), before);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out/sub"));
+}
+
+// Failures carry their code and the user's line; the report grows with each
+// run instead of starting again.
+TEST(ArchiveBatch, TheReportHoldsFailuresAndIsAppendedTo) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/good.ra", SmallRa(5));
+  test::WriteWholeFile(dir + "/fake.ra", "RIFF, not RealAudio");
+  const std::string report = dir + "/r.jsonl";
+  for (int run = 1; run <= 2; ++run) {
+    EXPECT_EQ(test::RunCli("batch -qf --dest " + Quote(dir + "/o") + " --report " + Quote(report) + " " +
+                           Quote(dir + "/good.ra") + " " + Quote(dir + "/fake.ra"))
+                  .status,
+              1);
+    EXPECT_EQ(ReportOf(report).size(), static_cast<size_t>(2 * run));
+  }
+  for (const OutcomeRecord& record : ReportOf(report)) {
+    if (record.source == dir + "/fake.ra") {
+      EXPECT_EQ(record.status, OutcomeStatus::Failed);
+      EXPECT_TRUE(record.code.has_value());
+      EXPECT_TRUE(record.message.has_value() && !record.message->empty());
+    } else {
+      EXPECT_EQ(record.status, OutcomeStatus::Written);
+      EXPECT_FALSE(record.code.has_value());
+    }
+  }
+  const CliRun unwritable = test::RunCli("batch --report " + Quote(dir + "/no/such/r") + " " + Quote(dir + "/good.ra"));
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.err.find("the report cannot be opened"), std::string::npos) << unwritable.err;
+}
+
+TEST(ArchiveBatch, OptionsThatContradictOrDoNotReadAreUsageErrors) {
+  const std::string dir = test::ScratchDir();
+  for (const std::string& arguments :
+       {"--force --skip-existing " + Quote(dir), "--shard 0/3 " + Quote(dir), "--shard 4/3 " + Quote(dir),
+        "--shard 1/0 " + Quote(dir), "--shard 1 " + Quote(dir), "--shard 1/3x " + Quote(dir),
+        "--null " + Quote(dir), std::string("--files-from")}) {
+    const CliRun run = test::RunCli("batch " + arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_EQ(run.err.rfind("tonvert-cli batch: ", 0), 0u) << arguments << ": " << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace tonvert
