@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Cost of "Resample for CD". One long 28.8 file (36 minutes of 8000 Hz mono,
-# as .rm, by default) is converted by every case below, the cases taking turns
-# in each round, so that every round is one paired run:
+# Cost of "Resample for CD", on the four kinds of input people have, each a
+# long file (36 minutes by default, as .rm) made here:
+#   28_8    28.8, 8000 Hz mono (random payloads)
+#   lpcJ    14.4, 8000 Hz mono (libavcodec's encoder)
+#   dnet22  AC-3, 22050 Hz mono (the encoder's 44100 Hz frames announcing
+#           the half rate)
+#   dnet48  AC-3, 48000 Hz stereo (libavcodec's encoder)
+# Every input is converted by every case below, the cases taking turns in
+# each round, so that every round is one paired run:
 #   original   tonvert-cli convert --mode original
 #   cd         tonvert-cli convert --mode cd, equalizer off
 #   cd+eq      tonvert-cli convert --mode cd --eq with a curve away from neutral
@@ -12,23 +18,27 @@
 #   sox-chain  ffmpeg decodes to WAV, sox resamples to 44100 Hz stereo through
 #              the preamp and ten equalizer effects of the same gains
 # Each ratio is the median over the rounds of that round's ratio; the median
-# wall and processor (user + system) times are shown beside them.
+# wall and processor (user + system) times are shown beside them. A table of
+# the three ratios with goals, one line an input, comes last.
 #
 #   bench/cd.sh [BUILD_DIR]
-#   BENCH_MINUTES=36  length of the file   BENCH_RUNS=5  rounds (paired runs)
-#   BENCH_FORMAT=rm   rm or ra             BENCH_CODEC=28_8  28_8 or lpcJ
-#   BENCH_BASELINE=DIR  another build (an older version, say) whose cd and
-#                     cd+eq take their turns in the same rounds, as cd-base
-#                     and cd+eq-base, so that a change is measured paired
+#   BENCH_MINUTES=36  length of the files   BENCH_RUNS=5  rounds (paired runs)
+#   BENCH_FORMAT=rm   rm or ra
+#   BENCH_INPUTS="28_8 lpcJ dnet22 dnet48"  the inputs, in this order
+#   BENCH_BASELINE=DIR  another build (an older version, say) whose original,
+#                     cd and cd+eq take their turns in the same rounds, as
+#                     original-base, cd-base and cd+eq-base, so that a change
+#                     is measured paired
 #
-# Goals: cd+eq / original at most 1.25; cd+eq / peer at most 0.80.
+# Goals, on every input: cd+eq / original at most 1.25; cd+eq / peer at most
+# 0.80; original / peer-orig at most 1.00.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 minutes=${BENCH_MINUTES:-36}
 runs=${BENCH_RUNS:-5}
 format=${BENCH_FORMAT:-rm}
-codec=${BENCH_CODEC:-28_8}
+read -r -a inputs <<<"${BENCH_INPUTS:-28_8 lpcJ dnet22 dnet48}"
 cli=$build/bin/tonvert-cli
 baseline=${BENCH_BASELINE:-}
 
@@ -38,13 +48,22 @@ for tool in ffmpeg sox; do
     exit 1
   fi
 done
-cmake --build "$build" --target tonvert-cli ra32$codec >/dev/null
-if [ -n "$baseline" ]; then cmake --build "$baseline" --target tonvert-cli ra32$codec >/dev/null; fi
+modules=(ra3228_8 ra32lpcJ ra32dnet)
+cmake --build "$build" --target tonvert-cli "${modules[@]}" >/dev/null
+if [ -n "$baseline" ]; then cmake --build "$baseline" --target tonvert-cli "${modules[@]}" >/dev/null; fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-bench-cd.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-source=$work/long.$format
-tools/make-long-file.sh --minutes "$minutes" --build "$build" "$codec" "$source" >/dev/null
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-bench-cd.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+describe() {
+  case "$1" in
+    28_8) echo "28.8, 8 kHz mono" ;;
+    lpcJ) echo "14.4, 8 kHz mono" ;;
+    dnet22) echo "AC-3 22.05 kHz mono" ;;
+    dnet48) echo "AC-3 48 kHz stereo" ;;
+    *) echo "bench/cd.sh: unknown input $1 (28_8, lpcJ, dnet22 or dnet48)" >&2; exit 2 ;;
+  esac
+}
+for input in "${inputs[@]}"; do describe "$input" >/dev/null; done
 
 # The equalizer text: preamp, 8 kHz, 60 Hz, 500 Hz, 4 kHz, 2 kHz, 250 Hz,
 # 1 kHz, 175 Hz, 16 kHz, 100 Hz, enabled.
@@ -66,13 +85,16 @@ for band in 2 10 8 6 3 7 5 4 1 9; do  # rising frequency
   sox_effects+=(equalizer "${frequency[$band]}" 1o "$(decibels "${position[$band]}")")
 done
 
-ffmpeg_run() { ffmpeg -hide_banner -nostdin -loglevel error -y -i "$source" "$@"; }
+# Fatal errors only: the half-rate AC-3 has blocks that both decoders
+# conceal, and the peer would spend its time on telling each of them.
+ffmpeg_run() { ffmpeg -hide_banner -nostdin -loglevel fatal -y -i "$source" "$@"; }
 original() { "$cli" convert -f --mode original -o "$work/out.wav" "$source"; }
 cd_off() { "$cli" convert -f --mode cd -o "$work/out.wav" "$source"; }
 cd_eq() { "$cli" convert -f --mode cd --eq "$eq" -o "$work/out.wav" "$source"; }
 peer() { ffmpeg_run -ar 44100 -ac 2 -af "$peer_eq" "$work/out.wav"; }
 peer_cd() { ffmpeg_run -ar 44100 -ac 2 "$work/out.wav"; }
 peer_orig() { ffmpeg_run "$work/out.wav"; }
+original_base() { "$baseline/bin/tonvert-cli" convert -f --mode original -o "$work/out.wav" "$source"; }
 cd_base() { "$baseline/bin/tonvert-cli" convert -f --mode cd -o "$work/out.wav" "$source"; }
 cd_eq_base() { "$baseline/bin/tonvert-cli" convert -f --mode cd --eq "$eq" -o "$work/out.wav" "$source"; }
 sox_chain() {
@@ -86,27 +108,47 @@ after_run() { rm -f "$work"/*.wav; }
 bench_name=bench/cd.sh
 . bench/timing.sh
 
-load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 cases=(original cd_off cd_eq peer peer_cd peer_orig sox_chain)
-if [ -n "$baseline" ]; then cases+=(cd_base cd_eq_base); fi
-for ((r = 0; r < runs; ++r)); do
-  for c in "${cases[@]}"; do measure "$c"; done
+if [ -n "$baseline" ]; then cases+=(original_base cd_base cd_eq_base); fi
+summary=()
+for input in "${inputs[@]}"; do
+  work=$scratch/$input
+  mkdir -p "$work"
+  source=$work/long.$format
+  tools/make-long-file.sh --minutes "$minutes" --build "$build" "$input" "$source" >/dev/null
+  load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
+  for ((r = 0; r < runs; ++r)); do
+    for c in "${cases[@]}"; do measure "$c"; done
+  done
+
+  echo "bench/cd.sh: $(describe "$input"), $minutes minutes as .$format ($(stat -c %s "$source") bytes)," \
+    "$runs paired runs, $(nproc) processors, load average $load_before before," \
+    "$(cut -d ' ' -f 1-3 /proc/loadavg) after"
+  print_times "${cases[@]}"
+  eq_original=$(paired_ratio cd_eq original)
+  eq_peer=$(paired_ratio cd_eq peer)
+  original_peer=$(paired_ratio original peer_orig)
+  printf '  cd+eq / peer:         %.3f  (goal: at most 0.80, %s)\n' "$eq_peer" "$(verdict "$eq_peer" 0.80)"
+  printf '  cd+eq / sox-chain:    %.3f  (the weaker peer)\n' "$(paired_ratio cd_eq sox_chain)"
+  printf '  cd+eq / original:     %.3f  (goal: at most 1.25, %s)\n' "$eq_original" "$(verdict "$eq_original" 1.25)"
+  printf '  cd / peer-cd:         %.3f\n' "$(paired_ratio cd_off peer_cd)"
+  printf '  original / peer-orig: %.3f  (goal: at most 1.00, %s)\n' "$original_peer" \
+    "$(verdict "$original_peer" 1.00)"
+  if [ -n "$baseline" ]; then
+    printf '  cd+eq-base / peer:    %.3f  (%s)\n' "$(paired_ratio cd_eq_base peer)" "$baseline"
+    printf '  cd+eq-base / original: %.3f\n' "$(paired_ratio cd_eq_base original)"
+    printf '  cd-base / peer-cd:    %.3f\n' "$(paired_ratio cd_base peer_cd)"
+    printf '  cd / cd-base:         %.3f\n' "$(paired_ratio cd_off cd_base)"
+    printf '  cd+eq / cd+eq-base:   %.3f\n' "$(paired_ratio cd_eq cd_eq_base)"
+    printf '  original / original-base: %.3f\n' "$(paired_ratio original original_base)"
+  fi
+  summary+=("$(printf '  %-20s %8.3f %-6s %8.3f %-6s %8.3f %-6s' "$(describe "$input")" \
+    "$original_peer" "$(verdict "$original_peer" 1.00)" "$eq_peer" "$(verdict "$eq_peer" 0.80)" \
+    "$eq_original" "$(verdict "$eq_original" 1.25)")")
+  rm -f "$source"
 done
 
-echo "bench/cd.sh: $minutes minutes of $codec as .$format ($(stat -c %s "$source") bytes), $runs paired runs," \
-  "$(nproc) processors, load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after"
-print_times "${cases[@]}"
-eq_original=$(paired_ratio cd_eq original)
-eq_peer=$(paired_ratio cd_eq peer)
-printf '  cd+eq / peer:         %.3f  (goal: at most 0.80, %s)\n' "$eq_peer" "$(verdict "$eq_peer" 0.80)"
-printf '  cd+eq / sox-chain:    %.3f  (the weaker peer)\n' "$(paired_ratio cd_eq sox_chain)"
-printf '  cd+eq / original:     %.3f  (goal: at most 1.25, %s)\n' "$eq_original" "$(verdict "$eq_original" 1.25)"
-printf '  cd / peer-cd:         %.3f\n' "$(paired_ratio cd_off peer_cd)"
-printf '  original / peer-orig: %.3f\n' "$(paired_ratio original peer_orig)"
-if [ -n "$baseline" ]; then
-  printf '  cd+eq-base / peer:    %.3f  (%s)\n' "$(paired_ratio cd_eq_base peer)" "$baseline"
-  printf '  cd+eq-base / original: %.3f\n' "$(paired_ratio cd_eq_base original)"
-  printf '  cd-base / peer-cd:    %.3f\n' "$(paired_ratio cd_base peer_cd)"
-  printf '  cd / cd-base:         %.3f\n' "$(paired_ratio cd_off cd_base)"
-  printf '  cd+eq / cd+eq-base:   %.3f\n' "$(paired_ratio cd_eq cd_eq_base)"
-fi
+echo "bench/cd.sh: medians of $runs paired runs (goals: original / peer-orig at most 1.00," \
+  "cd+eq / peer at most 0.80, cd+eq / original at most 1.25)"
+printf '  %-20s %15s %15s %15s\n' input "orig/peer-orig" "cd+eq/peer" "cd+eq/orig"
+printf '%s\n' "${summary[@]}"

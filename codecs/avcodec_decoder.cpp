@@ -34,6 +34,32 @@ void WriteFrames(const AVFrame& frame, PcmOutput& out, uint32_t frames, Sample s
   out.count += frames * 2u * out.channels;
 }
 
+// The common layouts, a run at a time: one channel, or two taken from one or
+// two planes, or interleaved samples with the output's channel count. False
+// leaves the frame to WriteFrames.
+template <typename Sample, typename Run, typename Pair>
+bool WriteRuns(const AVFrame& frame, bool planar, uint32_t frames, PcmOutput& out, Run run, Pair pair) {
+  const int frameChannels = frame.ch_layout.nb_channels;
+  const Sample* first = reinterpret_cast<const Sample*>(frame.extended_data[0]);
+  uint8_t* p = out.data + out.count;
+  if (planar || frameChannels == 1) {
+    if (out.channels == 1) {
+      run(first, frames, p);
+    } else if (out.channels == 2) {
+      const bool two = planar && frameChannels >= 2;
+      pair(first, two ? reinterpret_cast<const Sample*>(frame.extended_data[1]) : first, frames, p);
+    } else {
+      return false;
+    }
+  } else if (frameChannels == out.channels) {
+    run(first, static_cast<size_t>(frames) * out.channels, p);
+  } else {
+    return false;
+  }
+  out.count += frames * 2u * out.channels;
+  return true;
+}
+
 bool SupportedSampleFormat(int format) {
   return format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_S16P || format == AV_SAMPLE_FMT_FLT ||
          format == AV_SAMPLE_FMT_FLTP;
@@ -110,6 +136,12 @@ void AppendFrame(const AVFrame& frame, PcmOutput& out) {
   const uint32_t frames = std::min(static_cast<uint32_t>(frame.nb_samples), room);
   const uint8_t* const* planes = frame.extended_data;
   const uint32_t stride = static_cast<uint32_t>(frameChannels);
+  const bool planar = frame.format == AV_SAMPLE_FMT_S16P || frame.format == AV_SAMPLE_FMT_FLTP;
+  if (frame.format == AV_SAMPLE_FMT_FLT || frame.format == AV_SAMPLE_FMT_FLTP) {
+    if (WriteRuns<float>(frame, planar, frames, out, FloatsToS16, FloatPlanesToS16)) return;
+  } else if (WriteRuns<int16_t>(frame, planar, frames, out, S16ToS16, S16PlanesToS16)) {
+    return;
+  }
   switch (frame.format) {
     case AV_SAMPLE_FMT_S16: {
       const int16_t* interleaved = reinterpret_cast<const int16_t*>(planes[0]);

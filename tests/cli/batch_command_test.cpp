@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/outcome_record.h"
@@ -125,14 +126,15 @@ TEST(BatchCommand, ASourceWithoutAudioHasItsOwnStatus) {
   EXPECT_EQ(lines[0].rfind(dir + "/empty.ra -> " + dir + "/empty.wav: written; no audio: ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], dir + "/whole.ra -> " + dir + "/whole.wav: written");
   EXPECT_EQ(lines[2], "2 files: 1 written, 0 damaged, 0 failed, 1 without audio");
-  const std::vector<std::string> report = Lines(test::ReadWholeFile(dir + "/report.jsonl"));
+  // The report's lines come in the order the files end.
+  std::vector<std::string> report = Lines(test::ReadWholeFile(dir + "/report.jsonl"));
   ASSERT_EQ(report.size(), 2u);
-  // The records come in the order the two jobs end, which is either.
-  const std::string& empty = report[0].find("empty.ra") != std::string::npos ? report[0] : report[1];
+  if (report[0].find("/empty.ra\"") == std::string::npos) std::swap(report[0], report[1]);
   cli::OutcomeRecord record;
-  ASSERT_TRUE(cli::ParseOutcomeRecord(empty, record)) << empty;
-  EXPECT_EQ(record.status, cli::OutcomeStatus::NoAudio) << empty;
-  EXPECT_NE(empty.find("\"status\":\"no_audio\""), std::string::npos) << empty;
+  ASSERT_TRUE(cli::ParseOutcomeRecord(report[0], record)) << report[0];
+  EXPECT_EQ(record.source, dir + "/empty.ra");
+  EXPECT_EQ(record.status, cli::OutcomeStatus::NoAudio) << report[0];
+  EXPECT_NE(report[0].find("\"status\":\"no_audio\""), std::string::npos) << report[0];
   EXPECT_EQ(record.seconds, 0.0);
 }
 
@@ -272,8 +274,14 @@ int ProcessesNaming(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string pid = entry.path().filename();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    // A process may end while it is read: its cmdline read then fails.
+    std::string text;
+    try {
+      std::ifstream cmdline(entry.path() / "cmdline");
+      text.assign(std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      continue;
+    }
     if (text.find(folder) != std::string::npos) ++count;
   }
   return count;
