@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "audio/equalizer_curve.h"
-#include "audio/resampler_inspect.h"
-#include "core/conversion_state.h"
 #include "core/error_code.h"
-#include "sinks/sink.h"
 
 namespace tonvert {
+
+struct ResamplerChannel;
+
 namespace {
 
 constexpr int kBlockSize = 1024;
@@ -22,6 +22,8 @@ constexpr int kSpectrumBins = kBlockSize / 2 + 1;  // a real signal's spectrum, 
 constexpr double kOutputRate = 44100.0;
 // The sample count of one pass is a signed 16-bit number.
 constexpr uint32_t kMaxPassSamples = 32767;
+
+}  // namespace
 
 struct ResamplerChannel {
   std::vector<int16_t> samples;  // four seconds of source audio
@@ -49,12 +51,11 @@ struct ResamplerPair {
   // means of bins k and 1024 - k: half the transform is all it needs.
   // Laid out like the spectrum: real part first, then imaginary part.
   double spectrumGain[2 * kSpectrumBins];
+  LiveEqualizer equalizer;
+  EqualizerCurve curve = NeutralCurve();
 };
 
-ResamplerPair& Pair() {
-  static ResamplerPair pair;
-  return pair;
-}
+namespace {
 
 // One forward (real to spectrum) and one inverse (spectrum to real) 1024-point
 // plan for the process, on their own aligned arrays. The planner is not
@@ -70,8 +71,8 @@ struct FftPlans {
 
 // RecomputeCurve, and the spectrum gains made from the new curve.
 void RebuildCurve(ResamplerPair& pair) {
-  RecomputeCurve();
-  const EqualizerCurve& curve = Curve();
+  RecomputeCurve(pair.equalizer, pair.curve);
+  const EqualizerCurve& curve = pair.curve;
   const auto imagPart = [&curve](int k) { return curve.binGain[k] < 1.0 ? curve.binGain[k] : 1.0; };
   for (int k = 0; k < kSpectrumBins; ++k) {
     const int mirror = (kBlockSize - k) % kBlockSize;
@@ -212,7 +213,7 @@ TONVERT_BLOCK_LOOPS void EqualizeBlock(const ResamplerPair& pair, const double* 
   // the ceiling within an int, then the ceiling, the preamp and the clip.
   const double scale = 1.0 / kBlockSize;
   for (int i = 0; i < kBlockSize; ++i) signal[i] = Clamp(signal[i] * scale * 32768.0, -kCeilLimit, kCeilLimit);
-  const double preamp = Curve().preampGain;
+  const double preamp = pair.curve.preampGain;
   for (int i = 0; i < kBlockSize; ++i) block[i] = ClipSample(CeilWhole(signal[i]) * preamp);
 }
 
@@ -230,9 +231,10 @@ TONVERT_BLOCK_LOOPS void CrossfadeBlock(const int16_t* block, int16_t* tail, int
 // overlapTail.
 TONVERT_BLOCK_LOOPS void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const PassSource& source,
                                       const double* sourceOffset, int produced, int16_t* out, BlockCarry& carry) {
-  ConversionState& state = State();
-  if (state.curveDirty.load()) RebuildCurve(pair);
-  const bool equalize = state.equalizer.enabled.load();  // one value for the whole block
+  const LiveEqualizer& equalizer = pair.equalizer;
+  if (equalizer.changed != nullptr && equalizer.changed->load()) RebuildCurve(pair);
+  // One value for the whole block.
+  const bool equalize = equalizer.settings != nullptr && equalizer.settings->enabled.load();
   int16_t* tail = channel.overlapTail;
 
   double value[kBlockSize];
@@ -347,9 +349,15 @@ std::vector<int16_t> FinishChannel(ResamplerPair& pair, ResamplerChannel& channe
 
 }  // namespace
 
-void SetUpResampler(const StreamInfo& info) {
+Resampler::Resampler(LiveEqualizer equalizer) : pair_(std::make_unique<ResamplerPair>()) {
+  pair_->equalizer = equalizer;
+}
+
+Resampler::~Resampler() = default;
+
+void Resampler::SetUp(const StreamInfo& info) {
   if (info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
-  ResamplerPair& pair = Pair();
+  ResamplerPair& pair = *pair_;
   const size_t capacity = static_cast<size_t>(info.sampleRate) * 4;
   for (int c = 1; c >= 0; --c) {
     ResamplerChannel& channel = pair.channel[c];
@@ -366,10 +374,10 @@ void SetUpResampler(const StreamInfo& info) {
   RebuildCurve(pair);
 }
 
-std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
-                                     int& outCount) {
+std::vector<int16_t> Resampler::ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount,
+                                                const StreamInfo& info, int& outCount) {
   outCount = 0;
-  ResamplerPair& pair = Pair();
+  ResamplerPair& pair = *pair_;
   if (!pair.setUp || channel < 0 || channel > 1 || info.sampleRate == 0) return {};
   ResamplerChannel& state = pair.channel[channel];
   const bool eightBit = info.bitsPerSample == 8;
@@ -400,7 +408,7 @@ std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t 
   return out;
 }
 
-uint32_t InterleaveChannels(platform::File* output, const int16_t* left, const int16_t* right, int count) {
+std::vector<uint8_t> InterleaveChannels(const int16_t* left, const int16_t* right, int count) {
   const size_t frames = count > 0 ? static_cast<size_t>(count) : 0;
   std::vector<uint8_t> bytes(frames * 4);
   for (size_t i = 0; i < frames; ++i) {
@@ -411,37 +419,37 @@ uint32_t InterleaveChannels(platform::File* output, const int16_t* left, const i
     bytes[4 * i + 2] = static_cast<uint8_t>(r & 0xFF);
     bytes[4 * i + 3] = static_cast<uint8_t>(r >> 8);
   }
-  HandToSink(output, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  return static_cast<uint32_t>(bytes.size());
+  return bytes;
 }
 
-uint32_t FlushResampler(platform::File* output, const StreamInfo& info) {
-  // The channels are released on every path, also when the sink fails.
+std::vector<uint8_t> Resampler::Flush(const StreamInfo& info) {
+  // The channels are released on every path.
   struct ReleaseOnExit {
-    ~ReleaseOnExit() { ReleaseResampler(); }
-  } release;
-  ResamplerPair& pair = Pair();
-  if (State().outputMode != OutputMode::ResampleForCD || !pair.setUp || info.sampleRate == 0) return 0;
+    Resampler* resampler;
+    ~ReleaseOnExit() { resampler->Release(); }
+  } release{this};
+  ResamplerPair& pair = *pair_;
+  if (!pair.setUp || info.sampleRate == 0) return {};
 
   int leftCount = 0;
   const std::vector<int16_t> left = FinishChannel(pair, pair.channel[0], info.sampleRate, leftCount);
-  if (info.channels == 1) return InterleaveChannels(output, left.data(), left.data(), leftCount);
+  if (info.channels == 1) return InterleaveChannels(left.data(), left.data(), leftCount);
   int rightCount = 0;
   const std::vector<int16_t> right = FinishChannel(pair, pair.channel[1], info.sampleRate, rightCount);
   // Both channels have been fed alike, so the counts agree.
-  return InterleaveChannels(output, left.data(), right.data(), std::min(leftCount, rightCount));
+  return InterleaveChannels(left.data(), right.data(), std::min(leftCount, rightCount));
 }
 
-void ReleaseResampler() {
-  ResamplerPair& pair = Pair();
+void Resampler::Release() {
+  ResamplerPair& pair = *pair_;
   for (ResamplerChannel& channel : pair.channel) std::vector<int16_t>().swap(channel.samples);
   std::vector<double>().swap(pair.sourceOffset);
   pair.offsetRate = 0;
   pair.setUp = false;
 }
 
-ResamplerChannelView InspectResamplerChannel(int channel) {
-  const ResamplerPair& pair = Pair();
+ResamplerChannelView Resampler::Inspect(int channel) const {
+  const ResamplerPair& pair = *pair_;
   const ResamplerChannel& state = pair.channel[channel & 1];
   ResamplerChannelView view;
   view.setUp = pair.setUp;
@@ -452,5 +460,7 @@ ResamplerChannelView InspectResamplerChannel(int channel) {
   view.fraction = state.fraction;
   return view;
 }
+
+const EqualizerCurve& Resampler::Curve() const { return pair_->curve; }
 
 }  // namespace tonvert

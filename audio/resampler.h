@@ -1,35 +1,57 @@
 #pragma once
 // Resampling to 44100 Hz by linear interpolation, with the FFT equalizer on
-// 1024-sample blocks, hop 512, crossfaded.
+// 1024-sample blocks, hop 512, crossfaded. One Resampler a job: it owns both
+// channels' buffers and the equalizer curve; the FFT plans are the process's.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "audio/equalizer_curve.h"
+#include "audio/resampler_inspect.h"
+#include "core/equalizer_settings.h"
 #include "core/stream_info.h"
-
-namespace platform {
-struct File;
-}
 
 namespace tonvert {
 
-// Allocates and resets both channels and computes the equalizer curve.
-void SetUpResampler(const StreamInfo& info);
+struct ResamplerPair;
 
-// One channel's samples (16-bit little-endian, or 8-bit) in; the returned
-// block holds outCount 44100 Hz samples at its start.
-std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
-                                     int& outCount);
+class Resampler {
+ public:
+  // The equalizer's settings are read at the set-up and again at the next
+  // block after each change; without settings nothing is equalized.
+  explicit Resampler(LiveEqualizer equalizer = {});
+  ~Resampler();
+  Resampler(const Resampler&) = delete;
+  Resampler& operator=(const Resampler&) = delete;
 
-// The end of the stream, also at a stop: the pending samples and the
-// crossfade tail go to the sink, so that the output lasts as long as the
-// source; then both channels are released. Returns the bytes handed on.
-uint32_t FlushResampler(platform::File* output, const StreamInfo& info);
+  // Allocates and resets both channels and computes the equalizer curve.
+  void SetUp(const StreamInfo& info);
 
-// Releases both channels without a final pass.
-void ReleaseResampler();
+  // One channel's samples (16-bit little-endian, or 8-bit) in; the returned
+  // block holds outCount 44100 Hz samples at its start.
+  std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
+                                       int& outCount);
 
-// Builds count stereo frames, hands them to the sink, returns 4 * count.
-uint32_t InterleaveChannels(platform::File* output, const int16_t* left, const int16_t* right, int count);
+  // The end of the stream, also at a stop: the pending samples and the
+  // crossfade tail as interleaved stereo frames, so that the output lasts as
+  // long as the source; then both channels are released. Nothing when the
+  // resampler is not set up.
+  std::vector<uint8_t> Flush(const StreamInfo& info);
+
+  // Releases both channels without a final pass.
+  void Release();
+
+  // A copy of one channel's state, for tests and diagnostics.
+  ResamplerChannelView Inspect(int channel) const;
+  // The curve the blocks use now.
+  const EqualizerCurve& Curve() const;
+
+ private:
+  std::unique_ptr<ResamplerPair> pair_;
+};
+
+// Builds count stereo frames of little-endian 16-bit samples.
+std::vector<uint8_t> InterleaveChannels(const int16_t* left, const int16_t* right, int count);
 
 }  // namespace tonvert

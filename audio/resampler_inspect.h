@@ -15,6 +15,4 @@ struct ResamplerChannelView {
   int32_t fraction = 0;  // the next output's position past readPosition, in 44100ths
 };
 
-ResamplerChannelView InspectResamplerChannel(int channel);
-
 }  // namespace tonvert

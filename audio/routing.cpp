@@ -1,8 +1,6 @@
 #include "audio/routing.h"
 
 #include "audio/resampler.h"
-#include "core/conversion_state.h"
-#include "sinks/sink.h"
 
 namespace tonvert {
 namespace {
@@ -20,21 +18,27 @@ std::vector<uint8_t> DoubleSamples(const uint8_t* pcm, uint32_t byteCount, uint3
   return doubled;
 }
 
-uint32_t ResampleMono(platform::File* output, const uint8_t* pcm, const StreamInfo& info, uint32_t byteCount) {
+std::vector<uint8_t> ResampleMono(Resampler& resampler, const uint8_t* pcm, const StreamInfo& info,
+                                  uint32_t byteCount) {
   int outCount = 0;
-  const std::vector<int16_t> left = ResampleChannel(0, pcm, byteCount, info, outCount);
-  return InterleaveChannels(output, left.data(), left.data(), outCount);
+  const std::vector<int16_t> left = resampler.ResampleChannel(0, pcm, byteCount, info, outCount);
+  return InterleaveChannels(left.data(), left.data(), outCount);
 }
 
-uint32_t ResampleStereo(platform::File* output, const uint8_t* pcm, const StreamInfo& info, uint32_t byteCount) {
+std::vector<uint8_t> ResampleStereo(Resampler& resampler, const uint8_t* pcm, const StreamInfo& info,
+                                    uint32_t byteCount) {
   uint32_t leftBytes = byteCount;
   const std::vector<uint8_t> left = SplitChannel(pcm, 0, info, leftBytes);
   int outCount = 0;
-  const std::vector<int16_t> resampledLeft = ResampleChannel(0, left.data(), leftBytes, info, outCount);
+  const std::vector<int16_t> resampledLeft = resampler.ResampleChannel(0, left.data(), leftBytes, info, outCount);
   uint32_t rightBytes = byteCount;
   const std::vector<uint8_t> right = SplitChannel(pcm, 1, info, rightBytes);
-  const std::vector<int16_t> resampledRight = ResampleChannel(1, right.data(), rightBytes, info, outCount);
-  return InterleaveChannels(output, resampledLeft.data(), resampledRight.data(), outCount);
+  const std::vector<int16_t> resampledRight = resampler.ResampleChannel(1, right.data(), rightBytes, info, outCount);
+  return InterleaveChannels(resampledLeft.data(), resampledRight.data(), outCount);
+}
+
+void WriteAll(PcmSink& sink, const std::vector<uint8_t>& bytes) {
+  if (!bytes.empty()) sink.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 }  // namespace
@@ -58,23 +62,35 @@ std::vector<uint8_t> SplitChannel(const uint8_t* pcm, int firstIndex, const Stre
   return channel;
 }
 
-uint32_t RouteBlock(platform::File* output, const uint8_t* pcm, const StreamInfo& info, uint32_t byteCount) {
-  switch (State().outputMode) {
+ModeStage::ModeStage(OutputMode mode, const StreamInfo& info, Resampler* resampler, PcmSink& next)
+    : mode_(mode), info_(info), resampler_(resampler), next_(next) {}
+
+void ModeStage::Write(const uint8_t* pcm, uint32_t byteCount) {
+  switch (mode_) {
     case OutputMode::MakeStereo:
-      if (info.channels != 2) {
-        const std::vector<uint8_t> doubled = DoubleSamples(pcm, byteCount, info.bitsPerSample == 16 ? 2 : 1);
-        HandToSink(output, doubled.data(), static_cast<uint32_t>(doubled.size()));
-        return static_cast<uint32_t>(doubled.size());
+      if (info_.channels != 2) {
+        WriteAll(next_, DoubleSamples(pcm, byteCount, info_.bitsPerSample == 16 ? 2 : 1));
+        return;
       }
       break;
     case OutputMode::ResampleForCD:
-      return info.channels == 1 ? ResampleMono(output, pcm, info, byteCount)
-                                : ResampleStereo(output, pcm, info, byteCount);
+      WriteAll(next_, info_.channels == 1 ? ResampleMono(*resampler_, pcm, info_, byteCount)
+                                          : ResampleStereo(*resampler_, pcm, info_, byteCount));
+      return;
     case OutputMode::UseOriginal:
       break;
   }
-  HandToSink(output, pcm, byteCount);
-  return byteCount;
+  next_.Write(pcm, byteCount);
+}
+
+void ModeStage::Finish(StreamEnd end) {
+  if (mode_ == OutputMode::ResampleForCD) WriteAll(next_, resampler_->Flush(info_));
+  next_.Finish(end);
+}
+
+void ModeStage::Abandon() {
+  if (resampler_ != nullptr) resampler_->Release();
+  next_.Abandon();
 }
 
 }  // namespace tonvert

@@ -1,20 +1,34 @@
 #pragma once
-// Output mode routing: every decoded block passes through RouteBlock.
+// Output mode routing: the stage of the job's chain that puts each decoded
+// block into the job's output form and hands it to the next sink.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/output_types.h"
+#include "core/pcm_sink.h"
 #include "core/stream_info.h"
-
-namespace platform {
-struct File;
-}
 
 namespace tonvert {
 
-// Hands the block to the sink in the job's output form; returns the bytes
-// handed on.
-uint32_t RouteBlock(platform::File* output, const uint8_t* pcm, const StreamInfo& info, uint32_t byteCount);
+class Resampler;
+
+class ModeStage : public PcmSink {
+ public:
+  // `resampler` is set up already when the mode resamples; otherwise unused.
+  ModeStage(OutputMode mode, const StreamInfo& info, Resampler* resampler, PcmSink& next);
+
+  void Write(const uint8_t* pcm, uint32_t count) override;
+  // Resampling: the resampler's last outputs, then the next sink ends.
+  void Finish(StreamEnd end) override;
+  void Abandon() override;
+
+ private:
+  OutputMode mode_;
+  StreamInfo info_;  // the stage's own copy
+  Resampler* resampler_;
+  PcmSink& next_;
+};
 
 // Copies one channel (firstIndex 0 left, 1 right) out of an interleaved
 // stereo block; byteCount becomes the channel block's size (half).

@@ -5,36 +5,82 @@
 // setting still reaches the output within a few blocks of the decoder, and
 // the blocks reach the sink in the order they were decoded.
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
-#include "core/stream_info.h"
+#include "core/error_code.h"
+#include "core/pcm_sink.h"
 
 namespace platform {
-struct File;
+struct Thread;
 }
 
 namespace tonvert {
 
-// Starts the routing thread for a job that resamples into a file; for any
-// other job, or when no thread can be started, the blocks are routed on the
-// decoding thread as before. Returns whether the thread runs.
-bool StartRoutingThread(platform::File* output, const StreamInfo& info);
+// A decoded block is typically a tenth of a second of audio or less. The
+// queue holds at most kQueueSlots blocks and, beyond its first block, at most
+// kQueueBytes bytes, so that a block waits only briefly before it is routed
+// and a stream of huge blocks holds little memory.
+constexpr int kQueueSlots = 16;
+constexpr size_t kQueueBytes = size_t{4} << 20;
 
-// Whether decoded blocks go to the routing thread.
-bool RoutingOnItsOwnThread();
+class RoutingThread : public PcmSink {
+ public:
+  // The blocks written go to `next` on the thread once Start has started it,
+  // on the writing thread otherwise.
+  explicit RoutingThread(PcmSink& next);
+  ~RoutingThread();  // ends a thread still running, as Abandon does
+  RoutingThread(const RoutingThread&) = delete;
+  RoutingThread& operator=(const RoutingThread&) = delete;
 
-// Copies the block into the queue, waiting for room. Raises the routing
-// thread's failure, if it has failed.
-void HandOverBlock(const uint8_t* pcm, uint32_t byteCount);
+  // Returns whether the thread runs (false when none can be started).
+  bool Start();
+  bool Running() const { return thread_ != nullptr; }
 
-// Lets the routing thread route what is queued and waits for its end.
-// Raises its failure, if any; otherwise returns the bytes it handed on.
-// Nothing happens (0) when no thread runs.
-uint32_t FinishRoutingThread();
+  // Copies the block into the queue, waiting for room. Raises the routing
+  // thread's failure, if it has failed.
+  void Write(const uint8_t* pcm, uint32_t count) override;
+  // Lets the thread route what is queued and waits for its end; then the
+  // next sink ends. A whole stream raises the thread's failure, if any; a
+  // stopped one drops it, as the job has ended already.
+  void Finish(StreamEnd end) override;
+  // The queued blocks are still routed unless routing has failed, and any
+  // failure of the thread is dropped.
+  void Abandon() override;
 
-// The same for a job that has failed or stopped already: the queued blocks
-// are still routed unless routing has failed, and any failure of the thread
-// is dropped. Returns the bytes it handed on (0 when no thread runs).
-uint32_t EndRoutingThread();
+ private:
+  struct Block {
+    std::vector<uint8_t> bytes;  // keeps its capacity from block to block
+    uint32_t count = 0;
+  };
+
+  static void Route(void* self);
+  void RouteQueued();
+  // Ends the thread after the queue has drained (or routing has failed);
+  // returns whether routing failed.
+  bool Join();
+  bool Full() const { return queued_ == kQueueSlots || (queued_ > 0 && queuedBytes_ >= kQueueBytes); }
+  bool HalfFull() const { return queued_ >= kQueueSlots / 2 || queuedBytes_ >= kQueueBytes / 2; }
+
+  PcmSink& next_;
+  platform::Thread* thread_ = nullptr;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  Block slot_[kQueueSlots];
+  int first_ = 0;  // the oldest queued block
+  int queued_ = 0;
+  size_t queuedBytes_ = 0;
+  bool noMoreBlocks_ = false;
+  // Waking a thread is a system call. A waiting side is woken only once the
+  // queue is half full (the router) or half empty (the decoder), so that it
+  // then runs for several blocks before it waits again.
+  bool routerWaits_ = false;
+  bool decoderWaits_ = false;
+  bool failed_ = false;
+  ErrorCode failure_ = kNoError;
+};
 
 }  // namespace tonvert

@@ -9,4 +9,6 @@ ConversionState& State() {
 
 void SetLastError(ErrorCode code) { State().lastError = code; }
 
+void SetMissingCodec(const char* codecName) { State().missingCodec = codecName; }
+
 }  // namespace tonvert

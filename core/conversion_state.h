@@ -33,9 +33,6 @@ enum class JobOutcome : int {
   Failed,     // `code` says why
 };
 
-// The result of one job, its own: StartConversion resets it, the worker
-// writes it before it clears busy (so a front end that has seen busy fall
-// reads it whole), a refused start writes Failed with the start's code.
 // Which of the job's ends a failure belongs to, so that a front end can name
 // the file or device that failed rather than always the source.
 enum class FailedSide : int {
@@ -45,6 +42,9 @@ enum class FailedSide : int {
   Device,
 };
 
+// The result of one job, its own: StartConversion resets it, the worker
+// writes it before it clears busy (so a front end that has seen busy fall
+// reads it whole), a refused start writes Failed with the start's code.
 struct JobResult {
   JobOutcome outcome = JobOutcome::None;
   ErrorCode code = kNoError;  // the failing code when Failed, otherwise 0
@@ -76,7 +76,7 @@ struct ConversionState {
   platform::File* outputFile = nullptr;
   // The wave output device a Playback job opens ("default" on ALSA).
   std::string playbackDevice = "default";
-  // The codec whose module could not be found, with the 106 it left (empty
+  // The codec whose module could not be found, with the kErrNoCodec it left (empty
   // otherwise); written with lastError, read by the error messages.
   std::string missingCodec;
 

@@ -24,4 +24,12 @@ struct EqualizerSettings {
   std::atomic<bool> enabled{false};
 };
 
+// A job's handle on the settings the user interface may change while it
+// runs: the settings and the flag raised after each change. A job without
+// one (settings null) resamples without the equalizer.
+struct LiveEqualizer {
+  const EqualizerSettings* settings = nullptr;
+  std::atomic<bool>* changed = nullptr;
+};
+
 }  // namespace tonvert

@@ -59,5 +59,8 @@ bool CatchFailure(Step&& step, ErrorCode& code) {
 
 // Stores code in ConversionState::lastError (core/conversion_state.h).
 void SetLastError(ErrorCode code);
+// Stores the codec whose module could not be found beside the kErrNoCodec
+// it left (ConversionState::missingCodec); empty for none.
+void SetMissingCodec(const char* codecName);
 
 }  // namespace tonvert

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <new>
 
-#include "audio/resampler.h"
-#include "audio/routing.h"
-#include "audio/routing_thread.h"
 #include "codecs/ra_codec_abi.h"
 #include "decoding/codec_binding.h"
-#include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "platform/file.h"
-#include "sinks/sink.h"
 
 namespace tonvert {
 
@@ -44,18 +39,15 @@ void SeekSource(platform::File* input, int64_t position) {
   if (!platform::FileSeek(input, position, platform::SeekOrigin::Begin)) RaiseError(kErrReadFile);
 }
 
-uint32_t DecodeAndRoute(platform::File* output, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
-                        std::vector<uint8_t>& pcm, uint32_t& count, const StreamInfo& info) {
+uint32_t DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
+                          std::vector<uint8_t>& pcm, uint32_t& count) {
   const DecodeFn decode = codec.entryPoints.decode;
   if (decode == nullptr) RaiseError(kErrNoCodec);
   decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
   // A module that claims more than the buffer holds cannot make us read past it.
   if (count > pcm.size()) count = static_cast<uint32_t>(pcm.size());
-  if (RoutingOnItsOwnThread()) {
-    HandOverBlock(pcm.data(), count);
-    return 0;  // counted when the routing thread ends
-  }
-  return RouteBlock(output, pcm.data(), info, count);
+  sink.Write(pcm.data(), count);  // also an empty block: the resampler counts its passes by the blocks
+  return count;
 }
 
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {
@@ -63,18 +55,8 @@ void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {
   SetProgressPosition(progress, static_cast<int>(std::min<uint64_t>(done * 100 / all, 100)));
 }
 
-void StopIfRequested() {
-  if (State().stopRequested.load()) RaiseError(kNoError);
-}
-
-uint32_t FinishDecoding(platform::File* output, const StreamInfo& info, uint32_t total) {
-  total += FinishRoutingThread();
-  total += FlushResampler(output, info);
-  if (WritesFile(State().outputSink) && total % 2 == 1) {
-    const uint8_t pad = 0;
-    WriteOutput(output, &pad, 1);
-  }
-  return total;
+void StopIfRequested(const std::atomic<bool>* stopRequested) {
+  if (stopRequested != nullptr && stopRequested->load()) RaiseError(kNoError);
 }
 
 }  // namespace tonvert

@@ -1,13 +1,15 @@
 #pragma once
 // The steps that both block readers take alike: their buffers, reading the
-// source, decoding one frame and routing its PCM, progress, the stop test and
-// the end of the data.
+// source, decoding one frame and delivering its PCM, progress and the stop
+// test.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/front_end.h"
+#include "core/pcm_sink.h"
 #include "core/stream_info.h"
 #include "decoding/codec_binding.h"
 
@@ -18,42 +20,35 @@ struct File;
 namespace tonvert {
 
 // A PCM buffer never grows beyond this; a stream that would need more is
-// refused (111) before anything is decoded.
+// refused (kErrUnsupportedLayout) before anything is decoded.
 constexpr uint64_t kMaxPcmBufferBytes = 64ull << 20;
 
 // Bytes of PCM room for one Decode call on frames of up to maxFrameBytes:
 // the most the module contract lets a module write, and at least the stream's
 // own estimate (sampleRate × bits × channels × interleaveFactor / 8 of the
-// bound format). Raises 111 beyond kMaxPcmBufferBytes.
+// bound format). Raises kErrUnsupportedLayout beyond kMaxPcmBufferBytes.
 size_t PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes);
 
-// A zero-filled buffer; a failed allocation raises 112.
+// A zero-filled buffer; a failed allocation raises kErrOutOfMemory.
 std::vector<uint8_t> AllocateBuffer(size_t bytes);
 
 // Reads up to count bytes at the current position and returns how many
-// arrived (fewer only at the end of the file). A read error raises 102.
+// arrived (fewer only at the end of the file). A read error raises kErrReadFile.
 size_t ReadSource(platform::File* input, void* buffer, size_t count);
 
-// Seeks the source; raises 102 when the seek does not land there.
+// Seeks the source; raises kErrReadFile when the seek does not land there.
 void SeekSource(platform::File* input, int64_t position);
 
-// Has the module decode one frame into pcm and hands the PCM to RouteBlock,
-// or to the routing thread when one runs; returns what RouteBlock handed on
-// (0 for a block handed to the thread, which counts its own). count is the group's PCM byte count,
-// set to 0 once per group by the caller and kept between its frames.
-uint32_t DecodeAndRoute(platform::File* output, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
-                        std::vector<uint8_t>& pcm, uint32_t& count, const StreamInfo& info);
+// Has the module decode one frame into pcm and writes the PCM to the sink;
+// returns the bytes written. count is the group's PCM byte count, set to 0
+// once per group by the caller and kept between its frames.
+uint32_t DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
+                          std::vector<uint8_t>& pcm, uint32_t& count);
 
 // Sets the bar to done × 100 / all (at most 100); nothing when all is 0.
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all);
 
-// Raises 0 when the user asked the job to stop.
-void StopIfRequested();
-
-// The end of the data: ends the routing thread, if one runs, after it has
-// routed every block, flushes the resampler and, when a WAV file is being
-// written and the data are an odd number of bytes, writes the pad byte (not
-// counted). Returns total plus what the routing thread and the flush handed on.
-uint32_t FinishDecoding(platform::File* output, const StreamInfo& info, uint32_t total);
+// Raises 0 when the flag (if any) asks the job to stop.
+void StopIfRequested(const std::atomic<bool>* stopRequested);
 
 }  // namespace tonvert

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "decoding/interleaver.h"
 #include "platform/library.h"
@@ -72,7 +71,7 @@ bool FindEntryPoints(platform::Library* module, CodecEntryPoints& entry) {
 }
 
 bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
-  State().missingCodec.clear();
+  SetMissingCodec("");
   codec.module = LoadCodecModule(info.codecName);
   if (codec.module == nullptr) {
     FailBinding(codec, kErrNoCodec);
@@ -113,7 +112,7 @@ void ReleaseCodec(BoundCodec& codec) {
 void NoteMissingModule(const char* codecName) {
   SetLastError(kErrNoCodec);
   // Only a plain name is worth repeating to the user.
-  State().missingCodec = IsValidCodecName(codecName) ? codecName : "";
+  SetMissingCodec(IsValidCodecName(codecName) ? codecName : "");
 }
 
 platform::Library* LoadCodecModule(const char* codecName) {

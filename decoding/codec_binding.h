@@ -43,9 +43,9 @@ bool FindEntryPoints(platform::Library* module, CodecEntryPoints& entryPoints);
 bool IsValidCodecName(const char* name);
 
 // Loads and initialises the module into codec, and hands it the
-// codec-specific data when it takes them. False with lastError 106 (missing
+// codec-specific data when it takes them. False with lastError kErrNoCodec (missing
 // — then missingCodec names a valid codec name —, invalid name, or a required
-// entry point missing) or 107 (InitDecoder or SetCodecData refused; the
+// entry point missing) or kErrCodecInit (InitDecoder or SetCodecData refused; the
 // module is released again), codec left unbound.
 bool BindCodec(const StreamInfo& info, BoundCodec& codec);
 // Calls FreeDecoder when it is due and unloads the module; the record is
@@ -57,8 +57,8 @@ void ReleaseCodec(BoundCodec& codec);
 // folder of their own set it here.
 void SetCodecFolder(const char* folder);
 
-// Stores 106 for a codec without a module, and the codec's name beside it
-// (State().missingCodec) when it is a valid name.
+// Stores kErrNoCodec for a codec without a module, and the codec's name beside it
+// (SetMissingCodec) when it is a valid name.
 void NoteMissingModule(const char* codecName);
 
 // Loads the module of a valid codec name from the codec folder; nullptr

@@ -21,7 +21,7 @@ std::vector<CodecModuleEntry> FindCodecModules();
 // points (it is looked for in the codec folder only).
 bool CodecModuleAvailable(const char* codecName);
 
-// CodecModuleAvailable, and when it is false 106 with the codec named
+// CodecModuleAvailable, and when it is false kErrNoCodec with the codec named
 // (NoteMissingModule).
 bool RequireCodecModule(const char* codecName);
 

@@ -24,7 +24,7 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
   }
 }
 
-uint32_t DecodeGenericGroup(platform::File* output, const BoundCodec& codec, const uint8_t* group,
+uint32_t DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
                             std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info) {
   const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
   if (gather.size() < groupBytes) gather = AllocateBuffer(groupBytes);
@@ -32,7 +32,7 @@ uint32_t DecodeGenericGroup(platform::File* output, const BoundCodec& codec, con
   uint32_t count = 0;
   uint32_t delivered = 0;
   for (uint32_t offset = 0; offset < groupBytes; offset += info.subPacketSize) {
-    delivered += DecodeAndRoute(output, codec, gather.data() + offset, info.subPacketSize, pcm, count, info);
+    delivered += DecodeAndDeliver(sink, codec, gather.data() + offset, info.subPacketSize, pcm, count);
   }
   return delivered;
 }

@@ -9,11 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/pcm_sink.h"
 #include "core/stream_info.h"
-
-namespace platform {
-struct File;
-}
 
 namespace tonvert {
 
@@ -30,8 +27,8 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
                          uint16_t subPacketSize);
 
 // Restores the playing order of one whole group and has the module decode it
-// packet by packet; returns what RouteBlock handed on. gather holds a group.
-uint32_t DecodeGenericGroup(platform::File* output, const BoundCodec& codec, const uint8_t* group,
+// packet by packet; returns the PCM bytes written. gather holds a group.
+uint32_t DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
                             std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info);
 
 }  // namespace tonvert

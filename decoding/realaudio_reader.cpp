@@ -40,15 +40,15 @@ uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
 
 // Decodes the first `frames` frames of one group, in playing order. `gather`
 // holds a genr group's packets in their order, kept from group to group.
-uint32_t DecodeRealAudioGroup(platform::File* output, const BoundCodec& codec, const uint8_t* group,
+uint32_t DecodeRealAudioGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
                               std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info,
                               uint16_t frames) {
   uint32_t count = 0;
   if (UsesGenericInterleaver(info)) {
-    return frames == 0 ? 0 : DecodeGenericGroup(output, codec, group, gather, pcm, info);
+    return frames == 0 ? 0 : DecodeGenericGroup(sink, codec, group, gather, pcm, info);
   }
   if (!IsInterleaved(info)) {
-    return frames == 0 ? 0 : DecodeAndRoute(output, codec, group, info.frameSize, pcm, count, info);
+    return frames == 0 ? 0 : DecodeAndDeliver(sink, codec, group, info.frameSize, pcm, count);
   }
   uint8_t frame[kFrameBufferBytes];
   uint32_t delivered = 0;
@@ -56,19 +56,19 @@ uint32_t DecodeRealAudioGroup(platform::File* output, const BoundCodec& codec, c
     for (uint32_t k = 0; k < info.sliceCount; ++k) {
       std::memcpy(frame + k * info.sliceSize, group + FrameOffsets12[i] + k * info.frameSize, info.sliceSize);
     }
-    delivered += DecodeAndRoute(output, codec, frame, info.frameSize, pcm, count, info);
+    delivered += DecodeAndDeliver(sink, codec, frame, info.frameSize, pcm, count);
   }
   return delivered;
 }
 
 }  // namespace
 
-uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
-                         ProgressControl* progress, SourceDamage& damage) {
+uint64_t DecodeRealAudio(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                         SourceDamage& damage) {
   // The job refuses these layouts before it decodes; the reader never reads
   // outside its buffers whoever calls it.
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
-  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, output, info, codec, progress, damage);
+  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, info, codec, target, damage);
   SeekSource(input, int64_t{info.headerSize} + info.headerBase);
 
   const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
@@ -81,21 +81,21 @@ uint32_t DecodeRealAudio(platform::File* input, platform::File* output, StreamIn
   std::vector<uint8_t> group = AllocateBuffer(groupBytes);
   std::vector<uint8_t> gather;  // filled by the first genr group
   std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, codec, info.frameSize));
-  uint32_t total = 0;
+  uint64_t total = 0;
   for (uint32_t g = 0; g < groups; ++g) {
-    SetProgress(progress, uint64_t{g} + 1, groups);
+    SetProgress(target.progress, uint64_t{g} + 1, groups);
     const size_t read = ReadSource(input, group.data(), group.size());
     const uint16_t frames = CompleteFrames(info, read);
-    total += DecodeRealAudioGroup(output, codec, group.data(), gather, pcm, info, frames);
+    total += DecodeRealAudioGroup(target.sink, codec, group.data(), gather, pcm, info, frames);
     damage.audioBytesConverted += frames == info.interleaveFactor ? read : uint64_t{frames} * info.frameSize;
-    StopIfRequested();
+    StopIfRequested(target.stopRequested);
     // A file shorter than its header says ends with its last complete frame.
     if (read < group.size()) {
       damage.endsEarly = true;
       break;
     }
   }
-  return FinishDecoding(output, info, total);
+  return total;
 }
 
 }  // namespace tonvert

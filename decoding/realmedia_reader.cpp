@@ -10,7 +10,6 @@
 #include "decoding/group_reorder.h"
 #include "decoding/stream_layout.h"
 #include "decoding/variable_frames.h"
-#include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "core/source_damage.h"
 #include "formats/field_reader.h"
@@ -31,10 +30,9 @@ constexpr uint8_t kGroupStartFlag = 2;
 // far the decoding has come.
 struct Reading {
   platform::File* input;
-  platform::File* output;
+  const DecodeTarget& target;
   StreamInfo& info;
   const BoundCodec& codec;
-  ProgressControl* progress;
   SourceDamage& damage;
   uint64_t groupBytes;       // interleaved: the group; not interleaved: the largest frame
   std::vector<uint8_t> group;
@@ -50,7 +48,7 @@ struct Reading {
   bool marksGroupStarts = false;  // only the first packet of each group carries the flag
   bool waitForGroupStart = false; // after a gap: the group whose start was lost is left out
   bool skippedForGroupStart = false;
-  uint32_t total = 0;
+  uint64_t total = 0;
 };
 
 // Refuses what the packet loop cannot gather within its buffers (the job has
@@ -73,20 +71,20 @@ uint32_t DecodeRealMediaGroup(Reading& reading, uint32_t frameBytes) {
   const StreamInfo& info = reading.info;
   uint32_t count = 0;
   if (HasVariableFrames(info)) {
-    return DecodeVariableFrames(reading.output, reading.codec, reading.group.data(), frameBytes, reading.pcm, info);
+    return DecodeVariableFrames(reading.target.sink, reading.codec, reading.group.data(), frameBytes, reading.pcm);
   }
   if (!IsInterleaved(info)) {
-    return DecodeAndRoute(reading.output, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, info);
+    return DecodeAndDeliver(reading.target.sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, count);
   }
   if (UsesGenericInterleaver(info)) {
-    return DecodeGenericGroup(reading.output, reading.codec, reading.group.data(), reading.gather, reading.pcm, info);
+    return DecodeGenericGroup(reading.target.sink, reading.codec, reading.group.data(), reading.gather, reading.pcm, info);
   }
   ReorderGroup(reading.group.data(), reading.gather.data(), static_cast<uint32_t>(reading.groupBytes),
                info.interleaveFactor);
   uint32_t delivered = 0;
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {
-    delivered += DecodeAndRoute(reading.output, reading.codec, reading.gather.data() + size_t{i} * info.frameSize,
-                                info.frameSize, reading.pcm, count, info);
+    delivered += DecodeAndDeliver(reading.target.sink, reading.codec,
+                                  reading.gather.data() + size_t{i} * info.frameSize, info.frameSize, reading.pcm, count);
   }
   return delivered;
 }
@@ -110,7 +108,7 @@ void CloseGroup(Reading& reading) {
   if (present < reading.groupBytes) ++reading.damage.groupsPartial;
   reading.damage.audioBytesConverted += present;
   ++reading.unitsDone;
-  SetProgress(reading.progress, reading.unitsDone, reading.unitsExpected);
+  SetProgress(reading.target.progress, reading.unitsDone, reading.unitsExpected);
   reading.total += DecodeRealMediaGroup(reading, info.frameSize);
 }
 
@@ -164,7 +162,7 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
     if (read == 0) return;  // an empty packet holds no frame
     reading.unitsDone += read;
     reading.damage.audioBytesConverted += read;
-    SetProgress(reading.progress, reading.unitsDone, reading.unitsExpected);
+    SetProgress(reading.target.progress, reading.unitsDone, reading.unitsExpected);
     reading.total += DecodeRealMediaGroup(reading, static_cast<uint32_t>(read));
     return;
   }
@@ -178,16 +176,15 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
 
 }  // namespace
 
-uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
-                         ProgressControl* progress, SourceDamage& damage, const RealMediaPackets* packets) {
+uint64_t DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                         SourceDamage& damage, const RealMediaPackets* packets) {
   SetGeometry(info);
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
   Reading reading{.input = input,
-                  .output = output,
+                  .target = target,
                   .info = info,
                   .codec = codec,
-                  .progress = progress,
                   .damage = damage,
                   .groupBytes = groupBytes,
                   .group = AllocateBuffer(groupBytes),
@@ -197,9 +194,9 @@ uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamIn
   reading.unitsExpected = interleaved ? info.audioBytes / groupBytes : info.audioBytes;
 
   if (reading.unitsExpected != 0) {
-    const auto take = [&reading, input, interleaved](const WalkPacket& packet) {
+    const auto take = [&reading, &target, input, interleaved](const WalkPacket& packet) {
       if (interleaved && !PlaceInGroup(reading, packet)) return;
-      StopIfRequested();
+      StopIfRequested(target.stopRequested);
       SeekSource(input, packet.position + kPacketHeaderSize);
       TakePayload(reading, packet);
     };
@@ -210,7 +207,7 @@ uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamIn
       endsEarly = packets->endsEarly;
     } else {
       RealMediaWalk walk;
-      BeginWalk(walk, input, info.audioStream, &State().stopRequested);
+      BeginWalk(walk, input, info.audioStream, target.stopRequested);
       WalkPacket packet;
       while (NextPacket(walk, packet)) take(packet);
       endsEarly = walk.damage.endsEarly;
@@ -226,7 +223,7 @@ uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamIn
       DropGroup(reading);
     }
   }
-  return FinishDecoding(output, info, reading.total);
+  return reading.total;
 }
 
 }  // namespace tonvert

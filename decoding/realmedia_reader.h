@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/front_end.h"
+#include "decoding/decode_target.h"
 #include "core/source_damage.h"
 #include "core/stream_info.h"
 #include "decoding/codec_binding.h"
@@ -13,14 +13,14 @@ struct File;
 
 namespace tonvert {
 
-// Decodes the selected audio stream of a .rm file; returns the PCM bytes
-// delivered (a pad byte not counted). Raises 0 on a stop request. Adds the
+// Decodes the selected audio stream of a .rm file into the target's sink;
+// returns the PCM bytes delivered. Raises 0 on a stop request. Adds the
 // interleaved groups it had to complete or leave out and the compressed
 // bytes it decoded to `damage`; the packet walk's own findings (regions
 // skipped) are ParseRealMedia's. `packets`, when given and complete, are the
 // stream's packets as ParseRealMedia's walk found them: the file is not
 // walked again.
-uint32_t DecodeRealMedia(platform::File* input, platform::File* output, StreamInfo& info, const BoundCodec& codec,
-                         ProgressControl* progress, SourceDamage& damage, const RealMediaPackets* packets = nullptr);
+uint64_t DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                         SourceDamage& damage, const RealMediaPackets* packets = nullptr);
 
 }  // namespace tonvert

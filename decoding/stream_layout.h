@@ -16,7 +16,7 @@ constexpr uint32_t kGatherBufferBytes = 20000;  // one reordered .rm group
 // Frames of varying size come a block a packet, whatever the factor says.
 inline bool IsInterleaved(const StreamInfo& info) { return info.interleaveFactor != 1 && !HasVariableFrames(info); }
 
-// False for a layout the readers cannot handle (the job then fails with 111):
+// False for a layout the readers cannot handle (the job then fails with kErrUnsupportedLayout):
 // a PCM format other than 1 or 2 channels of 8 or 16 bits at a nonzero rate;
 // a zero interleaveFactor; a .ra stream with a zero frame, or interleaved
 // other than 12 frames of 228 bytes; an interleaved .rm stream

@@ -33,8 +33,8 @@ bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBloc
   return true;
 }
 
-uint32_t DecodeVariableFrames(platform::File* output, const BoundCodec& codec, const uint8_t* bytes, size_t size,
-                              std::vector<uint8_t>& pcm, const StreamInfo& info) {
+uint32_t DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
+                              std::vector<uint8_t>& pcm) {
   VariableFrameBlock block;
   if (!ReadVariableFrameBlock(bytes, size, block)) return 0;
   uint32_t count = 0;
@@ -42,19 +42,19 @@ uint32_t DecodeVariableFrames(platform::File* output, const BoundCodec& codec, c
   size_t offset = block.tableBytes;
   for (uint32_t i = 0; i < block.frameCount; ++i) {
     if (block.frameSizes[i] != 0) {
-      delivered += DecodeAndRoute(output, codec, bytes + offset, block.frameSizes[i], pcm, count, info);
+      delivered += DecodeAndDeliver(sink, codec, bytes + offset, block.frameSizes[i], pcm, count);
     }
     offset += block.frameSizes[i];
   }
   return delivered;
 }
 
-uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* output, StreamInfo& info,
-                                       const BoundCodec& codec, ProgressControl* progress, SourceDamage& damage) {
+uint64_t DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,
+                                       const DecodeTarget& target, SourceDamage& damage) {
   SeekSource(input, int64_t{info.headerSize} + info.headerBase);
   std::vector<uint8_t> block = AllocateBuffer(kMaxBlockBytes);
   std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, codec, 0xFFFF));
-  uint32_t total = 0;
+  uint64_t total = 0;
   uint64_t done = 0;
   while (done < info.audioBytes) {
     // The table first, then exactly the frames it announces.
@@ -81,11 +81,11 @@ uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* ou
     }
     done += tableBytes + frameBytes;
     damage.audioBytesConverted += tableBytes + frameBytes;
-    SetProgress(progress, done, info.audioBytes);
-    total += DecodeVariableFrames(output, codec, block.data(), tableBytes + frameBytes, pcm, info);
-    StopIfRequested();
+    SetProgress(target.progress, done, info.audioBytes);
+    total += DecodeVariableFrames(target.sink, codec, block.data(), tableBytes + frameBytes, pcm);
+    StopIfRequested(target.stopRequested);
   }
-  return FinishDecoding(output, info, total);
+  return total;
 }
 
 }  // namespace tonvert

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/front_end.h"
+#include "core/pcm_sink.h"
+#include "decoding/decode_target.h"
 #include "core/source_damage.h"
 #include "core/stream_info.h"
 
@@ -33,16 +34,16 @@ struct VariableFrameBlock {
 bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBlock& block);
 
 // Has the module decode each frame of one block; frames past a damaged table
-// are not decoded. Returns what RouteBlock handed on.
-uint32_t DecodeVariableFrames(platform::File* output, const BoundCodec& codec, const uint8_t* bytes, size_t size,
-                              std::vector<uint8_t>& pcm, const StreamInfo& info);
+// are not decoded. Returns the PCM bytes written.
+uint32_t DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
+                              std::vector<uint8_t>& pcm);
 
 // The .ra form: block after block from the first data byte, audioBytes in
 // all; the data end at a block that is not whole. Returns the PCM bytes
-// delivered (a pad byte not counted); raises 0 on a stop request.
+// delivered; raises 0 on a stop request.
 // `damage` counts the bytes of the blocks decoded, and whether the data
 // ended before audioBytes.
-uint32_t DecodeRealAudioVariableFrames(platform::File* input, platform::File* output, StreamInfo& info,
-                                       const BoundCodec& codec, ProgressControl* progress, SourceDamage& damage);
+uint64_t DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,
+                                       const DecodeTarget& target, SourceDamage& damage);
 
 }  // namespace tonvert

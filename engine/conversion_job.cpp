@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "audio/resampler.h"
+#include "audio/routing.h"
 #include "audio/routing_thread.h"
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
@@ -27,17 +30,52 @@ namespace {
 
 constexpr char kCompletionText[] = "Conversion completed";
 
-// What one run of the worker owns besides the files of ConversionState.
+// What a job is asked to do, taken from ConversionState when the worker
+// starts: the layers below see only this.
+struct JobSettings {
+  platform::File* source = nullptr;
+  platform::File* destination = nullptr;  // null for playback
+  OutputSink sink = OutputSink::FileWithNotice;
+  OutputMode mode = OutputMode::UseOriginal;
+  std::string device;  // the wave output device of a Playback job
+  ProgressControl* progress = nullptr;
+  const std::atomic<bool>* stopRequested = nullptr;
+  LiveEqualizer equalizer;  // read at the start and at the next block after each change
+};
+
+JobSettings SettingsOfState() {
+  ConversionState& state = State();
+  return JobSettings{.source = state.sourceFile,
+                     .destination = state.outputFile,
+                     .sink = state.outputSink,
+                     .mode = state.outputMode,
+                     .device = state.playbackDevice,
+                     .progress = state.progressControl,
+                     .stopRequested = &state.stopRequested,
+                     .equalizer = LiveEqualizer{&state.equalizer, &state.curveDirty}};
+}
+
+// What one run of the worker owns besides the files of ConversionState: the
+// stream, the codec and the chain of sinks the decoded blocks pass through,
+// reader -> mode stage (doubler or resampler) -> routing thread where it pays
+// -> WAV file or playback device.
 struct Job {
+  JobSettings settings;
   StreamInfo info{};
   BoundCodec codec;
   PcmFormat format{};
-  uint32_t dataSizeOffset = 0;  // nonzero once the WAV header is written
-  uint64_t dataBytes = 0;       // PCM bytes in the finished WAV
+  uint64_t dataBytes = 0;       // PCM bytes in the finished WAV, or played
   SourceDamage damage;          // what the parse and the reader found wrong with the source
-  bool seekable = true;         // false for a pipe or a device, whose sizes cannot be patched
   bool outputKept = false;      // after a stop: the destination holds what was converted
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
+  std::unique_ptr<Resampler> resampler;
+  std::optional<WavFileSink> wav;
+  PlaybackSink playback;
+  std::optional<ModeStage> mode;
+  std::optional<RoutingThread> routing;
+  PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
+
+  bool WavBegun() const { return wav.has_value() && wav->Begun(); }
 };
 
 // Closes a file the job does not keep: an unfinished output is removed.
@@ -47,7 +85,7 @@ void CloseFile(platform::File*& file) {
 }
 
 // Puts the finished output in place of the destination (a close that fails
-// is a failed write: 104).
+// is a failed write: kErrWriteFile).
 void CommitOutput() {
   platform::File*& output = State().outputFile;
   const bool committed = output == nullptr || platform::FileCommit(output);
@@ -60,11 +98,11 @@ constexpr uint32_t kLeastPlausibleBitRate = 1000;
 
 // The WAV sizes are 32-bit. A conversion whose data would pass them, by the
 // bit rate its header states, is refused before a byte of it is written. A
-// header without a plausible bit rate leaves it to the 104 at the limit.
+// header without a plausible bit rate leaves it to the kErrWriteFile at the limit.
 void RefuseOversizedOutput(const Job& job) {
   const StreamInfo& info = job.info;
   if (info.bitRate < kLeastPlausibleBitRate) return;
-  const int64_t fileLength = platform::FileLength(State().sourceFile);
+  const int64_t fileLength = platform::FileLength(job.settings.source);
   const uint64_t sourceAudio = std::min<uint64_t>(info.audioBytes, fileLength < 0 ? 0 : uint64_t(fileLength));
   const uint64_t projectedData = sourceAudio * 8 * job.format.nAvgBytesPerSec / info.bitRate;
   if (kWavHeaderBytes - 8 + projectedData > std::numeric_limits<uint32_t>::max()) RaiseError(kErrOutputTooLarge);
@@ -82,83 +120,75 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
-// The INFO list after the PCM, then the sizes. A device or a pipe took the
-// WAV as a stream, its list in the header: there is nothing to seek back to.
-void EndWav(platform::File* output, const Job& job, uint32_t dataBytes) {
-  if (!job.seekable) return;
-  const uint32_t listSizeOffset = WriteInfoList(output, job.info);
-  PatchWavSizes(output, job.dataSizeOffset, listSizeOffset, dataBytes);
+// The chain from the last sink up: the file or the device, the mode stage,
+// then the routing thread where the job resamples into a file.
+void BuildChain(Job& job) {
+  const JobSettings& settings = job.settings;
+  PcmSink* last = nullptr;
+  if (WritesFile(settings.sink)) {
+    // A pipe or a device takes the WAV as a stream: no size to refuse it by.
+    if (platform::FileIsRegular(settings.destination)) RefuseOversizedOutput(job);
+    job.wav.emplace(settings.destination, job.format, job.info);
+    job.wav->Begin();
+    last = &*job.wav;
+  } else {
+    OpenPlayback(job.format, settings.device.c_str());
+    last = &job.playback;
+  }
+  job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
+  job.first = &*job.mode;
+  if (WritesFile(settings.sink) && settings.mode == OutputMode::ResampleForCD) {
+    // Resampling beside decoding, where the thread can be had; the output
+    // is the same either way.
+    job.routing.emplace(*job.mode);
+    job.routing->Start();
+    job.first = &*job.routing;
+  }
 }
+
+uint64_t DeliveredBytes(const Job& job) { return job.wav.has_value() ? job.wav->DataBytes() : job.playback.DataBytes(); }
 
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
-  ConversionState& state = State();
+  const JobSettings& settings = job.settings;
   // A FIFO waits for its reader here, where a stop ends the wait; a job
   // that then fails closes it, so that the reader is not left waiting.
-  if (WritesFile(state.outputSink) && !platform::FileAwaitReader(state.outputFile, state.stopRequested)) {
-    RaiseError(state.stopRequested ? kNoError : kErrOpenFile);
+  if (WritesFile(settings.sink) && !platform::FileAwaitReader(settings.destination, *settings.stopRequested)) {
+    RaiseError(settings.stopRequested->load() ? kNoError : kErrOpenFile);
   }
   // As the Load command does; its walk of the packets is the job's only one.
-  ClassifySource(state.sourceFile, job.info, &job.damage, &state.stopRequested, &job.packets);
+  ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
 
-  if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored 106 or 107
+  if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored kErrNoCodec or kErrCodecInit
   // Only the CD form resamples: its FFT plans and curve would weigh on the
   // start of every short file in the other forms.
   if (job.info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
-  if (state.outputMode == OutputMode::ResampleForCD) SetUpResampler(job.info);
-
-  job.format = MakePcmFormat(state.outputMode, job.info);
-  const bool writesFile = WritesFile(state.outputSink);
-  if (writesFile) {
-    job.seekable = platform::FileIsRegular(state.outputFile);
-    if (job.seekable) {
-      RefuseOversizedOutput(job);
-      job.dataSizeOffset = WriteWavHeader(state.outputFile, job.format);
-    } else {
-      job.dataSizeOffset = WriteStreamWavHeader(state.outputFile, job.format, job.info);
-    }
-    // Resampling beside decoding, where the thread can be had; the output
-    // is the same either way.
-    StartRoutingThread(state.outputFile, job.info);
-  } else {
-    OpenPlayback(job.format);
+  if (settings.mode == OutputMode::ResampleForCD) {
+    job.resampler = std::make_unique<Resampler>(settings.equalizer);
+    job.resampler->SetUp(job.info);
   }
 
-  const uint32_t dataBytes =
-      job.info.signature == kSignatureRealAudio
-          ? DecodeRealAudio(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage)
-          : DecodeRealMedia(state.sourceFile, state.outputFile, job.info, job.codec, state.progressControl, job.damage,
-                            &job.packets);
+  job.format = MakePcmFormat(settings.mode, job.info);
+  BuildChain(job);
+
+  const DecodeTarget target{*job.first, settings.progress, settings.stopRequested};
+  if (job.info.signature == kSignatureRealAudio) {
+    DecodeRealAudio(settings.source, job.info, job.codec, target, job.damage);
+  } else {
+    DecodeRealMedia(settings.source, job.info, job.codec, target, job.damage, &job.packets);
+  }
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
-  if (platform::FileHasFailed(state.sourceFile)) RaiseError(kErrReadFile);
-  MeasureConverted(job.damage, dataBytes, job.format);
-
-  job.dataBytes = dataBytes;
-  if (writesFile) EndWav(state.outputFile, job, dataBytes);
-}
-
-// A stopped conversion keeps what it wrote as a WAV file of its own: the PCM
-// up to the stop, padded to even, the INFO list and the sizes of that.
-void FinishStoppedOutput(Job& job) {
-  platform::File* output = State().outputFile;
-  const int64_t end = platform::FilePosition(output);
-  const int64_t dataStart = int64_t{job.dataSizeOffset} + 4;
-  if (end < dataStart || end - dataStart > std::numeric_limits<uint32_t>::max()) RaiseError(kErrWriteFile);
-  const uint32_t dataBytes = static_cast<uint32_t>(end - dataStart);
-  if (dataBytes % 2 == 1) {
-    const uint8_t pad = 0;
-    WriteOutput(output, &pad, 1);
-  }
-  EndWav(output, job, dataBytes);
-  job.dataBytes = dataBytes;
-  MeasureConverted(job.damage, dataBytes, job.format);
+  if (platform::FileHasFailed(settings.source)) RaiseError(kErrReadFile);
+  job.first->Finish(StreamEnd::Whole);
+  job.dataBytes = DeliveredBytes(job);
+  MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
 }
 
 // Closes both files, putting a finished output in place of the destination,
 // or lets the queued playback buffers play out and closes the device.
-// Returns the code of a sink that fails while it is closed (104 for the file,
-// 110 for the device), so that nothing raised here leaves the worker thread.
+// Returns the code of a sink that fails while it is closed (kErrWriteFile for the file,
+// kErrPlaySound for the device), so that nothing raised here leaves the worker thread.
 ErrorCode CloseSinks() {
   ConversionState& state = State();
   CloseFile(state.sourceFile);
@@ -187,28 +217,29 @@ void DiscardSinks() {
 
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
-  EndRoutingThread();  // it writes to the output: before the files close
+  if (job.first != nullptr) job.first->Abandon();  // the routing thread writes to the output: before the files close
   DiscardSinks();
-  ReleaseResampler();
+  if (job.resampler != nullptr) job.resampler->Release();
   ReleaseCodec(job.codec);
-  SetProgressPosition(State().progressControl, 0);
+  SetProgressPosition(job.settings.progress, 0);
 }
 
 // A stop ends the job like a failure, except that a new WAV file keeps what
-// was converted (see FinishStoppedOutput). A file that was there before the
-// job is worth more than part of its replacement: it is left as it was.
-// Returns 0, or the code of a failure to finish the kept file, which then
-// leaves the destination as it was.
+// was converted: the blocks already queued, what the resampler holds and its
+// crossfade tail go into it before its end is written. A file that was there
+// before the job is worth more than part of its replacement: it is left as
+// it was. Returns 0, or the code of a failure to finish the kept file, which
+// then leaves the destination as it was.
 ErrorCode EndStoppedJob(Job& job) {
   ErrorCode code = kNoError;
-  if (job.dataSizeOffset != 0 && !platform::FileReplacesExisting(State().outputFile)) {
-    // The blocks already queued for the routing thread are part of what was
-    // converted: they go into the file before its end is written.
-    EndRoutingThread();
+  if (job.WavBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
     try {
-      // What the resampler holds, and its crossfade tail, end the file.
-      FlushResampler(State().outputFile, job.info);
-      if (job.seekable) FinishStoppedOutput(job);
+      PcmSink& first = job.first != nullptr ? *job.first : static_cast<PcmSink&>(*job.wav);
+      first.Finish(StreamEnd::Stopped);
+      if (job.wav->Seekable()) {
+        job.dataBytes = job.wav->DataBytes();
+        MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
+      }
       CommitOutput();
       job.outputKept = true;
     } catch (const RaisedError& error) {
@@ -320,6 +351,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
 
 void RunConversion() {
   Job job;
+  job.settings = SettingsOfState();
   ResetPlayback();
 
   ErrorCode code = kNoError;

@@ -14,12 +14,12 @@ void SetOutputMode(OutputMode mode);
 // not exist, is stopped; a failed job leaves the destination as it was), stores the job's settings and starts
 // the worker. Clears the previous job's code
 // (lastError 0, jobResult Running). False when nothing was started: lastError
-// and jobResult (Failed) hold 103 when a file failed to open, 113 when the
-// worker could not start; both are untouched when a job was running. A 103
+// and jobResult (Failed) hold kErrOpenFile when a file failed to open, kErrStartThread when the
+// worker could not start; both are untouched when a job was running. A kErrOpenFile
 // names its side (Source or Destination) and the OS's reason in jobResult.
 // What a file sink does with a file that is at the destination: replace it,
 // or leave it (refused at the start with EEXIST as the reason, and where one
-// appears while the job runs, the job fails with 104 and EEXIST at its end).
+// appears while the job runs, the job fails with kErrWriteFile and EEXIST at its end).
 enum class ExistingOutput { Replace, Keep };
 
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,

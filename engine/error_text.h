@@ -11,7 +11,7 @@ std::string ErrorText(ErrorCode code);
 
 // What the user is shown for `code` left by the last job or Load: ErrorText,
 // with the codec named ("cook: no codec module for this codec") ahead of the
-// text of 106 when a codec's module was missing.
+// text of kErrNoCodec when a codec's module was missing.
 std::string ErrorMessage(ErrorCode code);
 
 }  // namespace tonvert

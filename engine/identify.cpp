@@ -65,7 +65,7 @@ SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info, bool 
 bool ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
                RealMediaPackets* packets, bool formatOnly) {
   uint32_t signature = 0;
-  if (!ReadLE32(file, signature)) RaiseError(kNoError);  // the reader stored 102
+  if (!ReadLE32(file, signature)) RaiseError(kNoError);  // the reader stored kErrReadFile
   bool parsed = false;
   if (signature == kSignatureRealAudio) {
     parsed = ParseRealAudioHeader(file, info, /*fileMode=*/true);

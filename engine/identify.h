@@ -13,7 +13,7 @@ namespace tonvert {
 
 // Reads the signature at the file's position 0 and fills `info` through the
 // parser it names; returns what the parser returns. Raises 0 when the
-// signature cannot be read (the reader stored 102) and 105 for any other
+// signature cannot be read (the reader stored kErrReadFile) and kErrNotRealAudio for any other
 // signature. Shared by IdentifySourceFile and the conversion job. `damage`,
 // when given, receives what the parse found wrong with the source (a .rm
 // file's packet walk; a .ra file shorter than its audioBytes); `stop`, when
@@ -23,7 +23,7 @@ bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* dama
 
 // How every front end and the job classify a source: ParseBySignature, then
 // the layout test. Raises the parser's code (0: already stored) when it does
-// not accept the file and 111 for a layout the readers cannot decode.
+// not accept the file and kErrUnsupportedLayout for a layout the readers cannot decode.
 // `damage` and `stop` as for ParseBySignature; `packets`, when given,
 // receives a .rm stream's packets for the packet reader (ParseRealMedia).
 void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
@@ -31,8 +31,9 @@ void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage
 
 // Opens the file at `path` with a file object of its own and classifies it
 // (ClassifySource), then looks for its codec's module. False with lastError
-// 103 (cannot open), 102 (short read), 105 (not RealAudio), 108, 111, or 106
-// (no module; missingCodec names the codec). `info` is filled whenever the
+// kErrOpenFile (cannot open), kErrReadFile (short read), kErrNotRealAudio,
+// kErrNoRealAudioStream, kErrUnsupportedLayout, or kErrNoCodec (no module;
+// missingCodec names the codec). `info` is filled whenever the
 // file was parsed, also when its codec has no module. Writes only lastError
 // and missingCodec of ConversionState. `damage`, when given, receives what
 // the parse found wrong with the source.

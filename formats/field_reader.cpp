@@ -8,7 +8,7 @@
 namespace tonvert {
 namespace {
 
-// Reads exactly count bytes; a short read or a device error is error 102.
+// Reads exactly count bytes; a short read or a device error is error kErrReadFile.
 bool ReadExactly(platform::File* file, uint8_t* bytes, size_t count) {
   size_t delivered = 0;
   if (platform::FileRead(file, bytes, count, &delivered) != platform::FileStatus::Ok || delivered != count) {

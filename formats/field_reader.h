@@ -1,6 +1,6 @@
 #pragma once
 // Big-endian field readers. Each takes one field at the file's current
-// position; a field that cannot be read completely sets lastError 102 and
+// position; a field that cannot be read completely sets lastError kErrReadFile and
 // returns false, leaving the result untouched.
 
 #include <cstddef>

@@ -12,8 +12,8 @@ namespace tonvert {
 // .ra header, texts included; embedded mode (inside an .rm media-properties
 // chunk) stops after the codec name, or in version 5 after the codec-specific
 // data. A version-5 .ra header holds the same fields as the embedded one,
-// then the title, author, copyright and comment. False with lastError 105
-// (refused) or 102 (short read).
+// then the title, author, copyright and comment. False with lastError kErrNotRealAudio
+// (refused) or kErrReadFile (short read).
 bool ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool fileMode);
 
 }  // namespace tonvert

@@ -56,7 +56,7 @@ int64_t FindChunk(platform::File* file, int64_t from);
 // -1 when there is none. *readPast is set when its size led nowhere.
 int64_t NextChunkPosition(platform::File* file, const ChunkHeader& chunk, int64_t searchFrom, bool* readPast);
 
-// False without an error code at the end of the file; false with 102 on a
+// False without an error code at the end of the file; false with kErrReadFile on a
 // short read.
 bool ReadChunkHeader(platform::File* file, ChunkHeader& header);
 // False when the size is 0 or smaller than a chunk header (no chunk can be
@@ -68,7 +68,7 @@ struct RealMediaPackets;
 // Finds the RealAudio stream, the texts and the stream's payload total, as
 // the packet walk finds them (see formats/realmedia_walk.h). Of several
 // accepted audio streams, the one the chunk order selects, unless it holds
-// no packets and another does. False with lastError 102 or 108. `damage`,
+// no packets and another does. False with lastError kErrReadFile or kErrNoRealAudioStream. `damage`,
 // when given, receives what the walk found wrong; `stop`, when given and
 // set, ends the walk by raising 0; `packets`, when given, receives the
 // stream's packets as the walk found them, for the packet reader.

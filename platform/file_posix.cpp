@@ -177,12 +177,11 @@ File* FileCreate(const char* path) {
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   *delivered = 0;
   if (ShouldFail(FaultKind::Read)) return Failed(file, FileStatus::Error);
-  char* out = static_cast<char*>(buffer);
-  if (file->buffer != nullptr) {
-    if (ReadBuffered(file, out, count, delivered) != FileStatus::Ok) return Failed(file, FileStatus::Error, errno);
-    return FileStatus::Ok;
+  // Only a file opened for reading has a read buffer, and is read.
+  if (file->buffer == nullptr) return Failed(file, FileStatus::Error, EBADF);
+  if (ReadBuffered(file, static_cast<char*>(buffer), count, delivered) != FileStatus::Ok) {
+    return Failed(file, FileStatus::Error, errno);
   }
-  if (!ReadDescriptor(file->fd, out, count, delivered)) return Failed(file, FileStatus::Error, errno);
   return FileStatus::Ok;
 }
 
@@ -231,11 +230,9 @@ bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
 
 int64_t FilePosition(File* file) {
   if (file->buffer != nullptr) return file->bufferStart + static_cast<int64_t>(file->cursor);
-  // Counted, not asked: a pipe or a device has a position in what was
-  // written to it too.
-  if (file->writing) return file->fdPosition;
-  const off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
-  return pos < 0 ? -1 : static_cast<int64_t>(pos);
+  // A file opened for writing: counted, not asked, as a pipe or a device
+  // has a position in what was written to it too.
+  return file->fdPosition;
 }
 
 int64_t FileLength(File* file) {

@@ -1,12 +1,11 @@
 // Dynamic libraries through the POSIX loader.
 #include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <atomic>
 
 #include "platform/fault_injection.h"
 #include "platform/library.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {
@@ -37,10 +36,7 @@ void LibraryRelease(Library* library) {
 int LoadedLibraryCount() { return g_loaded; }
 
 std::string ExecutableFolder() {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return {};
-  std::string path(buffer, static_cast<size_t>(n));
+  const std::string path = ExecutablePath();
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <new>
 
-#include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "platform/thread.h"
 #include "platform/wave_out.h"
@@ -121,7 +120,7 @@ void ResetPlayback() {
   state.doneCount = 0;
 }
 
-void OpenPlayback(const PcmFormat& format) {
+void OpenPlayback(const PcmFormat& format, const char* name) {
   PlaybackState& state = Playback();
   state.submitThreshold = format.nAvgBytesPerSec / 4;
   state.blockAlign = std::max<uint32_t>(format.nBlockAlign, 1);
@@ -129,7 +128,6 @@ void OpenPlayback(const PcmFormat& format) {
   AllocatePlayBuffers(state);
 
   const platform::WaveOutBackend& out = platform::WaveOut();
-  const char* name = State().playbackDevice.c_str();
   const uint32_t devices = out.numDevices(name);
   if (devices == 0) RaiseError(kErrOpenDevice);
   const uint32_t deviceId = devices - 1;

@@ -4,15 +4,17 @@
 
 #include <cstdint>
 
+#include "core/pcm_sink.h"
 #include "sinks/pcm_format.h"
 
 namespace tonvert {
 
 // Start of every job: no device open, fill level 0.
 void ResetPlayback();
-// Opens State().playbackDevice for the format; raises 109 when it cannot.
-void OpenPlayback(const PcmFormat& format);
-// Gathers the block; submits a buffer past the threshold; raises 110 when the
+// Opens the named wave output device ("default" on ALSA) for the format;
+// raises kErrOpenDevice when it cannot.
+void OpenPlayback(const PcmFormat& format, const char* device);
+// Gathers the block; submits a buffer past the threshold; raises kErrPlaySound when the
 // device refuses it.
 void PlaybackWrite(const uint8_t* block, uint32_t length);
 // Returns once at most n buffers are queued.
@@ -24,5 +26,21 @@ void PlayRemainder();
 // Does nothing when no device is open.
 void ClosePlayback();
 bool PlaybackIsOpen();
+
+// The last sink of a Playback job: every block goes to PlaybackWrite. The
+// job plays the remainder and closes the device once the stream has ended.
+class PlaybackSink : public PcmSink {
+ public:
+  void Write(const uint8_t* pcm, uint32_t count) override {
+    PlaybackWrite(pcm, count);
+    played_ += count;
+  }
+  void Finish(StreamEnd) override {}
+  void Abandon() override {}
+  uint64_t DataBytes() const { return played_; }
+
+ private:
+  uint64_t played_ = 0;
+};
 
 }  // namespace tonvert

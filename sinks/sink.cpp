@@ -1,8 +1,7 @@
 #include "sinks/sink.h"
 
-#include "core/conversion_state.h"
+#include "core/error_code.h"
 #include "platform/file.h"
-#include "sinks/playback.h"
 
 namespace tonvert {
 
@@ -13,14 +12,6 @@ void WriteOutput(platform::File* output, const void* bytes, uint32_t count) {
 
 void SeekOutput(platform::File* output, int64_t position) {
   if (!platform::FileSeek(output, position, platform::SeekOrigin::Begin)) RaiseError(kErrWriteFile);
-}
-
-void HandToSink(platform::File* output, const uint8_t* bytes, uint32_t count) {
-  if (State().outputSink == OutputSink::Playback) {
-    PlaybackWrite(bytes, count);
-  } else {
-    WriteOutput(output, bytes, count);
-  }
 }
 
 }  // namespace tonvert

@@ -159,4 +159,33 @@ void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t lis
   PatchField(output, 4, riffSize);
 }
 
+WavFileSink::WavFileSink(platform::File* output, const PcmFormat& format, const StreamInfo& info)
+    : output_(output), format_(format), info_(info) {}
+
+void WavFileSink::Begin() {
+  seekable_ = platform::FileIsRegular(output_);
+  dataSizeOffset_ = seekable_ ? WriteWavHeader(output_, format_) : WriteStreamWavHeader(output_, format_, info_);
+}
+
+void WavFileSink::Write(const uint8_t* pcm, uint32_t count) {
+  WriteOutput(output_, pcm, count);
+  dataBytes_ += count;
+}
+
+void WavFileSink::Finish(StreamEnd end) {
+  if (end == StreamEnd::Stopped) {
+    // What a stopped stream keeps becomes a WAV file of its own, sized to
+    // what reached it.
+    if (!seekable_) return;
+    if (dataBytes_ > std::numeric_limits<uint32_t>::max()) RaiseError(kErrWriteFile);
+  }
+  if (dataBytes_ % 2 == 1) {
+    const uint8_t pad = 0;
+    WriteOutput(output_, &pad, 1);
+  }
+  if (!seekable_) return;
+  const uint32_t listSizeOffset = WriteInfoList(output_, info_);
+  PatchWavSizes(output_, dataSizeOffset_, listSizeOffset, static_cast<uint32_t>(dataBytes_));
+}
+
 }  // namespace tonvert

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fails when a folder includes a header of a folder above it. The includes
-# run one way: front ends (cli, ui) -> engine -> decoding -> formats and
-# audio -> sinks -> platform, with core beneath all.
+# Fails when a folder includes a header of a folder above it or beside it.
+# The includes run one way: front ends (cli, ui) -> engine -> decoding ->
+# formats, and engine -> audio and sinks -> platform, with core beneath all;
+# the libraries of the folders link the same way (tools/CMakeLists.txt).
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
@@ -12,9 +13,9 @@ declare -A allowed=(
   [core]=""
   [platform]="core"
   [sinks]="platform core"
-  [audio]="sinks platform core"
+  [audio]="platform core"
   [formats]="platform core"
-  [decoding]="formats audio sinks platform core codecs"
+  [decoding]="formats platform core codecs"
   [engine]="decoding formats audio sinks platform core resources"
   [resources]="core"
   [codecs]="codecs"

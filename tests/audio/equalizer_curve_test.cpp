@@ -13,6 +13,14 @@ namespace {
 
 constexpr double kTolerance = 1e-12;
 
+// The curve the tests rebuild, as a job's resampler holds one.
+EqualizerCurve& Curve() {
+  static EqualizerCurve curve = NeutralCurve();
+  return curve;
+}
+
+void RecomputeCurve() { tonvert::RecomputeCurve(test::LiveState(), Curve()); }
+
 void Store(int preamp, const int bands[kBandCount]) { test::StoreEqualizer(preamp, bands, false); }
 
 // All bands neutral but one.
@@ -104,7 +112,7 @@ TEST(RecomputeCurve, EveryBandSitsAtItsBinAndRunsLinearlyToItsNeighbours) {
 
 TEST(FillCurveSegment, WritesOnlyTheBinsBetweenItsEnds) {
   for (double& g : Curve().binGain) g = -1.0;
-  FillCurveSegment(1000, 100, 0, 500);  // bins 12 to 24
+  FillCurveSegment(Curve(), 1000, 100, 0, 500);  // bins 12 to 24
   for (int k = 0; k < kCurveBins; ++k) {
     if (k < 12 || k > 24) {
       ASSERT_EQ(Curve().binGain[k], -1.0) << k;
@@ -115,9 +123,9 @@ TEST(FillCurveSegment, WritesOnlyTheBinsBetweenItsEnds) {
     }
   }
   // Ends in one bin, or out of order: nothing but finite gains, nothing outside the table.
-  FillCurveSegment(60, 100, 0, 60);
-  FillCurveSegment(100000, 80, 80, 60000);
-  FillCurveSegment(100, 80, 80, 1000);
+  FillCurveSegment(Curve(), 60, 100, 0, 60);
+  FillCurveSegment(Curve(), 100000, 80, 80, 60000);
+  FillCurveSegment(Curve(), 100, 80, 80, 1000);
   for (int k = 0; k < kCurveBins; ++k) ASSERT_TRUE(std::isfinite(Curve().binGain[k])) << k;
 }
 

@@ -38,7 +38,7 @@ int LargestGap(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
 TEST(LiveEqualizer, AChangeBetweenTwoBlocksActsFromTheNextBlockOn) {
   test::StoreEqualizer(50, kNeutral, false);
   const StreamInfo info = test::ResamplerStream(22050);
-  SetUpResampler(info);
+  test::SetUpResampler(info);
   const test::ReferenceCurve off;
   const test::ReferenceCurve curveA = test::ReferenceCurveFor(60, kCurveA, true);
   const test::ReferenceCurve curveB = test::ReferenceCurveFor(45, kCurveB, true);
@@ -83,9 +83,10 @@ TEST(LiveEqualizer, AChangeBetweenTwoBlocksActsFromTheNextBlockOn) {
 TEST(LiveEqualizer, TheCurveIsRebuiltOnlyWhenTheFlagIsRaised) {
   test::StoreEqualizer(50, kCurveA, true);
   const StreamInfo info = test::ResamplerStream(8000);
-  SetUpResampler(info);
+  test::SetUpResampler(info);
   const test::ReferenceCurve curveA = test::ReferenceCurveFor(50, kCurveA, true);
-  auto sameAsA = [&] { return std::equal(std::begin(Curve().binGain), std::end(Curve().binGain), curveA.binGain,
+  const EqualizerCurve& curve = test::TestResampler().Curve();
+  auto sameAsA = [&] { return std::equal(std::begin(curve.binGain), std::end(curve.binGain), curveA.binGain,
                                          [](double x, double y) { return std::abs(x - y) < 1e-12; }); };
   ASSERT_TRUE(sameAsA());
 
@@ -103,7 +104,7 @@ TEST(LiveEqualizer, TheCurveIsRebuiltOnlyWhenTheFlagIsRaised) {
   EXPECT_FALSE(sameAsA());
   EXPECT_FALSE(State().curveDirty);
   const test::ReferenceCurve curveB = test::ReferenceCurveFor(50, kCurveB, true);
-  for (int k = 0; k < kCurveBins; ++k) ASSERT_NEAR(Curve().binGain[k], curveB.binGain[k], 1e-12) << k;
+  for (int k = 0; k < kCurveBins; ++k) ASSERT_NEAR(curve.binGain[k], curveB.binGain[k], 1e-12) << k;
 }
 
 TEST(LiveEqualizer, AChangeStoredWhileTheCurveIsRebuiltIsNotLost) {
@@ -114,11 +115,12 @@ TEST(LiveEqualizer, AChangeStoredWhileTheCurveIsRebuiltIsNotLost) {
   std::atomic<bool> done{false};
   std::atomic<int> round{0};
   std::atomic<int> checkedRound{-1};
+  EqualizerCurve curve = NeutralCurve();
   std::thread worker([&] {
     while (!done.load()) {
       const int seen = round.load();
       if (State().curveDirty.load()) {
-        RecomputeCurve();
+        RecomputeCurve(test::LiveState(), curve);
         continue;
       }
       checkedRound.store(seen);
@@ -141,7 +143,7 @@ TEST(LiveEqualizer, AChangeStoredWhileTheCurveIsRebuiltIsNotLost) {
     State().curveDirty = true;
     round.store(r);
     while (checkedRound.load() < r) std::this_thread::yield();
-    if (Curve().preampGain != PositionToGain(second) || std::abs(Curve().binGain[24] - PositionToGain(second)) > 1e-12) {
+    if (curve.preampGain != PositionToGain(second) || std::abs(curve.binGain[24] - PositionToGain(second)) > 1e-12) {
       ++mismatches;
     }
   }

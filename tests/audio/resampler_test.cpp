@@ -18,7 +18,19 @@ namespace tonvert {
 namespace {
 
 using test::Feed;
+using test::FlushResampler;
+using test::InspectResamplerChannel;
+using test::ReleaseResampler;
+using test::ResampleChannel;
 using test::ResamplerStream;
+using test::SetUpResampler;
+
+// Interleaved frames written to `output`; returns the bytes written.
+uint32_t WriteInterleaved(platform::File* output, const int16_t* left, const int16_t* right, int count) {
+  const std::vector<uint8_t> bytes = InterleaveChannels(left, right, count);
+  if (!bytes.empty()) platform::FileWrite(output, bytes.data(), bytes.size());
+  return static_cast<uint32_t>(bytes.size());
+}
 
 int CeilDiv(long long numerator, long long denominator) {
   return static_cast<int>(std::ceil(static_cast<double>(numerator) / static_cast<double>(denominator)));
@@ -298,25 +310,19 @@ TEST_F(ResamplerFlush, AMonoStreamUsesChannel0ForBothSides) {
   EXPECT_EQ(Written(), Frames(last, last));
 }
 
-TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedOrNotResampling) {
+TEST_F(ResamplerFlush, HandsNothingOnWhenReleased) {
   const StreamInfo info = ResamplerStream(8000);
   struct Case {
     const char* what;
-    OutputSink sink;
-    OutputMode mode;
     bool releaseFirst;
   } cases[] = {
-      {"after a release", OutputSink::FileQuiet, OutputMode::ResampleForCD, true},
-      {"use original", OutputSink::FileQuiet, OutputMode::UseOriginal, false},
-      {"make stereo", OutputSink::FileWithNotice, OutputMode::MakeStereo, false},
+      {"after a release", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUpResampler(info);
     Feed(0, test::RandomSamples(5000, 2), info);
     if (c.releaseFirst) ReleaseResampler();
-    State().outputSink = c.sink;
-    State().outputMode = c.mode;
     EXPECT_EQ(FlushResampler(file_, info), 0u);
     EXPECT_FALSE(InspectResamplerChannel(0).setUp);
     EXPECT_TRUE(InspectResamplerChannel(0).samples.empty());
@@ -329,8 +335,8 @@ TEST_F(ResamplerFlush, HandsNothingOnWhenReleasedOrNotResampling) {
 
 TEST_F(ResamplerFlush, InterleaveHandsOnEvenAnEmptyBlock) {
   const int16_t left[2] = {1, -2}, right[2] = {0x1234, -32767};
-  EXPECT_EQ(InterleaveChannels(file_, left, right, 0), 0u);
-  EXPECT_EQ(InterleaveChannels(file_, left, right, 2), 8u);
+  EXPECT_EQ(WriteInterleaved(file_, left, right, 0), 0u);
+  EXPECT_EQ(WriteInterleaved(file_, left, right, 2), 8u);
   EXPECT_EQ(Written(), Frames({1, -2}, {0x1234, -32767}));
 }
 

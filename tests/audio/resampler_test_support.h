@@ -11,8 +11,32 @@
 #include "audio/resampler.h"
 #include "core/conversion_state.h"
 #include "core/stream_info.h"
+#include "platform/file.h"
 
 namespace tonvert::test {
+
+// The handle a job's resampler gets: the process's settings and their flag.
+inline LiveEqualizer LiveState() { return LiveEqualizer{&State().equalizer, &State().curveDirty}; }
+
+// The resampler the tests of one program drive call by call, bound to the
+// settings as a job's is.
+inline Resampler& TestResampler() {
+  static Resampler resampler(LiveState());
+  return resampler;
+}
+inline void SetUpResampler(const StreamInfo& info) { TestResampler().SetUp(info); }
+inline void ReleaseResampler() { TestResampler().Release(); }
+inline ResamplerChannelView InspectResamplerChannel(int channel) { return TestResampler().Inspect(channel); }
+inline std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount,
+                                            const StreamInfo& info, int& outCount) {
+  return TestResampler().ResampleChannel(channel, data, byteCount, info, outCount);
+}
+// The flush written to `output`; returns the bytes written.
+inline uint32_t FlushResampler(platform::File* output, const StreamInfo& info) {
+  const std::vector<uint8_t> bytes = TestResampler().Flush(info);
+  if (!bytes.empty()) platform::FileWrite(output, bytes.data(), bytes.size());
+  return static_cast<uint32_t>(bytes.size());
+}
 
 inline StreamInfo ResamplerStream(uint16_t sampleRate, uint16_t bitsPerSample = 16, uint16_t channels = 1) {
   StreamInfo info;

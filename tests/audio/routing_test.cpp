@@ -5,6 +5,7 @@
 #include "audio/resampler.h"
 #include "core/conversion_state.h"
 #include "platform/file.h"
+#include "tests/support/pcm_file_sink.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -18,14 +19,19 @@ StreamInfo Stream(uint16_t channels, uint16_t bits, uint16_t rate = 8000) {
   return info;
 }
 
+Resampler& TheResampler() {
+  static Resampler resampler;
+  return resampler;
+}
+
 // Routes one block into a fresh file; returns what reached the file.
 std::string Route(OutputMode mode, const StreamInfo& info, const std::string& block, uint32_t& handedOn) {
   const std::string path = test::ScratchDir() + "/out.pcm";
   platform::File* out = platform::FileCreate(path.c_str());
-  State().outputMode = mode;
-  State().outputSink = OutputSink::FileQuiet;
-  handedOn = RouteBlock(out, reinterpret_cast<const uint8_t*>(block.data()), info,
-                        static_cast<uint32_t>(block.size()));
+  test::PcmFileSink file(out);
+  ModeStage stage(mode, info, &TheResampler(), file);
+  stage.Write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()));
+  handedOn = file.written;
   platform::FileClose(out);
   return test::ReadWholeFile(path);
 }
@@ -71,7 +77,7 @@ TEST(SplitChannel, TakesEverySecondSampleOfItsSide) {
 
 TEST(RouteBlock, ResampleForCdGathersFirstThenGivesEqualSidesForMono) {
   const StreamInfo info = Stream(1, 16, 44100);
-  SetUpResampler(info);
+  TheResampler().SetUp(info);
   uint32_t handedOn = 1;
   // Too little input for a block: nothing reaches the sink yet.
   EXPECT_EQ(Route(OutputMode::ResampleForCD, info, std::string(200, '\x11'), handedOn), "");
@@ -88,7 +94,37 @@ TEST(RouteBlock, ResampleForCdGathersFirstThenGivesEqualSidesForMono) {
   for (size_t frame = 0; frame + 4 <= out.size(); frame += 4) {
     ASSERT_EQ(out.substr(frame, 2), out.substr(frame + 2, 2)) << frame;
   }
-  ReleaseResampler();
+  TheResampler().Release();
+}
+
+// Only the resampling stage has anything to hand on at the end; each ends the
+// next sink after it.
+TEST(ModeStage, OnlyResamplingHandsOnAnEndAndEveryModeEndsTheNextSink) {
+  struct Ending : PcmSink {
+    uint32_t written = 0;
+    int finished = 0;
+    void Write(const uint8_t*, uint32_t count) override { written += count; }
+    void Finish(StreamEnd) override { ++finished; }
+    void Abandon() override {}
+  };
+  const StreamInfo info = Stream(1, 16, 8000);
+  const std::string block(5000 * 2, '\x21');
+  for (OutputMode mode : {OutputMode::UseOriginal, OutputMode::MakeStereo, OutputMode::ResampleForCD}) {
+    Resampler resampler;
+    resampler.SetUp(info);
+    Ending next;
+    ModeStage stage(mode, info, &resampler, next);
+    stage.Write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()));
+    const uint32_t beforeEnd = next.written;
+    stage.Finish(StreamEnd::Whole);
+    EXPECT_EQ(next.finished, 1);
+    if (mode == OutputMode::ResampleForCD) {
+      EXPECT_GT(next.written, beforeEnd);
+      EXPECT_FALSE(resampler.Inspect(0).setUp);
+    } else {
+      EXPECT_EQ(next.written, beforeEnd);
+    }
+  }
 }
 
 }  // namespace

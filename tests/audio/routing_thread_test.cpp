@@ -13,9 +13,11 @@
 #include "audio/routing.h"
 #include "core/conversion_state.h"
 #include "core/error_code.h"
+#include "core/pcm_sink.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "tests/audio/resampler_test_support.h"
+#include "tests/support/pcm_file_sink.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -32,13 +34,34 @@ std::vector<std::vector<uint8_t>> Blocks() {
   return blocks;
 }
 
-class RoutingThread : public ::testing::Test {
- protected:
-  void SetUp() override {
-    State().outputMode = OutputMode::ResampleForCD;
-    State().outputSink = OutputSink::FileQuiet;
-    test::StoreEqualizer(55, kBands, true);
+// A resampling job's chain into a fresh file: the routing thread (not
+// started), the resampling stage, the file.
+struct Chain {
+  explicit Chain(const StreamInfo& info)
+      : path(test::ScratchDir() + "/out.pcm"), out(platform::FileCreate(path.c_str())), file(out), resampler(test::LiveState()),
+        stage((resampler.SetUp(info), OutputMode::ResampleForCD), info, &resampler, file), routing(stage) {}
+  ~Chain() {
+    routing.Abandon();  // before the file closes
+    platform::FileClose(out);
   }
+  // Closes the file; returns its bytes.
+  std::string Written() {
+    platform::FileClose(out);
+    out = nullptr;
+    return test::ReadWholeFile(path);
+  }
+
+  std::string path;
+  platform::File* out;
+  test::PcmFileSink file;
+  Resampler resampler;
+  ModeStage stage;
+  RoutingThread routing;
+};
+
+class RoutingThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::StoreEqualizer(55, kBands, true); }
   void TearDown() override {
     platform::DisarmFaults();
     test::StoreEqualizer(50, kBands, false);
@@ -47,32 +70,23 @@ class RoutingThread : public ::testing::Test {
   // Routes the blocks into a fresh file, on the thread when `threaded`, and
   // flushes; returns the file's bytes.
   std::string Convert(bool threaded, uint32_t& handedOn) {
-    const std::string path = test::ScratchDir() + "/out.pcm";
-    platform::File* out = platform::FileCreate(path.c_str());
-    SetUpResampler(info_);
+    Chain chain(info_);
     if (threaded) {
-      EXPECT_TRUE(StartRoutingThread(out, info_));
+      EXPECT_TRUE(chain.routing.Start());
     }
-    handedOn = 0;
     for (const std::vector<uint8_t>& block : blocks_) {
-      const uint32_t size = static_cast<uint32_t>(block.size());
-      if (RoutingOnItsOwnThread()) {
-        HandOverBlock(block.data(), size);
-      } else {
-        handedOn += RouteBlock(out, block.data(), info_, size);
-      }
+      chain.routing.Write(block.data(), static_cast<uint32_t>(block.size()));
     }
-    handedOn += FinishRoutingThread();
-    handedOn += FlushResampler(out, info_);
-    platform::FileClose(out);
-    return test::ReadWholeFile(path);
+    chain.routing.Finish(StreamEnd::Whole);
+    handedOn = static_cast<uint32_t>(chain.file.written);
+    return chain.Written();
   }
 
   const StreamInfo info_ = test::ResamplerStream(11025, 16, 2);
   const std::vector<std::vector<uint8_t>> blocks_ = Blocks();
 };
 
-TEST_F(RoutingThread, WritesWhatRoutingOnTheDecodingThreadWrites) {
+TEST_F(RoutingThreadTest, WritesWhatRoutingOnTheDecodingThreadWrites) {
   uint32_t inlineBytes = 0;
   const std::string expected = Convert(false, inlineBytes);
   ASSERT_GT(expected.size(), 1000000u);
@@ -83,54 +97,36 @@ TEST_F(RoutingThread, WritesWhatRoutingOnTheDecodingThreadWrites) {
   }
 }
 
-TEST_F(RoutingThread, ASinkFailureReachesTheDecoderAndEndsTheThread) {
-  const std::string path = test::ScratchDir() + "/out.pcm";
-  platform::File* out = platform::FileCreate(path.c_str());
-  SetUpResampler(info_);
-  ASSERT_TRUE(StartRoutingThread(out, info_));
+TEST_F(RoutingThreadTest, ASinkFailureReachesTheDecoderAndEndsTheThread) {
+  Chain chain(info_);
+  RoutingThread& routing = chain.routing;
+  ASSERT_TRUE(routing.Start());
   platform::ArmFault(platform::FaultKind::Write, 40);
   ErrorCode code = kNoError;
   const bool failed = CatchFailure(
       [&] {
         for (const std::vector<uint8_t>& block : blocks_) {
-          HandOverBlock(block.data(), static_cast<uint32_t>(block.size()));
+          routing.Write(block.data(), static_cast<uint32_t>(block.size()));
         }
-        FinishRoutingThread();
+        routing.Finish(StreamEnd::Whole);
       },
       code);
   EXPECT_TRUE(failed);
   EXPECT_EQ(code, kErrWriteFile);
-  EndRoutingThread();
-  EXPECT_FALSE(RoutingOnItsOwnThread());
-  ReleaseResampler();
-  platform::FileClose(out);
+  routing.Abandon();
+  EXPECT_FALSE(routing.Running());
 }
 
-TEST_F(RoutingThread, EndingWithoutFinishingRoutesWhatIsQueued) {
+TEST_F(RoutingThreadTest, EndingWithoutFinishingRoutesWhatIsQueued) {
   uint32_t handedOn = 0;
   const std::string complete = Convert(true, handedOn);
-  const std::string path = test::ScratchDir() + "/out.pcm";
-  platform::File* out = platform::FileCreate(path.c_str());
-  SetUpResampler(info_);
-  ASSERT_TRUE(StartRoutingThread(out, info_));
-  for (size_t b = 0; b < 100; ++b) HandOverBlock(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size()));
-  EndRoutingThread();  // as the job's error path does after a stop
-  ReleaseResampler();
-  platform::FileClose(out);
-  const std::string partial = test::ReadWholeFile(path);
+  Chain chain(info_);
+  ASSERT_TRUE(chain.routing.Start());
+  for (size_t b = 0; b < 100; ++b) chain.routing.Write(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size()));
+  chain.routing.Abandon();  // as the job's error path does
+  const std::string partial = chain.Written();
   ASSERT_GT(partial.size(), 0u);
   EXPECT_EQ(complete.compare(0, partial.size(), partial), 0);
-}
-
-TEST_F(RoutingThread, OnlyAJobThatResamplesIntoAFileGetsTheThread) {
-  SetUpResampler(info_);
-  State().outputSink = OutputSink::Playback;
-  EXPECT_FALSE(StartRoutingThread(nullptr, info_));
-  State().outputSink = OutputSink::FileQuiet;
-  State().outputMode = OutputMode::MakeStereo;
-  EXPECT_FALSE(StartRoutingThread(nullptr, info_));
-  EXPECT_FALSE(RoutingOnItsOwnThread());
-  ReleaseResampler();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/library.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
+#include "tests/support/pcm_file_sink.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 
@@ -38,10 +39,10 @@ void RecordProgress(void* context, int position) {
 // what it is given.
 void OpenDiscardingPlayback(const StreamInfo& info) {
   const uint16_t align = static_cast<uint16_t>(info.channels * info.bitsPerSample / 8);
-  State().playbackDevice = "null";
   ResetPlayback();
   OpenPlayback(
-      PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample});
+      PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample},
+      "null");
 }
 
 bool Parse(platform::File* file, StreamInfo& info, SourceDamage& damage) {
@@ -107,17 +108,19 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
   SetCodecFolder(CodecDir().c_str());
   BoundCodec codec;
   if (run.parsed && BindCodec(info, codec)) {
-    State().outputSink = options.sink;
-    State().outputMode = OutputMode::UseOriginal;
     State().stopRequested = false;
     ProgressSpy spy{&run, options.stopAtProgressCall};
     ProgressControl progress{&spy, RecordProgress};
+    PcmFileSink file(output, true);
+    PlaybackSink playback;
+    PcmSink& sink = options.sink == OutputSink::Playback ? static_cast<PcmSink&>(playback) : file;
+    const DecodeTarget target{sink, &progress, &State().stopRequested};
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
     try {
       if (options.sink == OutputSink::Playback) OpenDiscardingPlayback(info);
-      run.total = info.signature == kSignatureRealAudio
-                      ? DecodeRealAudio(input, output, info, codec, &progress, run.damage)
-                      : DecodeRealMedia(input, output, info, codec, &progress, run.damage);
+      run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, info, codec, target, run.damage)
+                                                        : DecodeRealMedia(input, info, codec, target, run.damage);
+      sink.Finish(StreamEnd::Whole);
     } catch (const RaisedError& error) {
       run.raised = true;
       run.raisedCode = error.code;

@@ -29,7 +29,7 @@ struct ReaderRun {
   bool parsed = false;
   bool raised = false;
   int raisedCode = -1;
-  uint32_t total = 0;
+  uint64_t total = 0;
   std::string output;                  // the bytes of the output file
   std::vector<int> progress;           // every position set, in order
   std::vector<uint32_t> decodeLengths;  // inLength of every Decode call

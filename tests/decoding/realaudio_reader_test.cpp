@@ -145,26 +145,5 @@ TEST(RealAudioReader, AFileEndingEarlyStopsAtTheLastCompleteFrame) {
   }
 }
 
-TEST(RealAudioReader, GeometriesItCannotReadAreRefusedBeforeDecoding) {
-  const std::pair<uint16_t, uint16_t> layouts[] = {{0, 20}, {1, 0}, {12, 0}, {12, 200}, {6, 228}, {13, 228}};
-  for (const auto& [factor, frameSize] : layouts) {
-    RaHeader h = Layout(factor, frameSize);
-    h.audioBytes = 100000;
-    const ReaderRun run = RunReader(RaFile(h, RandomBytes(5000, 8)));
-    EXPECT_TRUE(run.raised);
-    EXPECT_EQ(run.raisedCode, kErrUnsupportedLayout) << factor << "x" << frameSize;
-    EXPECT_TRUE(run.decodeLengths.empty());
-  }
-}
-
-TEST(RealAudioReader, AReadErrorOfTheSourceRaises102) {
-  ReaderOptions options;
-  options.failSourceReadAt = 2;
-  const ReaderRun run = RunReader(RaFile(Layout(1, 20), RandomBytes(100, 9)), options);
-  EXPECT_TRUE(run.raised);
-  EXPECT_EQ(run.raisedCode, kErrReadFile);
-  EXPECT_EQ(run.decodeLengths.size(), 1u);
-}
-
 }  // namespace
 }  // namespace tonvert

@@ -340,26 +340,6 @@ TEST(RealMediaReader, AfterADamagedStretchGroupsStartAtTheirFlaggedPacket) {
   EXPECT_EQ(run.damage.groupsDropped, 2u);  // the two packets before the gap, the nine after it
 }
 
-TEST(RealMediaReader, GeometriesItCannotGatherAreRefusedBeforeDecoding) {
-  const std::pair<uint16_t, uint16_t> layouts[] = {{0, 20}, {6, 0}, {12, 0}, {6, 15}, {12, 11}, {12, 2000}};
-  for (const auto& [factor, frameSize] : layouts) {
-    const ReaderRun run = RunReader(RmWith(Layout(factor, frameSize), Packets(RandomBytes(2000, 14), 20)));
-    ASSERT_TRUE(run.parsed);
-    EXPECT_TRUE(run.raised);
-    EXPECT_EQ(run.raisedCode, kErrUnsupportedLayout) << factor << "x" << frameSize;
-    EXPECT_TRUE(run.decodeLengths.empty());
-  }
-}
-
-TEST(RealMediaReader, AReadErrorOfTheSourceRaises102) {
-  ReaderOptions options;
-  options.failSourceReadAt = 10;
-  const ReaderRun run = RunReader(RmWith(Layout(1, 20), Packets(RandomBytes(100, 15), 20)), options);
-  EXPECT_TRUE(run.raised);
-  EXPECT_EQ(run.raisedCode, kErrReadFile);
-  EXPECT_LT(run.decodeLengths.size(), 5u);
-}
-
 // At 1 Hz the stream's own estimate of one frame's PCM is a byte or two; the
 // buffer still holds all that a module may write for the frame.
 TEST(RealMediaReader, ThePcmBufferHoldsAWholeFrameWhateverTheRateSays) {

@@ -119,6 +119,15 @@ struct Walk {
   bool newDestination = false;
 };
 
+// "CdFileNew": the name of the case, and what the test's output prints for it.
+std::string Describe(const Walk& walk) {
+  const char* modes[] = {"Original", "Stereo", "Cd"};
+  return std::string(modes[static_cast<int>(walk.mode)]) + (walk.sink == OutputSink::Playback ? "Playback" : "File") +
+         (walk.newDestination ? "New" : "");
+}
+
+void PrintTo(const Walk& walk, std::ostream* out) { *out << Describe(walk); }
+
 class FaultWalk : public ::testing::TestWithParam<Walk> {
  protected:
   void SetUp() override {
@@ -224,11 +233,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
   std::printf("walked %d failure points\n", failurePoints);
 }
 
-std::string WalkName(const ::testing::TestParamInfo<Walk>& info) {
-  const char* modes[] = {"Original", "Stereo", "Cd"};
-  return std::string(modes[static_cast<int>(info.param.mode)]) +
-         (info.param.sink == OutputSink::Playback ? "Playback" : "File") + (info.param.newDestination ? "New" : "");
-}
+std::string WalkName(const ::testing::TestParamInfo<Walk>& info) { return Describe(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(FormsAndSinks, FaultWalk,
                          ::testing::Values(Walk{OutputMode::UseOriginal, OutputSink::FileQuiet},

@@ -51,7 +51,7 @@ TEST_F(PlaybackSinkTest, SubmitsAfterBlocksTwoFourAndSixAndWaitsForTheFirstAtThe
   ErrorCode raised = -1;
   std::thread worker([&] {
     raised = Raised([&] {
-      OpenPlayback(kMono8000);
+      OpenPlayback(kMono8000, "default");
       for (uint32_t k = 1; k <= 7; ++k) {
         device.Mark("block", k);
         PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()) + (k - 1) * 3000, 3000);
@@ -100,7 +100,7 @@ TEST_F(PlaybackSinkTest, SubmitsAfterBlocksTwoFourAndSixAndWaitsForTheFirstAtThe
 // then opens it; closing without audio closes the device.
 TEST_F(PlaybackSinkTest, OpensTheLastDeviceAfterAFormatTest) {
   device.devices = 3;
-  OpenPlayback(Format(2, 22050, 8));
+  OpenPlayback(Format(2, 22050, 8), "default");
   EXPECT_TRUE(PlaybackIsOpen());
   ClosePlayback();
   const WaveOutRecord record = device.Record();
@@ -143,7 +143,7 @@ TEST_P(PlaybackOpenFailureTest, Raises109AndLeavesNothingOpen) {
   device.queryResult = c.query;
   device.openResult = c.open;
   ResetPlayback();
-  EXPECT_EQ(Raised([] { OpenPlayback(kMono8000); }), kErrOpenDevice);
+  EXPECT_EQ(Raised([] { OpenPlayback(kMono8000, "default"); }), kErrOpenDevice);
   EXPECT_FALSE(PlaybackIsOpen());
   ClosePlayback();  // the job's error path: nothing to close
   const WaveOutRecord record = device.Record();
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 // code raised, with the device closed afterwards as the job's error path does.
 ErrorCode PlayBlocks(const std::string& audio, uint32_t size, const PcmFormat& format) {
   const ErrorCode code = Raised([&] {
-    OpenPlayback(format);
+    OpenPlayback(format, "default");
     for (size_t at = 0; at < audio.size(); at += size) {
       PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()) + at, size);
     }
@@ -228,7 +228,7 @@ TEST_F(PlaybackSinkTest, SplitsABlockLargerThanAPlayBuffer) {
   const PcmFormat cd = Format(2, 44100, 16);  // threshold 44100
   const std::string small = test::RandomBytes(1002, 4);
   const std::string large = test::RandomBytes(2 * kPlayBufferBytes + 500000, 5);
-  OpenPlayback(cd);
+  OpenPlayback(cd, "default");
   PlaybackWrite(reinterpret_cast<const uint8_t*>(small.data()), static_cast<uint32_t>(small.size()));
   PlaybackWrite(reinterpret_cast<const uint8_t*>(large.data()), static_cast<uint32_t>(large.size()));
   ClosePlayback();
@@ -245,11 +245,11 @@ TEST_F(PlaybackSinkTest, SplitsABlockLargerThanAPlayBuffer) {
 // before it left.
 TEST_F(PlaybackSinkTest, ResetForgetsWhatAnEarlierJobGathered) {
   const std::string audio = test::RandomBytes(3000, 6);
-  OpenPlayback(kMono8000);
+  OpenPlayback(kMono8000, "default");
   PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()), 3000);
   ClosePlayback();
   ResetPlayback();
-  OpenPlayback(kMono8000);
+  OpenPlayback(kMono8000, "default");
   PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()), 3000);
   ClosePlayback();
   const WaveOutRecord record = device.Record();
