@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/error_code.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "sinks/pcm_format.h"
 #include "sinks/sink.h"
