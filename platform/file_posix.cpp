@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "platform/fault_injection.h"
+#include "platform/syscalls.h"
 #include "platform/file.h"
 #include "platform/file_posix.h"
 #include "platform/system_error.h"
@@ -49,7 +49,7 @@ File* Wrap(int fd, bool reading) {
     }
   }
   if (file == nullptr) {
-    ::close(fd);
+    sys::close(fd);
     RecordSystemError(ENOMEM);
     return nullptr;
   }
@@ -58,23 +58,21 @@ File* Wrap(int fd, bool reading) {
 }
 
 File* RefuseOpen(int fd, int errorNumber) {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) sys::close(fd);
   RecordSystemError(errorNumber);
   return nullptr;
 }
 
 bool CloseWritten(File* file) {
   if (file->fd < 0) return true;  // a FIFO that no reader opened
-  const bool faulted = ShouldFail(FaultKind::Close);
-  const bool closed = ::close(file->fd) == 0;
+  const bool closed = sys::close(file->fd) == 0;
   if (!closed) RecordSystemError(errno);
-  if (faulted) RecordSystemError(EIO);
   file->fd = -1;
-  return closed && !faulted;
+  return closed;
 }
 
 void Release(File* file) {
-  if (file->folderFd >= 0) ::close(file->folderFd);
+  if (file->folderFd >= 0) sys::close(file->folderFd);
   delete file;
   --g_openFiles;
 }
@@ -89,7 +87,7 @@ using posix::RefuseOpen;
 bool ReadDescriptor(int fd, char* out, size_t count, size_t* delivered) {
   *delivered = 0;
   while (*delivered < count) {
-    const ssize_t n = ::read(fd, out + *delivered, count - *delivered);
+    const ssize_t n = sys::read(fd, out + *delivered, count - *delivered);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -105,7 +103,7 @@ bool ReadDescriptor(int fd, char* out, size_t count, size_t* delivered) {
 bool ReadAtPosition(File* file, char* out, size_t count, size_t* delivered) {
   *delivered = 0;
   if (file->fdPosition != file->bufferStart) {
-    if (::lseek(file->fd, static_cast<off_t>(file->bufferStart), SEEK_SET) != file->bufferStart) return false;
+    if (sys::lseek(file->fd, static_cast<off_t>(file->bufferStart), SEEK_SET) != file->bufferStart) return false;
     file->fdPosition = file->bufferStart;
   }
   if (!ReadDescriptor(file->fd, out, count, delivered)) {
@@ -141,8 +139,8 @@ FileStatus ReadBuffered(File* file, char* out, size_t count, size_t* delivered) 
   return FileStatus::Ok;
 }
 
-// Marks the object failed and keeps the reason; an injected fault stands for
-// an I/O error.
+// Marks the object failed and keeps the reason; a failure without one
+// stands for an I/O error.
 template <typename T>
 T Failed(File* file, T result, int errorNumber = EIO) {
   file->failed = true;
@@ -176,7 +174,6 @@ File* FileCreate(const char* path) {
 
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   *delivered = 0;
-  if (ShouldFail(FaultKind::Read)) return Failed(file, FileStatus::Error);
   // Only a file opened for reading has a read buffer, and is read.
   if (file->buffer == nullptr) return Failed(file, FileStatus::Error, EBADF);
   if (ReadBuffered(file, static_cast<char*>(buffer), count, delivered) != FileStatus::Ok) {
@@ -186,11 +183,10 @@ FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
 }
 
 bool FileWrite(File* file, const void* buffer, size_t count) {
-  if (ShouldFail(FaultKind::Write)) return Failed(file, false);
   const char* in = static_cast<const char*>(buffer);
   size_t written = 0;
   while (written < count) {
-    const ssize_t n = ::write(file->fd, in + written, count - written);
+    const ssize_t n = sys::write(file->fd, in + written, count - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       file->fdPosition = -1;
@@ -203,11 +199,10 @@ bool FileWrite(File* file, const void* buffer, size_t count) {
 }
 
 bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
-  if (ShouldFail(FaultKind::Seek)) return Failed(file, false);
   int64_t base = 0;
   if (origin == SeekOrigin::Current) base = FilePosition(file);
   if (origin == SeekOrigin::End) {
-    base = ::lseek(file->fd, 0, SEEK_END);
+    base = sys::lseek(file->fd, 0, SEEK_END);
     file->fdPosition = base;
   }
   if (base < 0 || (offset > 0 && base > INT64_MAX - offset)) return Failed(file, false);
@@ -218,7 +213,7 @@ bool FileSeek(File* file, int64_t offset, SeekOrigin origin) {
     file->cursor = static_cast<size_t>(target - file->bufferStart);
     return true;
   }
-  if (::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) != target) {
+  if (sys::lseek(file->fd, static_cast<off_t>(target), SEEK_SET) != target) {
     file->fdPosition = -1;
     return Failed(file, false);
   }
@@ -247,7 +242,7 @@ bool FileClose(File* file) {
   if (file->writing) {
     closed = posix::CloseWritten(file);
   } else {
-    ::close(file->fd);  // also drops the advisory lock
+    sys::close(file->fd);  // also drops the advisory lock
   }
   posix::DiscardReplacement(file);
   posix::Release(file);

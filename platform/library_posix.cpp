@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/fault_injection.h"
+#include "platform/syscalls.h"
 #include "platform/library.h"
 #include "platform/process.h"
 
@@ -15,16 +15,14 @@ std::atomic<int> g_loaded{0};
 }  // namespace
 
 Library* LibraryLoad(const char* fileOrPath) {
-  if (ShouldFail(FaultKind::LibraryLoad)) return nullptr;
-  void* handle = ::dlopen(fileOrPath, RTLD_NOW | RTLD_LOCAL);
+  void* handle = sys::dlopen(fileOrPath, RTLD_NOW | RTLD_LOCAL);
   if (handle != nullptr) ++g_loaded;
   return static_cast<Library*>(handle);
 }
 
 void* LibrarySymbol(Library* library, const char* name) {
   if (library == nullptr) return nullptr;
-  if (ShouldFail(FaultKind::SymbolLookup)) return nullptr;
-  return ::dlsym(library, name);
+  return sys::dlsym(library, name);
 }
 
 void LibraryRelease(Library* library) {

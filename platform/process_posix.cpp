@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/process.h"
+#include "platform/syscalls.h"
 
 extern char** environ;
 
@@ -29,7 +30,7 @@ struct Process {
 namespace {
 
 void CloseErrorPipe(Process* process) {
-  if (process->errorPipe >= 0) ::close(process->errorPipe);
+  if (process->errorPipe >= 0) sys::close(process->errorPipe);
   process->errorPipe = -1;
 }
 
@@ -62,8 +63,8 @@ Process* ProcessStart(const std::vector<std::string>& argv) {
   // The child reports a failed exec through this pipe; a successful one closes it.
   int execEnds[2];
   if (::pipe2(execEnds, O_CLOEXEC) != 0) {
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
+    sys::close(pipeEnds[0]);
+    sys::close(pipeEnds[1]);
     return nullptr;
   }
 
@@ -92,34 +93,34 @@ Process* ProcessStart(const std::vector<std::string>& argv) {
     if (input < 0 || output < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
         ::dup2(pipeEnds[1], STDERR_FILENO) < 0) {
       const int error = errno;
-      (void)!::write(execEnds[1], &error, sizeof error);
+      (void)!sys::write(execEnds[1], &error, sizeof error);
       ::_exit(127);
     }
     ::execve(arguments[0], arguments.data(), environ);
     const int error = errno;
-    (void)!::write(execEnds[1], &error, sizeof error);
+    (void)!sys::write(execEnds[1], &error, sizeof error);
     ::_exit(127);
   }
-  ::close(pipeEnds[1]);
-  ::close(execEnds[1]);
+  sys::close(pipeEnds[1]);
+  sys::close(execEnds[1]);
   if (pid < 0) {
-    ::close(pipeEnds[0]);
-    ::close(execEnds[0]);
+    sys::close(pipeEnds[0]);
+    sys::close(execEnds[0]);
     return nullptr;
   }
   int execError = 0;
   ssize_t n;
   do {
-    n = ::read(execEnds[0], &execError, sizeof execError);
+    n = sys::read(execEnds[0], &execError, sizeof execError);
   } while (n < 0 && errno == EINTR);
-  ::close(execEnds[0]);
+  sys::close(execEnds[0]);
   Process* process = n > 0 ? nullptr : new (std::nothrow) Process;
   if (process == nullptr) {
     // Not started, or without a handle nobody could stop it: stop it now.
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    ::close(pipeEnds[0]);
+    sys::close(pipeEnds[0]);
     return nullptr;
   }
   process->pid = pid;
@@ -157,7 +158,7 @@ void ProcessReadError(Process* process, std::string& text) {
   if (process == nullptr) return;
   char buffer[4096];
   while (process->errorPipe >= 0) {
-    const ssize_t n = ::read(process->errorPipe, buffer, sizeof buffer);
+    const ssize_t n = sys::read(process->errorPipe, buffer, sizeof buffer);
     if (n > 0) {
       text.append(buffer, static_cast<size_t>(n));
     } else if (n == 0) {
@@ -187,7 +188,7 @@ void ProcessRelease(Process* process) {
   if (process == nullptr) return;
   Reap(process, 0);
   CloseErrorPipe(process);
-  if (process->endHandle >= 0) ::close(process->endHandle);
+  if (process->endHandle >= 0) sys::close(process->endHandle);
   delete process;
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_injection.h"
+#include "platform/syscalls.h"
 #include "platform/file.h"
 #include "platform/file_posix.h"
 #include "platform/system_error.h"
@@ -103,11 +103,7 @@ int OpenFolder(int base, const std::string& folder) {
 // Flushes the folder's entries to the disk. A folder that cannot be opened
 // for it, or a file system that does not flush folders, has nothing to flush.
 bool SyncFolder(int folderFd) {
-  if (ShouldFail(FaultKind::FolderSync)) {
-    RecordSystemError(EIO);
-    return false;
-  }
-  if (::fsync(folderFd) == 0 || errno == EINVAL || errno == EBADF) return true;
+  if (sys::fsync(folderFd) == 0 || errno == EINVAL || errno == EBADF) return true;
   RecordSystemError(errno);
   return false;
 }
@@ -136,12 +132,12 @@ bool ResolveDestination(const char* path, int& folderFd, std::string& name) {
     }
     const int nextFolder = next.find('/') == std::string::npos ? ::dup(folderFd) : OpenFolder(folderFd, parts.folder);
     if (nextFolder < 0) break;
-    ::close(folderFd);
+    sys::close(folderFd);
     folderFd = nextFolder;
     if (links == kMostLinks) errno = ELOOP;
   }
   const int reason = errno != 0 ? errno : ELOOP;
-  ::close(folderFd);
+  sys::close(folderFd);
   folderFd = -1;
   return Refuse(reason);
 }
@@ -155,7 +151,7 @@ void RemoveLitter(int folderFd, const std::string& own) {
   if (listFd < 0) return;
   DIR* folder = ::fdopendir(listFd);
   if (folder == nullptr) {
-    ::close(listFd);
+    sys::close(listFd);
     return;
   }
   std::vector<std::string> names;
@@ -174,7 +170,7 @@ void RemoveLitter(int folderFd, const std::string& own) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       removed = ::unlinkat(folderFd, name.c_str(), 0) == 0 || removed;
     }
-    ::close(fd);
+    sys::close(fd);
   }
   if (removed) SyncFolder(folderFd);
 }
@@ -196,7 +192,7 @@ int CreateTemporary(int folderFd, const struct stat* existing, std::string& temp
                       ::fstatat(folderFd, temporaryName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                       own.st_ino == named.st_ino && own.st_dev == named.st_dev;
     if (!held) {
-      ::close(fd);
+      sys::close(fd);
       continue;
     }
     if (existing != nullptr) {
@@ -225,7 +221,7 @@ int OpenDevice(int folderFd, const std::string& name) {
   if (fd < 0) return -1;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
+    sys::close(fd);
     return -1;
   }
   return fd;
@@ -234,7 +230,7 @@ int OpenDevice(int folderFd, const std::string& name) {
 File* WrapWritten(int fd, int folderFd, std::string name) {
   File* file = posix::Wrap(fd, false);
   if (file == nullptr) {
-    if (folderFd >= 0) ::close(folderFd);
+    if (folderFd >= 0) sys::close(folderFd);
     return nullptr;
   }
   file->folderFd = folderFd;
@@ -246,19 +242,15 @@ File* WrapWritten(int fd, int folderFd, std::string name) {
 // a file that is there by then stays, and the commit fails with EEXIST:
 // of writers racing to one new name exactly one wins.
 bool PutInPlace(File* file) {
-  if (ShouldFail(FaultKind::Rename)) {
-    RecordSystemError(EIO);
-    return false;
-  }
   const int dir = file->folderFd;
   const char* from = file->temporaryName.c_str();
   const char* to = file->destinationName.c_str();
   if (file->mayReplace) {
-    if (::renameat(dir, from, dir, to) == 0) return true;
+    if (sys::renameat(dir, from, dir, to) == 0) return true;
     RecordSystemError(errno);
     return false;
   }
-  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return true;
+  if (sys::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
     RecordSystemError(errno);
     return false;
@@ -314,22 +306,22 @@ File* FileCreateReplacing(const char* path, ReplaceRule rule) {
   const bool exists = ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
   if (!exists && errno != ENOENT) {
     const int reason = errno;  // ENAMETOOLONG for a name the folder cannot hold
-    ::close(folderFd);
+    sys::close(folderFd);
     return RefuseOpen(-1, reason);
   }
   if (exists && !S_ISREG(st.st_mode)) {
-    ::close(folderFd);
+    sys::close(folderFd);
     return RefuseOpen(-1, EEXIST);  // put there between the two looks
   }
   if (exists && rule == ReplaceRule::KeepExisting) {
-    ::close(folderFd);
+    sys::close(folderFd);
     return RefuseOpen(-1, EEXIST);
   }
   std::string temporaryName;
   const int fd = CreateTemporary(folderFd, exists ? &st : nullptr, temporaryName);
   if (fd < 0) {
     const int reason = LastSystemError();
-    ::close(folderFd);
+    sys::close(folderFd);
     RecordSystemError(reason);
     return nullptr;
   }
@@ -355,7 +347,7 @@ bool FileAwaitReader(File* file, const std::atomic<bool>& stop) {
       const int flags = ::fcntl(fd, F_GETFL);
       if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         RecordSystemError(errno);
-        ::close(fd);
+        sys::close(fd);
         return false;
       }
       file->fd = fd;
@@ -376,7 +368,7 @@ bool FileCommit(File* file) {
   // On the disk before the rename, so that a crash leaves the old file or the
   // whole new one, never an empty one.
   bool done = !file->failed;
-  if (done && ::fsync(file->fd) != 0) {
+  if (done && sys::fsync(file->fd) != 0) {
     RecordSystemError(errno);
     done = false;
   }
@@ -398,7 +390,7 @@ bool FileCommit(File* file) {
     posix::DiscardReplacement(file);
     RecordSystemError(reason);
   }
-  if (lockHolder >= 0) ::close(lockHolder);
+  if (lockHolder >= 0) sys::close(lockHolder);
   posix::Release(file);
   return done;
 }

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "platform/fault_injection.h"
+#include "platform/syscalls.h"
 #include "platform/thread.h"
 
 namespace platform {
@@ -23,10 +23,9 @@ void* Trampoline(void* raw) {
 
 // A started pthread running procedure(argument), or false.
 bool StartPosixThread(ThreadProcedure procedure, void* argument, pthread_t& thread) {
-  if (ShouldFail(FaultKind::ThreadStart)) return false;
   Start* start = new (std::nothrow) Start{procedure, argument};
   if (start == nullptr) return false;
-  if (pthread_create(&thread, nullptr, Trampoline, start) != 0) {
+  if (sys::pthread_create(&thread, nullptr, Trampoline, start) != 0) {
     delete start;
     return false;
   }

@@ -45,9 +45,6 @@
 //   close drains the PCM before it closes it.
 // - a PCM that does not open, or does not take the format, leaves ALSA's
 //   reason in LastSystemError (platform/system_error.h).
-// - each entry point except close first asks ShouldFail(FaultKind::Device)
-//   (platform/fault_injection.h): numDevices then answers 0, open, prepare
-//   and write are refused, unprepare answers kWaveErrStillPlaying once.
 
 #include <cstdint>
 #include <string>

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fault_injection.h"
 #include "platform/system_error.h"
 #include "platform/wave_out.h"
 
@@ -177,7 +176,6 @@ void FeedDevice(AlsaDevice* device) {
 
 uint32_t AlsaNumDevices(const char* deviceName) {
   QuietAlsa();
-  if (ShouldFail(FaultKind::Device)) return 0;
   uint32_t cards = 0;
   int card = -1;
   while (snd_card_next(&card) == 0 && card >= 0) ++cards;
@@ -193,7 +191,6 @@ uint32_t AlsaNumDevices(const char* deviceName) {
 WaveOutResult AlsaOpen(WaveOutDevice** device, uint32_t, const char* deviceName, const WaveFormat& format,
                        WaveOutCallback callback, uintptr_t instance, uint32_t flags) {
   QuietAlsa();
-  if (ShouldFail(FaultKind::Device)) return kWaveErrBadDevice;
   const bool query = (flags & kWaveFormatQuery) != 0;
   if (!query && (device == nullptr || callback == nullptr || (flags & kCallbackFunction) != kCallbackFunction)) {
     return kWaveErrInvalidParam;
@@ -235,7 +232,6 @@ WaveOutResult AlsaOpen(WaveOutDevice** device, uint32_t, const char* deviceName,
 }
 
 WaveOutResult AlsaPrepareHeader(WaveOutDevice* device, WaveHeader* header) {
-  if (ShouldFail(FaultKind::Device)) return kWaveErrNoMemory;
   if (device == nullptr) return kWaveErrInvalidHandle;
   if (header == nullptr || (header->data == nullptr && header->length > 0)) return kWaveErrInvalidParam;
   AlsaDevice* open = Of(device);
@@ -245,7 +241,6 @@ WaveOutResult AlsaPrepareHeader(WaveOutDevice* device, WaveHeader* header) {
 }
 
 WaveOutResult AlsaWrite(WaveOutDevice* device, WaveHeader* header) {
-  if (ShouldFail(FaultKind::Device)) return kWaveErrError;
   if (device == nullptr) return kWaveErrInvalidHandle;
   if (header == nullptr) return kWaveErrInvalidParam;
   AlsaDevice* open = Of(device);
@@ -266,7 +261,6 @@ WaveOutResult AlsaWrite(WaveOutDevice* device, WaveHeader* header) {
 }
 
 WaveOutResult AlsaUnprepareHeader(WaveOutDevice* device, WaveHeader* header) {
-  if (ShouldFail(FaultKind::Device)) return kWaveErrStillPlaying;
   if (device == nullptr) return kWaveErrInvalidHandle;
   if (header == nullptr) return kWaveErrInvalidParam;
   AlsaDevice* open = Of(device);

@@ -14,7 +14,7 @@
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "core/pcm_sink.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "tests/audio/resampler_test_support.h"
 #include "tests/support/pcm_file_sink.h"

@@ -58,8 +58,10 @@ TEST(BlockReaders, AReadErrorOfTheSourceRaises102) {
     std::optional<size_t> decodes;  // exactly this many, when known
     size_t fewerDecodesThan;
   } cases[] = {
-      {"ra", test::RaFile(Layout(1, 20), RandomBytes(100, 9)), 2, 1, 2},
-      {"rm", RmWith(Layout(1, 20), RandomBytes(100, 15), 20), 10, std::nullopt, 5},
+      // Longer than the platform's read buffer, which the header already
+      // filled: the first read from the system is inside the audio.
+      {"ra", test::RaFile(Layout(1, 20), RandomBytes(100000, 9)), 1, std::nullopt, 5000},
+      {"rm", RmWith(Layout(1, 20), RandomBytes(100000, 15), 20), 1, std::nullopt, 5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.container);

@@ -12,7 +12,7 @@
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
 #include "formats/realmedia.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "sinks/pcm_format.h"

@@ -5,7 +5,7 @@
 
 #include "core/conversion_state.h"
 #include "core/error_code.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/wave_out.h"
 #include "sinks/playback.h"
 #include "tests/support/job_harness.h"

@@ -11,7 +11,7 @@
 
 #include "core/conversion_state.h"
 #include "engine/identify.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
@@ -454,14 +454,16 @@ TEST_F(ConversionJobTest, OutputFailureIs104AndKeepsThePreviousWav) {
 // A read error of the source (not its end) inside the data: 102, and the
 // destination keeps what it held.
 TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
-  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  // Longer than the platform's read buffer, so that the source is read from
+  // the system more than once.
+  const std::string source = test::WriteFixture("in.ra", test::RaFile(PlainHeader(), test::RandomBytes(5000 * kFrame, 7)));
   platform::ArmFault(platform::FaultKind::Read, 0);  // count the reads of a whole job
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   const uint64_t reads = platform::FaultCallCount(platform::FaultKind::Read);
   ASSERT_EQ(State().lastError, kNoError);
 
   test::WriteWholeFile(output, kPreviousWav);
-  platform::ArmFault(platform::FaultKind::Read, reads);  // the last one: the fifth frame
+  platform::ArmFault(platform::FaultKind::Read, reads);  // the last one, past the first buffer
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   platform::DisarmFaults();
   EXPECT_EQ(State().lastError, kErrReadFile);

@@ -7,7 +7,7 @@
 
 #include "engine/conversion_job.h"
 #include "core/conversion_state.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "sinks/playback.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"

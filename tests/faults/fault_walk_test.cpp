@@ -14,7 +14,7 @@
 
 #include "core/conversion_state.h"
 #include "engine/conversion_job.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "sinks/playback.h"

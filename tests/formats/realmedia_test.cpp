@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/conversion_state.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/stream_expect.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/system_error.h"
 #include "tests/support/test_paths.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/error_code.h"
-#include "platform/fault_injection.h"
+#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "sinks/pcm_format.h"
 #include "sinks/sink.h"

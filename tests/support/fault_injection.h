@@ -1,7 +1,8 @@
 #pragma once
-// A test seam: make the n-th call of one kind of platform operation fail.
-// Counting is off (no failure) unless a test arms it. Every operation of the
-// platform layer asks ShouldFail with its kind before it calls the OS.
+// Makes the n-th call of one kind of platform operation fail, by putting
+// counting functions in the platform's table of system calls and around
+// the wave output backend. Nothing fails (and nothing is counted) unless a
+// test arms it; disarming puts the real functions back.
 
 #include <cstdint>
 
@@ -14,20 +15,19 @@ enum class FaultKind : int {
   LibraryLoad,
   SymbolLookup,
   ThreadStart,
-  Device,
-  Close,
+  Device,      // an entry of the wave output backend other than close
+  Close,       // closing a file opened for writing
   Rename,      // putting a finished file in place of its destination
   FolderSync,  // flushing a folder after a rename or a removal
   Count_,
 };
 
 // Arms the seam: counting of every kind restarts at 0 and the call number `n`
-// (1-based) of `kind` fails. With n = 0 the calls are only counted.
+// (1-based) of `kind` fails. With n = 0 the calls are only counted. Not
+// while a device is open.
 void ArmFault(FaultKind kind, uint64_t n);
 void DisarmFaults();
 // Number of calls of `kind` seen since the last ArmFault/DisarmFaults.
 uint64_t FaultCallCount(FaultKind kind);
-// Called by the platform layer before each operation of that kind.
-bool ShouldFail(FaultKind kind);
 
 }  // namespace platform

@@ -1,0 +1,52 @@
+#include "platform/syscalls.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace platform {
+namespace {
+
+template <typename Fn>
+SyscallPointer Erased(Fn function) {
+  return reinterpret_cast<SyscallPointer>(function);
+}
+
+// In the order of Syscall.
+SyscallEntry g_syscalls[] = {
+    {"read", Erased<sys::ReadFn>(::read), {}},
+    {"write", Erased<sys::WriteFn>(::write), {}},
+    {"lseek", Erased<sys::LseekFn>(::lseek), {}},
+    {"close", Erased<sys::CloseFn>(::close), {}},
+    {"fsync", Erased<sys::FsyncFn>(::fsync), {}},
+    {"renameat", Erased<sys::RenameatFn>(::renameat), {}},
+    {"renameat2", Erased<sys::Renameat2Fn>(::renameat2), {}},
+    {"dlopen", Erased<sys::DlopenFn>(::dlopen), {}},
+    {"dlsym", Erased<sys::DlsymFn>(::dlsym), {}},
+    {"pthread_create", Erased<sys::PthreadCreateFn>(::pthread_create), {}},
+};
+static_assert(sizeof g_syscalls / sizeof g_syscalls[0] == static_cast<size_t>(Syscall::Count_));
+
+}  // namespace
+
+SyscallEntry& SyscallOf(Syscall call) { return g_syscalls[static_cast<int>(call)]; }
+
+SyscallEntry* FindSyscall(const char* name) {
+  for (SyscallEntry& entry : g_syscalls) {
+    if (std::strcmp(entry.name, name) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+void SetSyscall(Syscall call, SyscallPointer replacement) {
+  SyscallOf(call).current.store(replacement, std::memory_order_relaxed);
+}
+
+void ResetSyscalls() {
+  for (SyscallEntry& entry : g_syscalls) entry.current.store(nullptr, std::memory_order_relaxed);
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+// The system calls of the platform layer that can fail under a caller, in
+// one table: each entry has its name, the real function and the function in
+// use. The platform code calls them only through sys::, so a test can put
+// a failing function in place of one and put the real one back; the release
+// code itself has no test hooks.
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <unistd.h>
+#include <sys/types.h>
+
+#include <atomic>
+
+namespace platform {
+
+enum class Syscall : int {
+  Read,
+  Write,
+  Lseek,
+  Close,
+  Fsync,
+  Renameat,
+  Renameat2,
+  Dlopen,
+  Dlsym,
+  PthreadCreate,
+  Count_,
+};
+
+using SyscallPointer = void (*)();
+
+struct SyscallEntry {
+  const char* name;
+  SyscallPointer real;
+  std::atomic<SyscallPointer> current;  // nullptr: the real function
+};
+
+SyscallEntry& SyscallOf(Syscall call);
+// The entry of that name ("read", "renameat2"...), or nullptr.
+SyscallEntry* FindSyscall(const char* name);
+// Puts replacement in use for call; nullptr puts the real function back.
+void SetSyscall(Syscall call, SyscallPointer replacement);
+// Every entry back to its real function.
+void ResetSyscalls();
+
+namespace sys {
+
+using ReadFn = ssize_t (*)(int, void*, size_t);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+using LseekFn = off_t (*)(int, off_t, int);
+using CloseFn = int (*)(int);
+using FsyncFn = int (*)(int);
+using RenameatFn = int (*)(int, const char*, int, const char*);
+using Renameat2Fn = int (*)(int, const char*, int, const char*, unsigned);
+using DlopenFn = void* (*)(const char*, int);
+using DlsymFn = void* (*)(void*, const char*);
+using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+// The function in use; `real` while the entry is not replaced, so that a
+// call made while statics are built does not depend on their order.
+template <typename Fn>
+Fn Current(Syscall call, Fn real) {
+  const SyscallPointer replaced = SyscallOf(call).current.load(std::memory_order_relaxed);
+  return replaced != nullptr ? reinterpret_cast<Fn>(replaced) : real;
+}
+
+template <typename Fn>
+Fn Real(Syscall call) {
+  return reinterpret_cast<Fn>(SyscallOf(call).real);
+}
+
+inline ssize_t read(int fd, void* buffer, size_t count) { return Current<ReadFn>(Syscall::Read, ::read)(fd, buffer, count); }
+inline ssize_t write(int fd, const void* buffer, size_t count) {
+  return Current<WriteFn>(Syscall::Write, ::write)(fd, buffer, count);
+}
+inline off_t lseek(int fd, off_t offset, int whence) { return Current<LseekFn>(Syscall::Lseek, ::lseek)(fd, offset, whence); }
+inline int close(int fd) { return Current<CloseFn>(Syscall::Close, ::close)(fd); }
+inline int fsync(int fd) { return Current<FsyncFn>(Syscall::Fsync, ::fsync)(fd); }
+inline int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  return Current<RenameatFn>(Syscall::Renameat, ::renameat)(fromDir, from, toDir, to);
+}
+inline int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  return Current<Renameat2Fn>(Syscall::Renameat2, ::renameat2)(fromDir, from, toDir, to, flags);
+}
+inline void* dlopen(const char* file, int mode) { return Current<DlopenFn>(Syscall::Dlopen, ::dlopen)(file, mode); }
+inline void* dlsym(void* handle, const char* name) { return Current<DlsymFn>(Syscall::Dlsym, ::dlsym)(handle, name); }
+inline int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+  return Current<PthreadCreateFn>(Syscall::PthreadCreate, ::pthread_create)(thread, attributes, start, argument);
+}
+
+}  // namespace sys
+}  // namespace platform
