@@ -5,17 +5,22 @@
 # taking turns in each round (paired runs):
 #   batch     tonvert-cli batch --jobs N, N the number of processors
 #   xargs-P   ffmpeg -i FILE OUT.wav for each file through xargs -P N
+# and, on the first M of the files, one at a time:
+#   batch-1   tonvert-cli batch --jobs 1
+#   loop      a shell loop of tonvert-cli convert over the same files
 #
 #   bench/small-files.sh [BUILD_DIR]
 #   BENCH_FILES=2000  BENCH_RUNS=3 (rounds)  BENCH_JOBS=N (default: the number of processors)
+#   BENCH_SERIAL_FILES=M (default 200)
 #
-# Goal: batch / xargs-P at most 0.8.
+# Goals: batch / xargs-P at most 0.8; batch-1 / loop at most 1.0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 files=${BENCH_FILES:-2000}
 runs=${BENCH_RUNS:-3}
 jobs=${BENCH_JOBS:-$(nproc)}
+serial_files=${BENCH_SERIAL_FILES:-200}
 cli=$(pwd)/$build/bin/tonvert-cli
 case "$build" in /*) cli=$build/bin/tonvert-cli ;; esac
 
@@ -27,12 +32,15 @@ cmake --build "$build" --target tonvert-cli ra32lpcJ make_ra_file >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-bench-small.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/in" "$work/out"
+mkdir "$work/in" "$work/in1" "$work/out"
 ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=3" -map 0:a \
   -ar 8000 -ac 1 -c:a real_144 -f data "$work/frames.raw"
 "$build/tools/make_ra_file" --codec lpcJ --rate 8000 --bits 16 --channels 1 --interleaver Int0 --interleave 1 \
   --frame 20 --coded-frame 20 --bytes-per-minute 60000 --title "Small" "$work/frames.raw" "$work/one.ra" >/dev/null
 for ((i = 0; i < files; ++i)); do cp "$work/one.ra" "$work/in/$(printf 'clip%04d.ra' "$i")"; done
+for ((i = 0; i < serial_files && i < files; ++i)); do
+  ln "$work/in/$(printf 'clip%04d.ra' "$i")" "$work/in1/"
+done
 rm "$work/one.ra" "$work/frames.raw"
 
 batch() { "$cli" batch --quiet --jobs "$jobs" --dest "$work/out" "$work/in"; }
@@ -40,19 +48,30 @@ xargs_p() {
   (cd "$work/in" && printf '%s\0' *.ra | xargs -0 -P "$jobs" -I{} \
     ffmpeg -hide_banner -nostdin -loglevel error -y -i {} "$work/out/{}.wav")
 }
+batch_1() { "$cli" batch --quiet --jobs 1 --dest "$work/out" "$work/in1"; }
+loop() {
+  local f name
+  for f in "$work/in1"/*.ra; do
+    name=${f##*/}
+    "$cli" convert --quiet -o "$work/out/${name%.ra}.wav" -- "$f"
+  done
+}
 
 after_run() { find "$work/out" -type f -delete; }
 bench_name=bench/small-files.sh
 . bench/timing.sh
 
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
-cases=(batch xargs_p)
+cases=(batch xargs_p batch_1 loop)
 for ((r = 0; r < runs; ++r)); do
   for c in "${cases[@]}"; do measure "$c"; done
 done
 
-echo "bench/small-files.sh: $files files of 3 s of 14.4 (.ra), N = $jobs, $runs paired runs, $(nproc) processors," \
+echo "bench/small-files.sh: $files files of 3 s of 14.4 (.ra), N = $jobs, $serial_files one at a time," \
+  "$runs paired runs, $(nproc) processors," \
   "load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after"
 print_times "${cases[@]}"
 r=$(paired_ratio batch xargs_p)
 printf '  batch / xargs-P:   %.3f  (goal: at most 0.80, %s)\n' "$r" "$(verdict "$r" 0.80)"
+r=$(paired_ratio batch_1 loop)
+printf '  batch-1 / loop:    %.3f  (goal: at most 1.00, %s)\n' "$r" "$(verdict "$r" 1.00)"

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ namespace platform {
 struct Process {
   pid_t pid = -1;
   int errorPipe = -1;  // read end; -1 once the child has closed its end
+  int endHandle = -1;  // a pidfd, readable once the child has ended; -1 where the kernel has none
   bool ended = false;
   int exitStatus = 0;
 };
@@ -122,6 +124,9 @@ Process* ProcessStart(const std::vector<std::string>& argv) {
     return nullptr;
   }
   process->pid = pid;
+  // The child is not reaped yet, so its id cannot name another process here;
+  // the handle is closed on exec.
+  process->endHandle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   process->errorPipe = pipeEnds[0];
   ::fcntl(process->errorPipe, F_SETFL, O_NONBLOCK);
   return process;
@@ -132,9 +137,13 @@ void ProcessWaitForAny(const std::vector<Process*>& processes, int timeoutMillis
   for (Process* process : processes) {
     if (process != nullptr && process->errorPipe >= 0) watched.push_back(pollfd{process->errorPipe, POLLIN, 0});
   }
-  // A child whose pipe is closed can only be seen ending by looking.
+  // A child's end wakes the wait through its pidfd; without one, a child
+  // whose pipe is closed can only be seen ending by looking.
   for (Process* process : processes) {
-    if (process != nullptr && process->errorPipe < 0 && !process->ended && timeoutMilliseconds > 20) {
+    if (process == nullptr || process->ended) continue;
+    if (process->endHandle >= 0) {
+      watched.push_back(pollfd{process->endHandle, POLLIN, 0});
+    } else if (process->errorPipe < 0 && timeoutMilliseconds > 20) {
       timeoutMilliseconds = 20;
     }
   }
@@ -179,6 +188,7 @@ void ProcessRelease(Process* process) {
   if (process == nullptr) return;
   Reap(process, 0);
   CloseErrorPipe(process);
+  if (process->endHandle >= 0) sys::close(process->endHandle);
   delete process;
 }
 

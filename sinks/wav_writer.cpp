@@ -12,6 +12,10 @@ namespace {
 
 constexpr char kSoftwareName[] = "Converted by Tonvert";
 
+// The PCM gathered before a write: few system calls and page-cache round
+// trips per second of audio.
+constexpr uint32_t kWriteBlockBytes = 256 * 1024;
+
 // Little-endian fields gathered in a small buffer, written with one call.
 struct FieldBuffer {
   uint8_t bytes[8 + kTextFieldSize + 2];
@@ -160,7 +164,7 @@ void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t lis
 }
 
 WavFileSink::WavFileSink(platform::File* output, const PcmFormat& format, const StreamInfo& info)
-    : output_(output), format_(format), info_(info) {}
+    : output_(output), format_(format), info_(info), pending_(new uint8_t[kWriteBlockBytes]) {}
 
 void WavFileSink::Begin() {
   seekable_ = platform::FileIsRegular(output_);
@@ -168,17 +172,35 @@ void WavFileSink::Begin() {
 }
 
 void WavFileSink::Write(const uint8_t* pcm, uint32_t count) {
-  WriteOutput(output_, pcm, count);
+  if (count > kWriteBlockBytes - pendingBytes_) Flush();
+  if (count >= kWriteBlockBytes) {
+    WriteOutput(output_, pcm, count);  // as large as a block already
+  } else {
+    std::memcpy(pending_.get() + pendingBytes_, pcm, count);
+    pendingBytes_ += count;
+  }
   dataBytes_ += count;
+}
+
+void WavFileSink::Flush() {
+  if (pendingBytes_ == 0) return;
+  // Emptied first: after a failure nothing of it is written again.
+  const uint32_t count = pendingBytes_;
+  pendingBytes_ = 0;
+  WriteOutput(output_, pending_.get(), count);
 }
 
 void WavFileSink::Finish(StreamEnd end) {
   if (end == StreamEnd::Stopped) {
     // What a stopped stream keeps becomes a WAV file of its own, sized to
     // what reached it.
-    if (!seekable_) return;
+    if (!seekable_) {
+      Flush();
+      return;
+    }
     if (dataBytes_ > std::numeric_limits<uint32_t>::max()) RaiseError(kErrWriteFile);
   }
+  Flush();
   if (dataBytes_ % 2 == 1) {
     const uint8_t pad = 0;
     WriteOutput(output_, &pad, 1);

@@ -4,6 +4,7 @@
 // the 32-bit fields raises kErrOutputTooLarge.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/pcm_sink.h"
 #include "core/stream_info.h"
@@ -36,6 +37,8 @@ void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t lis
 // device or a pipe takes the WAV as a stream, with the stream header and its
 // INFO list before the data (WriteStreamWavHeader): there is nothing to seek
 // back to, and its end is the PCM (and the pad byte of a whole stream).
+// The PCM is gathered and written in large blocks: a failed write raises at
+// the next flush, and Finish flushes before anything follows the data.
 class WavFileSink : public PcmSink {
  public:
   WavFileSink(platform::File* output, const PcmFormat& format, const StreamInfo& info);
@@ -47,16 +50,20 @@ class WavFileSink : public PcmSink {
 
   bool Begun() const { return dataSizeOffset_ != 0; }
   bool Seekable() const { return seekable_; }
-  // The PCM bytes written, a pad byte not counted.
+  // The PCM bytes taken (written, or gathered for the next flush), a pad byte not counted.
   uint64_t DataBytes() const { return dataBytes_; }
 
  private:
+  void Flush();
+
   platform::File* output_;
   PcmFormat format_;
   const StreamInfo& info_;
   bool seekable_ = true;         // false for a pipe or a device, whose sizes cannot be patched
   uint32_t dataSizeOffset_ = 0;  // nonzero once the header is written
   uint64_t dataBytes_ = 0;
+  std::unique_ptr<uint8_t[]> pending_;  // PCM not written yet, allocated once
+  uint32_t pendingBytes_ = 0;
 };
 
 }  // namespace tonvert

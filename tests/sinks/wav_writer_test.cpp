@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/error_code.h"
 #include "tests/support/fault_injection.h"
@@ -153,6 +157,84 @@ StreamInfo Mono16At8000() {
   info.bitsPerSample = 16;
   info.channels = 1;
   return info;
+}
+
+// PCM in pieces of every size (one past the sink's block, ones that
+// straddle it, odd ones) gives the file that one write of it gives, in a
+// few large writes.
+TEST(WavFileSink, PiecesMakeTheFileOfOneWriteInLargeBlocks) {
+  StreamInfo info = Mono16At8000();
+  SetText(info.title, "pieces");
+  const PcmFormat format = MakePcmFormat(OutputMode::UseOriginal, info);
+  std::string pcm;
+  for (uint32_t i = 0; pcm.size() < 2300001; ++i) pcm += char(i * 7 + (i >> 9));
+  const std::string expected = WriteWholeWav(format, info, pcm);
+  const std::string path = test::ScratchDir() + "/sink.wav";
+  platform::File* out = platform::FileCreate(path.c_str());
+  ASSERT_NE(out, nullptr);
+  WavFileSink sink(out, format, info);
+  sink.Begin();
+  platform::ArmFault(platform::FaultKind::Write, 0);
+  // A run of frame-sized pieces, then the sizes around the block's.
+  std::vector<uint32_t> pieces(300, 3584);
+  pieces.insert(pieces.end(), {6144, 3, 300000, 1, 262144, 262143, 6144, 99999});
+  size_t at = 0;
+  for (size_t i = 0; at < pcm.size(); ++i) {
+    const uint32_t n = std::min<uint32_t>(pieces[i % pieces.size()], pcm.size() - at);
+    sink.Write(reinterpret_cast<const uint8_t*>(pcm.data() + at), n);
+    at += n;
+  }
+  EXPECT_EQ(sink.DataBytes(), pcm.size());
+  sink.Finish(StreamEnd::Whole);
+  EXPECT_LT(platform::FaultCallCount(platform::FaultKind::Write), 30u);  // not one a piece
+  platform::DisarmFaults();
+  platform::FileClose(out);
+  EXPECT_TRUE(test::ReadWholeFile(path) == expected);
+}
+
+// A PCM write that fails while the sink gathers is raised by the next
+// flush at the latest, which Finish is: never a finished file without it.
+TEST(WavFileSink, FailedPcmWriteIsRaisedByFinishAtTheLatest) {
+  const StreamInfo info = Mono16At8000();
+  const std::string path = test::ScratchDir() + "/sink.wav";
+  for (const StreamEnd end : {StreamEnd::Whole, StreamEnd::Stopped}) {
+    platform::File* out = platform::FileCreate(path.c_str());
+    ASSERT_NE(out, nullptr);
+    WavFileSink sink(out, MakePcmFormat(OutputMode::UseOriginal, info), info);
+    sink.Begin();
+    platform::ArmFault(platform::FaultKind::Write, 1);  // the first after the header
+    const uint8_t pcm[3584] = {};
+    try {
+      for (int i = 0; i < 3; ++i) sink.Write(pcm, sizeof pcm);
+      sink.Finish(end);
+      ADD_FAILURE() << "no error raised";
+    } catch (const RaisedError& error) {
+      EXPECT_EQ(error.code, kErrWriteFile);
+    }
+    platform::DisarmFaults();
+    platform::FileClose(out);
+  }
+}
+
+// A stopped stream to a pipe still delivers all the PCM the sink took.
+TEST(WavFileSink, StoppedPipeGetsThePcmTaken) {
+  const StreamInfo info = Mono16At8000();
+  const std::string pipe = test::ScratchDir() + "/pipe";
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::string streamed;
+  std::thread reader([&] { streamed = test::ReadWholeFile(pipe); });
+  platform::File* out = platform::FileCreate(pipe.c_str());
+  ASSERT_NE(out, nullptr);
+  WavFileSink sink(out, MakePcmFormat(OutputMode::UseOriginal, info), info);
+  sink.Begin();
+  const std::string pcm(10001, 'p');
+  sink.Write(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size());
+  sink.Finish(StreamEnd::Stopped);
+  platform::FileClose(out);
+  reader.join();
+  ASSERT_GE(streamed.size(), pcm.size());
+  EXPECT_TRUE(streamed.substr(streamed.size() - pcm.size()) == pcm);
 }
 
 // A failed or short write or seek anywhere is 104.
