@@ -59,9 +59,7 @@ bench_name=bench/batch.sh
 
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 cases=(batch_n batch_1 ffmpeg_serial xargs_p)
-for ((r = 0; r < runs; ++r)); do
-  for c in "${cases[@]}"; do measure "$c"; done
-done
+measure_rounds "$runs" "${cases[@]}"
 
 echo "bench/batch.sh: $files files of $minutes minutes of 28.8 (.rm), --mode $mode, N = $jobs, $runs paired runs," \
   "$(nproc) processors, load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after"

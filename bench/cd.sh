@@ -117,9 +117,7 @@ for input in "${inputs[@]}"; do
   source=$work/long.$format
   tools/make-long-file.sh --minutes "$minutes" --build "$build" "$input" "$source" >/dev/null
   load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
-  for ((r = 0; r < runs; ++r)); do
-    for c in "${cases[@]}"; do measure "$c"; done
-  done
+  measure_rounds "$runs" "${cases[@]}"
 
   echo "bench/cd.sh: $(describe "$input"), $minutes minutes as .$format ($(stat -c %s "$source") bytes)," \
     "$runs paired runs, $(nproc) processors, load average $load_before before," \

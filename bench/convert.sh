@@ -50,9 +50,7 @@ bench_name=bench/convert.sh
 . bench/timing.sh
 
 cases=(ours peer peer_null module)
-for ((r = 0; r < runs; ++r)); do
-  for c in "${cases[@]}"; do measure "$c"; done
-done
+measure_rounds "$runs" "${cases[@]}"
 
 echo "bench/convert.sh: $minutes minutes of $codec as .$format ($(stat -c %s "$source") bytes), median of $runs runs"
 print_times "${cases[@]}"

@@ -63,9 +63,7 @@ bench_name=bench/small-files.sh
 
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 cases=(batch xargs_p batch_1 loop)
-for ((r = 0; r < runs; ++r)); do
-  for c in "${cases[@]}"; do measure "$c"; done
-done
+measure_rounds "$runs" "${cases[@]}"
 
 echo "bench/small-files.sh: $files files of 3 s of 14.4 (.ra), N = $jobs, $serial_files one at a time," \
   "$runs paired runs, $(nproc) processors," \

@@ -16,6 +16,15 @@ measure() {
   if declare -F after_run >/dev/null; then after_run; fi
 }
 
+# Paired rounds: RUNS times, each case once a round, in the order given.
+measure_rounds() {
+  local runs=$1 r c
+  shift
+  for ((r = 0; r < runs; ++r)); do
+    for c in "$@"; do measure "$c"; done
+  done
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 # The median over the rounds of times.A / times.B, round by round (paired runs).

@@ -54,9 +54,7 @@ bench_name=bench/zeros.sh
 . bench/timing.sh
 
 cases=(info convert cd_mode peer)
-for ((r = 0; r < runs; ++r)); do
-  for c in "${cases[@]}"; do measure "$c"; done
-done
+measure_rounds "$runs" "${cases[@]}"
 
 echo "bench/zeros.sh: $gib GiB of zeros in one DATA chunk, median of $runs runs"
 print_times "${cases[@]}"
