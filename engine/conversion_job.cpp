@@ -194,8 +194,7 @@ ErrorCode CloseSinks() {
   CloseFile(state.sourceFile);
   try {
     CommitOutput();
-    PlayRemainder();  // nothing to do when no device is open
-    ClosePlayback();
+    ClosePlayback();  // nothing to do when no device is open
   } catch (const RaisedError& error) {
     return error.code;
   }

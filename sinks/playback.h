@@ -19,23 +19,25 @@ void OpenPlayback(const PcmFormat& format, const char* device);
 void PlaybackWrite(const uint8_t* block, uint32_t length);
 // Returns once at most n buffers are queued.
 void WaitForQueuedBuffers(int n);
-// The end of a whole job: submits what is gathered below the threshold, so
-// that the file's last part plays too. A stop or a failure does not call it.
+// The end of a whole stream: submits what is gathered below the threshold,
+// so that the file's last part plays too. A stopped stream leaves it.
 void PlayRemainder();
 // Waits for every queued buffer, releases the headers and closes the device.
 // Does nothing when no device is open.
 void ClosePlayback();
 bool PlaybackIsOpen();
 
-// The last sink of a Playback job: every block goes to PlaybackWrite. The
-// job plays the remainder and closes the device once the stream has ended.
+// The last sink of a Playback job: every block goes to PlaybackWrite; a
+// whole stream plays its remainder. The job closes the device.
 class PlaybackSink : public PcmSink {
  public:
   void Write(const uint8_t* pcm, uint32_t count) override {
     PlaybackWrite(pcm, count);
     played_ += count;
   }
-  void Finish(StreamEnd) override {}
+  void Finish(StreamEnd end) override {
+    if (end == StreamEnd::Whole) PlayRemainder();
+  }
   void Abandon() override {}
   uint64_t DataBytes() const { return played_; }
 
