@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "audio/parallel_resampling.h"
 #include "audio/resampler.h"
 #include "audio/routing.h"
 #include "audio/routing_thread.h"
@@ -57,8 +58,8 @@ JobSettings SettingsOfState() {
 
 // What one run of the worker owns besides the files of ConversionState: the
 // stream, the codec and the chain of sinks the decoded blocks pass through,
-// reader -> mode stage (doubler or resampler) -> routing thread where it pays
-// -> WAV file or playback device.
+// reader -> mode stage (doubler or resampler), behind a routing thread where
+// it pays, or the resampler on several threads -> WAV file or playback device.
 struct Job {
   JobSettings settings;
   StreamInfo info{};
@@ -73,6 +74,7 @@ struct Job {
   PlaybackSink playback;
   std::optional<ModeStage> mode;
   std::optional<RoutingThread> routing;
+  std::optional<ParallelResampling> parallel;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
 
   bool WavBegun() const { return wav.has_value() && wav->Begun(); }
@@ -120,8 +122,9 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
-// The chain from the last sink up: the file or the device, the mode stage,
-// then the routing thread where the job resamples into a file.
+// The chain from the last sink up: the file or the device, then the mode
+// stage; where the job resamples into a file, the resampler on several
+// threads instead, or on one beside decoding.
 void BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
   PcmSink* last = nullptr;
@@ -138,8 +141,17 @@ void BuildChain(Job& job) {
   job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
   job.first = &*job.mode;
   if (WritesFile(settings.sink) && settings.mode == OutputMode::ResampleForCD) {
-    // Resampling beside decoding, where the thread can be had; the output
-    // is the same either way.
+    // Resampling on other threads where they can be had; the output is the
+    // same either way.
+    const int workers = ResamplingWorkers();
+    if (workers > 0) {
+      job.parallel.emplace(job.info, *job.resampler, *last);
+      if (job.parallel->Start(workers)) {
+        job.first = &*job.parallel;
+        return;
+      }
+      job.parallel.reset();
+    }
     job.routing.emplace(*job.mode);
     job.routing->Start();
     job.first = &*job.routing;
