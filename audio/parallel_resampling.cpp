@@ -13,9 +13,6 @@ namespace {
 
 // Past four, the decoder and the joining thread set the pace.
 constexpr int kMostWorkers = 4;
-// A worker is woken once this many blocks wait for one, so that it then runs
-// several before it waits again (waking a thread is a system call).
-constexpr int kWakeBlocks = 4;
 
 }  // namespace
 
@@ -33,6 +30,7 @@ bool ParallelResampling::Start(int workers) {
   if (!threads_.empty() || workers < 1) return !threads_.empty();
   unit_.reset(new (std::nothrow) Unit[kMostUnits]);
   if (unit_ == nullptr) return false;
+  workers_ = workers;
   for (int t = 0; t <= workers; ++t) {
     platform::Thread* thread = platform::ThreadStartJoinable(t == 0 ? JoinAll : Work, this);
     if (thread == nullptr) {
@@ -70,9 +68,13 @@ void ParallelResampling::RunWorker() {
     const int side = unit.started++;
     if (unit.started == channels_) ++dispatched_;
     hold.unlock();
-    // The pass is this worker's until it is counted finished.
+    // The passes are this worker's until they are counted finished.
     ErrorCode code = kNoError;
-    const bool failed = CatchFailure([&unit, side] { RunPass(unit.pass[side]); }, code);
+    const bool failed = CatchFailure(
+        [&unit, side] {
+          for (int p = 0; p < unit.passes; ++p) RunPass(unit.pass[side][p]);
+        },
+        code);
     hold.lock();
     if (failed) {
       Fail(code);
@@ -103,7 +105,9 @@ void ParallelResampling::RunJoiner() {
       Fail(code);
       return;
     }
-    blocksInRing_ -= unit.pass[0].blockCount;
+    blocksInRing_ -= unit.blocks;
+    unit.passes = 0;
+    unit.blocks = 0;
     unit.started = 0;
     unit.finished = 0;
     ++handedOn_;
@@ -113,18 +117,22 @@ void ParallelResampling::RunJoiner() {
 }
 
 void ParallelResampling::HandOn(Unit& unit) {
-  for (int c = 0; c < channels_; ++c) resampler_.JoinPass(c, unit.pass[c]);
-  const ResamplerPass& left = unit.pass[0];
-  const ResamplerPass& right = unit.pass[channels_ - 1];
-  // Both channels have been fed alike, so the counts agree.
-  const size_t count = static_cast<size_t>(std::min(left.keep, right.keep));
-  if (count == 0) return;
-  frames_.resize(count * 4);
-  InterleaveInto(left.out.data(), right.out.data(), count, frames_.data());
-  next_.Write(frames_.data(), static_cast<uint32_t>(frames_.size()));
+  size_t frames = 0;
+  for (int p = 0; p < unit.passes; ++p) {
+    ResamplerPass& left = unit.pass[0][p];
+    ResamplerPass& right = unit.pass[channels_ - 1][p];
+    for (int c = 0; c < channels_; ++c) resampler_.JoinPass(c, unit.pass[c][p]);
+    // Both channels have been fed alike, so the counts agree.
+    const size_t count = static_cast<size_t>(std::min(left.keep, right.keep));
+    frames_.resize((frames + count) * 4);
+    InterleaveInto(left.out.data(), right.out.data(), count, frames_.data() + frames * 4);
+    frames += count;
+  }
+  if (frames > 0) next_.Write(frames_.data(), static_cast<uint32_t>(frames * 4));
 }
 
-ParallelResampling::Unit& ParallelResampling::FreeUnit() {
+ParallelResampling::Unit& ParallelResampling::OpenUnit() {
+  if (open_ != nullptr) return *open_;
   std::unique_lock<std::mutex> hold(lock_);
   const auto full = [this] {
     return planned_ - handedOn_ == kMostUnits || (planned_ > handedOn_ && blocksInRing_ >= kMostBlocks);
@@ -136,14 +144,37 @@ ParallelResampling::Unit& ParallelResampling::FreeUnit() {
   }
   if (failed_) RaiseError(failure_);
   // A free unit is the decoding thread's until it is committed.
-  return unit_[planned_ % kMostUnits];
+  open_ = &unit_[planned_ % kMostUnits];
+  return *open_;
 }
 
-void ParallelResampling::Commit(Unit& unit, bool last) {
+uint32_t ParallelResampling::PlanPasses(const uint8_t* pcm, uint32_t remaining, bool end) {
+  Unit& unit = OpenUnit();
+  uint32_t added = 0;
+  for (int c = 0; c < channels_; ++c) {
+    std::vector<ResamplerPass>& passes = unit.pass[c];
+    if (passes.size() <= static_cast<size_t>(unit.passes)) passes.emplace_back();
+    if (end) {
+      resampler_.PlanEnd(c, info_, passes[unit.passes]);
+    } else {
+      added = resampler_.PlanPass(c, pcm, channels_, remaining, info_, passes[unit.passes]);
+    }
+  }
+  // A pass without blocks leaves nothing to run: its place is taken again.
+  if (unit.pass[0][unit.passes].blockCount > 0) {
+    unit.blocks += unit.pass[0][unit.passes].blockCount;
+    ++unit.passes;
+  }
+  return added;
+}
+
+void ParallelResampling::Commit(bool last) {
+  Unit* unit = open_;
   std::lock_guard<std::mutex> hold(lock_);
-  if (unit.pass[0].blockCount > 0) {
+  if (unit != nullptr && unit->blocks > 0) {
+    open_ = nullptr;
     ++planned_;
-    blocksInRing_ += unit.pass[0].blockCount;
+    blocksInRing_ += unit->blocks;
   }
   if (last) {
     // Everyone drains what is left and ends.
@@ -152,13 +183,12 @@ void ParallelResampling::Commit(Unit& unit, bool last) {
     joined_.notify_all();
     return;
   }
-  if (idleWorkers_ == 0) return;
-  // The blocks no worker has taken yet, this unit's among them.
-  int waiting = 0;
-  for (uint64_t n = dispatched_; n < planned_; ++n) waiting += unit_[n % kMostUnits].pass[0].blockCount;
-  if (waiting * channels_ >= kWakeBlocks) {
-    for (int c = 0; c < channels_ && c < idleWorkers_; ++c) work_.notify_one();
-  }
+  // Waking a thread is a system call, and costly: a worker is woken only
+  // when the waiting channels outnumber the workers awake, which take the
+  // next pass without waiting once they are done with theirs.
+  const int waiting = static_cast<int>(planned_ - dispatched_) * channels_;
+  const int awake = workers_ - idleWorkers_;
+  for (int c = awake; c < waiting && idleWorkers_ > c - awake; ++c) work_.notify_one();
 }
 
 void ParallelResampling::Write(const uint8_t* pcm, uint32_t byteCount) {
@@ -168,14 +198,10 @@ void ParallelResampling::Write(const uint8_t* pcm, uint32_t byteCount) {
   uint32_t remaining = byteCount / frameBytes;
   for (int c = 0; c < channels_; ++c) resampler_.BeginCall(c, remaining, info_);
   do {
-    Unit& unit = FreeUnit();
-    uint32_t added = 0;
-    for (int c = 0; c < channels_; ++c) {
-      added = resampler_.PlanPass(c, pcm, channels_, remaining, info_, unit.pass[c]);
-    }
+    const uint32_t added = PlanPasses(pcm, remaining, false);
     pcm += static_cast<size_t>(added) * frameBytes;
     remaining -= added;
-    if (unit.pass[0].blockCount > 0) Commit(unit, false);
+    if (open_->blocks >= kUnitBlocks) Commit(false);
   } while (remaining > 0);
 }
 
@@ -184,9 +210,8 @@ void ParallelResampling::Finish(StreamEnd end) {
     ErrorCode code = kNoError;
     const bool planned = !CatchFailure(
         [this] {
-          Unit& unit = FreeUnit();
-          for (int c = 0; c < channels_; ++c) resampler_.PlanEnd(c, info_, unit.pass[c]);
-          Commit(unit, true);
+          PlanPasses(nullptr, 0, true);
+          Commit(true);
         },
         code);
     StopThreads(!planned);

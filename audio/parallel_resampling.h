@@ -6,10 +6,12 @@
 // interleaves the channels and hands the frames to the next sink. The bytes
 // are those the mode stage makes on one thread.
 //
-// The passes wait in a short ring of units (one pass of each channel a
-// unit), at most kMostUnits of them and, beyond the first, kMostBlocks
-// blocks, so that memory stays small and an equalizer change, which a pass
-// takes up when it is planned, reaches the output within that many blocks.
+// The passes wait in a short ring of units, each the passes of both
+// channels over some kUnitBlocks blocks, so that a thread is woken only
+// once for many small decoded blocks. The ring holds at most kMostUnits
+// units and, beyond the first, kMostBlocks blocks, so that memory stays
+// small and an equalizer change, which a pass takes up when it is planned,
+// reaches the output within that many blocks and one unit more.
 
 #include <condition_variable>
 #include <cstdint>
@@ -30,8 +32,9 @@ namespace tonvert {
 
 class Resampler;
 
-constexpr int kMostUnits = 16;
-constexpr int kMostBlocks = 64;
+constexpr int kUnitBlocks = 16;
+constexpr int kMostUnits = 12;
+constexpr int kMostBlocks = 128;
 
 // The worker threads worth starting on this machine: none on a single
 // processor, where everything runs on the decoding thread.
@@ -61,7 +64,9 @@ class ParallelResampling : public PcmSink {
 
  private:
   struct Unit {
-    ResamplerPass pass[2];
+    std::vector<ResamplerPass> pass[2];  // keep their arrays from use to use
+    int passes = 0;    // the passes in use, the same number in both channels
+    int blocks = 0;    // blocks of one channel's passes
     int started = 0;   // channels taken by a worker
     int finished = 0;  // channels run
   };
@@ -70,10 +75,14 @@ class ParallelResampling : public PcmSink {
   static void JoinAll(void* self);
   void RunWorker();
   void RunJoiner();
-  // The free unit the next pass is planned into; waits for room.
-  Unit& FreeUnit();
-  // Queues the unit when it has blocks; the last one ends the stream.
-  void Commit(Unit& unit, bool last);
+  // The unit the next passes are planned into: the open one, or a free
+  // one, which may mean waiting for room.
+  Unit& OpenUnit();
+  // Plans the next pass of each channel, or at the end the final ones, into
+  // the open unit; returns the samples taken (see Resampler::PlanPass).
+  uint32_t PlanPasses(const uint8_t* pcm, uint32_t remaining, bool end);
+  // Queues the open unit when it has blocks; the last one ends the stream.
+  void Commit(bool last);
   void HandOn(Unit& unit);
   // Lets the threads end, after the ring has drained unless `drop`.
   void StopThreads(bool drop);
@@ -86,6 +95,7 @@ class ParallelResampling : public PcmSink {
   std::vector<platform::Thread*> threads_;
   std::unique_ptr<Unit[]> unit_;
   std::vector<uint8_t> frames_;  // the joining thread's interleaved output
+  Unit* open_ = nullptr;         // the decoding thread's unit being planned
 
   std::mutex lock_;
   std::condition_variable work_;    // workers wait for passes
@@ -96,6 +106,7 @@ class ParallelResampling : public PcmSink {
   uint64_t dispatched_ = 0;  // the first unit with a channel no worker has taken
   uint64_t handedOn_ = 0;    // units joined and handed on (their slots are free)
   int blocksInRing_ = 0;     // blocks of the units committed and not handed on
+  int workers_ = 0;
   int idleWorkers_ = 0;
   bool joinerWaits_ = false;
   bool plannerWaits_ = false;

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audio/equalizer_curve.h"
 #include "audio/resampler_pass.h"
 #include "audio/vector_ops.h"
@@ -242,7 +246,28 @@ void Interpolate(const PassSource& source, const double* sourceOffset, int first
   const int16_t* samples = source.samples;
   const int32_t first = source.first;
   const double base = source.base;
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Two positions a step, each operation the one the plain loop below does
+  // on each of them, so the values are the same. a and b are neighbours: one
+  // 32-bit load fetches both.
+  const __m128d baseLanes = _mm_set1_pd(base);
+  const __m128i one = _mm_set1_epi32(1);
+  for (; i + 2 <= count; i += 2) {
+    const __m128d pos = _mm_add_pd(baseLanes, _mm_loadu_pd(sourceOffset + firstT + i));
+    const __m128i idx = _mm_cvttpd_epi32(pos);  // toward zero
+    uint32_t pair0, pair1;
+    std::memcpy(&pair0, samples + (_mm_cvtsi128_si32(idx) - first), sizeof pair0);
+    std::memcpy(&pair1, samples + (_mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 1)) - first), sizeof pair1);
+    const __m128i pairs = _mm_set_epi32(0, 0, static_cast<int>(pair1), static_cast<int>(pair0));
+    const __m128d a = _mm_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
+    const __m128d b = _mm_cvtepi32_pd(_mm_srai_epi32(pairs, 16));
+    const __m128d slope = _mm_sub_pd(b, a);
+    const __m128d next = _mm_cvtepi32_pd(_mm_add_epi32(idx, one));
+    _mm_storeu_pd(values + i, _mm_add_pd(_mm_sub_pd(b, _mm_mul_pd(next, slope)), _mm_mul_pd(slope, pos)));
+  }
+#endif
+  for (; i < count; ++i) {
     const double pos = base + sourceOffset[firstT + i];
     const int32_t idx = static_cast<int32_t>(pos);
     const double a = samples[idx - first];
