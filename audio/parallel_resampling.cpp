@@ -13,6 +13,8 @@ namespace {
 
 // Past four, the decoder and the joining thread set the pace.
 constexpr int kMostWorkers = 4;
+// Finished units the joining thread is woken for.
+constexpr int kJoinRun = 2;
 
 }  // namespace
 
@@ -80,7 +82,7 @@ void ParallelResampling::RunWorker() {
       Fail(code);
       return;
     }
-    if (++unit.finished == channels_ && number == handedOn_ && joinerWaits_) joined_.notify_one();
+    if (++unit.finished == channels_ && joinerWaits_ && JoinerHasWork()) joined_.notify_one();
   }
 }
 
@@ -131,6 +133,15 @@ void ParallelResampling::HandOn(Unit& unit) {
   if (frames > 0) next_.Write(frames_.data(), static_cast<uint32_t>(frames * 4));
 }
 
+bool ParallelResampling::JoinerHasWork() const {
+  // Under lock_. The joining thread is woken for a run of finished units,
+  // not for each, unless the decoding side waits for room or nothing more
+  // comes.
+  int ready = 0;
+  for (uint64_t n = handedOn_; n < planned_ && unit_[n % kMostUnits].finished == channels_; ++n) ++ready;
+  return ready >= kJoinRun || (ready > 0 && (plannerWaits_ || noMoreUnits_));
+}
+
 ParallelResampling::Unit& ParallelResampling::OpenUnit() {
   if (open_ != nullptr) return *open_;
   std::unique_lock<std::mutex> hold(lock_);
@@ -139,6 +150,7 @@ ParallelResampling::Unit& ParallelResampling::OpenUnit() {
   };
   while (full() && !failed_) {
     plannerWaits_ = true;
+    if (joinerWaits_ && JoinerHasWork()) joined_.notify_one();
     room_.wait(hold);
     plannerWaits_ = false;
   }

@@ -32,9 +32,9 @@ namespace tonvert {
 
 class Resampler;
 
-constexpr int kUnitBlocks = 16;
-constexpr int kMostUnits = 12;
-constexpr int kMostBlocks = 128;
+constexpr int kUnitBlocks = 32;
+constexpr int kMostUnits = 8;
+constexpr int kMostBlocks = 160;
 
 // The worker threads worth starting on this machine: none on a single
 // processor, where everything runs on the decoding thread.
@@ -84,6 +84,7 @@ class ParallelResampling : public PcmSink {
   // Queues the open unit when it has blocks; the last one ends the stream.
   void Commit(bool last);
   void HandOn(Unit& unit);
+  bool JoinerHasWork() const;
   // Lets the threads end, after the ring has drained unless `drop`.
   void StopThreads(bool drop);
   void Fail(ErrorCode code);
