@@ -13,8 +13,10 @@ namespace {
 
 // Past four, the decoder and the joining thread set the pace.
 constexpr int kMostWorkers = 4;
-// Finished units the joining thread is woken for.
+// Finished units the joining thread is woken for, and waiting units a
+// worker is woken for.
 constexpr int kJoinRun = 2;
+constexpr int kWakeRun = 2;
 
 }  // namespace
 
@@ -150,6 +152,8 @@ ParallelResampling::Unit& ParallelResampling::OpenUnit() {
   };
   while (full() && !failed_) {
     plannerWaits_ = true;
+    // What fills the ring must be moving.
+    WakeWorkers(1);
     if (joinerWaits_ && JoinerHasWork()) joined_.notify_one();
     room_.wait(hold);
     plannerWaits_ = false;
@@ -195,10 +199,17 @@ void ParallelResampling::Commit(bool last) {
     joined_.notify_all();
     return;
   }
-  // Waking a thread is a system call, and costly: a worker is woken only
-  // when the waiting channels outnumber the workers awake, which take the
-  // next pass without waiting once they are done with theirs.
-  const int waiting = static_cast<int>(planned_ - dispatched_) * channels_;
+  WakeWorkers(kWakeRun);
+}
+
+void ParallelResampling::WakeWorkers(int leastWaiting) {
+  // Under lock_. Waking a thread is a system call, and costly: workers are
+  // woken for a run of waiting units, and only as many as the waiting
+  // channels outnumber the workers awake, which take the next pass without
+  // waiting once they are done with theirs.
+  const int units = static_cast<int>(planned_ - dispatched_);
+  if (units < leastWaiting) return;
+  const int waiting = units * channels_;
   const int awake = workers_ - idleWorkers_;
   for (int c = awake; c < waiting && idleWorkers_ > c - awake; ++c) work_.notify_one();
 }

@@ -85,6 +85,7 @@ class ParallelResampling : public PcmSink {
   void Commit(bool last);
   void HandOn(Unit& unit);
   bool JoinerHasWork() const;
+  void WakeWorkers(int leastWaiting);
   // Lets the threads end, after the ring has drained unless `drop`.
   void StopThreads(bool drop);
   void Fail(ErrorCode code);
