@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/message_lines.h"
@@ -86,10 +89,9 @@ OutcomeRecord ResultOf(int exitStatus, const std::string& errorText, const Batch
 }
 
 // A copy of the batch runs one file's convert, as the program would, with its
-// argument vector.
+// argument vector (its own copy: the parser takes non-const words).
 int RunConvertCopy(void* argument) {
-  const std::vector<std::string>& argv = *static_cast<const std::vector<std::string>*>(argument);
-  std::vector<std::string> words = argv;  // CLI11 takes non-const words
+  std::vector<std::string>& words = *static_cast<std::vector<std::string>*>(argument);
   std::vector<char*> pointers;
   for (std::string& word : words) pointers.push_back(word.data());
   pointers.push_back(nullptr);
@@ -101,11 +103,9 @@ int RunConvertCopy(void* argument) {
 // its conversion on a short file, most of it loading the modules), or, where
 // the batch cannot be copied safely, the program started anew. Either way its
 // state, and a crash, are its own.
-platform::Process* StartConvert(const std::vector<std::string>& argv) {
+platform::Process* StartConvert(std::vector<std::string> argv) {
   KeepCodecModulesLoaded();
-  if (platform::Process* copy = platform::ProcessFork(RunConvertCopy, const_cast<std::vector<std::string>*>(&argv))) {
-    return copy;
-  }
+  if (platform::Process* copy = platform::ProcessFork(RunConvertCopy, &argv)) return copy;
   return platform::ProcessStart(argv);
 }
 
@@ -279,7 +279,7 @@ class Batch {
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
     if (options_.force) argv.push_back("--force");
     argv.insert(argv.end(), {"-o", item.output, "--", item.source});
-    platform::Process* process = StartConvert(argv);
+    platform::Process* process = StartConvert(std::move(argv));
     if (process == nullptr) {
       EndWithoutChild(index, OutcomeStatus::Failed, "cannot start a conversion process");
       return;
