@@ -92,6 +92,8 @@ OutcomeRecord ResultOf(int exitStatus, const std::string& errorText, const Batch
 // argument vector (its own copy: the parser takes non-const words).
 int RunConvertCopy(void* argument) {
   std::vector<std::string>& words = *static_cast<std::vector<std::string>*>(argument);
+  // Seen in the process list as the convert it runs, as a started program would be.
+  platform::ProcessShowArguments(words);
   std::vector<char*> pointers;
   for (std::string& word : words) pointers.push_back(word.data());
   pointers.push_back(nullptr);

@@ -35,6 +35,11 @@ using ProcessBody = int (*)(void* argument);
 // write them again.
 Process* ProcessFork(ProcessBody body, void* argument);
 
+// Shows argv as this process's command line, where ps and pgrep -f read it,
+// so that a copy made by ProcessFork is seen as what it runs. Where the
+// system does not allow it, the command line stays as it was.
+void ProcessShowArguments(const std::vector<std::string>& argv);
+
 // Waits until one of the processes has written to its standard error or
 // ended, or until timeoutMilliseconds have passed (-1: no limit).
 void ProcessWaitForAny(const std::vector<Process*>& processes, int timeoutMilliseconds);

@@ -1,6 +1,7 @@
 // POSIX child processes.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/prctl.h>
 #include <limits.h>
 #include <poll.h>
 #include <sched.h>
@@ -10,10 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <vector>
 
 #include "platform/process.h"
@@ -272,6 +277,45 @@ void ProcessRelease(Process* process) {
   CloseErrorPipe(process);
   if (process->endHandle >= 0) sys::close(process->endHandle);
   delete process;
+}
+
+void ProcessShowArguments(const std::vector<std::string>& argv) {
+  // The command line is the memory between two addresses the kernel keeps;
+  // the other addresses of the same record are handed back as they are.
+  std::ifstream statFile("/proc/self/stat");
+  std::string stat;
+  if (!std::getline(statFile, stat) || stat.rfind(')') == std::string::npos) return;
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::vector<unsigned long long> field(3, 0);  // numbered from 1; the state is the third
+  for (std::string word; fields >> word;) field.push_back(std::strtoull(word.c_str(), nullptr, 10));
+  if (field.size() <= 51) return;
+  std::string text;
+  for (const std::string& argument : argv) text.append(argument).push_back('\0');
+  if (text.empty()) return;
+  // Read by the kernel whenever the command line is asked for: it stays.
+  static char* shown = nullptr;
+  char* area = new (std::nothrow) char[text.size()];
+  if (area == nullptr) return;
+  std::copy(text.begin(), text.end(), area);
+  prctl_mm_map map{};
+  map.start_code = field[26];
+  map.end_code = field[27];
+  map.start_stack = field[28];
+  map.start_data = field[45];
+  map.end_data = field[46];
+  map.start_brk = field[47];
+  map.brk = static_cast<unsigned long long>(::syscall(SYS_brk, 0));
+  map.arg_start = reinterpret_cast<uintptr_t>(area);
+  map.arg_end = map.arg_start + text.size();
+  map.env_start = field[50];
+  map.env_end = field[51];
+  map.exe_fd = static_cast<uint32_t>(-1);  // the executable stays
+  if (::prctl(PR_SET_MM, PR_SET_MM_MAP, reinterpret_cast<unsigned long>(&map), sizeof map, 0) != 0) {
+    delete[] area;
+    return;
+  }
+  delete[] shown;
+  shown = area;
 }
 
 std::string ExecutablePath() {

@@ -92,6 +92,27 @@ TEST(ProcessFork, TheCopyRunsItsBodyWithWhatAnExecWouldLeaveIt) {
   ::close(fds.inherited);
 }
 
+// Tells its command line on its standard error, after it has shown another.
+int ShowAndTellCommandLine(void*) {
+  platform::ProcessShowArguments({"/usr/bin/tonvert-cli", "convert", "-o", "a b.wav", "--", "a b.ra"});
+  std::FILE* file = std::fopen("/proc/self/cmdline", "rb");
+  if (file == nullptr) return 1;
+  char buffer[256];
+  const size_t length = std::fread(buffer, 1, sizeof buffer, file);
+  std::fclose(file);
+  std::fwrite(buffer, 1, length, stderr);
+  return 0;
+}
+
+// What ps and pgrep -f show of a copy is the command it was given to show.
+TEST(ProcessFork, TheCopyShowsTheCommandLineItIsGiven) {
+  platform::Process* copy = platform::ProcessFork(ShowAndTellCommandLine, nullptr);
+  ASSERT_NE(copy, nullptr);
+  std::string text;
+  EXPECT_EQ(EndOf(copy, text), 0);
+  EXPECT_EQ(text, std::string("/usr/bin/tonvert-cli\0convert\0-o\0a b.wav\0--\0a b.ra\0", 50));
+}
+
 int Throw(void*) { throw std::runtime_error("not caught"); }
 
 // An exception ends the copy as an uncaught one ends a program; it never
