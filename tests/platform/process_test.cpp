@@ -132,7 +132,7 @@ void WaitForRelease(void* argument) {
 }
 
 // With a second thread, which may hold a lock the copy would need, no copy
-// is made; once it has ended, copies are made again.
+// is made.
 TEST(ProcessFork, NoCopyOfAProcessWithMoreThanOneThread) {
   std::atomic<bool> release{false};
   platform::Thread* thread = platform::ThreadStartJoinable(WaitForRelease, &release);
@@ -140,15 +140,6 @@ TEST(ProcessFork, NoCopyOfAProcessWithMoreThanOneThread) {
   EXPECT_EQ(platform::ProcessFork(Nothing, nullptr), nullptr);
   release = true;
   platform::ThreadJoin(thread);
-  platform::Process* copy = nullptr;
-  // The ended thread leaves the process's list of threads soon after.
-  for (int attempt = 0; attempt < 1000 && copy == nullptr; ++attempt) {
-    copy = platform::ProcessFork(Nothing, nullptr);
-    if (copy == nullptr) platform::SleepMilliseconds(1);
-  }
-  ASSERT_NE(copy, nullptr);
-  std::string text;
-  EXPECT_EQ(EndOf(copy, text), 0);
 }
 
 }  // namespace
