@@ -34,7 +34,7 @@ class Resampler;
 
 constexpr int kUnitBlocks = 32;
 constexpr int kMostUnits = 8;
-constexpr int kMostBlocks = 160;
+constexpr int kMostBlocks = 256;
 
 // The worker threads worth starting on this machine: none on a single
 // processor, where everything runs on the decoding thread.
