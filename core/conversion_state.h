@@ -70,6 +70,8 @@ struct ConversionState {
   JobResult jobResult;
   OutputSink outputSink = OutputSink::FileWithNotice;
   OutputMode outputMode = OutputMode::UseOriginal;
+  OutputFormat outputFormat = OutputFormat::Wav;
+  int compressionLevel = kDefaultFlacCompressionLevel;  // FLAC's, 0 (fastest) to 8 (smallest)
   ProgressControl* progressControl = nullptr;
   OwnerWindow* ownerWindow = nullptr;
   platform::File* sourceFile = nullptr;

@@ -1,10 +1,12 @@
 #include "engine/conversion_job.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "audio/resampler.h"
 #include "audio/routing.h"
@@ -15,11 +17,13 @@
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "engine/identify.h"
+#include "engine/text_encoding.h"
 #include "core/stream_info.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/system_error.h"
 #include "platform/thread.h"
+#include "sinks/flac_writer.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
 #include "sinks/sink.h"
@@ -37,6 +41,8 @@ struct JobSettings {
   platform::File* destination = nullptr;  // null for playback
   OutputSink sink = OutputSink::FileWithNotice;
   OutputMode mode = OutputMode::UseOriginal;
+  OutputFormat format = OutputFormat::Wav;
+  int compressionLevel = kDefaultFlacCompressionLevel;
   std::string device;  // the wave output device of a Playback job
   ProgressControl* progress = nullptr;
   const std::atomic<bool>* stopRequested = nullptr;
@@ -49,6 +55,8 @@ JobSettings SettingsOfState() {
                      .destination = state.outputFile,
                      .sink = state.outputSink,
                      .mode = state.outputMode,
+                     .format = state.outputFormat,
+                     .compressionLevel = state.compressionLevel,
                      .device = state.playbackDevice,
                      .progress = state.progressControl,
                      .stopRequested = &state.stopRequested,
@@ -58,24 +66,28 @@ JobSettings SettingsOfState() {
 // What one run of the worker owns besides the files of ConversionState: the
 // stream, the codec and the chain of sinks the decoded blocks pass through,
 // reader -> mode stage (doubler or resampler) -> routing thread where it pays
-// -> WAV file or playback device.
+// -> WAV file or playback device; a FLAC file has its encoder on a thread of
+// its own, behind a queue.
 struct Job {
   JobSettings settings;
   StreamInfo info{};
   BoundCodec codec;
   PcmFormat format{};
-  uint64_t dataBytes = 0;       // PCM bytes in the finished WAV, or played
+  uint64_t dataBytes = 0;       // PCM bytes in the finished file, or played
   SourceDamage damage;          // what the parse and the reader found wrong with the source
   bool outputKept = false;      // after a stop: the destination holds what was converted
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
   std::unique_ptr<Resampler> resampler;
   std::optional<WavFileSink> wav;
+  std::optional<FlacFileSink> flac;
+  std::optional<RoutingThread> encoding;  // the queue in front of the FLAC encoder
   PlaybackSink playback;
   std::optional<ModeStage> mode;
   std::optional<RoutingThread> routing;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
 
-  bool WavBegun() const { return wav.has_value() && wav->Begun(); }
+  bool FileBegun() const { return (wav.has_value() && wav->Begun()) || (flac.has_value() && flac->Begun()); }
+  bool FileSeekable() const { return wav.has_value() ? wav->Seekable() : flac.has_value() && flac->Seekable(); }
 };
 
 // Closes a file the job does not keep: an unfinished output is removed.
@@ -111,7 +123,7 @@ void RefuseOversizedOutput(const Job& job) {
 // The seconds of audio delivered, and of the audio announced at the same
 // rate of PCM per compressed byte (at the stream's nominal rate when nothing
 // was decoded).
-void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat& format) {
+void MeasureConverted(SourceDamage& damage, uint64_t dataBytes, const PcmFormat& format) {
   damage.converted = true;
   if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
   if (damage.audioBytesConverted != 0) {
@@ -120,12 +132,31 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
+// A stored text as the FLAC comments take it: UTF-8, as `info` shows it.
+std::string TagText(const char (&text)[kTextFieldSize]) {
+  return SourceTextToUtf8(std::string_view(text, strnlen(text, kTextFieldSize)));
+}
+
+// The FLAC file and, where a thread can be had, the queue that lets it
+// encode beside the stages before it. FLAC has no 4 GiB limit to refuse by.
+PcmSink& BuildFlacSink(Job& job) {
+  const StreamInfo& info = job.info;
+  const FlacTags tags{TagText(info.title), TagText(info.author), TagText(info.copyright), TagText(info.comment)};
+  job.flac.emplace(job.settings.destination, job.format, tags, job.settings.compressionLevel);
+  job.flac->Begin();
+  job.encoding.emplace(*job.flac);
+  job.encoding->Start();
+  return *job.encoding;
+}
+
 // The chain from the last sink up: the file or the device, the mode stage,
 // then the routing thread where the job resamples into a file.
 void BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
   PcmSink* last = nullptr;
-  if (WritesFile(settings.sink)) {
+  if (WritesFile(settings.sink) && settings.format == OutputFormat::Flac) {
+    last = &BuildFlacSink(job);
+  } else if (WritesFile(settings.sink)) {
     // A pipe or a device takes the WAV as a stream: no size to refuse it by.
     if (platform::FileIsRegular(settings.destination)) RefuseOversizedOutput(job);
     job.wav.emplace(settings.destination, job.format, job.info);
@@ -146,7 +177,10 @@ void BuildChain(Job& job) {
   }
 }
 
-uint64_t DeliveredBytes(const Job& job) { return job.wav.has_value() ? job.wav->DataBytes() : job.playback.DataBytes(); }
+uint64_t DeliveredBytes(const Job& job) {
+  if (job.flac.has_value()) return job.flac->DataBytes();
+  return job.wav.has_value() ? job.wav->DataBytes() : job.playback.DataBytes();
+}
 
 // Steps that may raise: from the signature to the patched WAV sizes.
 void ConvertStream(Job& job) {
@@ -182,7 +216,7 @@ void ConvertStream(Job& job) {
   if (platform::FileHasFailed(settings.source)) RaiseError(kErrReadFile);
   job.first->Finish(StreamEnd::Whole);
   job.dataBytes = DeliveredBytes(job);
-  MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
+  MeasureConverted(job.damage, job.dataBytes, job.format);
 }
 
 // Closes both files, putting a finished output in place of the destination,
@@ -223,7 +257,7 @@ void EndFailedJob(Job& job) {
   SetProgressPosition(job.settings.progress, 0);
 }
 
-// A stop ends the job like a failure, except that a new WAV file keeps what
+// A stop ends the job like a failure, except that a new file keeps what
 // was converted: the blocks already queued, what the resampler holds and its
 // crossfade tail go into it before its end is written. A file that was there
 // before the job is worth more than part of its replacement: it is left as
@@ -231,13 +265,15 @@ void EndFailedJob(Job& job) {
 // then leaves the destination as it was.
 ErrorCode EndStoppedJob(Job& job) {
   ErrorCode code = kNoError;
-  if (job.WavBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
+  if (job.FileBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
     try {
-      PcmSink& first = job.first != nullptr ? *job.first : static_cast<PcmSink&>(*job.wav);
-      first.Finish(StreamEnd::Stopped);
-      if (job.wav->Seekable()) {
-        job.dataBytes = job.wav->DataBytes();
-        MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
+      PcmSink* first = job.first;
+      if (first == nullptr && job.wav.has_value()) first = &*job.wav;
+      if (first == nullptr) first = job.encoding.has_value() ? static_cast<PcmSink*>(&*job.encoding) : &*job.flac;
+      first->Finish(StreamEnd::Stopped);
+      if (job.FileSeekable()) {
+        job.dataBytes = DeliveredBytes(job);
+        MeasureConverted(job.damage, job.dataBytes, job.format);
       }
       CommitOutput();
       job.outputKept = true;
@@ -314,6 +350,11 @@ void StoreFailure(ErrorCode code, int reason, const Job& job) {
 }  // namespace
 
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
+
+void SetOutputFormat(OutputFormat format, int compressionLevel) {
+  State().outputFormat = format;
+  State().compressionLevel = compressionLevel;
+}
 
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
                      OutputSink sink, ExistingOutput existing) {
