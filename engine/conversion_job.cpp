@@ -18,7 +18,6 @@
 #include "core/stream_info.h"
 #include "platform/file.h"
 #include "platform/library.h"
-#include "platform/system_error.h"
 #include "platform/thread.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
@@ -74,6 +73,8 @@ struct Job {
   std::optional<ModeStage> mode;
   std::optional<RoutingThread> routing;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
+  bool outputClosed = false;    // the destination's object is released (committed or not)
+  int outputReason = 0;         // the OS's reason when its commit failed
 
   bool WavBegun() const { return wav.has_value() && wav->Begun(); }
 };
@@ -85,11 +86,12 @@ void CloseFile(platform::File*& file) {
 }
 
 // Puts the finished output in place of the destination (a close that fails
-// is a failed write: kErrWriteFile).
-void CommitOutput() {
+// is a failed write: kErrWriteFile, its reason kept in the job).
+void CommitOutput(Job& job) {
   platform::File*& output = State().outputFile;
-  const bool committed = output == nullptr || platform::FileCommit(output);
+  const bool committed = output == nullptr || platform::FileCommit(output, &job.outputReason);
   output = nullptr;
+  job.outputClosed = true;
   if (!committed) RaiseError(kErrWriteFile);
 }
 
@@ -189,11 +191,11 @@ void ConvertStream(Job& job) {
 // or lets the queued playback buffers play out and closes the device.
 // Returns the code of a sink that fails while it is closed (kErrWriteFile for the file,
 // kErrPlaySound for the device), so that nothing raised here leaves the worker thread.
-ErrorCode CloseSinks() {
+ErrorCode CloseSinks(Job& job) {
   ConversionState& state = State();
   CloseFile(state.sourceFile);
   try {
-    CommitOutput();
+    CommitOutput(job);
     ClosePlayback();  // nothing to do when no device is open
   } catch (const RaisedError& error) {
     return error.code;
@@ -223,13 +225,44 @@ void EndFailedJob(Job& job) {
   SetProgressPosition(job.settings.progress, 0);
 }
 
+// The end a worker's failure belongs to, known from its code.
+FailedSide SideOf(ErrorCode code) {
+  switch (code) {
+    case kErrReadFile:
+      return FailedSide::Source;
+    case kErrWriteFile:
+    case kErrOpenFile:  // the worker opens only a FIFO destination
+      return FailedSide::Destination;
+    case kErrOpenDevice:
+    case kErrPlaySound:
+      return FailedSide::Device;
+    default:
+      return FailedSide::None;
+  }
+}
+
+// The OS's reason for a failure of that side, as the object that failed
+// keeps it; taken before the files are closed.
+int ReasonOf(const Job& job, FailedSide side) {
+  switch (side) {
+    case FailedSide::Source:
+      return platform::FileLastErrno(job.settings.source);
+    case FailedSide::Destination:
+      return job.outputClosed ? job.outputReason : platform::FileLastErrno(job.settings.destination);
+    case FailedSide::Device:
+      return PlaybackLastErrno();
+    default:
+      return 0;
+  }
+}
+
 // A stop ends the job like a failure, except that a new WAV file keeps what
 // was converted: the blocks already queued, what the resampler holds and its
 // crossfade tail go into it before its end is written. A file that was there
 // before the job is worth more than part of its replacement: it is left as
 // it was. Returns 0, or the code of a failure to finish the kept file, which
-// then leaves the destination as it was.
-ErrorCode EndStoppedJob(Job& job) {
+// then leaves the destination as it was, with the OS's reason in reason.
+ErrorCode EndStoppedJob(Job& job, int& reason) {
   ErrorCode code = kNoError;
   if (job.WavBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
     try {
@@ -239,10 +272,11 @@ ErrorCode EndStoppedJob(Job& job) {
         job.dataBytes = job.wav->DataBytes();
         MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
       }
-      CommitOutput();
+      CommitOutput(job);
       job.outputKept = true;
     } catch (const RaisedError& error) {
       code = error.code;
+      reason = ReasonOf(job, SideOf(code));
     }
   }
   EndFailedJob(job);
@@ -278,37 +312,11 @@ void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = Failed
   state.lastError = state.jobResult.code;
 }
 
-// A refused start: the reason of the open or create that failed just now on
-// this thread goes with it, taken before a file opened already is closed.
-bool RefuseStart(ErrorCode code, FailedSide side) {
-  const int reason = platform::LastSystemError();
+// A refused start, with the reason the refused open or create gave.
+bool RefuseStart(ErrorCode code, FailedSide side, int reason) {
   CloseFile(State().sourceFile);
   StoreJobResult(JobOutcome::Failed, code, side, reason);
   return false;
-}
-
-// The end a worker's failure belongs to, known from its code.
-FailedSide SideOf(ErrorCode code) {
-  switch (code) {
-    case kErrReadFile:
-      return FailedSide::Source;
-    case kErrWriteFile:
-    case kErrOpenFile:  // the worker opens only a FIFO destination
-      return FailedSide::Destination;
-    case kErrOpenDevice:
-    case kErrPlaySound:
-      return FailedSide::Device;
-    default:
-      return FailedSide::None;
-  }
-}
-
-// A failed worker: raised 0 means the failing step stored its code. The OS's
-// reason goes with it where the failure is a file's or the device's.
-void StoreFailure(ErrorCode code, int reason, const Job& job) {
-  if (code == kNoError) code = State().lastError.load();
-  const FailedSide side = SideOf(code);
-  StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason, &job);
 }
 
 }  // namespace
@@ -324,16 +332,17 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   const bool writesFile = WritesFile(sink);
   // A finished output replaces the destination: it must never be the source itself.
   if (writesFile && platform::SameFile(sourcePath, destinationPath)) {
-    platform::RecordSystemError(0);  // no OS failure: the destination is refused by rule
-    return RefuseStart(kErrOpenFile, FailedSide::Destination);
+    return RefuseStart(kErrOpenFile, FailedSide::Destination, 0);  // no OS failure: refused by rule
   }
-  state.sourceFile = platform::FileOpenRead(sourcePath);
-  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
+  int reason = 0;
+  state.sourceFile = platform::FileOpenRead(sourcePath, &reason);
+  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source, reason);
   if (writesFile) {
     state.outputFile = platform::FileCreateReplacing(
         destinationPath,
-        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting);
-    if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination);
+        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting,
+        &reason);
+    if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination, reason);
   }
   state.busy.store(true, std::memory_order_relaxed);
   state.stopRequested = false;
@@ -356,19 +365,24 @@ void RunConversion() {
   ErrorCode code = kNoError;
   bool failed = CatchFailure([&job] { ConvertStream(job); }, code);
   // A converted stream still fails where a sink fails to close.
-  if (!failed) failed = (code = CloseSinks()) != kNoError;
+  if (!failed) failed = (code = CloseSinks(job)) != kNoError;
   // Raised 0: a stop request, or a failure whose code the failing step stored.
   if (failed && code == kNoError && State().stopRequested) {
-    code = EndStoppedJob(job);
+    int reason = 0;
+    code = EndStoppedJob(job, reason);
     if (code == kNoError) {
       StoreJobResult(JobOutcome::Stopped, kNoError, FailedSide::None, 0, &job);
     } else {
-      StoreFailure(code, platform::LastSystemError(), job);
+      StoreJobResult(JobOutcome::Failed, code, SideOf(code), reason, &job);
     }
   } else if (failed) {
-    const int reason = platform::LastSystemError();  // before closing can touch it
+    const ErrorCode stored = code == kNoError ? State().lastError.load() : code;
+    const FailedSide side = SideOf(stored);
+    // The routing thread ended, the files still open: the reason is kept by the object that failed.
+    if (job.first != nullptr) job.first->Abandon();
+    const int reason = ReasonOf(job, side);
     EndFailedJob(job);
-    StoreFailure(code, reason, job);
+    StoreJobResult(JobOutcome::Failed, stored, side, reason, &job);
   } else {
     ReleaseCodec(job.codec);
     StoreJobResult(JobOutcome::Succeeded, kNoError, FailedSide::None, 0, &job);

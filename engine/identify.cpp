@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/conversion_state.h"
+#include "decoding/codec_binding.h"
 #include "decoding/codec_modules.h"
 #include "decoding/interleaver.h"
 #include "decoding/stream_layout.h"
@@ -92,23 +93,35 @@ void Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, cons
   if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
 }
 
-bool Identify(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
-  State().missingCodec.clear();
-  platform::File* file = platform::FileOpenRead(path);
+Identification Examine(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
+  Identification result;
+  platform::File* file = platform::FileOpenRead(path, &result.systemError);
   if (file == nullptr) {
-    SetLastError(kErrOpenFile);
-    return false;
+    result.code = kErrOpenFile;
+    return result;
   }
-  bool accepted = false;
   try {
     Classify(file, info, damage, nullptr, nullptr, formatOnly);
-    accepted = true;
   } catch (const RaisedError& error) {
-    if (error.code != kNoError) SetLastError(error.code);
-    accepted = false;
+    result.code = error.code != kNoError ? error.code : State().lastError.load();
   }
   platform::FileClose(file);
-  return accepted && RequireCodecModule(info.codecName);
+  if (result.code == kNoError && !CodecModuleAvailable(info.codecName)) {
+    result.code = kErrNoCodec;
+    // Only a plain name is worth repeating to the user.
+    if (IsValidCodecName(info.codecName)) result.missingCodec = info.codecName;
+  }
+  return result;
+}
+
+// The result, and the front ends' window on it: an accepted file leaves
+// lastError as it was.
+Identification Identify(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
+  Identification result = Examine(path, info, damage, formatOnly);
+  ConversionState& state = State();
+  if (!result) state.lastError = result.code;
+  state.missingCodec = result.missingCodec;
+  return result;
 }
 
 }  // namespace
@@ -123,10 +136,10 @@ void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage
   Classify(file, info, damage, stop, packets, /*formatOnly=*/false);
 }
 
-bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {
+Identification IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {
   return Identify(path, info, damage, /*formatOnly=*/false);
 }
 
-bool IdentifySourceFormat(const char* path, StreamInfo& info) { return Identify(path, info, nullptr, /*formatOnly=*/true); }
+Identification IdentifySourceFormat(const char* path, StreamInfo& info) { return Identify(path, info, nullptr, /*formatOnly=*/true); }
 
 }  // namespace tonvert

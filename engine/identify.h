@@ -1,5 +1,8 @@
 #pragma once
 #include <atomic>
+#include <string>
+
+#include "core/error_code.h"
 
 #include "core/source_damage.h"
 #include "core/stream_info.h"
@@ -29,20 +32,28 @@ bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* dama
 void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
                     const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
 
+// What identifying a file found: kNoError when it is accepted.
+struct Identification {
+  ErrorCode code = kNoError;
+  int systemError = 0;       // with kErrOpenFile: the OS's reason
+  std::string missingCodec;  // with kErrNoCodec: the codec without a module, when its name is valid
+  explicit operator bool() const { return code == kNoError; }
+};
+
 // Opens the file at `path` with a file object of its own and classifies it
-// (ClassifySource), then looks for its codec's module. False with lastError
+// (ClassifySource), then looks for its codec's module. Fails with
 // kErrOpenFile (cannot open), kErrReadFile (short read), kErrNotRealAudio,
-// kErrNoRealAudioStream, kErrUnsupportedLayout, or kErrNoCodec (no module;
-// missingCodec names the codec). `info` is filled whenever the
-// file was parsed, also when its codec has no module. Writes only lastError
-// and missingCodec of ConversionState. `damage`, when given, receives what
-// the parse found wrong with the source.
-bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage = nullptr);
+// kErrNoRealAudioStream, kErrUnsupportedLayout, or kErrNoCodec (no module).
+// `info` is filled whenever the file was parsed, also when its codec has no
+// module. The front ends' window on it, lastError and missingCodec of
+// ConversionState, is written with the result and nothing else. `damage`,
+// when given, receives what the parse found wrong with the source.
+Identification IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage = nullptr);
 
 // IdentifySourceFile for what the stream is, not how much of it the file
 // holds (a .rm file's packets are walked only to choose among several audio
 // streams; audioBytes may then be 0): for a choice made before a job, which
 // walks the packets itself.
-bool IdentifySourceFormat(const char* path, StreamInfo& info);
+Identification IdentifySourceFormat(const char* path, StreamInfo& info);
 
 }  // namespace tonvert

@@ -30,6 +30,7 @@ struct PlaybackState {
   uint32_t submitThreshold = 0;
   uint32_t blockAlign = 1;
   std::atomic<int> queuedBuffers{0};
+  int lastErrno = 0;  // the OS's reason for the device's latest failure
 
   // The done list, shared with the device's notification thread.
   std::mutex doneLock;
@@ -116,6 +117,7 @@ void ResetPlayback() {
   state.fillLevel = 0;
   state.lastSubmitted = kNoBuffer;
   state.queuedBuffers = 0;
+  state.lastErrno = 0;
   std::lock_guard<std::mutex> hold(state.doneLock);
   state.doneCount = 0;
 }
@@ -128,16 +130,18 @@ void OpenPlayback(const PcmFormat& format, const char* name) {
   AllocatePlayBuffers(state);
 
   const platform::WaveOutBackend& out = platform::WaveOut();
-  const uint32_t devices = out.numDevices(name);
+  const uint32_t devices = out.numDevices(name, &state.lastErrno);
   if (devices == 0) RaiseError(kErrOpenDevice);
   const uint32_t deviceId = devices - 1;
   const platform::WaveFormat waveFormat{format.wFormatTag,      format.nChannels,  format.nSamplesPerSec,
                                         format.nAvgBytesPerSec, format.nBlockAlign, format.wBitsPerSample};
   platform::WaveOutDevice* device = nullptr;
-  if (out.open(nullptr, deviceId, name, waveFormat, OnPlaybackDone, 0, kQueryFlags) != platform::kWaveOk) {
+  if (out.open(nullptr, deviceId, name, waveFormat, OnPlaybackDone, 0, kQueryFlags, &state.lastErrno) !=
+      platform::kWaveOk) {
     RaiseError(kErrOpenDevice);
   }
-  if (out.open(&device, deviceId, name, waveFormat, OnPlaybackDone, 0, kOpenFlags) != platform::kWaveOk ||
+  if (out.open(&device, deviceId, name, waveFormat, OnPlaybackDone, 0, kOpenFlags, &state.lastErrno) !=
+          platform::kWaveOk ||
       device == nullptr) {
     RaiseError(kErrOpenDevice);
   }
@@ -204,6 +208,8 @@ void ClosePlayback() {
   // A device that failed while the last buffers played did not play them.
   if (closed != platform::kWaveOk) RaiseError(kErrPlaySound);
 }
+
+int PlaybackLastErrno() { return Playback().lastErrno; }
 
 bool PlaybackIsOpen() { return Playback().device.load(std::memory_order_acquire) != nullptr; }
 

@@ -26,6 +26,8 @@ void PlayRemainder();
 // Does nothing when no device is open.
 void ClosePlayback();
 bool PlaybackIsOpen();
+// The OS's reason for the device's latest failure in this job; 0 for none.
+int PlaybackLastErrno();
 
 // The last sink of a Playback job: every block goes to PlaybackWrite; a
 // whole stream plays its remainder. The job closes the device.

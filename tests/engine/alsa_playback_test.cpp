@@ -153,9 +153,9 @@ TEST_F(AlsaPlaybackTest, AHeaderStillPlayingIsReleasedAgain) {
 // a device; one that cannot be opened does not.
 TEST_F(AlsaPlaybackTest, ThePcmOfTheConfigurationCountsAsADevice) {
   const platform::WaveOutBackend& alsa = platform::AlsaWaveOut();
-  EXPECT_GE(alsa.numDevices(AlsaCapture::kPcmName), 1u);
-  if (alsa.numDevices("tonvert_no_such_pcm") > 0) GTEST_SKIP() << "this machine has a sound card";
-  EXPECT_EQ(alsa.numDevices("tonvert_no_such_pcm"), 0u);
+  EXPECT_GE(alsa.numDevices(AlsaCapture::kPcmName, nullptr), 1u);
+  if (alsa.numDevices("tonvert_no_such_pcm", nullptr) > 0) GTEST_SKIP() << "this machine has a sound card";
+  EXPECT_EQ(alsa.numDevices("tonvert_no_such_pcm", nullptr), 0u);
 }
 
 }  // namespace

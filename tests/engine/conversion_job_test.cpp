@@ -416,6 +416,17 @@ TEST_F(ConversionJobTest, FullDiskIs104) {
   ExpectNothingLeftOpen();
 }
 
+// Resampling writes the WAV from the routing thread: the reason of its
+// failed write is the destination's all the same.
+TEST_F(ConversionJobTest, FullDiskWhileRoutingKeepsTheDestinationsReason) {
+  const std::string source = test::WriteFixture("in.ra", test::RaFile(PlainHeader(), test::RandomBytes(4000 * kFrame, 7)));
+  ASSERT_TRUE(test::RunJob(source, "/dev/full", OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
+  EXPECT_EQ(State().lastError, kErrWriteFile);
+  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(State().jobResult.systemError, ENOSPC);
+  ExpectNothingLeftOpen();
+}
+
 // Failures of the output while the job writes it: a write inside the data,
 // a full disk, a close that reports a delayed write error. Each is 104, and
 // the destination keeps the WAV it held, byte for byte, with nothing left
