@@ -210,6 +210,7 @@ uint64_t DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCod
       BeginWalk(walk, input, info.audioStream, target.stopRequested);
       WalkPacket packet;
       while (NextPacket(walk, packet)) take(packet);
+      if (walk.stopped) RaiseError(kNoError);
       endsEarly = walk.damage.endsEarly;
     }
     // The walk ends quietly where a read or a seek fails: the source was not read to its end.

@@ -159,7 +159,8 @@ void ConvertStream(Job& job) {
     RaiseError(settings.stopRequested->load() ? kNoError : kErrOpenFile);
   }
   // As the Load command does; its walk of the packets is the job's only one.
-  ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
+  const Outcome classified = ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
+  if (!classified.Done()) RaiseError(classified.code);  // kNoError: stopped
 
   if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored kErrNoCodec or kErrCodecInit
   // Only the CD form resamples: its FFT plans and curve would weigh on the

@@ -63,34 +63,37 @@ SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info, bool 
   return damage;
 }
 
-bool ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-               RealMediaPackets* packets, bool formatOnly) {
+Outcome ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                  RealMediaPackets* packets, bool formatOnly) {
   uint32_t signature = 0;
-  if (!ReadLE32(file, signature)) RaiseError(kNoError);  // the reader stored kErrReadFile
-  bool parsed = false;
+  if (const ErrorCode code = ReadLE32(file, signature)) return code;
+  Outcome parsed;
   if (signature == kSignatureRealAudio) {
     parsed = ParseRealAudioHeader(file, info, /*fileMode=*/true);
-    const bool headerSizeWrong = parsed && MendHeaderSize(file, info);
-    const bool audioBytesWrong = parsed && TakeAudioBytesFromFile(file, info);
-    if (parsed && damage != nullptr) {
+    const bool headerSizeWrong = parsed.Done() && MendHeaderSize(file, info);
+    const bool audioBytesWrong = parsed.Done() && TakeAudioBytesFromFile(file, info);
+    if (parsed.Done() && damage != nullptr) {
       *damage = RealAudioDamage(file, info, audioBytesWrong);
       damage->headerSizeWrong = headerSizeWrong;
     }
   } else if (signature == kSignatureRealMedia) {
-    parsed = formatOnly ? ParseRealMediaStream(file, info) : ParseRealMedia(file, info, damage, stop, packets);
+    parsed = formatOnly ? Outcome(ParseRealMediaStream(file, info)) : ParseRealMedia(file, info, damage, stop, packets);
   } else {
-    RaiseError(kErrNotRealAudio);
+    return kErrNotRealAudio;
   }
+  if (parsed.stopped) return parsed;
   // The parsers stop at a short field and do not test every seek: a file that
   // failed underneath them did not read as it is, whatever they concluded.
-  if (platform::FileHasFailed(file)) RaiseError(kErrReadFile);
+  if (platform::FileHasFailed(file)) return kErrReadFile;
   return parsed;
 }
 
-void Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-              RealMediaPackets* packets, bool formatOnly) {
-  if (!ParseFile(file, info, damage, stop, packets, formatOnly)) RaiseError(kNoError);  // the parser stored its code
-  if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
+Outcome Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                 RealMediaPackets* packets, bool formatOnly) {
+  const Outcome parsed = ParseFile(file, info, damage, stop, packets, formatOnly);
+  if (!parsed.Done()) return parsed;
+  if (!StreamLayoutSupported(info)) return kErrUnsupportedLayout;
+  return kNoError;
 }
 
 Identification Examine(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
@@ -100,11 +103,7 @@ Identification Examine(const char* path, StreamInfo& info, SourceDamage* damage,
     result.code = kErrOpenFile;
     return result;
   }
-  try {
-    Classify(file, info, damage, nullptr, nullptr, formatOnly);
-  } catch (const RaisedError& error) {
-    result.code = error.code != kNoError ? error.code : State().lastError.load();
-  }
+  result.code = Classify(file, info, damage, nullptr, nullptr, formatOnly).code;  // no stop: nothing asks for one
   platform::FileClose(file);
   if (result.code == kNoError && !CodecModuleAvailable(info.codecName)) {
     result.code = kErrNoCodec;
@@ -126,14 +125,14 @@ Identification Identify(const char* path, StreamInfo& info, SourceDamage* damage
 
 }  // namespace
 
-bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-                      RealMediaPackets* packets) {
+Outcome ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                         RealMediaPackets* packets) {
   return ParseFile(file, info, damage, stop, packets, /*formatOnly=*/false);
 }
 
-void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-                    RealMediaPackets* packets) {
-  Classify(file, info, damage, stop, packets, /*formatOnly=*/false);
+Outcome ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                       RealMediaPackets* packets) {
+  return Classify(file, info, damage, stop, packets, /*formatOnly=*/false);
 }
 
 Identification IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {

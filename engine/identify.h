@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error_code.h"
+#include "core/outcome.h"
 
 #include "core/source_damage.h"
 #include "core/stream_info.h"
@@ -15,22 +16,22 @@ struct File;
 namespace tonvert {
 
 // Reads the signature at the file's position 0 and fills `info` through the
-// parser it names; returns what the parser returns. Raises 0 when the
-// signature cannot be read (the reader stored kErrReadFile) and kErrNotRealAudio for any other
-// signature. Shared by IdentifySourceFile and the conversion job. `damage`,
-// when given, receives what the parse found wrong with the source (a .rm
-// file's packet walk; a .ra file shorter than its audioBytes); `stop`, when
-// given and set, ends a .rm walk by raising 0.
-bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
-                      const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
+// parser it names; returns what the parser returns: kErrReadFile when the
+// signature cannot be read and kErrNotRealAudio for any other signature.
+// Shared by IdentifySourceFile and the conversion job. `damage`, when given,
+// receives what the parse found wrong with the source (a .rm file's packet
+// walk; a .ra file shorter than its audioBytes); `stop`, when given and set,
+// ends a .rm walk as stopped.
+[[nodiscard]] Outcome ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
+                                       const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
 
 // How every front end and the job classify a source: ParseBySignature, then
-// the layout test. Raises the parser's code (0: already stored) when it does
-// not accept the file and kErrUnsupportedLayout for a layout the readers cannot decode.
-// `damage` and `stop` as for ParseBySignature; `packets`, when given,
-// receives a .rm stream's packets for the packet reader (ParseRealMedia).
-void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
-                    const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
+// the layout test. The parser's code when it does not accept the file, and
+// kErrUnsupportedLayout for a layout the readers cannot decode. `damage` and
+// `stop` as for ParseBySignature; `packets`, when given, receives a .rm
+// stream's packets for the packet reader (ParseRealMedia).
+[[nodiscard]] Outcome ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
+                                     const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
 
 // What identifying a file found: kNoError when it is accepted.
 struct Identification {

@@ -47,9 +47,9 @@ void OpenDiscardingPlayback(const StreamInfo& info) {
 
 bool Parse(platform::File* file, StreamInfo& info, SourceDamage& damage) {
   uint32_t signature = 0;
-  if (!ReadLE32(file, signature)) return false;
-  if (signature == kSignatureRealAudio) return ParseRealAudioHeader(file, info, true);
-  if (signature == kSignatureRealMedia) return ParseRealMedia(file, info, &damage);
+  if (ReadLE32(file, signature) != kNoError) return false;
+  if (signature == kSignatureRealAudio) return ParseRealAudioHeader(file, info, true) == kNoError;
+  if (signature == kSignatureRealMedia) return ParseRealMedia(file, info, &damage).Done();
   return false;
 }
 
