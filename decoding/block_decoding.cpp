@@ -46,7 +46,8 @@ uint32_t DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t*
   decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
   // A module that claims more than the buffer holds cannot make us read past it.
   if (count > pcm.size()) count = static_cast<uint32_t>(pcm.size());
-  sink.Write(pcm.data(), count);  // also an empty block: the resampler counts its passes by the blocks
+  // Also an empty block: the resampler counts its passes by the blocks.
+  if (const ErrorCode code = sink.Write(pcm.data(), count)) RaiseError(code);
   return count;
 }
 

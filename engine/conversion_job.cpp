@@ -131,10 +131,10 @@ void BuildChain(Job& job) {
     // A pipe or a device takes the WAV as a stream: no size to refuse it by.
     if (platform::FileIsRegular(settings.destination)) RefuseOversizedOutput(job);
     job.wav.emplace(settings.destination, job.format, job.info);
-    job.wav->Begin();
+    if (const ErrorCode code = job.wav->Begin()) RaiseError(code);
     last = &*job.wav;
   } else {
-    OpenPlayback(job.format, settings.device.c_str());
+    if (const ErrorCode code = OpenPlayback(job.format, settings.device.c_str())) RaiseError(code);
     last = &job.playback;
   }
   job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
@@ -168,7 +168,7 @@ void ConvertStream(Job& job) {
   if (job.info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
   if (settings.mode == OutputMode::ResampleForCD) {
     job.resampler = std::make_unique<Resampler>(settings.equalizer);
-    job.resampler->SetUp(job.info);
+    if (const ErrorCode code = job.resampler->SetUp(job.info)) RaiseError(code);
   }
 
   job.format = MakePcmFormat(settings.mode, job.info);
@@ -183,7 +183,7 @@ void ConvertStream(Job& job) {
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(settings.source)) RaiseError(kErrReadFile);
-  job.first->Finish(StreamEnd::Whole);
+  if (const ErrorCode code = job.first->Finish(StreamEnd::Whole)) RaiseError(code);
   job.dataBytes = DeliveredBytes(job);
   MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
 }
@@ -197,7 +197,8 @@ ErrorCode CloseSinks(Job& job) {
   CloseFile(state.sourceFile);
   try {
     CommitOutput(job);
-    ClosePlayback();  // nothing to do when no device is open
+    // nothing to do when no device is open
+    if (const ErrorCode code = ClosePlayback()) RaiseError(code);
   } catch (const RaisedError& error) {
     return error.code;
   }
@@ -210,11 +211,7 @@ void DiscardSinks() {
   ConversionState& state = State();
   CloseFile(state.sourceFile);
   CloseFile(state.outputFile);
-  try {
-    ClosePlayback();
-  } catch (const RaisedError&) {
-    // the job has failed already; its own code stands
-  }
+  ClosePlayback();  // the job has failed already; its own code stands
 }
 
 // The one error path: everything closed and released, the bar back at 0.
@@ -268,7 +265,7 @@ ErrorCode EndStoppedJob(Job& job, int& reason) {
   if (job.WavBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
     try {
       PcmSink& first = job.first != nullptr ? *job.first : static_cast<PcmSink&>(*job.wav);
-      first.Finish(StreamEnd::Stopped);
+      if (const ErrorCode finished = first.Finish(StreamEnd::Stopped)) RaiseError(finished);
       if (job.wav->Seekable()) {
         job.dataBytes = job.wav->DataBytes();
         MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);

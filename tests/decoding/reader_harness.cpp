@@ -37,10 +37,10 @@ void RecordProgress(void* context, int position) {
 
 // The stream's own format, for a playback run on the device that discards
 // what it is given.
-void OpenDiscardingPlayback(const StreamInfo& info) {
+ErrorCode OpenDiscardingPlayback(const StreamInfo& info) {
   const uint16_t align = static_cast<uint16_t>(info.channels * info.bitsPerSample / 8);
   ResetPlayback();
-  OpenPlayback(
+  return OpenPlayback(
       PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample},
       "null");
 }
@@ -117,10 +117,12 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
     const DecodeTarget target{sink, &progress, &State().stopRequested};
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
     try {
-      if (options.sink == OutputSink::Playback) OpenDiscardingPlayback(info);
+      if (options.sink == OutputSink::Playback) {
+        if (const ErrorCode code = OpenDiscardingPlayback(info)) RaiseError(code);
+      }
       run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, info, codec, target, run.damage)
                                                         : DecodeRealMedia(input, info, codec, target, run.damage);
-      sink.Finish(StreamEnd::Whole);
+      if (const ErrorCode code = sink.Finish(StreamEnd::Whole)) RaiseError(code);
     } catch (const RaisedError& error) {
       run.raised = true;
       run.raisedCode = error.code;
