@@ -162,7 +162,9 @@ void ConvertStream(Job& job) {
   const Outcome classified = ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
   if (!classified.Done()) RaiseError(classified.code);  // kNoError: stopped
 
-  if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored kErrNoCodec or kErrCodecInit
+  const CodecBinding bound = BindCodec(job.info, job.codec);
+  State().missingCodec = bound.missingCodec;
+  if (!bound) RaiseError(bound.code);
   // Only the CD form resamples: its FFT plans and curve would weigh on the
   // start of every short file in the other forms.
   if (job.info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
@@ -175,11 +177,12 @@ void ConvertStream(Job& job) {
   BuildChain(job);
 
   const DecodeTarget target{*job.first, settings.progress, settings.stopRequested};
-  if (job.info.signature == kSignatureRealAudio) {
-    DecodeRealAudio(settings.source, job.info, job.codec, target, job.damage);
-  } else {
-    DecodeRealMedia(settings.source, job.info, job.codec, target, job.damage, &job.packets);
-  }
+  uint64_t decoded = 0;
+  const Outcome read = job.info.signature == kSignatureRealAudio
+                           ? DecodeRealAudio(settings.source, job.info, job.codec, target, job.damage, decoded)
+                           : DecodeRealMedia(settings.source, job.info, job.codec, target, job.damage, decoded,
+                                             &job.packets);
+  if (!read.Done()) RaiseError(read.code);
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
   if (platform::FileHasFailed(settings.source)) RaiseError(kErrReadFile);

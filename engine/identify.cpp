@@ -107,8 +107,7 @@ Identification Examine(const char* path, StreamInfo& info, SourceDamage* damage,
   platform::FileClose(file);
   if (result.code == kNoError && !CodecModuleAvailable(info.codecName)) {
     result.code = kErrNoCodec;
-    // Only a plain name is worth repeating to the user.
-    if (IsValidCodecName(info.codecName)) result.missingCodec = info.codecName;
+    result.missingCodec = MissingCodecName(info.codecName);
   }
   return result;
 }

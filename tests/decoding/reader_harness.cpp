@@ -107,7 +107,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
   run.parsed = input != nullptr && output != nullptr && Parse(input, info, run.parseDamage);
   SetCodecFolder(CodecDir().c_str());
   BoundCodec codec;
-  if (run.parsed && BindCodec(info, codec)) {
+  if (run.parsed && BindCodec(info, codec).code == kNoError) {
     State().stopRequested = false;
     ProgressSpy spy{&run, options.stopAtProgressCall};
     ProgressControl progress{&spy, RecordProgress};
@@ -116,16 +116,22 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
     PcmSink& sink = options.sink == OutputSink::Playback ? static_cast<PcmSink&>(playback) : file;
     const DecodeTarget target{sink, &progress, &State().stopRequested};
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
-    try {
+    const Outcome outcome = [&]() -> Outcome {
       if (options.sink == OutputSink::Playback) {
-        if (const ErrorCode code = OpenDiscardingPlayback(info)) RaiseError(code);
+        if (const ErrorCode code = OpenDiscardingPlayback(info)) return code;
       }
-      run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, info, codec, target, run.damage)
-                                                        : DecodeRealMedia(input, info, codec, target, run.damage);
-      if (const ErrorCode code = sink.Finish(StreamEnd::Whole)) RaiseError(code);
-    } catch (const RaisedError& error) {
+      uint64_t total = 0;
+      const Outcome read = info.signature == kSignatureRealAudio
+                               ? DecodeRealAudio(input, info, codec, target, run.damage, total)
+                               : DecodeRealMedia(input, info, codec, target, run.damage, total);
+      if (!read.Done()) return read;
+      run.total = total;
+      return sink.Finish(StreamEnd::Whole);
+    }();
+    if (!outcome.Done()) {
       run.raised = true;
-      run.raisedCode = error.code;
+      run.raisedCode = outcome.code;
+      run.stopped = outcome.stopped;
     }
     platform::DisarmFaults();
     if (options.sink == OutputSink::Playback) ClosePlayback();
