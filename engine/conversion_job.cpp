@@ -75,6 +75,9 @@ struct Job {
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
   bool outputClosed = false;    // the destination's object is released (committed or not)
   int outputReason = 0;         // the OS's reason when its commit failed
+  std::string missingCodec;     // the codec whose module is not there, with its kErrNoCodec
+  Outcome failure;              // how the job failed, where it happened
+  int systemError = 0;          // the OS's reason for it, from the object that failed
 
   bool WavBegun() const { return wav.has_value() && wav->Begun(); }
 };
@@ -87,12 +90,12 @@ void CloseFile(platform::File*& file) {
 
 // Puts the finished output in place of the destination (a close that fails
 // is a failed write: kErrWriteFile, its reason kept in the job).
-void CommitOutput(Job& job) {
+Outcome CommitOutput(Job& job) {
   platform::File*& output = State().outputFile;
   const bool committed = output == nullptr || platform::FileCommit(output, &job.outputReason);
   output = nullptr;
   job.outputClosed = true;
-  if (!committed) RaiseError(kErrWriteFile);
+  return committed ? Outcome() : Outcome::Of(FailedSide::Destination, kErrWriteFile);
 }
 
 // No RealAudio codec codes below this; a header that says less is damaged.
@@ -101,13 +104,13 @@ constexpr uint32_t kLeastPlausibleBitRate = 1000;
 // The WAV sizes are 32-bit. A conversion whose data would pass them, by the
 // bit rate its header states, is refused before a byte of it is written. A
 // header without a plausible bit rate leaves it to the kErrWriteFile at the limit.
-void RefuseOversizedOutput(const Job& job) {
+ErrorCode RefuseOversizedOutput(const Job& job) {
   const StreamInfo& info = job.info;
-  if (info.bitRate < kLeastPlausibleBitRate) return;
+  if (info.bitRate < kLeastPlausibleBitRate) return kNoError;
   const int64_t fileLength = platform::FileLength(job.settings.source);
   const uint64_t sourceAudio = std::min<uint64_t>(info.audioBytes, fileLength < 0 ? 0 : uint64_t(fileLength));
   const uint64_t projectedData = sourceAudio * 8 * job.format.nAvgBytesPerSec / info.bitRate;
-  if (kWavHeaderBytes - 8 + projectedData > std::numeric_limits<uint32_t>::max()) RaiseError(kErrOutputTooLarge);
+  return kWavHeaderBytes - 8 + projectedData > std::numeric_limits<uint32_t>::max() ? kErrOutputTooLarge : kNoError;
 }
 
 // The seconds of audio delivered, and of the audio announced at the same
@@ -122,19 +125,30 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
+// A code that came out of the chain of sinks, with the end it belongs to:
+// the destination or the device when the last sink noted that it failed
+// itself, nothing for a stage's own failure (no memory, a refused layout).
+Outcome ChainFailure(const Job& job, ErrorCode code) {
+  if (job.wav.has_value() && job.wav->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
+  if (!job.wav.has_value() && PlaybackDeviceFailed()) return Outcome::Of(FailedSide::Device, code);
+  return code;
+}
+
 // The chain from the last sink up: the file or the device, the mode stage,
 // then the routing thread where the job resamples into a file.
-void BuildChain(Job& job) {
+Outcome BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
   PcmSink* last = nullptr;
   if (WritesFile(settings.sink)) {
     // A pipe or a device takes the WAV as a stream: no size to refuse it by.
-    if (platform::FileIsRegular(settings.destination)) RefuseOversizedOutput(job);
+    if (platform::FileIsRegular(settings.destination)) {
+      if (const ErrorCode code = RefuseOversizedOutput(job)) return code;
+    }
     job.wav.emplace(settings.destination, job.format, job.info);
-    if (const ErrorCode code = job.wav->Begin()) RaiseError(code);
+    if (const ErrorCode code = job.wav->Begin()) return ChainFailure(job, code);
     last = &*job.wav;
   } else {
-    if (const ErrorCode code = OpenPlayback(job.format, settings.device.c_str())) RaiseError(code);
+    if (const ErrorCode code = OpenPlayback(job.format, settings.device.c_str())) return ChainFailure(job, code);
     last = &job.playback;
   }
   job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
@@ -146,35 +160,38 @@ void BuildChain(Job& job) {
     job.routing->Start();
     job.first = &*job.routing;
   }
+  return kNoError;
 }
 
 uint64_t DeliveredBytes(const Job& job) { return job.wav.has_value() ? job.wav->DataBytes() : job.playback.DataBytes(); }
 
-// Steps that may raise: from the signature to the patched WAV sizes.
-void ConvertStream(Job& job) {
+// From the signature to the patched WAV sizes: done, stopped, or the first
+// failure with the end it happened at.
+Outcome ConvertStream(Job& job) {
   const JobSettings& settings = job.settings;
   // A FIFO waits for its reader here, where a stop ends the wait; a job
   // that then fails closes it, so that the reader is not left waiting.
   if (WritesFile(settings.sink) && !platform::FileAwaitReader(settings.destination, *settings.stopRequested)) {
-    RaiseError(settings.stopRequested->load() ? kNoError : kErrOpenFile);
+    if (settings.stopRequested->load()) return Outcome::Stop();
+    return Outcome::Of(FailedSide::Destination, kErrOpenFile);
   }
   // As the Load command does; its walk of the packets is the job's only one.
   const Outcome classified = ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
-  if (!classified.Done()) RaiseError(classified.code);  // kNoError: stopped
+  if (!classified.Done()) return classified;
 
   const CodecBinding bound = BindCodec(job.info, job.codec);
-  State().missingCodec = bound.missingCodec;
-  if (!bound) RaiseError(bound.code);
+  job.missingCodec = bound.missingCodec;
+  if (!bound) return bound.code;
   // Only the CD form resamples: its FFT plans and curve would weigh on the
   // start of every short file in the other forms.
-  if (job.info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
+  if (job.info.sampleRate == 0) return kErrUnsupportedLayout;
   if (settings.mode == OutputMode::ResampleForCD) {
     job.resampler = std::make_unique<Resampler>(settings.equalizer);
-    if (const ErrorCode code = job.resampler->SetUp(job.info)) RaiseError(code);
+    if (const ErrorCode code = job.resampler->SetUp(job.info)) return code;
   }
 
   job.format = MakePcmFormat(settings.mode, job.info);
-  BuildChain(job);
+  if (const Outcome built = BuildChain(job); !built.Done()) return built;
 
   const DecodeTarget target{*job.first, settings.progress, settings.stopRequested};
   uint64_t decoded = 0;
@@ -182,29 +199,36 @@ void ConvertStream(Job& job) {
                            ? DecodeRealAudio(settings.source, job.info, job.codec, target, job.damage, decoded)
                            : DecodeRealMedia(settings.source, job.info, job.codec, target, job.damage, decoded,
                                              &job.packets);
-  if (!read.Done()) RaiseError(read.code);
+  // A failure that names no end came through the chain, or is the stream's.
+  if (read.Failed() && read.side == FailedSide::None) return ChainFailure(job, read.code);
+  if (!read.Done()) return read;
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
-  if (platform::FileHasFailed(settings.source)) RaiseError(kErrReadFile);
-  if (const ErrorCode code = job.first->Finish(StreamEnd::Whole)) RaiseError(code);
+  if (platform::FileHasFailed(settings.source)) return Outcome::Of(FailedSide::Source, kErrReadFile);
+  if (const ErrorCode code = job.first->Finish(StreamEnd::Whole)) return ChainFailure(job, code);
   job.dataBytes = DeliveredBytes(job);
   MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
+  return kNoError;
+}
+
+// ConvertStream, with a failed allocation anywhere in it taken as kErrOutOfMemory.
+Outcome ConvertWithinMemory(Job& job) {
+  try {
+    return ConvertStream(job);
+  } catch (const std::bad_alloc&) {
+    return kErrOutOfMemory;
+  }
 }
 
 // Closes both files, putting a finished output in place of the destination,
 // or lets the queued playback buffers play out and closes the device.
-// Returns the code of a sink that fails while it is closed (kErrWriteFile for the file,
-// kErrPlaySound for the device), so that nothing raised here leaves the worker thread.
-ErrorCode CloseSinks(Job& job) {
-  ConversionState& state = State();
-  CloseFile(state.sourceFile);
-  try {
-    CommitOutput(job);
-    // nothing to do when no device is open
-    if (const ErrorCode code = ClosePlayback()) RaiseError(code);
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
+// A sink that fails while it is closed fails the job: kErrWriteFile for the
+// file, kErrPlaySound for the device.
+Outcome CloseSinks(Job& job) {
+  CloseFile(State().sourceFile);
+  if (const Outcome committed = CommitOutput(job); !committed.Done()) return committed;
+  // nothing to do when no device is open
+  if (const ErrorCode code = ClosePlayback()) return Outcome::Of(FailedSide::Device, code);
   return kNoError;
 }
 
@@ -226,22 +250,6 @@ void EndFailedJob(Job& job) {
   SetProgressPosition(job.settings.progress, 0);
 }
 
-// The end a worker's failure belongs to, known from its code.
-FailedSide SideOf(ErrorCode code) {
-  switch (code) {
-    case kErrReadFile:
-      return FailedSide::Source;
-    case kErrWriteFile:
-    case kErrOpenFile:  // the worker opens only a FIFO destination
-      return FailedSide::Destination;
-    case kErrOpenDevice:
-    case kErrPlaySound:
-      return FailedSide::Device;
-    default:
-      return FailedSide::None;
-  }
-}
-
 // The OS's reason for a failure of that side, as the object that failed
 // keeps it; taken before the files are closed.
 int ReasonOf(const Job& job, FailedSide side) {
@@ -257,31 +265,36 @@ int ReasonOf(const Job& job, FailedSide side) {
   }
 }
 
+// Keeps how the job failed, with the OS's reason, taken before the files close.
+void NoteFailure(Job& job, const Outcome& failure) {
+  job.failure = failure;
+  job.systemError = ReasonOf(job, failure.side);
+}
+
 // A stop ends the job like a failure, except that a new WAV file keeps what
 // was converted: the blocks already queued, what the resampler holds and its
 // crossfade tail go into it before its end is written. A file that was there
 // before the job is worth more than part of its replacement: it is left as
-// it was. Returns 0, or the code of a failure to finish the kept file, which
-// then leaves the destination as it was, with the OS's reason in reason.
-ErrorCode EndStoppedJob(Job& job, int& reason) {
-  ErrorCode code = kNoError;
+// it was. A failure to finish the kept file leaves the destination as it
+// was and is noted as the job's failure; false then.
+bool EndStoppedJob(Job& job) {
+  Outcome kept;
   if (job.WavBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
-    try {
-      PcmSink& first = job.first != nullptr ? *job.first : static_cast<PcmSink&>(*job.wav);
-      if (const ErrorCode finished = first.Finish(StreamEnd::Stopped)) RaiseError(finished);
+    PcmSink& first = job.first != nullptr ? *job.first : static_cast<PcmSink&>(*job.wav);
+    if (const ErrorCode code = first.Finish(StreamEnd::Stopped)) {
+      kept = ChainFailure(job, code);
+    } else {
       if (job.wav->Seekable()) {
         job.dataBytes = job.wav->DataBytes();
         MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
       }
-      CommitOutput(job);
-      job.outputKept = true;
-    } catch (const RaisedError& error) {
-      code = error.code;
-      reason = ReasonOf(job, SideOf(code));
+      kept = CommitOutput(job);
+      job.outputKept = kept.Done();
     }
+    if (!kept.Done()) NoteFailure(job, kept);
   }
   EndFailedJob(job);
-  return code;
+  return kept.Done();
 }
 
 void ShowCompletion() {
@@ -295,28 +308,29 @@ void RunConversionThread(void*) { RunConversion(); }
 
 // The one place where a job's result is stored: lastError carries the failing
 // code (0 otherwise), so that the error box shows exactly this job's failure.
-// `side` and the OS's reason go with a failure only; what was kept with a
-// success or a stop; the damage found in the source with every outcome.
-void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = FailedSide::None, int systemError = 0,
-                    const Job* job = nullptr) {
+// The end that failed and the OS's reason go with a failure only; what was
+// kept with a success or a stop; the damage found in the source with every
+// outcome; the codec without a module with its kErrNoCodec.
+void StoreJobResult(JobOutcome outcome, const Job* job = nullptr, const Outcome& failure = {}, int systemError = 0) {
   ConversionState& state = State();
   const bool failed = outcome == JobOutcome::Failed;
   const bool kept = job != nullptr && (outcome == JobOutcome::Succeeded || job->outputKept);
   state.jobResult = JobResult{.outcome = outcome,
-                              .code = failed ? code : kNoError,
-                              .side = failed ? side : FailedSide::None,
+                              .code = failed ? failure.code : kNoError,
+                              .side = failed ? failure.side : FailedSide::None,
                               .systemError = failed ? systemError : 0,
                               .dataBytes = kept ? job->dataBytes : 0,
                               .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
                               .damage = job != nullptr ? job->damage : SourceDamage{},
                               .outputKept = kept && WritesFile(state.outputSink)};
+  state.missingCodec = job != nullptr ? job->missingCodec : std::string();
   state.lastError = state.jobResult.code;
 }
 
 // A refused start, with the reason the refused open or create gave.
 bool RefuseStart(ErrorCode code, FailedSide side, int reason) {
   CloseFile(State().sourceFile);
-  StoreJobResult(JobOutcome::Failed, code, side, reason);
+  StoreJobResult(JobOutcome::Failed, nullptr, Outcome::Of(side, code), reason);
   return false;
 }
 
@@ -328,7 +342,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
                      OutputSink sink, ExistingOutput existing) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
-  StoreJobResult(JobOutcome::Running, kNoError);
+  StoreJobResult(JobOutcome::Running);
   state.outputSink = sink;
   const bool writesFile = WritesFile(sink);
   // A finished output replaces the destination: it must never be the source itself.
@@ -351,7 +365,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   if (!platform::ThreadStart(RunConversionThread, nullptr)) {
     CloseFile(state.sourceFile);
     CloseFile(state.outputFile);
-    StoreJobResult(JobOutcome::Failed, kErrStartThread);
+    StoreJobResult(JobOutcome::Failed, nullptr, kErrStartThread);
     state.busy.store(false, std::memory_order_release);
     return false;
   }
@@ -363,30 +377,21 @@ void RunConversion() {
   job.settings = SettingsOfState();
   ResetPlayback();
 
-  ErrorCode code = kNoError;
-  bool failed = CatchFailure([&job] { ConvertStream(job); }, code);
+  Outcome ended = ConvertWithinMemory(job);
   // A converted stream still fails where a sink fails to close.
-  if (!failed) failed = (code = CloseSinks(job)) != kNoError;
-  // Raised 0: a stop request, or a failure whose code the failing step stored.
-  if (failed && code == kNoError && State().stopRequested) {
-    int reason = 0;
-    code = EndStoppedJob(job, reason);
-    if (code == kNoError) {
-      StoreJobResult(JobOutcome::Stopped, kNoError, FailedSide::None, 0, &job);
-    } else {
-      StoreJobResult(JobOutcome::Failed, code, SideOf(code), reason, &job);
-    }
-  } else if (failed) {
-    const ErrorCode stored = code == kNoError ? State().lastError.load() : code;
-    const FailedSide side = SideOf(stored);
+  if (ended.Done()) ended = CloseSinks(job);
+  if (ended.stopped) {
+    const bool kept = EndStoppedJob(job);
+    StoreJobResult(kept ? JobOutcome::Stopped : JobOutcome::Failed, &job, job.failure, job.systemError);
+  } else if (ended.Failed()) {
     // The routing thread ended, the files still open: the reason is kept by the object that failed.
     if (job.first != nullptr) job.first->Abandon();
-    const int reason = ReasonOf(job, side);
+    NoteFailure(job, ended);
     EndFailedJob(job);
-    StoreJobResult(JobOutcome::Failed, stored, side, reason, &job);
+    StoreJobResult(JobOutcome::Failed, &job, job.failure, job.systemError);
   } else {
     ReleaseCodec(job.codec);
-    StoreJobResult(JobOutcome::Succeeded, kNoError, FailedSide::None, 0, &job);
+    StoreJobResult(JobOutcome::Succeeded, &job);
     ShowCompletion();
   }
   State().busy.store(false, std::memory_order_release);

@@ -63,8 +63,14 @@ SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info, bool 
   return damage;
 }
 
-Outcome ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-                  RealMediaPackets* packets, bool formatOnly) {
+// The parsers read the source alone: a read of theirs that failed is the source's.
+Outcome OfSource(Outcome parsed) {
+  if (parsed.code == kErrReadFile) parsed.side = FailedSide::Source;
+  return parsed;
+}
+
+Outcome Parse(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+              RealMediaPackets* packets, bool formatOnly) {
   uint32_t signature = 0;
   if (const ErrorCode code = ReadLE32(file, signature)) return code;
   Outcome parsed;
@@ -86,6 +92,11 @@ Outcome ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, 
   // failed underneath them did not read as it is, whatever they concluded.
   if (platform::FileHasFailed(file)) return kErrReadFile;
   return parsed;
+}
+
+Outcome ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                  RealMediaPackets* packets, bool formatOnly) {
+  return OfSource(Parse(file, info, damage, stop, packets, formatOnly));
 }
 
 Outcome Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,

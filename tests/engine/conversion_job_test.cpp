@@ -601,6 +601,27 @@ TEST_F(ConversionJobTest, StopEndsTheWaitForAReader) {
   ExpectNothingLeftOpen();
 }
 
+// A stop during the walk that classifies a .rm source ends the job as
+// stopped, before a codec is bound, with no code and nothing written.
+TEST_F(ConversionJobTest, StopDuringTheClassifyingWalkIsAStop) {
+  RaHeader header = PlainHeader();
+  const std::string source = test::WriteFixture(
+      "long.rm", test::RmFile()
+                     .Rmf()
+                     .AudioMdpr(0, header)
+                     .Data(test::FramesToPackets(0, test::RandomBytes(400000 * kFrame, 3), kFrame))
+                     .str());
+  ASSERT_TRUE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileQuiet));
+  State().stopRequested = true;
+  ASSERT_TRUE(test::WaitForJobEnd());
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(State().jobResult.code, kNoError);
+  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(module.Counts().initDecoder, 0u);
+  ExpectDestinationAsBefore("");
+  ExpectNothingLeftOpen();
+}
+
 // Anything at the destination but a regular file, a FIFO or a character
 // device is refused before anything is written: a WAV file over a block
 // device or a socket would destroy what it holds.
