@@ -85,7 +85,7 @@ TEST(BindCodec, SetFlavorIsOptional) {
 }
 
 // The codec data reach a module that takes them; one that refuses them (cook
-// cannot decode without its setup) is 107, with the module released.
+// cannot decode without its setup) is kErrCodecInit, with the module released.
 TEST(BindCodec, CodecDataGoToTheOptionalEntryPoint) {
   StreamInfo info = InfoFor("cook");
   std::strcpy(info.interleaverId, "genr");
@@ -119,7 +119,7 @@ TEST(BindCodec, SetCodecDataIsOptional) {
   ReleaseCodec(codec);
 }
 
-// 106 for a missing module names the codec; a name that is not plain is not repeated.
+// kErrNoCodec for a missing module names the codec; a name that is not plain is not repeated.
 TEST(BindCodec, MissingModuleNamesItsCodec) {
   BoundCodec codec;
   EXPECT_FALSE(bound = BindCodec(InfoFor("nosuchcodec"), codec));

@@ -428,7 +428,7 @@ TEST_F(ConversionJobTest, FullDiskWhileRoutingKeepsTheDestinationsReason) {
 }
 
 // Failures of the output while the job writes it: a write inside the data,
-// a full disk, a close that reports a delayed write error. Each is 104, and
+// a full disk, a close that reports a delayed write error. Each is kErrWriteFile, and
 // the destination keeps the WAV it held, byte for byte, with nothing left
 // beside it.
 TEST_F(ConversionJobTest, OutputFailureIs104AndKeepsThePreviousWav) {
@@ -462,7 +462,7 @@ TEST_F(ConversionJobTest, OutputFailureIs104AndKeepsThePreviousWav) {
   ExpectNothingLeftOpen();
 }
 
-// A read error of the source (not its end) inside the data: 102, and the
+// A read error of the source (not its end) inside the data: kErrReadFile, and the
 // destination keeps what it held.
 TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
   // Longer than the platform's read buffer, so that the source is read from
@@ -728,7 +728,7 @@ TEST_F(ConversionJobTest, PlaybackNeverCreatesDestination) {
 namespace tonvert {
 namespace {
 
-// A few stray bytes after the last chunk make a field reader store 102 while
+// A few stray bytes after the last chunk make a field reader fail with kErrReadFile while
 // the file is still converted whole: the job's result is success, whatever
 // code the job before it left.
 TEST_F(ConversionJobTest, SucceedingJobReportsSuccessWhateverCameBefore) {

@@ -199,7 +199,7 @@ std::ostream& operator<<(std::ostream& out, const RefusedBuffer& c) { return out
 
 class PlaybackRefusedBufferTest : public ::testing::TestWithParam<RefusedBuffer> {};
 
-// The third buffer is refused: 110, the two before it still play to their
+// The third buffer is refused: kErrPlaySound, the two before it still play to their
 // end, every header is released and the device is closed.
 TEST_P(PlaybackRefusedBufferTest, Raises110AndClosesCleanly) {
   RecordingWaveOut device;

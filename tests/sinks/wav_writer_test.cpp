@@ -241,7 +241,7 @@ TEST(WavFileSink, StoppedPipeGetsThePcmTaken) {
   EXPECT_TRUE(streamed.substr(streamed.size() - pcm.size()) == pcm);
 }
 
-// A failed or short write or seek anywhere is 104.
+// A failed or short write or seek anywhere is kErrWriteFile.
 TEST(WavFailures, FullDiskRaisesWriteError) {
   platform::File* out = platform::FileCreate("/dev/full");
   ASSERT_NE(out, nullptr);
