@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Many small files: 2,000 files of 3 s of 14.4 each (8000 Hz mono .ra, real
+# Many small files: 400 files of 3 s of 14.4 each (8000 Hz mono .ra, real
 # frames of libavcodec's encoder), where what each conversion does before its
 # first packet weighs most. Both cases convert the folder into an empty one,
 # taking turns in each round (paired runs):
@@ -10,15 +10,15 @@
 #   loop      a shell loop of tonvert-cli convert over the same files
 #
 #   bench/small-files.sh [BUILD_DIR]
-#   BENCH_FILES=2000  BENCH_RUNS=3 (rounds)  BENCH_JOBS=N (default: the number of processors)
+#   BENCH_FILES=400  BENCH_RUNS=5 (rounds)  BENCH_JOBS=N (default: the number of processors)
 #   BENCH_SERIAL_FILES=M (default 200)
 #
-# Goals: batch / xargs-P at most 0.8; batch-1 / loop at most 1.0.
+# Goals: batch / xargs-P at most 0.35; batch-1 / loop at most 1.0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-files=${BENCH_FILES:-2000}
-runs=${BENCH_RUNS:-3}
+files=${BENCH_FILES:-400}
+runs=${BENCH_RUNS:-5}
 jobs=${BENCH_JOBS:-$(nproc)}
 serial_files=${BENCH_SERIAL_FILES:-200}
 cli=$(pwd)/$build/bin/tonvert-cli
@@ -70,6 +70,6 @@ echo "bench/small-files.sh: $files files of 3 s of 14.4 (.ra), N = $jobs, $seria
   "load average $load_before before, $(cut -d ' ' -f 1-3 /proc/loadavg) after"
 print_times "${cases[@]}"
 r=$(paired_ratio batch xargs_p)
-printf '  batch / xargs-P:   %.3f  (goal: at most 0.80, %s)\n' "$r" "$(verdict "$r" 0.80)"
+printf '  batch / xargs-P:   %.3f  (goal: at most 0.35, %s)\n' "$r" "$(verdict "$r" 0.35)"
 r=$(paired_ratio batch_1 loop)
 printf '  batch-1 / loop:    %.3f  (goal: at most 1.00, %s)\n' "$r" "$(verdict "$r" 1.00)"

@@ -4,10 +4,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "cli/commands.h"
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
 #include "engine/batch_plan.h"
+#include "engine/codec_preload.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/process.h"
@@ -81,6 +86,29 @@ OutcomeRecord ResultOf(int exitStatus, const std::string& errorText, const Batch
     record.message = "convert ended with status " + std::to_string(exitStatus);
   }
   return record;
+}
+
+// A copy of the batch runs one file's convert, as the program would, with its
+// argument vector (its own copy: the parser takes non-const words).
+int RunConvertCopy(void* argument) {
+  std::vector<std::string>& words = *static_cast<std::vector<std::string>*>(argument);
+  // Seen in the process list as the convert it runs, as a started program would be.
+  platform::ProcessShowArguments(words);
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return RunCommandLine(static_cast<int>(words.size()), pointers.data());
+}
+
+// One file's convert in a process of its own: a copy of the batch, which has
+// the codec modules loaded already (starting a new program costs more than
+// its conversion on a short file, most of it loading the modules), or, where
+// the batch cannot be copied safely, the program started anew. Either way its
+// state, and a crash, are its own.
+platform::Process* StartConvert(std::vector<std::string> argv) {
+  KeepCodecModulesLoaded();
+  if (platform::Process* copy = platform::ProcessFork(RunConvertCopy, &argv)) return copy;
+  return platform::ProcessStart(argv);
 }
 
 constexpr const char* kClimbsOut = "a listed path with '..' cannot be placed below the --dest folder";
@@ -253,7 +281,7 @@ class Batch {
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
     if (options_.force) argv.push_back("--force");
     argv.insert(argv.end(), {"-o", item.output, "--", item.source});
-    platform::Process* process = platform::ProcessStart(argv);
+    platform::Process* process = StartConvert(std::move(argv));
     if (process == nullptr) {
       EndWithoutChild(index, OutcomeStatus::Failed, "cannot start a conversion process");
       return;

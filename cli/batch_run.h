@@ -1,6 +1,7 @@
 #pragma once
 // tonvert-cli batch: many conversions at once, each in a child process of its
-// own ("tonvert-cli convert"), since the engine's state is one per process.
+// own ("tonvert-cli convert", run by a copy of the batch that has the codec
+// modules loaded), since the engine's state is one per process.
 
 #include <string>
 #include <vector>

@@ -14,4 +14,9 @@ void AddDevicesCommand(Program& program);
 void AddCodecsCommand(Program& program);
 void AddHelpCommand(Program& program);
 
+// Builds the program with every command and runs the command line (argv[0]
+// the program's path); returns the exit status. A batch's copies of the
+// process run their convert through it, as the program would.
+int RunCommandLine(int argc, char** argv);
+
 }  // namespace tonvert::cli

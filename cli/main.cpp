@@ -1,20 +1,20 @@
 // tonvert-cli: the command-line front end of the engine.
 #include "cli/commands.h"
 
+namespace tonvert::cli {
 namespace {
 
 // The commands in the order the help lists them; a new command is one more
 // function here.
-constexpr void (*kCommands[])(tonvert::cli::Program&) = {
-    tonvert::cli::AddInfoCommand,    tonvert::cli::AddConvertCommand, tonvert::cli::AddPlayCommand,
-    tonvert::cli::AddBatchCommand,   tonvert::cli::AddDevicesCommand, tonvert::cli::AddCodecsCommand,
-    tonvert::cli::AddHelpCommand,
+constexpr void (*kCommands[])(Program&) = {
+    AddInfoCommand, AddConvertCommand, AddPlayCommand, AddBatchCommand,
+    AddDevicesCommand, AddCodecsCommand, AddHelpCommand,
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  tonvert::cli::Program program;
+int RunCommandLine(int argc, char** argv) {
+  Program program;
   // Set before the commands are added, which take their help flag from here.
   program.parser.set_help_flag("-h,--help", "Show this text and exit.");
   program.parser.set_version_flag("--version", "tonvert-cli " TONVERT_VERSION, "Show the version and exit.");
@@ -22,5 +22,9 @@ int main(int argc, char** argv) {
   // As in most tools, an option given twice takes its last value.
   program.parser.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   for (auto addCommand : kCommands) addCommand(program);
-  return tonvert::cli::RunProgram(program, argc, argv);
+  return RunProgram(program, argc, argv);
 }
+
+}  // namespace tonvert::cli
+
+int main(int argc, char** argv) { return tonvert::cli::RunCommandLine(argc, argv); }

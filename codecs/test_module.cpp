@@ -17,11 +17,15 @@
  * for (TestModuleControl, or TONVERT_TEST_CODEC_REFUSE). The module keeps the
  * CodecFormat pointer and reads the format again in every Decode, as a module
  * may. Decode outside InitDecoder ... FreeDecoder writes nothing and counts
- * the call in decodeWhileFree. See codecs/test_module.h for the controls.
+ * the call in decodeWhileFree. With TONVERT_TEST_CODEC_FAULTS set, a frame
+ * that begins with "crash" aborts the process and one that begins with
+ * "hang" sleeps for a minute, as a broken decoder might. See
+ * codecs/test_module.h for the controls.
  */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "codecs/module_export.h"
 #include "codecs/ra_codec_abi.h"
@@ -46,6 +50,20 @@ void Log(const char* line) {
   fputs(line, file);
   fputc('\n', file);
   fclose(file);
+}
+
+bool Begins(const uint8_t* in, uint32_t inLength, const char* marker) {
+  const size_t length = strlen(marker);
+  return inLength >= length && memcmp(in, marker, length) == 0;
+}
+
+// A decoder's crash or hang, asked for by the frame itself, so that one file
+// of a batch can fail while the others decode.
+void ActOnFaultMarker(const uint8_t* in, uint32_t inLength) {
+  const char* faults = getenv("TONVERT_TEST_CODEC_FAULTS");
+  if (faults == nullptr || faults[0] == '\0' || strcmp(faults, "0") == 0) return;
+  if (Begins(in, inLength, "crash")) abort();
+  if (Begins(in, inLength, "hang")) sleep(60);
 }
 
 bool FormatSupported(const CodecFormat& f) {
@@ -88,6 +106,7 @@ RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out,
   char line[48];
   snprintf(line, sizeof line, "Decode %u", static_cast<unsigned>(inLength));
   Log(line);
+  if (in != nullptr) ActOnFaultMarker(in, inLength);
   if (outCount == nullptr) return;
   *outCount = 0;
   if (format == nullptr || !FormatSupported(*format)) {

@@ -34,3 +34,6 @@ typedef void (*TestModuleControlFn)(uint32_t refuseInit);
 //                               "InitDecoder <rate> <bits> <channels>",
 //                               "SetFlavor <flavor>", "Decode <inLength>",
 //                               "FreeDecoder".
+//   TONVERT_TEST_CODEC_FAULTS   set and not "0": Decode aborts the process
+//                               on a frame that begins with "crash" and
+//                               sleeps for 60 s on one that begins with "hang".

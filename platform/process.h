@@ -19,6 +19,27 @@ struct Process;
 // child cannot be started.
 Process* ProcessStart(const std::vector<std::string>& argv);
 
+// What a copy of this process runs (ProcessFork); its result is the copy's
+// exit status.
+using ProcessBody = int (*)(void* argument);
+
+// Starts a copy of this process, without a new program, that runs
+// body(argument) and ends with its result: what this process has loaded is
+// loaded in the copy, and nothing the copy does reaches this process. The
+// copy is set up as ProcessStart sets up its children (standard streams,
+// process group, the signal when this process ends), and what an exec would
+// close, it closes. An exception that leaves body ends the copy as an
+// uncaught one ends a program. Only a process with one thread can be copied
+// safely: nullptr when this one has more, or when the copy cannot be made.
+// This process's output streams are flushed first, so that the copy does not
+// write them again.
+Process* ProcessFork(ProcessBody body, void* argument);
+
+// Shows argv as this process's command line, where ps and pgrep -f read it,
+// so that a copy made by ProcessFork is seen as what it runs. Where the
+// system does not allow it, the command line stays as it was.
+void ProcessShowArguments(const std::vector<std::string>& argv);
+
 // Waits until one of the processes has written to its standard error or
 // ended, or until timeoutMilliseconds have passed (-1: no limit).
 void ProcessWaitForAny(const std::vector<Process*>& processes, int timeoutMilliseconds);

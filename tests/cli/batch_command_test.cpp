@@ -392,3 +392,80 @@ TEST(BatchCommand, ConversionsStopWhenTheBatchIsKilled) {
 
 }  // namespace
 }  // namespace tonvert
+
+namespace tonvert {
+namespace {
+
+// A .ra file of the test codec: 30 frames of 20 bytes, the fourth beginning
+// with `marker` (none when empty), which the test module acts on.
+std::string TestCodecFile(const std::string& marker, uint32_t seed) {
+  std::string audio = test::RandomBytes(30 * 20, seed);
+  audio.replace(3 * 20, marker.size(), marker);
+  return test::RaFile(test::RaHeader{}, audio);
+}
+
+// The processes the batch has started and that have not ended.
+std::vector<int> ChildrenOf(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<int> children;
+  for (int child; file >> child;) children.push_back(child);
+  return children;
+}
+
+// A conversion whose decoder crashes, and one that is killed, fail alone:
+// the batch goes on, the other files are written as convert writes them,
+// and each failure is its own file's, in the lines and in the report.
+TEST(BatchCommand, AConversionThatCrashesOrIsKilledFailsAlone) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/sources";
+  std::filesystem::create_directories(in);
+  test::WriteWholeFile(in + "/a.ra", TestCodecFile("", 1));
+  test::WriteWholeFile(in + "/crash.ra", TestCodecFile("crash", 2));
+  test::WriteWholeFile(in + "/hang.ra", TestCodecFile("hang", 3));
+  test::WriteWholeFile(in + "/z.ra", TestCodecFile("", 4));
+  const std::string report = dir + "/report.jsonl";
+  const std::string outFile = dir + "/batch.out";
+  ::setenv("TONVERT_TEST_CODEC_FAULTS", "1", 1);
+  platform::Process* batch =
+      platform::ProcessStart({"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --jobs 4 --report " +
+                                                   Quote(report) + " " + Quote(in) + " >" + Quote(outFile)});
+  ::unsetenv("TONVERT_TEST_CODEC_FAULTS");
+  ASSERT_NE(batch, nullptr);
+  // Once the others have ended, the conversion left is the one that hangs.
+  std::vector<int> children;
+  for (int wait = 0; wait < 10000; ++wait) {
+    children = ChildrenOf(platform::ProcessId(batch));
+    if (children.size() == 1 && std::filesystem::exists(in + "/a.wav") && std::filesystem::exists(in + "/z.wav")) break;
+    platform::SleepMilliseconds(1);
+  }
+  ASSERT_EQ(children.size(), 1u);
+  ::kill(children[0], SIGKILL);
+  EXPECT_EQ(WaitForEnd(batch), 1);
+
+  const std::vector<std::string> lines = Lines(test::ReadWholeFile(outFile));
+  ASSERT_EQ(lines.size(), 5u) << test::ReadWholeFile(outFile);
+  EXPECT_EQ(lines[0], in + "/a.ra -> " + in + "/a.wav: written");
+  EXPECT_EQ(lines[1], in + "/crash.ra: failed: convert ended with status " + std::to_string(128 + SIGABRT));
+  EXPECT_EQ(lines[2], in + "/hang.ra: failed: convert ended with status " + std::to_string(128 + SIGKILL));
+  EXPECT_EQ(lines[3], in + "/z.ra -> " + in + "/z.wav: written");
+  EXPECT_EQ(lines[4], "4 files: 2 written, 0 damaged, 2 failed");
+  EXPECT_EQ(test::ReadWholeFile(in + "/a.wav"), ConvertAlone(in + "/a.ra", "original"));
+  EXPECT_EQ(test::ReadWholeFile(in + "/z.wav"), ConvertAlone(in + "/z.ra", "original"));
+  EXPECT_FALSE(std::filesystem::exists(in + "/crash.wav"));
+  EXPECT_FALSE(std::filesystem::exists(in + "/hang.wav"));
+
+  const std::vector<std::string> records = Lines(test::ReadWholeFile(report));
+  ASSERT_EQ(records.size(), 4u);
+  int failed = 0;
+  for (const std::string& line : records) {
+    cli::OutcomeRecord record;
+    ASSERT_TRUE(cli::ParseOutcomeRecord(line, record)) << line;
+    const bool faulty = record.source == in + "/crash.ra" || record.source == in + "/hang.ra";
+    EXPECT_EQ(record.status, faulty ? cli::OutcomeStatus::Failed : cli::OutcomeStatus::Written) << line;
+    failed += faulty ? 1 : 0;
+  }
+  EXPECT_EQ(failed, 2);
+}
+
+}  // namespace
+}  // namespace tonvert
