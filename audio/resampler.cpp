@@ -86,7 +86,7 @@ const FftPlans& Plans() {
     FftPlans made{};
     made.signal = fftw_alloc_real(kBlockSize);
     made.spectrum = fftw_alloc_complex(kSpectrumBins);
-    if (made.signal == nullptr || made.spectrum == nullptr) RaiseError(kErrOutOfMemory);
+    if (made.signal == nullptr || made.spectrum == nullptr) return made;  // no plans: SetUp refuses
     // FFTW_ESTIMATE: the planner measures nothing, so it picks the same plan
     // on every run and the equalized output is reproducible.
     made.forward = fftw_plan_dft_r2c_1d(kBlockSize, made.signal, made.spectrum, FFTW_ESTIMATE);
@@ -355,8 +355,8 @@ Resampler::Resampler(LiveEqualizer equalizer) : pair_(std::make_unique<Resampler
 
 Resampler::~Resampler() = default;
 
-void Resampler::SetUp(const StreamInfo& info) {
-  if (info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
+ErrorCode Resampler::SetUp(const StreamInfo& info) {
+  if (info.sampleRate == 0) return kErrUnsupportedLayout;
   ResamplerPair& pair = *pair_;
   const size_t capacity = static_cast<size_t>(info.sampleRate) * 4;
   for (int c = 1; c >= 0; --c) {
@@ -369,16 +369,18 @@ void Resampler::SetUp(const StreamInfo& info) {
     channel.sourceCount = 0;
     channel.outputCount = 0;
   }
-  Plans();
+  if (Plans().forward == nullptr || Plans().inverse == nullptr) return kErrOutOfMemory;
   pair.setUp = true;
   RebuildCurve(pair);
+  return kNoError;
 }
 
-std::vector<int16_t> Resampler::ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount,
-                                                const StreamInfo& info, int& outCount) {
+ErrorCode Resampler::ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
+                                     std::vector<int16_t>& out, int& outCount) {
   outCount = 0;
+  out.clear();
   ResamplerPair& pair = *pair_;
-  if (!pair.setUp || channel < 0 || channel > 1 || info.sampleRate == 0) return {};
+  if (!pair.setUp || channel < 0 || channel > 1 || info.sampleRate == 0) return kNoError;
   ResamplerChannel& state = pair.channel[channel];
   const bool eightBit = info.bitsPerSample == 8;
   const uint32_t bytesPerSample = eightBit ? 1 : 2;
@@ -388,13 +390,12 @@ std::vector<int16_t> Resampler::ResampleChannel(int channel, const uint8_t* data
   // The output count of a call is an int: a call that could make more (a
   // huge block at a very low claimed rate) is refused.
   if ((static_cast<double>(remaining) + state.pendingCount) * ratio + kBlockSize > INT32_MAX) {
-    RaiseError(kErrUnsupportedLayout);
+    return kErrUnsupportedLayout;
   }
 
   // A call that carries more than a pass may hold, or more than fits behind
   // the pending samples, is fed as several passes one after another. A full
   // buffer always yields output, so a pass that adds nothing frees room.
-  std::vector<int16_t> out;
   int produced = 0;
   do {
     const uint32_t room = static_cast<uint32_t>(capacity - (state.readPosition + state.pendingCount));
@@ -405,7 +406,7 @@ std::vector<int16_t> Resampler::ResampleChannel(int channel, const uint8_t* data
     produced += RunPass(pair, state, static_cast<int32_t>(added), info.sampleRate, out, static_cast<size_t>(produced));
   } while (remaining > 0);
   outCount = produced;
-  return out;
+  return kNoError;
 }
 
 std::vector<uint8_t> InterleaveChannels(const int16_t* left, const int16_t* right, int count) {

@@ -10,6 +10,7 @@
 #include "audio/equalizer_curve.h"
 #include "audio/resampler_inspect.h"
 #include "core/equalizer_settings.h"
+#include "core/error_code.h"
 #include "core/stream_info.h"
 
 namespace tonvert {
@@ -25,13 +26,15 @@ class Resampler {
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
 
-  // Allocates and resets both channels and computes the equalizer curve.
-  void SetUp(const StreamInfo& info);
+  // Allocates and resets both channels and computes the equalizer curve;
+  // kErrUnsupportedLayout for a rate of 0, kErrOutOfMemory without FFT plans.
+  [[nodiscard]] ErrorCode SetUp(const StreamInfo& info);
 
-  // One channel's samples (16-bit little-endian, or 8-bit) in; the returned
-  // block holds outCount 44100 Hz samples at its start.
-  std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
-                                       int& outCount);
+  // One channel's samples (16-bit little-endian, or 8-bit) in; `out` holds
+  // outCount 44100 Hz samples at its start. kErrUnsupportedLayout, with
+  // nothing taken, for a call that would make more than an int of output.
+  [[nodiscard]] ErrorCode ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
+                                          std::vector<int16_t>& out, int& outCount);
 
   // The end of the stream, also at a stop: the pending samples and the
   // crossfade tail as interleaved stereo frames, so that the output lasts as

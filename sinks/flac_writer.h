@@ -54,6 +54,7 @@ class FlacEncoder {
 
   bool Begun() const { return begun_; }
   bool Seekable() const { return seekable_; }
+  bool OutputFailed() const { return outputFailed_; }
   // The PCM bytes taken.
   uint64_t DataBytes() const { return dataBytes_; }
 
@@ -90,20 +91,18 @@ class FlacFileSink : public PcmSink {
   FlacFileSink(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel)
       : encoder_(output, format, tags, compressionLevel) {}
 
-  void Begin() { RaiseOnFailure(encoder_.Begin()); }
-  void Write(const uint8_t* pcm, uint32_t count) override { RaiseOnFailure(encoder_.Encode(pcm, count)); }
-  void Finish(StreamEnd) override { RaiseOnFailure(encoder_.End()); }
+  [[nodiscard]] ErrorCode Begin() { return encoder_.Begin(); }
+  [[nodiscard]] ErrorCode Write(const uint8_t* pcm, uint32_t count) override { return encoder_.Encode(pcm, count); }
+  [[nodiscard]] ErrorCode Finish(StreamEnd) override { return encoder_.End(); }
   void Abandon() override { encoder_.Drop(); }
 
   bool Begun() const { return encoder_.Begun(); }
   bool Seekable() const { return encoder_.Seekable(); }
+  // The output itself failed (the code is then the job's, the side the destination's).
+  bool FileFailed() const { return encoder_.OutputFailed(); }
   uint64_t DataBytes() const { return encoder_.DataBytes(); }
 
  private:
-  static void RaiseOnFailure(ErrorCode code) {
-    if (code != kNoError) RaiseError(code);
-  }
-
   FlacEncoder encoder_;
 };
 
