@@ -74,13 +74,9 @@ void ParallelResampling::RunWorker() {
     hold.unlock();
     // The passes are this worker's until they are counted finished.
     ErrorCode code = kNoError;
-    const bool failed = CatchFailure(
-        [&unit, side] {
-          for (int p = 0; p < unit.passes; ++p) RunPass(unit.pass[side][p]);
-        },
-        code);
+    for (int p = 0; p < unit.passes && code == kNoError; ++p) code = RunPass(unit.pass[side][p]);
     hold.lock();
-    if (failed) {
+    if (code != kNoError) {
       Fail(code);
       return;
     }
@@ -103,9 +99,13 @@ void ParallelResampling::RunJoiner() {
     Unit& unit = unit_[handedOn_ % kMostUnits];
     hold.unlock();
     ErrorCode code = kNoError;
-    const bool failed = CatchFailure([this, &unit] { HandOn(unit); }, code);
+    try {
+      code = HandOn(unit);
+    } catch (const std::bad_alloc&) {  // no exception may leave this thread
+      code = kErrOutOfMemory;
+    }
     hold.lock();
-    if (failed) {
+    if (code != kNoError) {
       Fail(code);
       return;
     }
@@ -120,7 +120,7 @@ void ParallelResampling::RunJoiner() {
   }
 }
 
-void ParallelResampling::HandOn(Unit& unit) {
+ErrorCode ParallelResampling::HandOn(Unit& unit) {
   size_t frames = 0;
   for (int p = 0; p < unit.passes; ++p) {
     ResamplerPass& left = unit.pass[0][p];
@@ -132,7 +132,7 @@ void ParallelResampling::HandOn(Unit& unit) {
     InterleaveInto(left.out.data(), right.out.data(), count, frames_.data() + frames * 4);
     frames += count;
   }
-  if (frames > 0) next_.Write(frames_.data(), static_cast<uint32_t>(frames * 4));
+  return frames > 0 ? next_.Write(frames_.data(), static_cast<uint32_t>(frames * 4)) : kNoError;
 }
 
 bool ParallelResampling::JoinerHasWork() const {
@@ -144,8 +144,8 @@ bool ParallelResampling::JoinerHasWork() const {
   return ready >= kJoinRun || (ready > 0 && (plannerWaits_ || noMoreUnits_));
 }
 
-ParallelResampling::Unit& ParallelResampling::OpenUnit() {
-  if (open_ != nullptr) return *open_;
+ErrorCode ParallelResampling::OpenUnit() {
+  if (open_ != nullptr) return kNoError;
   std::unique_lock<std::mutex> hold(lock_);
   const auto full = [this] {
     return planned_ - handedOn_ == kMostUnits || (planned_ > handedOn_ && blocksInRing_ >= kMostBlocks);
@@ -158,30 +158,36 @@ ParallelResampling::Unit& ParallelResampling::OpenUnit() {
     room_.wait(hold);
     plannerWaits_ = false;
   }
-  if (failed_) RaiseError(failure_);
+  if (failed_) return failure_;
   // A free unit is the decoding thread's until it is committed.
   open_ = &unit_[planned_ % kMostUnits];
-  return *open_;
+  return kNoError;
 }
 
-uint32_t ParallelResampling::PlanPasses(const uint8_t* pcm, uint32_t remaining, bool end) {
-  Unit& unit = OpenUnit();
-  uint32_t added = 0;
-  for (int c = 0; c < channels_; ++c) {
-    std::vector<ResamplerPass>& passes = unit.pass[c];
-    if (passes.size() <= static_cast<size_t>(unit.passes)) passes.emplace_back();
-    if (end) {
-      resampler_.PlanEnd(c, info_, passes[unit.passes]);
-    } else {
-      added = resampler_.PlanPass(c, pcm, channels_, remaining, info_, passes[unit.passes]);
+ErrorCode ParallelResampling::PlanPasses(const uint8_t* pcm, uint32_t remaining, bool end, uint32_t& added) {
+  added = 0;
+  if (const ErrorCode code = OpenUnit()) return code;
+  Unit& unit = *open_;
+  try {
+    for (int c = 0; c < channels_; ++c) {
+      std::vector<ResamplerPass>& passes = unit.pass[c];
+      if (passes.size() <= static_cast<size_t>(unit.passes)) passes.emplace_back();
+      if (end) {
+        resampler_.PlanEnd(c, info_, passes[unit.passes]);
+      } else if (const ErrorCode code =
+                     resampler_.PlanPass(c, pcm, channels_, remaining, info_, passes[unit.passes], added)) {
+        return code;
+      }
     }
+  } catch (const std::bad_alloc&) {  // the passes' arrays
+    return kErrOutOfMemory;
   }
   // A pass without blocks leaves nothing to run: its place is taken again.
   if (unit.pass[0][unit.passes].blockCount > 0) {
     unit.blocks += unit.pass[0][unit.passes].blockCount;
     ++unit.passes;
   }
-  return added;
+  return kNoError;
 }
 
 void ParallelResampling::Commit(bool last) {
@@ -214,37 +220,37 @@ void ParallelResampling::WakeWorkers(int leastWaiting) {
   for (int c = awake; c < waiting && idleWorkers_ > c - awake; ++c) work_.notify_one();
 }
 
-void ParallelResampling::Write(const uint8_t* pcm, uint32_t byteCount) {
-  if (threads_.empty()) RaiseError(kErrOutOfMemory);  // not started: nothing to plan for
+ErrorCode ParallelResampling::Write(const uint8_t* pcm, uint32_t byteCount) {
+  if (threads_.empty()) return kErrStartThread;  // not started: nothing to plan for
   const uint32_t bytesPerSample = info_.bitsPerSample == 8 ? 1 : 2;
   const uint32_t frameBytes = bytesPerSample * static_cast<uint32_t>(channels_);
   uint32_t remaining = byteCount / frameBytes;
-  for (int c = 0; c < channels_; ++c) resampler_.BeginCall(c, remaining, info_);
+  for (int c = 0; c < channels_; ++c) {
+    if (const ErrorCode code = resampler_.BeginCall(c, remaining, info_)) return code;
+  }
   do {
-    const uint32_t added = PlanPasses(pcm, remaining, false);
+    uint32_t added = 0;
+    if (const ErrorCode code = PlanPasses(pcm, remaining, false, added)) return code;
     pcm += static_cast<size_t>(added) * frameBytes;
     remaining -= added;
     if (open_->blocks >= kUnitBlocks) Commit(false);
   } while (remaining > 0);
+  return kNoError;
 }
 
-void ParallelResampling::Finish(StreamEnd end) {
+ErrorCode ParallelResampling::Finish(StreamEnd end) {
   if (!threads_.empty()) {
-    ErrorCode code = kNoError;
-    const bool planned = !CatchFailure(
-        [this] {
-          PlanPasses(nullptr, 0, true);
-          Commit(true);
-        },
-        code);
-    StopThreads(!planned);
+    uint32_t added = 0;
+    const ErrorCode planned = PlanPasses(nullptr, 0, true, added);
+    if (planned == kNoError) Commit(true);
+    StopThreads(planned != kNoError);
     resampler_.Release();
     // A kept file missing a run of its frames would pass for whole: a
-    // failure raises also after a stop.
-    if (!planned) RaiseError(code);
-    if (failed_) RaiseError(failure_);
+    // failure counts also after a stop.
+    if (planned != kNoError) return planned;
+    if (failed_) return failure_;
   }
-  next_.Finish(end);
+  return next_.Finish(end);
 }
 
 void ParallelResampling::Abandon() {

@@ -52,12 +52,13 @@ class ParallelResampling : public PcmSink {
   // when they cannot all be started.
   bool Start(int workers);
 
-  // Plans the block's passes, waiting for room in the ring. Raises the
+  // Plans the block's passes, waiting for room in the ring. Returns the
   // failure of the threads, if they have failed.
-  void Write(const uint8_t* pcm, uint32_t count) override;
+  [[nodiscard]] ErrorCode Write(const uint8_t* pcm, uint32_t count) override;
   // The resampler's last outputs, every pass joined and handed on, the
-  // threads ended; then the next sink ends. Raises a failure of the threads.
-  void Finish(StreamEnd end) override;
+  // threads ended; then the next sink ends. Returns a failure of the
+  // threads, also after a stop.
+  [[nodiscard]] ErrorCode Finish(StreamEnd end) override;
   // Drops the passes not yet handed on, ends the threads, releases the
   // resampler; then the next sink is abandoned.
   void Abandon() override;
@@ -75,15 +76,16 @@ class ParallelResampling : public PcmSink {
   static void JoinAll(void* self);
   void RunWorker();
   void RunJoiner();
-  // The unit the next passes are planned into: the open one, or a free
-  // one, which may mean waiting for room.
-  Unit& OpenUnit();
+  // Makes open_ the unit the next passes are planned into: the open one, or
+  // a free one, which may mean waiting for room.
+  ErrorCode OpenUnit();
   // Plans the next pass of each channel, or at the end the final ones, into
-  // the open unit; returns the samples taken (see Resampler::PlanPass).
-  uint32_t PlanPasses(const uint8_t* pcm, uint32_t remaining, bool end);
+  // the open unit; `added` receives the samples taken (see
+  // Resampler::PlanPass).
+  ErrorCode PlanPasses(const uint8_t* pcm, uint32_t remaining, bool end, uint32_t& added);
   // Queues the open unit when it has blocks; the last one ends the stream.
   void Commit(bool last);
-  void HandOn(Unit& unit);
+  ErrorCode HandOn(Unit& unit);
   bool JoinerHasWork() const;
   void WakeWorkers(int leastWaiting);
   // Lets the threads end, after the ring has drained unless `drop`.

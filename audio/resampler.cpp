@@ -92,10 +92,10 @@ struct FftScratch {
   }
 };
 
-FftScratch& ThreadScratch() {
+// nullptr when they could not be allocated.
+FftScratch* ThreadScratch() {
   thread_local FftScratch scratch;
-  if (scratch.signal == nullptr || scratch.spectrum == nullptr) RaiseError(kErrOutOfMemory);
-  return scratch;
+  return scratch.signal == nullptr || scratch.spectrum == nullptr ? nullptr : &scratch;
 }
 
 // RecomputeCurve, and the spectrum gains made from the new curve.
@@ -133,7 +133,7 @@ const FftPlans& Plans() {
     FftPlans made{};
     made.signal = fftw_alloc_real(kBlockSize);
     made.spectrum = fftw_alloc_complex(kSpectrumBins);
-    if (made.signal == nullptr || made.spectrum == nullptr) RaiseError(kErrOutOfMemory);
+    if (made.signal == nullptr || made.spectrum == nullptr) return made;  // no plans: SetUp refuses
     // FFTW_ESTIMATE: the planner measures nothing, so it picks the same plan
     // on every run and the equalized output is reproducible.
     made.forward = fftw_plan_dft_r2c_1d(kBlockSize, made.signal, made.spectrum, FFTW_ESTIMATE);
@@ -221,8 +221,9 @@ const double* SourceOffsets(ResamplerPair& pair, uint32_t sampleRate, int32_t co
     pair.sourceOffset.reserve(MostOffsets(sampleRate));
     pair.offsetRate = sampleRate;
   }
-  // Planned passes may still run on the table: it must not move.
-  if (static_cast<size_t>(count) > pair.sourceOffset.capacity()) RaiseError(kErrUnsupportedLayout);
+  // Planned passes may still run on the table: it must not move. (The room
+  // reserved is more than a pass needs; nullptr is a pass refused.)
+  if (static_cast<size_t>(count) > pair.sourceOffset.capacity()) return nullptr;
   for (int32_t t = static_cast<int32_t>(pair.sourceOffset.size()); t < count; ++t) {
     pair.sourceOffset.push_back(static_cast<double>(int64_t{t} * sampleRate) / kOutputRate);
   }
@@ -289,7 +290,7 @@ struct BlockCarry {
 // gains, the real parts of the inverse, the ceiling, the preamp, the clip.
 TONVERT_BLOCK_LOOPS void EqualizeBlock(const BlockGains& gains, const double* value, int16_t* block) {
   const FftPlans& fft = Plans();
-  FftScratch& scratch = ThreadScratch();
+  FftScratch& scratch = *ThreadScratch();  // there, or the pass was refused
   double* signal = scratch.signal;
   for (int i = 0; i < kBlockSize; ++i) signal[i] = value[i] / 32768.0;
   fftw_execute_dft_r2c(fft.forward, signal, scratch.spectrum);
@@ -393,6 +394,7 @@ struct PassPlan {
   int blockCount = 0;
   PassSource source{};
   const double* sourceOffset = nullptr;
+  bool refused = false;  // more positions than the table may hold
 };
 
 PassPlan PlanOf(ResamplerPair& pair, const ResamplerChannel& channel, int32_t added, uint32_t sampleRate) {
@@ -405,6 +407,10 @@ PassPlan PlanOf(ResamplerPair& pair, const ResamplerChannel& channel, int32_t ad
   if (plan.capacity > kBlockSize) {
     const int blockCount = (plan.capacity - (kHop + 1)) / kHop;
     plan.sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
+    if (plan.sourceOffset == nullptr) {
+      plan.refused = true;
+      return plan;
+    }
     // The last position of the last block lies below usable plus the carried
     // fraction; where that is past the pending samples (a few samples held),
     // the block waits for the next call.
@@ -419,10 +425,12 @@ PassPlan PlanOf(ResamplerPair& pair, const ResamplerChannel& channel, int32_t ad
 }
 
 // One pass over `added` samples already appended behind the pending ones.
-// The output goes to out from outBase on; returns the count produced.
+// The output goes to out from outBase on; returns the count produced, -1
+// for a pass refused.
 int RunPassHere(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, uint32_t sampleRate,
                 std::vector<int16_t>& out, size_t outBase) {
   const PassPlan plan = PlanOf(pair, channel, added, sampleRate);
+  if (plan.refused) return -1;
   out.resize(outBase + static_cast<size_t>(std::max(plan.capacity, 0)));
   RunBlocks(plan.source, plan.sourceOffset, plan.blockCount, [&pair] { return CurrentCurve(pair); },
             out.data() + outBase, channel.overlapTail, true);
@@ -447,6 +455,7 @@ void PlanFinish(ResamplerPair& pair, ResamplerChannel& channel, uint32_t sampleR
   if (left <= 0) return;
   const int blockCount = static_cast<int>((left + kHop - 1) / kHop);
   pass.sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
+  if (pass.sourceOffset == nullptr) return;  // cannot be: the room is reserved for it
   const int32_t held = channel.readPosition + channel.pendingCount;
   pass.base = BaseOf(channel);
   const double lastPos = pass.base + pass.sourceOffset[blockCount * kHop + kHop - 1];
@@ -463,10 +472,12 @@ PassSource SourceOf(const ResamplerPass& pass) { return {pass.source.data(), pas
 
 }  // namespace
 
-void RunPass(ResamplerPass& pass) {
+ErrorCode RunPass(ResamplerPass& pass) {
+  if (ThreadScratch() == nullptr) return kErrOutOfMemory;
   const BlockCurve curve{pass.equalize, pass.gains.get()};
   RunBlocks(SourceOf(pass), pass.sourceOffset, pass.blockCount, [&curve] { return curve; }, pass.out.data(),
             pass.lastHalf, false);
+  return kNoError;
 }
 
 Resampler::Resampler(LiveEqualizer equalizer) : pair_(std::make_unique<ResamplerPair>()) {
@@ -475,8 +486,8 @@ Resampler::Resampler(LiveEqualizer equalizer) : pair_(std::make_unique<Resampler
 
 Resampler::~Resampler() = default;
 
-void Resampler::SetUp(const StreamInfo& info) {
-  if (info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
+ErrorCode Resampler::SetUp(const StreamInfo& info) {
+  if (info.sampleRate == 0) return kErrUnsupportedLayout;
   ResamplerPair& pair = *pair_;
   const size_t capacity = static_cast<size_t>(info.sampleRate) * 4;
   for (int c = 1; c >= 0; --c) {
@@ -491,20 +502,22 @@ void Resampler::SetUp(const StreamInfo& info) {
   }
   pair.sourceOffset.clear();
   pair.offsetRate = 0;
-  Plans();
+  if (Plans().forward == nullptr || Plans().inverse == nullptr) return kErrOutOfMemory;
   pair.setUp = true;
   RebuildCurve(pair);
+  return kNoError;
 }
 
 namespace {
 
 // The output count of a call is an int: a call that could make more (a huge
 // block at a very low claimed rate) is refused.
-void RefuseHugeCall(const ResamplerChannel& state, uint32_t samples, uint32_t sampleRate) {
+ErrorCode RefuseHugeCall(const ResamplerChannel& state, uint32_t samples, uint32_t sampleRate) {
   const double ratio = kOutputRate / sampleRate;
   if ((static_cast<double>(samples) + state.pendingCount) * ratio + kBlockSize > INT32_MAX) {
-    RaiseError(kErrUnsupportedLayout);
+    return kErrUnsupportedLayout;
   }
+  return kNoError;
 }
 
 // A call that carries more than a pass may hold, or more than fits behind
@@ -517,45 +530,49 @@ uint32_t PassSamples(const ResamplerChannel& state, uint32_t remaining) {
 
 }  // namespace
 
-std::vector<int16_t> Resampler::ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount,
-                                                const StreamInfo& info, int& outCount) {
+ErrorCode Resampler::ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
+                                     std::vector<int16_t>& out, int& outCount) {
   outCount = 0;
+  out.clear();
   ResamplerPair& pair = *pair_;
-  if (!pair.setUp || channel < 0 || channel > 1 || info.sampleRate == 0) return {};
+  if (!pair.setUp || channel < 0 || channel > 1 || info.sampleRate == 0) return kNoError;
   ResamplerChannel& state = pair.channel[channel];
   const bool eightBit = info.bitsPerSample == 8;
   const uint32_t bytesPerSample = eightBit ? 1 : 2;
   uint32_t remaining = byteCount / bytesPerSample;
-  RefuseHugeCall(state, remaining, info.sampleRate);
+  if (const ErrorCode code = RefuseHugeCall(state, remaining, info.sampleRate)) return code;
+  if (ThreadScratch() == nullptr) return kErrOutOfMemory;
 
-  std::vector<int16_t> out;
   int produced = 0;
   do {
     const uint32_t added = PassSamples(state, remaining);
     if (added > 0) AppendSamples(state, data, added, eightBit, 1, 0);
     data += static_cast<size_t>(added) * bytesPerSample;
     remaining -= added;
-    produced +=
+    const int made =
         RunPassHere(pair, state, static_cast<int32_t>(added), info.sampleRate, out, static_cast<size_t>(produced));
+    if (made < 0) return kErrUnsupportedLayout;
+    produced += made;
   } while (remaining > 0);
   outCount = produced;
-  return out;
+  return kNoError;
 }
 
-void Resampler::BeginCall(int channel, uint32_t samples, const StreamInfo& info) {
+ErrorCode Resampler::BeginCall(int channel, uint32_t samples, const StreamInfo& info) {
   const ResamplerPair& pair = *pair_;
-  if (!pair.setUp || info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
-  RefuseHugeCall(pair.channel[channel & 1], samples, info.sampleRate);
+  if (!pair.setUp || info.sampleRate == 0) return kErrUnsupportedLayout;
+  return RefuseHugeCall(pair.channel[channel & 1], samples, info.sampleRate);
 }
 
-uint32_t Resampler::PlanPass(int channel, const uint8_t* frames, int stride, uint32_t remaining,
-                             const StreamInfo& info, ResamplerPass& pass) {
+ErrorCode Resampler::PlanPass(int channel, const uint8_t* frames, int stride, uint32_t remaining,
+                              const StreamInfo& info, ResamplerPass& pass, uint32_t& added) {
   ResamplerPair& pair = *pair_;
   ResamplerChannel& state = pair.channel[channel & 1];
   const bool eightBit = info.bitsPerSample == 8;
-  const uint32_t added = PassSamples(state, remaining);
+  added = PassSamples(state, remaining);
   if (added > 0) AppendSamples(state, frames, added, eightBit, stride, stride == 2 ? channel & 1 : 0);
   const PassPlan plan = PlanOf(pair, state, static_cast<int32_t>(added), info.sampleRate);
+  if (plan.refused) return kErrUnsupportedLayout;
   pass.blockCount = plan.blockCount;
   pass.keep = plan.blockCount * kHop;
   if (plan.blockCount > 0) {
@@ -571,7 +588,7 @@ uint32_t Resampler::PlanPass(int channel, const uint8_t* frames, int stride, uin
   }
   state.pendingCount = plan.pending;
   Advance(state, pass.keep, info.sampleRate);
-  return added;
+  return kNoError;
 }
 
 void Resampler::PlanEnd(int channel, const StreamInfo& info, ResamplerPass& pass) {
@@ -608,6 +625,8 @@ std::vector<uint8_t> Resampler::Flush(const StreamInfo& info) {
   } release{this};
   ResamplerPair& pair = *pair_;
   if (!pair.setUp || info.sampleRate == 0) return {};
+  // No arrays for the FFT (out of memory): the pass cannot run.
+  if (ThreadScratch() == nullptr) return {};
 
   ResamplerPass end[2];
   const int channels = info.channels == 1 ? 1 : 2;

@@ -10,6 +10,7 @@
 #include "audio/equalizer_curve.h"
 #include "audio/resampler_inspect.h"
 #include "core/equalizer_settings.h"
+#include "core/error_code.h"
 #include "core/stream_info.h"
 
 namespace tonvert {
@@ -26,13 +27,15 @@ class Resampler {
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
 
-  // Allocates and resets both channels and computes the equalizer curve.
-  void SetUp(const StreamInfo& info);
+  // Allocates and resets both channels and computes the equalizer curve;
+  // kErrUnsupportedLayout for a rate of 0, kErrOutOfMemory without FFT plans.
+  [[nodiscard]] ErrorCode SetUp(const StreamInfo& info);
 
-  // One channel's samples (16-bit little-endian, or 8-bit) in; the returned
-  // block holds outCount 44100 Hz samples at its start.
-  std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
-                                       int& outCount);
+  // One channel's samples (16-bit little-endian, or 8-bit) in; `out` holds
+  // outCount 44100 Hz samples at its start. kErrUnsupportedLayout, with
+  // nothing taken, for a call that would make more than an int of output.
+  [[nodiscard]] ErrorCode ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
+                                          std::vector<int16_t>& out, int& outCount);
 
   // The end of the stream, also at a stop: the pending samples and the
   // crossfade tail as interleaved stereo frames, so that the output lasts as
@@ -45,14 +48,14 @@ class Resampler {
   // outputs are those of ResampleChannel and Flush.
   // Refuses, as ResampleChannel does, a call of `samples` a channel that
   // could make more outputs than an int holds, and a resampler not set up.
-  void BeginCall(int channel, uint32_t samples, const StreamInfo& info);
+  [[nodiscard]] ErrorCode BeginCall(int channel, uint32_t samples, const StreamInfo& info);
   // Appends up to one pass of the call's `remaining` samples, taken from
   // frames on (stride 1) or one side of stereo frames (stride 2: channel 0
   // left, 1 right), and plans that pass into `pass`; the channel moves on
-  // past its outputs. Returns the samples taken; the pass may have no blocks.
-  // Called until the call's samples are taken, at least once.
-  uint32_t PlanPass(int channel, const uint8_t* frames, int stride, uint32_t remaining, const StreamInfo& info,
-                    ResamplerPass& pass);
+  // past its outputs. `added` receives the samples taken; the pass may have
+  // no blocks. Called until the call's samples are taken, at least once.
+  [[nodiscard]] ErrorCode PlanPass(int channel, const uint8_t* frames, int stride, uint32_t remaining,
+                                   const StreamInfo& info, ResamplerPass& pass, uint32_t& added);
   // The final pass of a channel at the end of the stream (see Flush).
   void PlanEnd(int channel, const StreamInfo& info, ResamplerPass& pass);
   // Crossfades the run pass's first half with the channel's tail, which

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/error_code.h"
+
 namespace tonvert {
 
 constexpr int kResamplerHop = 512;
@@ -34,7 +36,8 @@ struct ResamplerPass {
 };
 
 // Runs the pass's blocks into its out and lastHalf; touches nothing else,
-// so passes may run on several threads at once.
-void RunPass(ResamplerPass& pass);
+// so passes may run on several threads at once. kErrOutOfMemory when the
+// thread has no arrays for the FFT.
+[[nodiscard]] ErrorCode RunPass(ResamplerPass& pass);
 
 }  // namespace tonvert

@@ -18,27 +18,36 @@ std::vector<uint8_t> DoubleSamples(const uint8_t* pcm, uint32_t byteCount, uint3
   return doubled;
 }
 
-std::vector<uint8_t> ResampleMono(Resampler& resampler, const uint8_t* pcm, const StreamInfo& info,
-                                  uint32_t byteCount) {
+ErrorCode ResampleMono(Resampler& resampler, const uint8_t* pcm, const StreamInfo& info, uint32_t byteCount,
+                       std::vector<uint8_t>& stereo) {
   int outCount = 0;
-  const std::vector<int16_t> left = resampler.ResampleChannel(0, pcm, byteCount, info, outCount);
-  return InterleaveChannels(left.data(), left.data(), outCount);
+  std::vector<int16_t> left;
+  if (const ErrorCode code = resampler.ResampleChannel(0, pcm, byteCount, info, left, outCount)) return code;
+  stereo = InterleaveChannels(left.data(), left.data(), outCount);
+  return kNoError;
 }
 
-std::vector<uint8_t> ResampleStereo(Resampler& resampler, const uint8_t* pcm, const StreamInfo& info,
-                                    uint32_t byteCount) {
+ErrorCode ResampleStereo(Resampler& resampler, const uint8_t* pcm, const StreamInfo& info, uint32_t byteCount,
+                         std::vector<uint8_t>& stereo) {
   uint32_t leftBytes = byteCount;
   const std::vector<uint8_t> left = SplitChannel(pcm, 0, info, leftBytes);
   int outCount = 0;
-  const std::vector<int16_t> resampledLeft = resampler.ResampleChannel(0, left.data(), leftBytes, info, outCount);
+  std::vector<int16_t> resampledLeft, resampledRight;
+  if (const ErrorCode code = resampler.ResampleChannel(0, left.data(), leftBytes, info, resampledLeft, outCount)) {
+    return code;
+  }
   uint32_t rightBytes = byteCount;
   const std::vector<uint8_t> right = SplitChannel(pcm, 1, info, rightBytes);
-  const std::vector<int16_t> resampledRight = resampler.ResampleChannel(1, right.data(), rightBytes, info, outCount);
-  return InterleaveChannels(resampledLeft.data(), resampledRight.data(), outCount);
+  if (const ErrorCode code = resampler.ResampleChannel(1, right.data(), rightBytes, info, resampledRight, outCount)) {
+    return code;
+  }
+  stereo = InterleaveChannels(resampledLeft.data(), resampledRight.data(), outCount);
+  return kNoError;
 }
 
-void WriteAll(PcmSink& sink, const std::vector<uint8_t>& bytes) {
-  if (!bytes.empty()) sink.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+ErrorCode WriteAll(PcmSink& sink, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return kNoError;
+  return sink.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 }  // namespace
@@ -65,27 +74,28 @@ std::vector<uint8_t> SplitChannel(const uint8_t* pcm, int firstIndex, const Stre
 ModeStage::ModeStage(OutputMode mode, const StreamInfo& info, Resampler* resampler, PcmSink& next)
     : mode_(mode), info_(info), resampler_(resampler), next_(next) {}
 
-void ModeStage::Write(const uint8_t* pcm, uint32_t byteCount) {
+ErrorCode ModeStage::Write(const uint8_t* pcm, uint32_t byteCount) {
   switch (mode_) {
     case OutputMode::MakeStereo:
-      if (info_.channels != 2) {
-        WriteAll(next_, DoubleSamples(pcm, byteCount, info_.bitsPerSample == 16 ? 2 : 1));
-        return;
-      }
+      if (info_.channels != 2) return WriteAll(next_, DoubleSamples(pcm, byteCount, info_.bitsPerSample == 16 ? 2 : 1));
       break;
-    case OutputMode::ResampleForCD:
-      WriteAll(next_, info_.channels == 1 ? ResampleMono(*resampler_, pcm, info_, byteCount)
-                                          : ResampleStereo(*resampler_, pcm, info_, byteCount));
-      return;
+    case OutputMode::ResampleForCD: {
+      std::vector<uint8_t> stereo;
+      const ErrorCode code = info_.channels == 1 ? ResampleMono(*resampler_, pcm, info_, byteCount, stereo)
+                                                 : ResampleStereo(*resampler_, pcm, info_, byteCount, stereo);
+      return code != kNoError ? code : WriteAll(next_, stereo);
+    }
     case OutputMode::UseOriginal:
       break;
   }
-  next_.Write(pcm, byteCount);
+  return next_.Write(pcm, byteCount);
 }
 
-void ModeStage::Finish(StreamEnd end) {
-  if (mode_ == OutputMode::ResampleForCD) WriteAll(next_, resampler_->Flush(info_));
-  next_.Finish(end);
+ErrorCode ModeStage::Finish(StreamEnd end) {
+  if (mode_ == OutputMode::ResampleForCD) {
+    if (const ErrorCode code = WriteAll(next_, resampler_->Flush(info_))) return code;
+  }
+  return next_.Finish(end);
 }
 
 void ModeStage::Abandon() {

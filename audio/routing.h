@@ -18,9 +18,9 @@ class ModeStage : public PcmSink {
   // `resampler` is set up already when the mode resamples; otherwise unused.
   ModeStage(OutputMode mode, const StreamInfo& info, Resampler* resampler, PcmSink& next);
 
-  void Write(const uint8_t* pcm, uint32_t count) override;
+  [[nodiscard]] ErrorCode Write(const uint8_t* pcm, uint32_t count) override;
   // Resampling: the resampler's last outputs, then the next sink ends.
-  void Finish(StreamEnd end) override;
+  [[nodiscard]] ErrorCode Finish(StreamEnd end) override;
   void Abandon() override;
 
  private:

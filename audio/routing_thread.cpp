@@ -35,7 +35,12 @@ void RoutingThread::RouteQueued() {
     }
     // The block is ours until it leaves the queue: the decoder fills only free slots.
     ErrorCode code = kNoError;
-    const bool failed = CatchFailure([this, block] { next_.Write(block->bytes.data(), block->count); }, code);
+    try {
+      code = next_.Write(block->bytes.data(), block->count);
+    } catch (const std::bad_alloc&) {  // a stage's buffers: no exception may leave this thread
+      code = kErrOutOfMemory;
+    }
+    const bool failed = code != kNoError;
     std::lock_guard<std::mutex> hold(lock_);
     first_ = (first_ + 1) % kQueueSlots;
     --queued_;
@@ -61,11 +66,8 @@ bool RoutingThread::Join() {
   return failed_;
 }
 
-void RoutingThread::Write(const uint8_t* pcm, uint32_t byteCount) {
-  if (thread_ == nullptr) {
-    next_.Write(pcm, byteCount);
-    return;
-  }
+ErrorCode RoutingThread::Write(const uint8_t* pcm, uint32_t byteCount) {
+  if (thread_ == nullptr) return next_.Write(pcm, byteCount);
   int free = 0;
   {
     std::unique_lock<std::mutex> hold(lock_);
@@ -74,7 +76,7 @@ void RoutingThread::Write(const uint8_t* pcm, uint32_t byteCount) {
       changed_.wait(hold);
       decoderWaits_ = false;
     }
-    if (failed_) RaiseError(failure_);
+    if (failed_) return failure_;
     free = (first_ + queued_) % kQueueSlots;
   }
   // A free slot is the decoder's until it is queued.
@@ -82,18 +84,19 @@ void RoutingThread::Write(const uint8_t* pcm, uint32_t byteCount) {
   try {
     block.bytes.assign(pcm, pcm + byteCount);
   } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfMemory);
+    return kErrOutOfMemory;
   }
   block.count = byteCount;
   std::lock_guard<std::mutex> hold(lock_);
   ++queued_;
   queuedBytes_ += byteCount;
   if (routerWaits_ && HalfFull()) changed_.notify_all();
+  return kNoError;
 }
 
-void RoutingThread::Finish(StreamEnd end) {
-  if (thread_ != nullptr && Join() && end == StreamEnd::Whole) RaiseError(failure_);
-  next_.Finish(end);
+ErrorCode RoutingThread::Finish(StreamEnd end) {
+  if (thread_ != nullptr && Join() && end == StreamEnd::Whole) return failure_;
+  return next_.Finish(end);
 }
 
 void RoutingThread::Abandon() {

@@ -40,13 +40,13 @@ class RoutingThread : public PcmSink {
   bool Start();
   bool Running() const { return thread_ != nullptr; }
 
-  // Copies the block into the queue, waiting for room. Raises the routing
+  // Copies the block into the queue, waiting for room. Returns the routing
   // thread's failure, if it has failed.
-  void Write(const uint8_t* pcm, uint32_t count) override;
+  [[nodiscard]] ErrorCode Write(const uint8_t* pcm, uint32_t count) override;
   // Lets the thread route what is queued and waits for its end; then the
-  // next sink ends. A whole stream raises the thread's failure, if any; a
+  // next sink ends. A whole stream returns the thread's failure, if any; a
   // stopped one drops it, as the job has ended already.
-  void Finish(StreamEnd end) override;
+  [[nodiscard]] ErrorCode Finish(StreamEnd end) override;
   // The queued blocks are still routed unless routing has failed, and any
   // failure of the thread is dropped.
   void Abandon() override;

@@ -279,6 +279,10 @@ class Batch {
     std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--outcome-record",
                                      "--mode", options_.job.mode};
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
+    if (!options_.job.format.empty()) argv.insert(argv.end(), {"--format", options_.job.format});
+    if (options_.job.compressionLevel >= 0) {
+      argv.insert(argv.end(), {"--compression-level", std::to_string(options_.job.compressionLevel)});
+    }
     if (options_.force) argv.push_back("--force");
     argv.insert(argv.end(), {"-o", item.output, "--", item.source});
     platform::Process* process = StartConvert(std::move(argv));
@@ -406,6 +410,7 @@ bool ReadShard(const std::string& text, int& part, int& parts) {
 int RunBatch(const BatchOptions& options) {
   BatchSearch search;
   search.recursive = options.recursive;
+  search.extension = FormatExtension(FormatFor(options.job, ""));
   if (!options.filesFrom.empty()) {
     std::string error;
     if (!ReadFileList(options.filesFrom, options.nullSeparated, search.listed, error)) {

@@ -18,7 +18,7 @@ const CommandText kBatchText = {
     "list, as 'tonvert-cli convert' does, several at once, each in a process of its own."
     "\n\n"
     "Each WAV file is named like its source with the last extension replaced by .wav (song.take1.rm becomes "
-    "song.take1.wav) and goes into the --dest folder (made when it does not exist), or beside its source. When two sources of the batch map to "
+    "song.take1.wav; with --format flac, .flac and FLAC files, the same rules on those names) and goes into the --dest folder (made when it does not exist), or beside its source. When two sources of the batch map to "
     "one WAV name, the later one is written as 'NAME (2).wav' (or the next free number). With --recursive and "
     "--dest, the tree below each FOLDER is mirrored below the --dest folder (FOLDER/b/c/y.rm becomes DEST/b/c/y.wav); "
     "a listed path keeps its folder part below it (many/f01.ra becomes DEST/many/f01.wav). An existing WAV file is "
@@ -38,6 +38,7 @@ const CommandText kBatchText = {
     "batch --mode cd --dest ~/cd --jobs 4 ~/recordings extra.rm\n"
     "batch --quiet --force old-tapes/\n"
     "batch -r --dest ~/wav --skip-existing --report done.jsonl ~/archive\n"
+    "batch -r --format flac --dest ~/flac --skip-existing ~/archive\n"
     "find arc -name '*.rm' -print0 | batch -0 --files-from - --shard 2/4 --dest wav\n",
 };
 
@@ -64,7 +65,9 @@ int Batch(const Command& command, BatchOptions& options, const std::string& jobs
   if (options.nullSeparated && options.filesFrom.empty()) {
     return UsageError(command, "--null tells how the --files-from list is separated; give --files-from too");
   }
-  const int status = ApplyJobOptions(command, options.job);
+  int status = CheckCompressionLevel(command, options.job, FormatFor(options.job, ""));
+  if (status >= 0) return status;
+  status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
   // Made once here, so that a folder that cannot be made is told once; a dry run makes nothing.
   if (!options.dryRun && !options.destinationFolder.empty() && !MakeFolderOrSay(options.destinationFolder)) return 1;
@@ -112,6 +115,7 @@ void AddBatchCommand(Program& program) {
       ->type_name("FILE")
       ->check(NotEmpty());
   AddJobOptions(command, options->job);
+  AddFormatOptions(command, options->job);
   command.add_option("FOLDER|FILE", options->inputs, "Folders whose .ra and .rm files to convert, and files.")
       ->check(NotEmpty());
 }

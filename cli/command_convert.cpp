@@ -1,4 +1,4 @@
-// tonvert-cli convert: one source file to a RIFF WAVE file.
+// tonvert-cli convert: one source file to a RIFF WAVE or a FLAC file.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,9 +17,16 @@ namespace {
 const CommandText kConvertText = {
     "convert",
     "[OPTIONS] FILE",
-    "Write the audio of a RealAudio file as a WAV file.",
+    "Write the audio of a RealAudio file as a WAV or a FLAC file.",
     "Decodes the RealAudio stream of FILE (a .ra or .rm file) with the codec module named in the file and writes "
     "it as a RIFF WAVE file with PCM data and an INFO list holding the title, author and copyright of the source."
+    "\n\n"
+    "With --format flac (or -o NAME.flac) it writes a FLAC file instead, the texts as Vorbis comments (TITLE, "
+    "ARTIST, COPYRIGHT, COMMENT, in UTF-8). Choose WAV for tools that read only WAV and for short files; choose "
+    "FLAC to archive: it decodes to the very same samples, takes two to three times less space, carries the MD5 "
+    "of its samples so that 'flac -t' finds a damaged copy, and has no 4 GB limit (a WAV file holds about "
+    "6 h 45 min of CD audio). Names get .flac in place of .wav. Into a pipe, a FLAC file is written without "
+    "seeking back: its header then gives neither the length nor the MD5."
     "\n\n"
     "Without -o the WAV file goes beside its source, named like it with the last extension replaced by .wav: "
     "music/song.take1.rm becomes music/song.take1.wav, .hidden.rm becomes .hidden.wav. With -o FOLDER it goes into "
@@ -36,7 +43,8 @@ const CommandText kConvertText = {
     "convert song.ra\n"
     "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
     "convert -f -o converted/ song.rm\n"
-    "convert -q -o - song.ra | sox -t wav - out.flac\n",
+    "convert --format flac --mode cd song.rm\n"
+    "convert -q -o - song.ra | sox -t wav - out.mp3\n",
 };
 
 struct ConvertOptions {
@@ -52,36 +60,45 @@ constexpr const char* kStandardOutput = "/dev/stdout";
 
 bool ToStandardOutput(const ConvertOptions& options) { return options.output == "-"; }
 
-// The WAV path: -o as given, inside it when it is a folder (or ends in '/',
-// made by then), otherwise beside the source.
-std::string DestinationOf(const ConvertOptions& options) {
-  if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "");
+// The output path: -o as given, inside it when it is a folder (or ends in '/',
+// made by then), otherwise beside the source; a name made here ends in the
+// format's extension.
+std::string DestinationOf(const ConvertOptions& options, OutputFormat format) {
+  const char* extension = FormatExtension(format);
+  if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "", extension);
   if (ToStandardOutput(options)) return kStandardOutput;
   if (options.output.back() == '/' ||
       platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
-    return BuildOutputPathKeepingDots(options.source, options.output);
+    return BuildOutputPathKeepingDots(options.source, options.output, extension);
   }
   return options.output;
 }
 
 int Convert(const Command& command, const ConvertOptions& options) {
-  const int status = ApplyJobOptions(command, options.job);
+  // -o NAME.flac alone chooses FLAC.
+  const OutputFormat format = FormatFor(options.job, options.output);
+  int status = CheckCompressionLevel(command, options.job, format);
+  if (status >= 0) return status;
+  status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
   if (!options.output.empty() && options.output.back() == '/' && !MakeFolderOrSay(options.output)) return 1;
-  const JobEnds ends{options.source, DestinationOf(options), ""};
+  JobOptions job = options.job;
+  if (job.format.empty() && format == OutputFormat::Flac) job.format = "flac";  // the name chose it
+  const JobEnds ends{options.source, DestinationOf(options, format), ""};
   const char* destination = ends.destination.c_str();
   if (platform::SameFile(options.source.c_str(), destination)) {
-    return RefuseJob(options.job, ends,
-                     Printable(options.source) + ": the WAV file would replace the source; choose another with -o");
+    return RefuseJob(job, ends,
+                     Printable(options.source) + ": the " + FormatName(format) +
+                         " file would replace the source; choose another with -o");
   }
   // A file the shell made for "> out.wav" is what the user asked to be written.
   const bool replace = options.force || ToStandardOutput(options);
   if (!replace && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
-    return RefuseJob(options.job, ends, ExistsAlreadyLine(Printable(ends.destination)));
+    return RefuseJob(job, ends, ExistsAlreadyLine(Printable(ends.destination)));
   }
   // The job refuses an existing file itself too: one that another job puts
   // there while this one converts.
-  const int jobStatus = RunJob(options.job, ends, OutputSink::FileWithNotice, "",
+  const int jobStatus = RunJob(job, ends, OutputSink::FileWithNotice, "",
                                replace ? ExistingOutput::Replace : ExistingOutput::Keep);
   if (jobStatus == 0 && !options.job.quiet && !ToStandardOutput(options)) {
     PrintLine(stdout, std::string("Wrote ") + destination);
@@ -97,12 +114,13 @@ void AddConvertCommand(Program& program) {
                                  [options](const Command& self) { return Convert(self, *options); });
   command
       .add_option("-o,--output", options->output,
-                  "Write the WAV file to PATH, or into PATH under the source's name when it is a folder, or on standard "
-                  "output for '-'.")
+                  "Write the file to PATH (a name ending in .flac writes FLAC), or into PATH under the source's name "
+                  "when it is a folder, or on standard output for '-'.")
       ->type_name("PATH")
       ->check(NotEmpty());
-  command.add_flag("-f,--force", options->force, "Replace the WAV file when it exists already.");
+  command.add_flag("-f,--force", options->force, "Replace the output file when it exists already.");
   AddJobOptions(command, options->job);
+  AddFormatOptions(command, options->job);
   // For the batch's own children only: not in the help.
   command.add_flag("--outcome-record", options->job.outcomeRecord)->group("");
   command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());

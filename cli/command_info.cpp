@@ -13,7 +13,6 @@
 #include "engine/file_description.h"
 #include "engine/identify.h"
 #include "engine/text_encoding.h"
-#include "platform/system_error.h"
 
 namespace tonvert::cli {
 namespace {
@@ -36,14 +35,14 @@ std::string FullPath(const std::string& path) {
 
 // A file that does not open is named with the system's reason; the other
 // failures are the file's content, which the text says.
-int ReportFailure(const std::string& path) {
-  const ErrorCode code = State().lastError;
+int ReportFailure(const std::string& path, const Identification& identified) {
+  const ErrorCode code = identified.code;
   if (code == kErrOpenFile) {
     JobResult result;
     result.outcome = JobOutcome::Failed;
     result.code = code;
     result.side = FailedSide::Source;
-    result.systemError = platform::LastSystemError();
+    result.systemError = identified.systemError;
     std::fprintf(stderr, "tonvert-cli: %s\n", FailureMessage(result, JobEnds{Printable(path), "", ""}).c_str());
   } else {
     std::fprintf(stderr, "tonvert-cli: %s: %s\n", Printable(path).c_str(), ErrorMessage(code).c_str());
@@ -56,8 +55,8 @@ int Info(const std::string& file) {
   StreamInfo info;
   SourceDamage damage;
   // A file whose codec has no module is still described, then refused as convert refuses it.
-  const bool identified = IdentifySourceFile(path.c_str(), info, &damage);
-  if (!identified && State().lastError != kErrNoCodec) return ReportFailure(path);
+  const Identification identified = IdentifySourceFile(path.c_str(), info, &damage);
+  if (!identified && identified.code != kErrNoCodec) return ReportFailure(path, identified);
   const FileInfoTexts texts = DescribeFile(info);
   PrintLine(stdout, "Name: " + path);
   PrintLine(stdout, "Codec: " + SourceTextToUtf8(texts.codecWithName));
@@ -77,7 +76,7 @@ int Info(const std::string& file) {
   const std::string warning = FoundDamageWarning(Printable(file), damage, info);
   if (!warning.empty()) std::printf("%s\n", warning.c_str());
   std::fflush(stdout);  // the refusal follows the description, also when both go to one pipe
-  return identified ? 0 : ReportFailure(path);
+  return identified ? 0 : ReportFailure(path, identified);
 }
 
 }  // namespace

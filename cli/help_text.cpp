@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kWidth = 79;
 constexpr size_t kDescriptionColumn = 24;
 
-const char kProgramSummary[] = "Turns RealAudio .ra and RealMedia .rm files into WAV files or plays them.";
+const char kProgramSummary[] = "Turns RealAudio .ra and RealMedia .rm files into WAV or FLAC files or plays them.";
 
 const char kExitStatus[] =
     "Exit status:\n"

@@ -63,6 +63,7 @@ std::string FailureMessage(const JobResult& result, const JobEnds& ends) {
     case FailedSide::None:
       break;
   }
+  if (result.code == kErrOutputTooLarge) return ends.source + ": " + text + "; --format flac has no such limit";
   return ends.source + ": " + text;
 }
 

@@ -1,8 +1,10 @@
 #include "cli/job_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 
 #include "cli/equalizer_option.h"
 #include "cli/job_messages.h"
@@ -202,6 +204,47 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
                    "No progress bar and no line on success; failures and warnings still go to standard error.");
 }
 
+void AddFormatOptions(CLI::App& command, JobOptions& options) {
+  command
+      .add_option("--format", options.format,
+                  "The file format: wav (the default; a WAV file holds at most 4 GB, about 6 h 45 min of CD audio) "
+                  "or flac (lossless, two to three times smaller, no such limit, the texts as tags). Without it, an "
+                  "-o name ending in .flac writes FLAC.")
+      ->type_name("FORMAT")
+      ->check(Check([](const std::string& value) -> std::string {
+        return value == "wav" || value == "flac" ? "" : "unknown format '" + value + "' (wav or flac)";
+      }));
+  command
+      .add_option("--compression-level", options.compressionLevel,
+                  "FLAC's effort, 0 (fastest) to 8 (smallest file; default 5). The samples are the same at "
+                  "every level.")
+      ->type_name("N")
+      ->check(Check([](const std::string& value) -> std::string {
+        return value.size() == 1 && value[0] >= '0' && value[0] <= '8' ? "" : "must be a whole number from 0 to 8";
+      }));
+}
+
+OutputFormat FormatFor(const JobOptions& options, const std::string& destination) {
+  if (options.format == "flac") return OutputFormat::Flac;
+  if (options.format == "wav") return OutputFormat::Wav;
+  constexpr std::string_view kFlac = ".flac";
+  if (destination.size() > kFlac.size() &&
+      std::equal(kFlac.begin(), kFlac.end(), destination.end() - kFlac.size(),
+                 [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
+    return OutputFormat::Flac;
+  }
+  return OutputFormat::Wav;
+}
+
+const char* FormatName(OutputFormat format) { return format == OutputFormat::Flac ? "FLAC" : "WAV"; }
+
+const char* FormatExtension(OutputFormat format) { return format == OutputFormat::Flac ? ".flac" : ".wav"; }
+
+int CheckCompressionLevel(const Command& command, const JobOptions& options, OutputFormat format) {
+  if (options.compressionLevel < 0 || format == OutputFormat::Flac) return -1;
+  return UsageError(command, "--compression-level shapes only FLAC files: give --format flac too");
+}
+
 int ApplyJobOptions(const Command& command, const JobOptions& options) {
   if (options.equalizer.empty()) return -1;
   if (ModeOf(options.mode) != OutputMode::ResampleForCD) {
@@ -227,6 +270,8 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
 
   state.ownerWindow = &g_owner;
   SetOutputMode(ModeForSource(options, ends));
+  SetOutputFormat(FormatFor(options, ends.destination),
+                  options.compressionLevel < 0 ? kDefaultFlacCompressionLevel : options.compressionLevel);
   if (!WritesFile(sink)) state.playbackDevice = ends.device;
   if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing)) {
     return ReportEnd(options, ends, sink, start);

@@ -15,6 +15,8 @@ struct JobOptions {
   std::string mode = "original";  // original, stereo or cd
   std::string equalizer;          // the --eq text; empty when not given
   bool quiet = false;
+  std::string format;         // --format: wav or flac; empty: by the output's name, WAV otherwise
+  int compressionLevel = -1;  // --compression-level 0 to 8; -1: not given (FLAC's default)
   // A batch's child: its lines for the user go into one outcome record
   // (cli/outcome_record.h), written on standard error as its last word.
   bool outcomeRecord = false;
@@ -22,6 +24,23 @@ struct JobOptions {
 
 // Adds --mode (-m), --eq and --quiet (-q) to a job command.
 void AddJobOptions(CLI::App& command, JobOptions& options);
+
+// Adds --format and --compression-level to a command that writes files.
+void AddFormatOptions(CLI::App& command, JobOptions& options);
+
+// The format a job writes to `destination`: --format, or FLAC for a name
+// ending in .flac, otherwise WAV.
+OutputFormat FormatFor(const JobOptions& options, const std::string& destination);
+
+// "WAV" or "FLAC", as the messages name the files.
+const char* FormatName(OutputFormat format);
+
+// The extension a format's files are named with: ".wav" or ".flac".
+const char* FormatExtension(OutputFormat format);
+
+// --compression-level shapes only FLAC files: the usage error (exit status
+// 2) for it with `format` WAV, otherwise -1.
+int CheckCompressionLevel(const Command& command, const JobOptions& options, OutputFormat format);
 
 // Checks the options against one another (--eq shapes only --mode cd) and
 // stores the equalizer for the job. Returns -1 when the command goes on,

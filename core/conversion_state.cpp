@@ -7,8 +7,4 @@ ConversionState& State() {
   return state;
 }
 
-void SetLastError(ErrorCode code) { State().lastError = code; }
-
-void SetMissingCodec(const char* codecName) { State().missingCodec = codecName; }
-
 }  // namespace tonvert

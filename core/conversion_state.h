@@ -15,6 +15,7 @@
 #include "core/equalizer_settings.h"
 #include "core/error_code.h"
 #include "core/front_end.h"
+#include "core/outcome.h"
 #include "core/output_types.h"
 #include "core/source_damage.h"
 
@@ -31,15 +32,6 @@ enum class JobOutcome : int {
   Succeeded,
   Stopped,    // a stop request ended it; a file keeps what was written
   Failed,     // `code` says why
-};
-
-// Which of the job's ends a failure belongs to, so that a front end can name
-// the file or device that failed rather than always the source.
-enum class FailedSide : int {
-  None = 0,     // not known, or not a file or device (a codec, the stream)
-  Source,
-  Destination,
-  Device,
 };
 
 // The result of one job, its own: StartConversion resets it, the worker
@@ -70,6 +62,8 @@ struct ConversionState {
   JobResult jobResult;
   OutputSink outputSink = OutputSink::FileWithNotice;
   OutputMode outputMode = OutputMode::UseOriginal;
+  OutputFormat outputFormat = OutputFormat::Wav;
+  int compressionLevel = kDefaultFlacCompressionLevel;  // FLAC's, 0 (fastest) to 8 (smallest)
   ProgressControl* progressControl = nullptr;
   OwnerWindow* ownerWindow = nullptr;
   platform::File* sourceFile = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// The two small enumerations that a job's settings are made of.
+// The small enumerations that a job's settings are made of.
 
 namespace tonvert {
 
@@ -14,6 +14,15 @@ enum class OutputSink : int {
   FileWithNotice = 1,  // write a WAV file, then show "Conversion completed"
   FileQuiet = 2,       // write a WAV file, show nothing (batch)
 };
+
+// What a file sink writes: a RIFF WAVE file, or a FLAC file.
+enum class OutputFormat : int {
+  Wav = 0,
+  Flac = 1,
+};
+
+// FLAC's compression level when none is chosen (libFLAC's range is 0 to 8).
+constexpr int kDefaultFlacCompressionLevel = 5;
 
 inline bool WritesFile(OutputSink sink) { return sink != OutputSink::Playback; }
 

@@ -1,10 +1,13 @@
 #pragma once
 // PcmSink: where a stage of the job hands its PCM. The readers write the
 // decoded blocks into the first sink of the job's chain; each stage writes
-// into the next; the last is the WAV file or the playback device. Failures
-// raise their code.
+// into the next; the last is the WAV file or the playback device. A failure
+// returns its code, which each stage passes on; nothing more is written
+// after one.
 
 #include <cstdint>
+
+#include "core/error_code.h"
 
 namespace tonvert {
 
@@ -17,9 +20,9 @@ enum class StreamEnd : int {
 
 class PcmSink {
  public:
-  virtual void Write(const uint8_t* pcm, uint32_t count) = 0;
+  [[nodiscard]] virtual ErrorCode Write(const uint8_t* pcm, uint32_t count) = 0;
   // The end of the stream: what a stage holds goes on, then the next ends.
-  virtual void Finish(StreamEnd end) = 0;
+  [[nodiscard]] virtual ErrorCode Finish(StreamEnd end) = 0;
   // A failed job: what a stage holds is dropped and nothing more is written.
   virtual void Abandon() = 0;
 

@@ -5,49 +5,57 @@
 
 #include "codecs/ra_codec_abi.h"
 #include "decoding/codec_binding.h"
-#include "core/error_code.h"
 #include "platform/file.h"
 
 namespace tonvert {
 
-size_t PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes) {
+ErrorCode PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes, size_t& size) {
   const CodecFormat& format = codec.format;
   const uint64_t estimate = uint64_t{format.sampleRate} * format.bitsPerSample * format.channels *
                             info.interleaveFactor / 8;
   const uint64_t contract = RA_CODEC_MAX_OUTPUT(maxFrameBytes);  // frames are at most 65535 bytes: no overflow
-  const uint64_t size = std::max(estimate, contract);
-  if (size > kMaxPcmBufferBytes) RaiseError(kErrUnsupportedLayout);
-  return static_cast<size_t>(size);
+  const uint64_t wanted = std::max(estimate, contract);
+  if (wanted > kMaxPcmBufferBytes) return kErrUnsupportedLayout;
+  size = static_cast<size_t>(wanted);
+  return kNoError;
 }
 
-std::vector<uint8_t> AllocateBuffer(size_t bytes) {
+ErrorCode AllocateBuffer(size_t bytes, std::vector<uint8_t>& buffer) {
   try {
-    return std::vector<uint8_t>(bytes);
+    buffer.assign(bytes, 0);
   } catch (const std::bad_alloc&) {
-    RaiseError(kErrOutOfMemory);
+    return kErrOutOfMemory;
   }
+  return kNoError;
 }
 
-size_t ReadSource(platform::File* input, void* buffer, size_t count) {
-  size_t delivered = 0;
-  if (count == 0) return 0;
-  if (platform::FileRead(input, buffer, count, &delivered) == platform::FileStatus::Error) RaiseError(kErrReadFile);
-  return delivered;
+Outcome ReadSource(platform::File* input, void* buffer, size_t count, size_t& delivered) {
+  delivered = 0;
+  if (count == 0) return kNoError;
+  if (platform::FileRead(input, buffer, count, &delivered) == platform::FileStatus::Error) {
+    return Outcome::Of(FailedSide::Source, kErrReadFile);
+  }
+  return kNoError;
 }
 
-void SeekSource(platform::File* input, int64_t position) {
-  if (!platform::FileSeek(input, position, platform::SeekOrigin::Begin)) RaiseError(kErrReadFile);
+Outcome SeekSource(platform::File* input, int64_t position) {
+  if (!platform::FileSeek(input, position, platform::SeekOrigin::Begin)) {
+    return Outcome::Of(FailedSide::Source, kErrReadFile);
+  }
+  return kNoError;
 }
 
-uint32_t DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
-                          std::vector<uint8_t>& pcm, uint32_t& count) {
+ErrorCode DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
+                           std::vector<uint8_t>& pcm, uint32_t& count, uint64_t& total) {
   const DecodeFn decode = codec.entryPoints.decode;
-  if (decode == nullptr) RaiseError(kErrNoCodec);
+  if (decode == nullptr) return kErrNoCodec;
   decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
   // A module that claims more than the buffer holds cannot make us read past it.
   if (count > pcm.size()) count = static_cast<uint32_t>(pcm.size());
-  sink.Write(pcm.data(), count);  // also an empty block: the resampler counts its passes by the blocks
-  return count;
+  // Also an empty block: the resampler counts its passes by the blocks.
+  if (const ErrorCode code = sink.Write(pcm.data(), count)) return code;
+  total += count;
+  return kNoError;
 }
 
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {
@@ -55,8 +63,8 @@ void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {
   SetProgressPosition(progress, static_cast<int>(std::min<uint64_t>(done * 100 / all, 100)));
 }
 
-void StopIfRequested(const std::atomic<bool>* stopRequested) {
-  if (stopRequested != nullptr && stopRequested->load()) RaiseError(kNoError);
+bool StopRequested(const std::atomic<bool>* stopRequested) {
+  return stopRequested != nullptr && stopRequested->load();
 }
 
 }  // namespace tonvert

@@ -1,14 +1,17 @@
 #pragma once
 // The steps that both block readers take alike: their buffers, reading the
 // source, decoding one frame and delivering its PCM, progress and the stop
-// test.
+// test. Each returns its failure; a failed read or seek of the source is the
+// source's.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/error_code.h"
 #include "core/front_end.h"
+#include "core/outcome.h"
 #include "core/pcm_sink.h"
 #include "core/stream_info.h"
 #include "decoding/codec_binding.h"
@@ -26,29 +29,32 @@ constexpr uint64_t kMaxPcmBufferBytes = 64ull << 20;
 // Bytes of PCM room for one Decode call on frames of up to maxFrameBytes:
 // the most the module contract lets a module write, and at least the stream's
 // own estimate (sampleRate × bits × channels × interleaveFactor / 8 of the
-// bound format). Raises kErrUnsupportedLayout beyond kMaxPcmBufferBytes.
-size_t PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes);
+// bound format). kErrUnsupportedLayout beyond kMaxPcmBufferBytes.
+[[nodiscard]] ErrorCode PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes,
+                                      size_t& size);
 
-// A zero-filled buffer; a failed allocation raises kErrOutOfMemory.
-std::vector<uint8_t> AllocateBuffer(size_t bytes);
+// A zero-filled buffer; kErrOutOfMemory when it cannot be had.
+[[nodiscard]] ErrorCode AllocateBuffer(size_t bytes, std::vector<uint8_t>& buffer);
 
-// Reads up to count bytes at the current position and returns how many
-// arrived (fewer only at the end of the file). A read error raises kErrReadFile.
-size_t ReadSource(platform::File* input, void* buffer, size_t count);
+// Reads up to count bytes at the current position; delivered says how many
+// arrived (fewer only at the end of the file). A read error is the source's kErrReadFile.
+[[nodiscard]] Outcome ReadSource(platform::File* input, void* buffer, size_t count, size_t& delivered);
 
-// Seeks the source; raises kErrReadFile when the seek does not land there.
-void SeekSource(platform::File* input, int64_t position);
+// Seeks the source; the source's kErrReadFile when the seek does not land there.
+[[nodiscard]] Outcome SeekSource(platform::File* input, int64_t position);
 
-// Has the module decode one frame into pcm and writes the PCM to the sink;
-// returns the bytes written. count is the group's PCM byte count, set to 0
-// once per group by the caller and kept between its frames.
-uint32_t DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
-                          std::vector<uint8_t>& pcm, uint32_t& count);
+// Has the module decode one frame into pcm and writes the PCM to the sink,
+// adding the bytes written to total; the sink's failure is returned. count
+// is the group's PCM byte count, set to 0 once per group by the caller and
+// kept between its frames.
+[[nodiscard]] ErrorCode DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t* frame,
+                                         uint32_t frameBytes, std::vector<uint8_t>& pcm, uint32_t& count,
+                                         uint64_t& total);
 
 // Sets the bar to done × 100 / all (at most 100); nothing when all is 0.
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all);
 
-// Raises 0 when the flag (if any) asks the job to stop.
-void StopIfRequested(const std::atomic<bool>* stopRequested);
+// True when the flag (if any) asks the job to stop.
+bool StopRequested(const std::atomic<bool>* stopRequested);
 
 }  // namespace tonvert

@@ -43,12 +43,11 @@ platform::Library* LoadModule(const std::string& fileName) {
   return platform::LibraryLoad((CodecFolder() + fileName).c_str());
 }
 
-bool FailBinding(BoundCodec& codec, ErrorCode code) {
+CodecBinding FailBinding(BoundCodec& codec, ErrorCode code) {
   platform::LibraryRelease(codec.module);
   codec.module = nullptr;
   codec.entryPoints = CodecEntryPoints{};
-  SetLastError(code);
-  return false;
+  return CodecBinding{.code = code, .missingCodec = {}};
 }
 
 }  // namespace
@@ -70,13 +69,12 @@ bool FindEntryPoints(platform::Library* module, CodecEntryPoints& entry) {
   return entry.initDecoder != nullptr && entry.freeDecoder != nullptr && entry.decode != nullptr;
 }
 
-bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
-  SetMissingCodec("");
+CodecBinding BindCodec(const StreamInfo& info, BoundCodec& codec) {
   codec.module = LoadCodecModule(info.codecName);
   if (codec.module == nullptr) {
-    FailBinding(codec, kErrNoCodec);
-    NoteMissingModule(info.codecName);
-    return false;
+    CodecBinding missing = FailBinding(codec, kErrNoCodec);
+    missing.missingCodec = MissingCodecName(info.codecName);
+    return missing;
   }
 
   CodecEntryPoints& entry = codec.entryPoints;
@@ -98,7 +96,7 @@ bool BindCodec(const StreamInfo& info, BoundCodec& codec) {
   codec.decoderReady = true;
 
   if (entry.setFlavor != nullptr) entry.setFlavor(info.flavor);
-  return true;
+  return CodecBinding{};
 }
 
 void ReleaseCodec(BoundCodec& codec) {
@@ -109,10 +107,9 @@ void ReleaseCodec(BoundCodec& codec) {
   codec.entryPoints = CodecEntryPoints{};
 }
 
-void NoteMissingModule(const char* codecName) {
-  SetLastError(kErrNoCodec);
+std::string MissingCodecName(const char* codecName) {
   // Only a plain name is worth repeating to the user.
-  SetMissingCodec(IsValidCodecName(codecName) ? codecName : "");
+  return IsValidCodecName(codecName) ? codecName : "";
 }
 
 platform::Library* LoadCodecModule(const char* codecName) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codecs/ra_codec_abi.h"
+#include "core/error_code.h"
 #include "core/stream_info.h"
 
 namespace platform {
@@ -42,12 +43,19 @@ bool FindEntryPoints(platform::Library* module, CodecEntryPoints& entryPoints);
 // 1 to 32 letters, digits and '_': the only names that reach the loader.
 bool IsValidCodecName(const char* name);
 
+// What binding a stream's codec came to.
+struct CodecBinding {
+  ErrorCode code = kNoError;
+  std::string missingCodec;  // with kErrNoCodec for a module that is not there: its codec, when a valid name
+  explicit operator bool() const { return code == kNoError; }
+};
+
 // Loads and initialises the module into codec, and hands it the
-// codec-specific data when it takes them. False with lastError kErrNoCodec (missing
-// — then missingCodec names a valid codec name —, invalid name, or a required
-// entry point missing) or kErrCodecInit (InitDecoder or SetCodecData refused; the
-// module is released again), codec left unbound.
-bool BindCodec(const StreamInfo& info, BoundCodec& codec);
+// codec-specific data when it takes them. Fails with kErrNoCodec (missing,
+// invalid name, or a required entry point missing) or kErrCodecInit
+// (InitDecoder or SetCodecData refused; the module is released again),
+// codec left unbound.
+CodecBinding BindCodec(const StreamInfo& info, BoundCodec& codec);
 // Calls FreeDecoder when it is due and unloads the module; the record is
 // unbound afterwards, so no entry point of a released module stays callable.
 void ReleaseCodec(BoundCodec& codec);
@@ -57,9 +65,9 @@ void ReleaseCodec(BoundCodec& codec);
 // folder of their own set it here.
 void SetCodecFolder(const char* folder);
 
-// Stores kErrNoCodec for a codec without a module, and the codec's name beside it
-// (SetMissingCodec) when it is a valid name.
-void NoteMissingModule(const char* codecName);
+// The codec to name for one without a module: its name when it is a valid
+// one, otherwise nothing.
+std::string MissingCodecName(const char* codecName);
 
 // Loads the module of a valid codec name from the codec folder; nullptr
 // when it cannot be loaded.

@@ -44,13 +44,3 @@ bool CodecModuleAvailable(const char* codecName) {
 }
 
 }  // namespace tonvert
-
-namespace tonvert {
-
-bool RequireCodecModule(const char* codecName) {
-  if (CodecModuleAvailable(codecName)) return true;
-  NoteMissingModule(codecName);
-  return false;
-}
-
-}  // namespace tonvert

@@ -21,8 +21,5 @@ std::vector<CodecModuleEntry> FindCodecModules();
 // points (it is looked for in the codec folder only).
 bool CodecModuleAvailable(const char* codecName);
 
-// CodecModuleAvailable, and when it is false kErrNoCodec with the codec named
-// (NoteMissingModule).
-bool RequireCodecModule(const char* codecName);
 
 }  // namespace tonvert

@@ -24,17 +24,21 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
   }
 }
 
-uint32_t DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
-                            std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info) {
+ErrorCode DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
+                             std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info,
+                             uint64_t& total) {
   const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
-  if (gather.size() < groupBytes) gather = AllocateBuffer(groupBytes);
+  if (gather.size() < groupBytes) {
+    if (const ErrorCode code = AllocateBuffer(groupBytes, gather)) return code;
+  }
   DeinterleaveGeneric(group, gather.data(), info.interleaveFactor, info.frameSize, info.subPacketSize);
   uint32_t count = 0;
-  uint32_t delivered = 0;
   for (uint32_t offset = 0; offset < groupBytes; offset += info.subPacketSize) {
-    delivered += DecodeAndDeliver(sink, codec, gather.data() + offset, info.subPacketSize, pcm, count);
+    if (const ErrorCode code = DecodeAndDeliver(sink, codec, gather.data() + offset, info.subPacketSize, pcm, count, total)) {
+      return code;
+    }
   }
-  return delivered;
+  return kNoError;
 }
 
 }  // namespace tonvert

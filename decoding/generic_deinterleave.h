@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/error_code.h"
 #include "core/pcm_sink.h"
 #include "core/stream_info.h"
 
@@ -27,8 +28,9 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
                          uint16_t subPacketSize);
 
 // Restores the playing order of one whole group and has the module decode it
-// packet by packet; returns the PCM bytes written. gather holds a group.
-uint32_t DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
-                            std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info);
+// packet by packet, adding the PCM bytes written to total. gather holds a group.
+[[nodiscard]] ErrorCode DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
+                                           std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm,
+                                           const StreamInfo& info, uint64_t& total);
 
 }  // namespace tonvert

@@ -38,38 +38,36 @@ uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
   return frames;
 }
 
-// Decodes the first `frames` frames of one group, in playing order. `gather`
-// holds a genr group's packets in their order, kept from group to group.
-uint32_t DecodeRealAudioGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
-                              std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info,
-                              uint16_t frames) {
+// Decodes the first `frames` frames of one group, in playing order, adding
+// the PCM bytes to total. `gather` holds a genr group's packets in their
+// order, kept from group to group.
+ErrorCode DecodeRealAudioGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
+                               std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info,
+                               uint16_t frames, uint64_t& total) {
   uint32_t count = 0;
-  if (UsesGenericInterleaver(info)) {
-    return frames == 0 ? 0 : DecodeGenericGroup(sink, codec, group, gather, pcm, info);
-  }
-  if (!IsInterleaved(info)) {
-    return frames == 0 ? 0 : DecodeAndDeliver(sink, codec, group, info.frameSize, pcm, count);
-  }
+  if (frames == 0) return kNoError;
+  if (UsesGenericInterleaver(info)) return DecodeGenericGroup(sink, codec, group, gather, pcm, info, total);
+  if (!IsInterleaved(info)) return DecodeAndDeliver(sink, codec, group, info.frameSize, pcm, count, total);
   uint8_t frame[kFrameBufferBytes];
-  uint32_t delivered = 0;
   for (uint16_t i = 0; i < frames; ++i) {
     for (uint32_t k = 0; k < info.sliceCount; ++k) {
       std::memcpy(frame + k * info.sliceSize, group + FrameOffsets12[i] + k * info.frameSize, info.sliceSize);
     }
-    delivered += DecodeAndDeliver(sink, codec, frame, info.frameSize, pcm, count);
+    if (const ErrorCode code = DecodeAndDeliver(sink, codec, frame, info.frameSize, pcm, count, total)) return code;
   }
-  return delivered;
+  return kNoError;
 }
 
 }  // namespace
 
-uint64_t DecodeRealAudio(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
-                         SourceDamage& damage) {
+Outcome DecodeRealAudio(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                        SourceDamage& damage, uint64_t& total) {
+  total = 0;
   // The job refuses these layouts before it decodes; the reader never reads
   // outside its buffers whoever calls it.
-  if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
-  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, info, codec, target, damage);
-  SeekSource(input, int64_t{info.headerSize} + info.headerBase);
+  if (!StreamLayoutSupported(info)) return kErrUnsupportedLayout;
+  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, info, codec, target, damage, total);
+  if (Outcome sought = SeekSource(input, int64_t{info.headerSize} + info.headerBase); !sought.Done()) return sought;
 
   const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
   const uint32_t groups = static_cast<uint32_t>(info.audioBytes / groupBytes);
@@ -78,24 +76,29 @@ uint64_t DecodeRealAudio(platform::File* input, StreamInfo& info, const BoundCod
     info.sliceCount = static_cast<uint16_t>(info.frameSize / kSliceSize);
   }
 
-  std::vector<uint8_t> group = AllocateBuffer(groupBytes);
+  std::vector<uint8_t> group, pcm;
   std::vector<uint8_t> gather;  // filled by the first genr group
-  std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, codec, info.frameSize));
-  uint64_t total = 0;
+  size_t pcmBytes = 0;
+  if (const ErrorCode code = AllocateBuffer(groupBytes, group)) return code;
+  if (const ErrorCode code = PcmBufferSize(info, codec, info.frameSize, pcmBytes)) return code;
+  if (const ErrorCode code = AllocateBuffer(pcmBytes, pcm)) return code;
   for (uint32_t g = 0; g < groups; ++g) {
     SetProgress(target.progress, uint64_t{g} + 1, groups);
-    const size_t read = ReadSource(input, group.data(), group.size());
+    size_t read = 0;
+    if (Outcome taken = ReadSource(input, group.data(), group.size(), read); !taken.Done()) return taken;
     const uint16_t frames = CompleteFrames(info, read);
-    total += DecodeRealAudioGroup(target.sink, codec, group.data(), gather, pcm, info, frames);
+    if (const ErrorCode code = DecodeRealAudioGroup(target.sink, codec, group.data(), gather, pcm, info, frames, total)) {
+      return code;
+    }
     damage.audioBytesConverted += frames == info.interleaveFactor ? read : uint64_t{frames} * info.frameSize;
-    StopIfRequested(target.stopRequested);
+    if (StopRequested(target.stopRequested)) return Outcome::Stop();
     // A file shorter than its header says ends with its last complete frame.
     if (read < group.size()) {
       damage.endsEarly = true;
       break;
     }
   }
-  return total;
+  return kNoError;
 }
 
 }  // namespace tonvert

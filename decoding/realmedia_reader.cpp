@@ -35,9 +35,9 @@ struct Reading {
   const BoundCodec& codec;
   SourceDamage& damage;
   uint64_t groupBytes;       // interleaved: the group; not interleaved: the largest frame
-  std::vector<uint8_t> group;
-  std::vector<uint8_t> gather;
-  std::vector<uint8_t> pcm;
+  std::vector<uint8_t> group{};
+  std::vector<uint8_t> gather{};
+  std::vector<uint8_t> pcm{};
   uint16_t frameIndex = 0;   // frames of the current group collected so far
   uint64_t presentBytes = 0; // payload bytes of the current group that were there
   uint32_t groupChunk = 0;   // the DATA chunk of the current group
@@ -49,44 +49,53 @@ struct Reading {
   bool waitForGroupStart = false; // after a gap: the group whose start was lost is left out
   bool skippedForGroupStart = false;
   uint64_t total = 0;
+  Outcome failure{};  // the first failure; nothing is read or decoded after it
 };
 
 // Refuses what the packet loop cannot gather within its buffers (the job has
 // refused it already; the reader never reads outside its buffers whoever
 // calls it), and writes the slice geometry.
-void SetGeometry(StreamInfo& info) {
-  if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
+ErrorCode SetGeometry(StreamInfo& info) {
+  if (!StreamLayoutSupported(info)) return kErrUnsupportedLayout;
   // genr groups are cut into their coded packets, not into slices.
-  if (!IsInterleaved(info) || UsesGenericInterleaver(info)) return;
+  if (!IsInterleaved(info) || UsesGenericInterleaver(info)) return kNoError;
   const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
   const uint32_t sliceSize = GroupSliceSize(info.interleaveFactor, groupBytes);
   const bool slices = info.interleaveFactor == 6 || info.interleaveFactor == 12;
   info.sliceSize = sliceSize;
   info.sliceCount = slices ? static_cast<uint16_t>(groupBytes / sliceSize) : 0;
+  return kNoError;
 }
 
 // Decodes one group: the frames of an interleaved group after restoring
 // their order, or the single frame of frameBytes bytes.
-uint32_t DecodeRealMediaGroup(Reading& reading, uint32_t frameBytes) {
+ErrorCode DecodeGroupFrames(Reading& reading, uint32_t frameBytes) {
   const StreamInfo& info = reading.info;
+  PcmSink& sink = reading.target.sink;
   uint32_t count = 0;
   if (HasVariableFrames(info)) {
-    return DecodeVariableFrames(reading.target.sink, reading.codec, reading.group.data(), frameBytes, reading.pcm);
+    return DecodeVariableFrames(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, reading.total);
   }
   if (!IsInterleaved(info)) {
-    return DecodeAndDeliver(reading.target.sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, count);
+    return DecodeAndDeliver(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, reading.total);
   }
   if (UsesGenericInterleaver(info)) {
-    return DecodeGenericGroup(reading.target.sink, reading.codec, reading.group.data(), reading.gather, reading.pcm, info);
+    return DecodeGenericGroup(sink, reading.codec, reading.group.data(), reading.gather, reading.pcm, info,
+                              reading.total);
   }
   ReorderGroup(reading.group.data(), reading.gather.data(), static_cast<uint32_t>(reading.groupBytes),
                info.interleaveFactor);
-  uint32_t delivered = 0;
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {
-    delivered += DecodeAndDeliver(reading.target.sink, reading.codec,
-                                  reading.gather.data() + size_t{i} * info.frameSize, info.frameSize, reading.pcm, count);
+    if (const ErrorCode code = DecodeAndDeliver(sink, reading.codec, reading.gather.data() + size_t{i} * info.frameSize,
+                                                info.frameSize, reading.pcm, count, reading.total)) {
+      return code;
+    }
   }
-  return delivered;
+  return kNoError;
+}
+
+void DecodeRealMediaGroup(Reading& reading, uint32_t frameBytes) {
+  reading.failure = DecodeGroupFrames(reading, frameBytes);
 }
 
 // Ends the current group. A whole group is decoded; one with missing bytes
@@ -95,7 +104,7 @@ uint32_t DecodeRealMediaGroup(Reading& reading, uint32_t frameBytes) {
 // there, so that the output stays in proportion to the data read.
 void CloseGroup(Reading& reading) {
   const StreamInfo& info = reading.info;
-  if (reading.frameIndex == 0) return;
+  if (reading.frameIndex == 0 || !reading.failure.Done()) return;
   const size_t filled = size_t{reading.frameIndex} * info.frameSize;
   std::memset(reading.group.data() + filled, 0, reading.group.size() - filled);
   const uint64_t present = reading.presentBytes;
@@ -109,7 +118,7 @@ void CloseGroup(Reading& reading) {
   reading.damage.audioBytesConverted += present;
   ++reading.unitsDone;
   SetProgress(reading.target.progress, reading.unitsDone, reading.unitsExpected);
-  reading.total += DecodeRealMediaGroup(reading, info.frameSize);
+  DecodeRealMediaGroup(reading, info.frameSize);
 }
 
 // Frames of a group that its DATA chunk ends before completing are dropped:
@@ -157,18 +166,20 @@ bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
 void TakePayload(Reading& reading, const WalkPacket& packet) {
   const StreamInfo& info = reading.info;
   const uint32_t payload = packet.payloadSize;
+  size_t read = 0;
   if (!IsInterleaved(info)) {
-    const size_t read = ReadSource(reading.input, reading.group.data(), payload);
-    if (read == 0) return;  // an empty packet holds no frame
+    reading.failure = ReadSource(reading.input, reading.group.data(), payload, read);
+    if (!reading.failure.Done() || read == 0) return;  // an empty packet holds no frame
     reading.unitsDone += read;
     reading.damage.audioBytesConverted += read;
     SetProgress(reading.target.progress, reading.unitsDone, reading.unitsExpected);
-    reading.total += DecodeRealMediaGroup(reading, static_cast<uint32_t>(read));
+    DecodeRealMediaGroup(reading, static_cast<uint32_t>(read));
     return;
   }
   // A frame is frameSize bytes: a shorter payload is zero-filled, a longer one cut.
   uint8_t* frame = reading.group.data() + size_t{reading.frameIndex} * info.frameSize;
-  const size_t read = ReadSource(reading.input, frame, std::min<uint32_t>(payload, info.frameSize));
+  reading.failure = ReadSource(reading.input, frame, std::min<uint32_t>(payload, info.frameSize), read);
+  if (!reading.failure.Done()) return;
   std::memset(frame + read, 0, info.frameSize - read);
   reading.presentBytes += read;
   if (++reading.frameIndex == info.interleaveFactor) CloseGroup(reading);
@@ -176,9 +187,10 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
 
 }  // namespace
 
-uint64_t DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
-                         SourceDamage& damage, const RealMediaPackets* packets) {
-  SetGeometry(info);
+Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                        SourceDamage& damage, uint64_t& total, const RealMediaPackets* packets) {
+  total = 0;
+  if (const ErrorCode code = SetGeometry(info)) return code;
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
   Reading reading{.input = input,
@@ -186,34 +198,50 @@ uint64_t DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCod
                   .info = info,
                   .codec = codec,
                   .damage = damage,
-                  .groupBytes = groupBytes,
-                  .group = AllocateBuffer(groupBytes),
-                  .gather = AllocateBuffer(interleaved ? groupBytes : 0),
-                  .pcm = AllocateBuffer(PcmBufferSize(info, codec, interleaved ? info.frameSize : kMaxPayload))};
-  if (platform::FileLength(input) < 0) RaiseError(kErrReadFile);
+                  .groupBytes = groupBytes};
+  size_t pcmBytes = 0;
+  if (const ErrorCode code = AllocateBuffer(groupBytes, reading.group)) return code;
+  if (const ErrorCode code = AllocateBuffer(interleaved ? groupBytes : 0, reading.gather)) return code;
+  if (const ErrorCode code = PcmBufferSize(info, codec, interleaved ? info.frameSize : kMaxPayload, pcmBytes)) {
+    return code;
+  }
+  if (const ErrorCode code = AllocateBuffer(pcmBytes, reading.pcm)) return code;
+  if (platform::FileLength(input) < 0) return Outcome::Of(FailedSide::Source, kErrReadFile);
   reading.unitsExpected = interleaved ? info.audioBytes / groupBytes : info.audioBytes;
 
   if (reading.unitsExpected != 0) {
+    // False once the reading has to end: a stop, or a failure.
     const auto take = [&reading, &target, input, interleaved](const WalkPacket& packet) {
-      if (interleaved && !PlaceInGroup(reading, packet)) return;
-      StopIfRequested(target.stopRequested);
-      SeekSource(input, packet.position + kPacketHeaderSize);
-      TakePayload(reading, packet);
+      if (interleaved && !PlaceInGroup(reading, packet)) return reading.failure.Done();
+      if (!reading.failure.Done()) return false;
+      if (StopRequested(target.stopRequested)) {
+        reading.failure = Outcome::Stop();
+        return false;
+      }
+      reading.failure = SeekSource(input, packet.position + kPacketHeaderSize);
+      if (reading.failure.Done()) TakePayload(reading, packet);
+      return reading.failure.Done();
     };
     bool endsEarly = false;
     if (packets != nullptr && packets->complete) {
       // The walk that classified the source found these: it is not walked again.
-      for (const WalkPacket& packet : packets->packets) take(packet);
+      for (const WalkPacket& packet : packets->packets) {
+        if (!take(packet)) break;
+      }
       endsEarly = packets->endsEarly;
     } else {
       RealMediaWalk walk;
       BeginWalk(walk, input, info.audioStream, target.stopRequested);
       WalkPacket packet;
-      while (NextPacket(walk, packet)) take(packet);
+      while (NextPacket(walk, packet) && take(packet)) {
+      }
+      if (walk.stopped && reading.failure.Done()) reading.failure = Outcome::Stop();
       endsEarly = walk.damage.endsEarly;
     }
+    total = reading.total;
+    if (!reading.failure.Done()) return reading.failure;
     // The walk ends quietly where a read or a seek fails: the source was not read to its end.
-    if (platform::FileHasFailed(input)) RaiseError(kErrReadFile);
+    if (platform::FileHasFailed(input)) return Outcome::Of(FailedSide::Source, kErrReadFile);
     // A file cut short ends inside a group that is missing its last
     // packets: it is decoded when half of it is there. A whole file's last
     // frames that make no group are dropped.
@@ -223,7 +251,8 @@ uint64_t DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCod
       DropGroup(reading);
     }
   }
-  return reading.total;
+  total = reading.total;
+  return reading.failure;
 }
 
 }  // namespace tonvert

@@ -33,33 +33,38 @@ bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBloc
   return true;
 }
 
-uint32_t DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
-                              std::vector<uint8_t>& pcm) {
+ErrorCode DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
+                               std::vector<uint8_t>& pcm, uint64_t& total) {
   VariableFrameBlock block;
-  if (!ReadVariableFrameBlock(bytes, size, block)) return 0;
+  if (!ReadVariableFrameBlock(bytes, size, block)) return kNoError;
   uint32_t count = 0;
-  uint32_t delivered = 0;
   size_t offset = block.tableBytes;
   for (uint32_t i = 0; i < block.frameCount; ++i) {
     if (block.frameSizes[i] != 0) {
-      delivered += DecodeAndDeliver(sink, codec, bytes + offset, block.frameSizes[i], pcm, count);
+      if (const ErrorCode code = DecodeAndDeliver(sink, codec, bytes + offset, block.frameSizes[i], pcm, count, total)) {
+        return code;
+      }
     }
     offset += block.frameSizes[i];
   }
-  return delivered;
+  return kNoError;
 }
 
-uint64_t DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,
-                                       const DecodeTarget& target, SourceDamage& damage) {
-  SeekSource(input, int64_t{info.headerSize} + info.headerBase);
-  std::vector<uint8_t> block = AllocateBuffer(kMaxBlockBytes);
-  std::vector<uint8_t> pcm = AllocateBuffer(PcmBufferSize(info, codec, 0xFFFF));
-  uint64_t total = 0;
+Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,
+                                      const DecodeTarget& target, SourceDamage& damage, uint64_t& total) {
+  total = 0;
+  if (Outcome sought = SeekSource(input, int64_t{info.headerSize} + info.headerBase); !sought.Done()) return sought;
+  std::vector<uint8_t> block, pcm;
+  size_t pcmBytes = 0;
+  if (const ErrorCode code = AllocateBuffer(kMaxBlockBytes, block)) return code;
+  if (const ErrorCode code = PcmBufferSize(info, codec, 0xFFFF, pcmBytes)) return code;
+  if (const ErrorCode code = AllocateBuffer(pcmBytes, pcm)) return code;
   uint64_t done = 0;
   while (done < info.audioBytes) {
     // The table first, then exactly the frames it announces.
     uint8_t head[2];
-    const size_t headRead = ReadSource(input, head, 2);
+    size_t headRead = 0;
+    if (Outcome read = ReadSource(input, head, 2, headRead); !read.Done()) return read;
     if (headRead < 2) {
       damage.endsEarly = true;  // fewer than audioBytes were there
       break;
@@ -69,23 +74,29 @@ uint64_t DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, 
     block[1] = head[1];
     const size_t tableBytes = 2 + 2 * frames;
     if (frames == 0) break;  // no block begins here: the data end
-    if (ReadSource(input, block.data() + 2, tableBytes - 2) < tableBytes - 2) {
+    size_t tableRead = 0;
+    if (Outcome read = ReadSource(input, block.data() + 2, tableBytes - 2, tableRead); !read.Done()) return read;
+    if (tableRead < tableBytes - 2) {
       damage.endsEarly = true;
       break;
     }
     size_t frameBytes = 0;
     for (size_t i = 0; i < frames; ++i) frameBytes += BE16At(block.data() + 2 + 2 * i);
-    if (ReadSource(input, block.data() + tableBytes, frameBytes) < frameBytes) {
+    size_t framesRead = 0;
+    if (Outcome read = ReadSource(input, block.data() + tableBytes, frameBytes, framesRead); !read.Done()) return read;
+    if (framesRead < frameBytes) {
       damage.endsEarly = true;  // a block cut by the end of the file is not decoded
       break;
     }
     done += tableBytes + frameBytes;
     damage.audioBytesConverted += tableBytes + frameBytes;
     SetProgress(target.progress, done, info.audioBytes);
-    total += DecodeVariableFrames(target.sink, codec, block.data(), tableBytes + frameBytes, pcm);
-    StopIfRequested(target.stopRequested);
+    if (const ErrorCode code = DecodeVariableFrames(target.sink, codec, block.data(), tableBytes + frameBytes, pcm, total)) {
+      return code;
+    }
+    if (StopRequested(target.stopRequested)) return Outcome::Stop();
   }
-  return total;
+  return kNoError;
 }
 
 }  // namespace tonvert

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/outcome.h"
 #include "core/pcm_sink.h"
 #include "decoding/decode_target.h"
 #include "core/source_damage.h"
@@ -33,17 +34,17 @@ struct VariableFrameBlock {
 };
 bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBlock& block);
 
-// Has the module decode each frame of one block; frames past a damaged table
-// are not decoded. Returns the PCM bytes written.
-uint32_t DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
-                              std::vector<uint8_t>& pcm);
+// Has the module decode each frame of one block, adding the PCM bytes
+// written to total; frames past a damaged table are not decoded.
+[[nodiscard]] ErrorCode DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
+                                             std::vector<uint8_t>& pcm, uint64_t& total);
 
 // The .ra form: block after block from the first data byte, audioBytes in
-// all; the data end at a block that is not whole. Returns the PCM bytes
-// delivered; raises 0 on a stop request.
+// all; the data end at a block that is not whole. total receives the PCM
+// bytes delivered; a stop request ends it as stopped.
 // `damage` counts the bytes of the blocks decoded, and whether the data
 // ended before audioBytes.
-uint64_t DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,
-                                       const DecodeTarget& target, SourceDamage& damage);
+[[nodiscard]] Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,
+                                                    const DecodeTarget& target, SourceDamage& damage, uint64_t& total);
 
 }  // namespace tonvert

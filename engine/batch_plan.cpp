@@ -48,9 +48,9 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// "song.wav" with number 2 is "song (2).wav".
-std::string Numbered(const std::string& wavPath, int number) {
-  return wavPath.substr(0, wavPath.size() - 4) + " (" + std::to_string(number) + ").wav";
+// "song.wav" with number 2 is "song (2).wav"; `extension` is the name's end.
+std::string Numbered(const std::string& path, const std::string& extension, int number) {
+  return path.substr(0, path.size() - extension.size()) + " (" + std::to_string(number) + ")" + extension;
 }
 
 // A taken name: two spellings of one path ("a/./b.wav", "a//b.wav") are one.
@@ -135,9 +135,10 @@ bool IsRealAudioName(const std::string& name) {
   return name.size() > 3 && (EndsWithIgnoringCase(name, ".ra") || EndsWithIgnoringCase(name, ".rm"));
 }
 
-std::string BatchOutputPath(const std::string& source, const std::string& destinationFolder, BatchNaming naming) {
+std::string BatchOutputPath(const std::string& source, const std::string& destinationFolder, BatchNaming naming,
+                            const char* extension) {
   return naming == BatchNaming::CutAtFirstDot ? BuildOutputPath(source, destinationFolder)
-                                              : BuildOutputPathKeepingDots(source, destinationFolder);
+                                              : BuildOutputPathKeepingDots(source, destinationFolder, extension);
 }
 
 BatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& destinationFolder, BatchNaming naming,
@@ -168,14 +169,15 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& d
     add(path, below);
   }
 
+  const std::string extension = naming == BatchNaming::CutAtFirstDot ? ".wav" : search.extension;
   std::set<std::string> taken;
   for (const Source& source : sources) {
     const std::string folder =
         destinationFolder.empty() || source.below.empty() ? destinationFolder : JoinPath(destinationFolder, source.below);
-    BatchItem item{source.path, BatchOutputPath(source.path, folder, naming), false};
+    BatchItem item{source.path, BatchOutputPath(source.path, folder, naming, extension.c_str()), false};
     const std::string plain = item.output;
     for (int number = 2; taken.count(NameKey(item.output)) != 0; ++number) {
-      item.output = Numbered(plain, number);
+      item.output = Numbered(plain, extension, number);
       item.renamed = true;
     }
     taken.insert(NameKey(item.output));

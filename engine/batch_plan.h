@@ -32,7 +32,10 @@ struct BatchSearch {
   // Entries of a file list, after the inputs: each keeps its folder part
   // below the destination ("./" at its start dropped; one with ".." is
   // refused there, and an absolute one keeps its folders without the root).
-  std::vector<std::string> listed;
+  std::vector<std::string> listed = {};
+  // What the outputs are named with under ReplaceLastExtension: ".wav", or
+  // ".flac" for FLAC files, numbered "NAME (2).flac" alike.
+  std::string extension = ".wav";
 };
 
 struct BatchItem {
@@ -52,8 +55,10 @@ struct BatchPlan {
 bool IsRealAudioName(const std::string& name);
 
 // The WAV path of one source under `naming`: into `destinationFolder`, or
-// beside the source when that is empty.
-std::string BatchOutputPath(const std::string& source, const std::string& destinationFolder, BatchNaming naming);
+// beside the source when that is empty. The command line's naming takes
+// `extension` (".flac" for FLAC files).
+std::string BatchOutputPath(const std::string& source, const std::string& destinationFolder, BatchNaming naming,
+                            const char* extension = ".wav");
 
 // Each input in turn: a folder gives its RealAudio files (regular files, or
 // links to them) in `order`; any other path is taken as a file to convert.

@@ -1,10 +1,12 @@
 #include "engine/conversion_job.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "audio/parallel_resampling.h"
 #include "audio/resampler.h"
@@ -16,11 +18,12 @@
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "engine/identify.h"
+#include "engine/text_encoding.h"
 #include "core/stream_info.h"
 #include "platform/file.h"
 #include "platform/library.h"
-#include "platform/system_error.h"
 #include "platform/thread.h"
+#include "sinks/flac_writer.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
 #include "sinks/sink.h"
@@ -38,6 +41,8 @@ struct JobSettings {
   platform::File* destination = nullptr;  // null for playback
   OutputSink sink = OutputSink::FileWithNotice;
   OutputMode mode = OutputMode::UseOriginal;
+  OutputFormat format = OutputFormat::Wav;
+  int compressionLevel = kDefaultFlacCompressionLevel;
   std::string device;  // the wave output device of a Playback job
   ProgressControl* progress = nullptr;
   const std::atomic<bool>* stopRequested = nullptr;
@@ -50,6 +55,8 @@ JobSettings SettingsOfState() {
                      .destination = state.outputFile,
                      .sink = state.outputSink,
                      .mode = state.outputMode,
+                     .format = state.outputFormat,
+                     .compressionLevel = state.compressionLevel,
                      .device = state.playbackDevice,
                      .progress = state.progressControl,
                      .stopRequested = &state.stopRequested,
@@ -59,25 +66,34 @@ JobSettings SettingsOfState() {
 // What one run of the worker owns besides the files of ConversionState: the
 // stream, the codec and the chain of sinks the decoded blocks pass through,
 // reader -> mode stage (doubler or resampler), behind a routing thread where
-// it pays, or the resampler on several threads -> WAV file or playback device.
+// it pays, or the resampler on several threads -> WAV file or playback
+// device; a FLAC file has its encoder on a thread of its own, behind a queue.
 struct Job {
   JobSettings settings;
   StreamInfo info{};
   BoundCodec codec;
   PcmFormat format{};
-  uint64_t dataBytes = 0;       // PCM bytes in the finished WAV, or played
+  uint64_t dataBytes = 0;       // PCM bytes in the finished file, or played
   SourceDamage damage;          // what the parse and the reader found wrong with the source
   bool outputKept = false;      // after a stop: the destination holds what was converted
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
   std::unique_ptr<Resampler> resampler;
   std::optional<WavFileSink> wav;
+  std::optional<FlacFileSink> flac;
+  std::optional<RoutingThread> encoding;  // the queue in front of the FLAC encoder
   PlaybackSink playback;
   std::optional<ModeStage> mode;
   std::optional<RoutingThread> routing;
   std::optional<ParallelResampling> parallel;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
+  bool outputClosed = false;    // the destination's object is released (committed or not)
+  int outputReason = 0;         // the OS's reason when its commit failed
+  std::string missingCodec;     // the codec whose module is not there, with its kErrNoCodec
+  Outcome failure;              // how the job failed, where it happened
+  int systemError = 0;          // the OS's reason for it, from the object that failed
 
-  bool WavBegun() const { return wav.has_value() && wav->Begun(); }
+  bool FileBegun() const { return (wav.has_value() && wav->Begun()) || (flac.has_value() && flac->Begun()); }
+  bool FileSeekable() const { return wav.has_value() ? wav->Seekable() : flac.has_value() && flac->Seekable(); }
 };
 
 // Closes a file the job does not keep: an unfinished output is removed.
@@ -87,12 +103,13 @@ void CloseFile(platform::File*& file) {
 }
 
 // Puts the finished output in place of the destination (a close that fails
-// is a failed write: kErrWriteFile).
-void CommitOutput() {
+// is a failed write: kErrWriteFile, its reason kept in the job).
+Outcome CommitOutput(Job& job) {
   platform::File*& output = State().outputFile;
-  const bool committed = output == nullptr || platform::FileCommit(output);
+  const bool committed = output == nullptr || platform::FileCommit(output, &job.outputReason);
   output = nullptr;
-  if (!committed) RaiseError(kErrWriteFile);
+  job.outputClosed = true;
+  return committed ? Outcome() : Outcome::Of(FailedSide::Destination, kErrWriteFile);
 }
 
 // No RealAudio codec codes below this; a header that says less is damaged.
@@ -101,19 +118,19 @@ constexpr uint32_t kLeastPlausibleBitRate = 1000;
 // The WAV sizes are 32-bit. A conversion whose data would pass them, by the
 // bit rate its header states, is refused before a byte of it is written. A
 // header without a plausible bit rate leaves it to the kErrWriteFile at the limit.
-void RefuseOversizedOutput(const Job& job) {
+ErrorCode RefuseOversizedOutput(const Job& job) {
   const StreamInfo& info = job.info;
-  if (info.bitRate < kLeastPlausibleBitRate) return;
+  if (info.bitRate < kLeastPlausibleBitRate) return kNoError;
   const int64_t fileLength = platform::FileLength(job.settings.source);
   const uint64_t sourceAudio = std::min<uint64_t>(info.audioBytes, fileLength < 0 ? 0 : uint64_t(fileLength));
   const uint64_t projectedData = sourceAudio * 8 * job.format.nAvgBytesPerSec / info.bitRate;
-  if (kWavHeaderBytes - 8 + projectedData > std::numeric_limits<uint32_t>::max()) RaiseError(kErrOutputTooLarge);
+  return kWavHeaderBytes - 8 + projectedData > std::numeric_limits<uint32_t>::max() ? kErrOutputTooLarge : kNoError;
 }
 
 // The seconds of audio delivered, and of the audio announced at the same
 // rate of PCM per compressed byte (at the stream's nominal rate when nothing
 // was decoded).
-void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat& format) {
+void MeasureConverted(SourceDamage& damage, uint64_t dataBytes, const PcmFormat& format) {
   damage.converted = true;
   if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
   if (damage.audioBytesConverted != 0) {
@@ -122,20 +139,54 @@ void MeasureConverted(SourceDamage& damage, uint32_t dataBytes, const PcmFormat&
   }
 }
 
+// A stored text as the FLAC comments take it: UTF-8, as `info` shows it.
+std::string TagText(const char (&text)[kTextFieldSize]) {
+  return SourceTextToUtf8(std::string_view(text, strnlen(text, kTextFieldSize)));
+}
+
+// A code that came out of the chain of sinks, with the end it belongs to:
+// the destination or the device when the last sink noted that it failed
+// itself, nothing for a stage's own failure (no memory, a refused layout).
+Outcome ChainFailure(const Job& job, ErrorCode code) {
+  if (job.wav.has_value() && job.wav->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
+  if (job.flac.has_value() && job.flac->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
+  if (!job.wav.has_value() && !job.flac.has_value() && PlaybackDeviceFailed()) {
+    return Outcome::Of(FailedSide::Device, code);
+  }
+  return code;
+}
+
+// The FLAC file and, where a thread can be had, the queue that lets it
+// encode beside the stages before it. FLAC has no 4 GiB limit to refuse by.
+Outcome BuildFlacSink(Job& job, PcmSink*& last) {
+  const StreamInfo& info = job.info;
+  const FlacTags tags{TagText(info.title), TagText(info.author), TagText(info.copyright), TagText(info.comment)};
+  job.flac.emplace(job.settings.destination, job.format, tags, job.settings.compressionLevel);
+  if (const ErrorCode code = job.flac->Begin()) return ChainFailure(job, code);
+  job.encoding.emplace(*job.flac);
+  job.encoding->Start();
+  last = &*job.encoding;
+  return kNoError;
+}
+
 // The chain from the last sink up: the file or the device, then the mode
 // stage; where the job resamples into a file, the resampler on several
 // threads instead, or on one beside decoding.
-void BuildChain(Job& job) {
+Outcome BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
   PcmSink* last = nullptr;
-  if (WritesFile(settings.sink)) {
+  if (WritesFile(settings.sink) && settings.format == OutputFormat::Flac) {
+    if (const Outcome built = BuildFlacSink(job, last); !built.Done()) return built;
+  } else if (WritesFile(settings.sink)) {
     // A pipe or a device takes the WAV as a stream: no size to refuse it by.
-    if (platform::FileIsRegular(settings.destination)) RefuseOversizedOutput(job);
+    if (platform::FileIsRegular(settings.destination)) {
+      if (const ErrorCode code = RefuseOversizedOutput(job)) return code;
+    }
     job.wav.emplace(settings.destination, job.format, job.info);
-    job.wav->Begin();
+    if (const ErrorCode code = job.wav->Begin()) return ChainFailure(job, code);
     last = &*job.wav;
   } else {
-    OpenPlayback(job.format, settings.device.c_str());
+    if (const ErrorCode code = OpenPlayback(job.format, settings.device.c_str())) return ChainFailure(job, code);
     last = &job.playback;
   }
   job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
@@ -148,7 +199,7 @@ void BuildChain(Job& job) {
       job.parallel.emplace(job.info, *job.resampler, *last);
       if (job.parallel->Start(workers)) {
         job.first = &*job.parallel;
-        return;
+        return kNoError;
       }
       job.parallel.reset();
     }
@@ -156,60 +207,78 @@ void BuildChain(Job& job) {
     job.routing->Start();
     job.first = &*job.routing;
   }
+  return kNoError;
 }
 
-uint64_t DeliveredBytes(const Job& job) { return job.wav.has_value() ? job.wav->DataBytes() : job.playback.DataBytes(); }
+uint64_t DeliveredBytes(const Job& job) {
+  if (job.flac.has_value()) return job.flac->DataBytes();
+  return job.wav.has_value() ? job.wav->DataBytes() : job.playback.DataBytes();
+}
 
-// Steps that may raise: from the signature to the patched WAV sizes.
-void ConvertStream(Job& job) {
+// From the signature to the patched WAV sizes: done, stopped, or the first
+// failure with the end it happened at.
+Outcome ConvertStream(Job& job) {
   const JobSettings& settings = job.settings;
   // A FIFO waits for its reader here, where a stop ends the wait; a job
   // that then fails closes it, so that the reader is not left waiting.
   if (WritesFile(settings.sink) && !platform::FileAwaitReader(settings.destination, *settings.stopRequested)) {
-    RaiseError(settings.stopRequested->load() ? kNoError : kErrOpenFile);
+    if (settings.stopRequested->load()) return Outcome::Stop();
+    return Outcome::Of(FailedSide::Destination, kErrOpenFile);
   }
   // As the Load command does; its walk of the packets is the job's only one.
-  ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
+  const Outcome classified = ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
+  if (!classified.Done()) return classified;
 
-  if (!BindCodec(job.info, job.codec)) RaiseError(kNoError);  // BindCodec stored kErrNoCodec or kErrCodecInit
+  const CodecBinding bound = BindCodec(job.info, job.codec);
+  job.missingCodec = bound.missingCodec;
+  if (!bound) return bound.code;
   // Only the CD form resamples: its FFT plans and curve would weigh on the
   // start of every short file in the other forms.
-  if (job.info.sampleRate == 0) RaiseError(kErrUnsupportedLayout);
+  if (job.info.sampleRate == 0) return kErrUnsupportedLayout;
   if (settings.mode == OutputMode::ResampleForCD) {
     job.resampler = std::make_unique<Resampler>(settings.equalizer);
-    job.resampler->SetUp(job.info);
+    if (const ErrorCode code = job.resampler->SetUp(job.info)) return code;
   }
 
   job.format = MakePcmFormat(settings.mode, job.info);
-  BuildChain(job);
+  if (const Outcome built = BuildChain(job); !built.Done()) return built;
 
   const DecodeTarget target{*job.first, settings.progress, settings.stopRequested};
-  if (job.info.signature == kSignatureRealAudio) {
-    DecodeRealAudio(settings.source, job.info, job.codec, target, job.damage);
-  } else {
-    DecodeRealMedia(settings.source, job.info, job.codec, target, job.damage, &job.packets);
-  }
+  uint64_t decoded = 0;
+  const Outcome read = job.info.signature == kSignatureRealAudio
+                           ? DecodeRealAudio(settings.source, job.info, job.codec, target, job.damage, decoded)
+                           : DecodeRealMedia(settings.source, job.info, job.codec, target, job.damage, decoded,
+                                             &job.packets);
+  // A failure that names no end came through the chain, or is the stream's.
+  if (read.Failed() && read.side == FailedSide::None) return ChainFailure(job, read.code);
+  if (!read.Done()) return read;
   // The readers end a chunk or a group quietly where a read or a seek fails;
   // a source that failed underneath them was not read to its end.
-  if (platform::FileHasFailed(settings.source)) RaiseError(kErrReadFile);
-  job.first->Finish(StreamEnd::Whole);
+  if (platform::FileHasFailed(settings.source)) return Outcome::Of(FailedSide::Source, kErrReadFile);
+  if (const ErrorCode code = job.first->Finish(StreamEnd::Whole)) return ChainFailure(job, code);
   job.dataBytes = DeliveredBytes(job);
-  MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
+  MeasureConverted(job.damage, job.dataBytes, job.format);
+  return kNoError;
+}
+
+// ConvertStream, with a failed allocation anywhere in it taken as kErrOutOfMemory.
+Outcome ConvertWithinMemory(Job& job) {
+  try {
+    return ConvertStream(job);
+  } catch (const std::bad_alloc&) {
+    return kErrOutOfMemory;
+  }
 }
 
 // Closes both files, putting a finished output in place of the destination,
 // or lets the queued playback buffers play out and closes the device.
-// Returns the code of a sink that fails while it is closed (kErrWriteFile for the file,
-// kErrPlaySound for the device), so that nothing raised here leaves the worker thread.
-ErrorCode CloseSinks() {
-  ConversionState& state = State();
-  CloseFile(state.sourceFile);
-  try {
-    CommitOutput();
-    ClosePlayback();  // nothing to do when no device is open
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
+// A sink that fails while it is closed fails the job: kErrWriteFile for the
+// file, kErrPlaySound for the device.
+Outcome CloseSinks(Job& job) {
+  CloseFile(State().sourceFile);
+  if (const Outcome committed = CommitOutput(job); !committed.Done()) return committed;
+  // nothing to do when no device is open
+  if (const ErrorCode code = ClosePlayback()) return Outcome::Of(FailedSide::Device, code);
   return kNoError;
 }
 
@@ -219,11 +288,7 @@ void DiscardSinks() {
   ConversionState& state = State();
   CloseFile(state.sourceFile);
   CloseFile(state.outputFile);
-  try {
-    ClosePlayback();
-  } catch (const RaisedError&) {
-    // the job has failed already; its own code stands
-  }
+  ClosePlayback();  // the job has failed already; its own code stands
 }
 
 // The one error path: everything closed and released, the bar back at 0.
@@ -235,30 +300,59 @@ void EndFailedJob(Job& job) {
   SetProgressPosition(job.settings.progress, 0);
 }
 
-// A stop ends the job like a failure, except that a new WAV file keeps what
+// Where a stop's end enters the chain: its first stage, or the file's own
+// sink when the stop came before the rest of the chain was built.
+PcmSink& FirstOfChain(Job& job) {
+  if (job.first != nullptr) return *job.first;
+  if (job.wav.has_value()) return *job.wav;
+  if (job.encoding.has_value()) return *job.encoding;
+  return *job.flac;
+}
+
+// The OS's reason for a failure of that side, as the object that failed
+// keeps it; taken before the files are closed.
+int ReasonOf(const Job& job, FailedSide side) {
+  switch (side) {
+    case FailedSide::Source:
+      return platform::FileLastErrno(job.settings.source);
+    case FailedSide::Destination:
+      return job.outputClosed ? job.outputReason : platform::FileLastErrno(job.settings.destination);
+    case FailedSide::Device:
+      return PlaybackLastErrno();
+    default:
+      return 0;
+  }
+}
+
+// Keeps how the job failed, with the OS's reason, taken before the files close.
+void NoteFailure(Job& job, const Outcome& failure) {
+  job.failure = failure;
+  job.systemError = ReasonOf(job, failure.side);
+}
+
+// A stop ends the job like a failure, except that a new file keeps what
 // was converted: the blocks already queued, what the resampler holds and its
 // crossfade tail go into it before its end is written. A file that was there
 // before the job is worth more than part of its replacement: it is left as
-// it was. Returns 0, or the code of a failure to finish the kept file, which
-// then leaves the destination as it was.
-ErrorCode EndStoppedJob(Job& job) {
-  ErrorCode code = kNoError;
-  if (job.WavBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
-    try {
-      PcmSink& first = job.first != nullptr ? *job.first : static_cast<PcmSink&>(*job.wav);
-      first.Finish(StreamEnd::Stopped);
-      if (job.wav->Seekable()) {
-        job.dataBytes = job.wav->DataBytes();
-        MeasureConverted(job.damage, static_cast<uint32_t>(job.dataBytes), job.format);
+// it was. A failure to finish the kept file leaves the destination as it
+// was and is noted as the job's failure; false then.
+bool EndStoppedJob(Job& job) {
+  Outcome kept;
+  if (job.FileBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
+    if (const ErrorCode code = FirstOfChain(job).Finish(StreamEnd::Stopped)) {
+      kept = ChainFailure(job, code);
+    } else {
+      if (job.FileSeekable()) {
+        job.dataBytes = DeliveredBytes(job);
+        MeasureConverted(job.damage, job.dataBytes, job.format);
       }
-      CommitOutput();
-      job.outputKept = true;
-    } catch (const RaisedError& error) {
-      code = error.code;
+      kept = CommitOutput(job);
+      job.outputKept = kept.Done();
     }
+    if (!kept.Done()) NoteFailure(job, kept);
   }
   EndFailedJob(job);
-  return code;
+  return kept.Done();
 }
 
 void ShowCompletion() {
@@ -272,80 +366,61 @@ void RunConversionThread(void*) { RunConversion(); }
 
 // The one place where a job's result is stored: lastError carries the failing
 // code (0 otherwise), so that the error box shows exactly this job's failure.
-// `side` and the OS's reason go with a failure only; what was kept with a
-// success or a stop; the damage found in the source with every outcome.
-void StoreJobResult(JobOutcome outcome, ErrorCode code, FailedSide side = FailedSide::None, int systemError = 0,
-                    const Job* job = nullptr) {
+// The end that failed and the OS's reason go with a failure only; what was
+// kept with a success or a stop; the damage found in the source with every
+// outcome; the codec without a module with its kErrNoCodec.
+void StoreJobResult(JobOutcome outcome, const Job* job = nullptr, const Outcome& failure = {}, int systemError = 0) {
   ConversionState& state = State();
   const bool failed = outcome == JobOutcome::Failed;
   const bool kept = job != nullptr && (outcome == JobOutcome::Succeeded || job->outputKept);
   state.jobResult = JobResult{.outcome = outcome,
-                              .code = failed ? code : kNoError,
-                              .side = failed ? side : FailedSide::None,
+                              .code = failed ? failure.code : kNoError,
+                              .side = failed ? failure.side : FailedSide::None,
                               .systemError = failed ? systemError : 0,
                               .dataBytes = kept ? job->dataBytes : 0,
                               .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
                               .damage = job != nullptr ? job->damage : SourceDamage{},
                               .outputKept = kept && WritesFile(state.outputSink)};
+  state.missingCodec = job != nullptr ? job->missingCodec : std::string();
   state.lastError = state.jobResult.code;
 }
 
-// A refused start: the reason of the open or create that failed just now on
-// this thread goes with it, taken before a file opened already is closed.
-bool RefuseStart(ErrorCode code, FailedSide side) {
-  const int reason = platform::LastSystemError();
+// A refused start, with the reason the refused open or create gave.
+bool RefuseStart(ErrorCode code, FailedSide side, int reason) {
   CloseFile(State().sourceFile);
-  StoreJobResult(JobOutcome::Failed, code, side, reason);
+  StoreJobResult(JobOutcome::Failed, nullptr, Outcome::Of(side, code), reason);
   return false;
-}
-
-// The end a worker's failure belongs to, known from its code.
-FailedSide SideOf(ErrorCode code) {
-  switch (code) {
-    case kErrReadFile:
-      return FailedSide::Source;
-    case kErrWriteFile:
-    case kErrOpenFile:  // the worker opens only a FIFO destination
-      return FailedSide::Destination;
-    case kErrOpenDevice:
-    case kErrPlaySound:
-      return FailedSide::Device;
-    default:
-      return FailedSide::None;
-  }
-}
-
-// A failed worker: raised 0 means the failing step stored its code. The OS's
-// reason goes with it where the failure is a file's or the device's.
-void StoreFailure(ErrorCode code, int reason, const Job& job) {
-  if (code == kNoError) code = State().lastError.load();
-  const FailedSide side = SideOf(code);
-  StoreJobResult(JobOutcome::Failed, code, side, side == FailedSide::None ? 0 : reason, &job);
 }
 
 }  // namespace
 
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
 
+void SetOutputFormat(OutputFormat format, int compressionLevel) {
+  State().outputFormat = format;
+  State().compressionLevel = compressionLevel;
+}
+
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
                      OutputSink sink, ExistingOutput existing) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
-  StoreJobResult(JobOutcome::Running, kNoError);
+  StoreJobResult(JobOutcome::Running);
   state.outputSink = sink;
   const bool writesFile = WritesFile(sink);
   // A finished output replaces the destination: it must never be the source itself.
   if (writesFile && platform::SameFile(sourcePath, destinationPath)) {
-    platform::RecordSystemError(0);  // no OS failure: the destination is refused by rule
-    return RefuseStart(kErrOpenFile, FailedSide::Destination);
+    return RefuseStart(kErrOpenFile, FailedSide::Destination, 0);  // no OS failure: refused by rule
   }
-  state.sourceFile = platform::FileOpenRead(sourcePath);
-  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source);
+  int reason = 0;
+  state.sourceFile = platform::FileOpenRead(sourcePath, &reason);
+  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source, reason);
   if (writesFile) {
     state.outputFile = platform::FileCreateReplacing(
         destinationPath,
-        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting);
-    if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination);
+        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting,
+        &reason);
+    if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination, reason);
   }
   state.busy.store(true, std::memory_order_relaxed);
   state.stopRequested = false;
@@ -353,7 +428,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   if (!platform::ThreadStart(RunConversionThread, nullptr)) {
     CloseFile(state.sourceFile);
     CloseFile(state.outputFile);
-    StoreJobResult(JobOutcome::Failed, kErrStartThread);
+    StoreJobResult(JobOutcome::Failed, nullptr, kErrStartThread);
     state.busy.store(false, std::memory_order_release);
     return false;
   }
@@ -365,25 +440,21 @@ void RunConversion() {
   job.settings = SettingsOfState();
   ResetPlayback();
 
-  ErrorCode code = kNoError;
-  bool failed = CatchFailure([&job] { ConvertStream(job); }, code);
+  Outcome ended = ConvertWithinMemory(job);
   // A converted stream still fails where a sink fails to close.
-  if (!failed) failed = (code = CloseSinks()) != kNoError;
-  // Raised 0: a stop request, or a failure whose code the failing step stored.
-  if (failed && code == kNoError && State().stopRequested) {
-    code = EndStoppedJob(job);
-    if (code == kNoError) {
-      StoreJobResult(JobOutcome::Stopped, kNoError, FailedSide::None, 0, &job);
-    } else {
-      StoreFailure(code, platform::LastSystemError(), job);
-    }
-  } else if (failed) {
-    const int reason = platform::LastSystemError();  // before closing can touch it
+  if (ended.Done()) ended = CloseSinks(job);
+  if (ended.stopped) {
+    const bool kept = EndStoppedJob(job);
+    StoreJobResult(kept ? JobOutcome::Stopped : JobOutcome::Failed, &job, job.failure, job.systemError);
+  } else if (ended.Failed()) {
+    // The routing thread ended, the files still open: the reason is kept by the object that failed.
+    if (job.first != nullptr) job.first->Abandon();
+    NoteFailure(job, ended);
     EndFailedJob(job);
-    StoreFailure(code, reason, job);
+    StoreJobResult(JobOutcome::Failed, &job, job.failure, job.systemError);
   } else {
     ReleaseCodec(job.codec);
-    StoreJobResult(JobOutcome::Succeeded, kNoError, FailedSide::None, 0, &job);
+    StoreJobResult(JobOutcome::Succeeded, &job);
     ShowCompletion();
   }
   State().busy.store(false, std::memory_order_release);

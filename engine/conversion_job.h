@@ -8,6 +8,8 @@ namespace tonvert {
 
 // Records the output form of the next job (stored even if the start is refused).
 void SetOutputMode(OutputMode mode);
+// Records the file format of the next jobs, and FLAC's compression level (0 to 8).
+void SetOutputFormat(OutputFormat format, int compressionLevel);
 
 // Opens the source (and, for the file sinks, creates the file that takes the
 // destination's place when the job succeeds or, where the destination did

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/conversion_state.h"
+#include "decoding/codec_binding.h"
 #include "decoding/codec_modules.h"
 #include "decoding/interleaver.h"
 #include "decoding/stream_layout.h"
@@ -62,71 +63,92 @@ SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info, bool 
   return damage;
 }
 
-bool ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-               RealMediaPackets* packets, bool formatOnly) {
+// The parsers read the source alone: a read of theirs that failed is the source's.
+Outcome OfSource(Outcome parsed) {
+  if (parsed.code == kErrReadFile) parsed.side = FailedSide::Source;
+  return parsed;
+}
+
+Outcome Parse(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+              RealMediaPackets* packets, bool formatOnly) {
   uint32_t signature = 0;
-  if (!ReadLE32(file, signature)) RaiseError(kNoError);  // the reader stored kErrReadFile
-  bool parsed = false;
+  if (const ErrorCode code = ReadLE32(file, signature)) return code;
+  Outcome parsed;
   if (signature == kSignatureRealAudio) {
     parsed = ParseRealAudioHeader(file, info, /*fileMode=*/true);
-    const bool headerSizeWrong = parsed && MendHeaderSize(file, info);
-    const bool audioBytesWrong = parsed && TakeAudioBytesFromFile(file, info);
-    if (parsed && damage != nullptr) {
+    const bool headerSizeWrong = parsed.Done() && MendHeaderSize(file, info);
+    const bool audioBytesWrong = parsed.Done() && TakeAudioBytesFromFile(file, info);
+    if (parsed.Done() && damage != nullptr) {
       *damage = RealAudioDamage(file, info, audioBytesWrong);
       damage->headerSizeWrong = headerSizeWrong;
     }
   } else if (signature == kSignatureRealMedia) {
-    parsed = formatOnly ? ParseRealMediaStream(file, info) : ParseRealMedia(file, info, damage, stop, packets);
+    parsed = formatOnly ? Outcome(ParseRealMediaStream(file, info)) : ParseRealMedia(file, info, damage, stop, packets);
   } else {
-    RaiseError(kErrNotRealAudio);
+    return kErrNotRealAudio;
   }
+  if (parsed.stopped) return parsed;
   // The parsers stop at a short field and do not test every seek: a file that
   // failed underneath them did not read as it is, whatever they concluded.
-  if (platform::FileHasFailed(file)) RaiseError(kErrReadFile);
+  if (platform::FileHasFailed(file)) return kErrReadFile;
   return parsed;
 }
 
-void Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-              RealMediaPackets* packets, bool formatOnly) {
-  if (!ParseFile(file, info, damage, stop, packets, formatOnly)) RaiseError(kNoError);  // the parser stored its code
-  if (!StreamLayoutSupported(info)) RaiseError(kErrUnsupportedLayout);
+Outcome ParseFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                  RealMediaPackets* packets, bool formatOnly) {
+  return OfSource(Parse(file, info, damage, stop, packets, formatOnly));
 }
 
-bool Identify(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
-  State().missingCodec.clear();
-  platform::File* file = platform::FileOpenRead(path);
+Outcome Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                 RealMediaPackets* packets, bool formatOnly) {
+  const Outcome parsed = ParseFile(file, info, damage, stop, packets, formatOnly);
+  if (!parsed.Done()) return parsed;
+  if (!StreamLayoutSupported(info)) return kErrUnsupportedLayout;
+  return kNoError;
+}
+
+Identification Examine(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
+  Identification result;
+  platform::File* file = platform::FileOpenRead(path, &result.systemError);
   if (file == nullptr) {
-    SetLastError(kErrOpenFile);
-    return false;
+    result.code = kErrOpenFile;
+    return result;
   }
-  bool accepted = false;
-  try {
-    Classify(file, info, damage, nullptr, nullptr, formatOnly);
-    accepted = true;
-  } catch (const RaisedError& error) {
-    if (error.code != kNoError) SetLastError(error.code);
-    accepted = false;
-  }
+  result.code = Classify(file, info, damage, nullptr, nullptr, formatOnly).code;  // no stop: nothing asks for one
   platform::FileClose(file);
-  return accepted && RequireCodecModule(info.codecName);
+  if (result.code == kNoError && !CodecModuleAvailable(info.codecName)) {
+    result.code = kErrNoCodec;
+    result.missingCodec = MissingCodecName(info.codecName);
+  }
+  return result;
+}
+
+// The result, and the front ends' window on it: an accepted file leaves
+// lastError as it was.
+Identification Identify(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
+  Identification result = Examine(path, info, damage, formatOnly);
+  ConversionState& state = State();
+  if (!result) state.lastError = result.code;
+  state.missingCodec = result.missingCodec;
+  return result;
 }
 
 }  // namespace
 
-bool ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-                      RealMediaPackets* packets) {
+Outcome ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                         RealMediaPackets* packets) {
   return ParseFile(file, info, damage, stop, packets, /*formatOnly=*/false);
 }
 
-void ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-                    RealMediaPackets* packets) {
-  Classify(file, info, damage, stop, packets, /*formatOnly=*/false);
+Outcome ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                       RealMediaPackets* packets) {
+  return Classify(file, info, damage, stop, packets, /*formatOnly=*/false);
 }
 
-bool IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {
+Identification IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {
   return Identify(path, info, damage, /*formatOnly=*/false);
 }
 
-bool IdentifySourceFormat(const char* path, StreamInfo& info) { return Identify(path, info, nullptr, /*formatOnly=*/true); }
+Identification IdentifySourceFormat(const char* path, StreamInfo& info) { return Identify(path, info, nullptr, /*formatOnly=*/true); }
 
 }  // namespace tonvert

@@ -9,8 +9,9 @@ size_t NameStart(const std::string& path) {
 }
 
 // `cut` is where the file name's extension begins (npos for none).
-std::string PlaceOutput(const std::string& sourcePath, size_t cut, const std::string& destinationFolder) {
-  const std::string outputPath = (cut == std::string::npos ? sourcePath : sourcePath.substr(0, cut)) + ".wav";
+std::string PlaceOutput(const std::string& sourcePath, size_t cut, const std::string& destinationFolder,
+                        const char* extension) {
+  const std::string outputPath = (cut == std::string::npos ? sourcePath : sourcePath.substr(0, cut)) + extension;
   if (destinationFolder.empty()) return outputPath;
   std::string folder = destinationFolder;
   if (folder.back() != '/') folder += '/';
@@ -23,14 +24,19 @@ std::string BuildOutputPath(const std::string& sourcePath, const std::string& de
   // A name that starts with a dot (a hidden file) keeps its leading dots.
   const size_t stemStart = sourcePath.find_first_not_of('.', NameStart(sourcePath));
   const size_t cut = stemStart == std::string::npos ? std::string::npos : sourcePath.find('.', stemStart);
-  return PlaceOutput(sourcePath, cut, destinationFolder);
+  return PlaceOutput(sourcePath, cut, destinationFolder, ".wav");
 }
 
 std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std::string& destinationFolder) {
+  return BuildOutputPathKeepingDots(sourcePath, destinationFolder, ".wav");
+}
+
+std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std::string& destinationFolder,
+                                       const char* extension) {
   const size_t nameStart = NameStart(sourcePath);
   size_t dot = sourcePath.rfind('.');
   if (dot == std::string::npos || dot <= nameStart) dot = std::string::npos;
-  return PlaceOutput(sourcePath, dot, destinationFolder);
+  return PlaceOutput(sourcePath, dot, destinationFolder, extension);
 }
 
 }  // namespace tonvert

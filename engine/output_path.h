@@ -12,7 +12,10 @@ std::string BuildOutputPath(const std::string& sourcePath, const std::string& de
 // The command line's WAV path for a source: only the file name's last
 // extension gives way to ".wav" (song.take1.rm -> song.take1.wav), and a dot
 // that starts the name is no extension (.hidden.rm -> .hidden.wav, .hidden ->
-// .hidden.wav). With a destination folder the file goes there.
+// .hidden.wav). With a destination folder the file goes there. A FLAC file
+// takes `extension` ".flac" in place of ".wav".
 std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std::string& destinationFolder);
+std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std::string& destinationFolder,
+                                       const char* extension);
 
 }  // namespace tonvert

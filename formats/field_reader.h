@@ -1,11 +1,12 @@
 #pragma once
 // Big-endian field readers. Each takes one field at the file's current
-// position; a field that cannot be read completely sets lastError kErrReadFile and
-// returns false, leaving the result untouched.
+// position; a field that cannot be read completely returns kErrReadFile,
+// leaving the result untouched, and kNoError otherwise.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/error_code.h"
 #include "core/stream_info.h"
 
 namespace platform {
@@ -14,14 +15,14 @@ struct File;
 
 namespace tonvert {
 
-bool ReadBE16(platform::File* file, uint16_t& value);
-bool ReadBE32(platform::File* file, uint32_t& value);
-bool ReadLE32(platform::File* file, uint32_t& value);  // four-character ids, in file order
-bool ReadByte(platform::File* file, uint8_t& value);
+[[nodiscard]] ErrorCode ReadBE16(platform::File* file, uint16_t& value);
+[[nodiscard]] ErrorCode ReadBE32(platform::File* file, uint32_t& value);
+[[nodiscard]] ErrorCode ReadLE32(platform::File* file, uint32_t& value);  // four-character ids, in file order
+[[nodiscard]] ErrorCode ReadByte(platform::File* file, uint8_t& value);
 // A length byte n, then n bytes, stored with a zero byte after them.
-bool ReadText(platform::File* file, char (&field)[kTextFieldSize]);
+[[nodiscard]] ErrorCode ReadText(platform::File* file, char (&field)[kTextFieldSize]);
 // Exactly count bytes (a record of several fields read at once).
-bool ReadBytes(platform::File* file, uint8_t* bytes, size_t count);
+[[nodiscard]] ErrorCode ReadBytes(platform::File* file, uint8_t* bytes, size_t count);
 
 // Big-endian fields of bytes already read.
 uint16_t BE16At(const uint8_t* bytes);

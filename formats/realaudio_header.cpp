@@ -10,10 +10,10 @@
 namespace tonvert {
 namespace {
 
-bool Refuse() {
-  SetLastError(kErrNotRealAudio);
-  return false;
-}
+// Field reads in a row: true while each succeeds (a failure is kErrReadFile).
+bool Got(ErrorCode code) { return code == kNoError; }
+
+ErrorCode ReadFailure(bool read) { return read ? kNoError : kErrReadFile; }
 
 // The value at offset 36 is the stream's bytes per minute: bits per second
 // is value * 8 / 60, in 64 bits so that no value overflows.
@@ -30,9 +30,9 @@ constexpr uint16_t kVersion3MinimumHeaderSize = 10 + 4 + 4;
 
 // The texts of a file header: title, author, copyright and, but for version
 // 4, a comment.
-bool ReadFileTexts(platform::File* file, StreamInfo& info, bool withComment) {
-  return ReadText(file, info.title) && ReadText(file, info.author) && ReadText(file, info.copyright) &&
-         (!withComment || ReadText(file, info.comment));
+ErrorCode ReadFileTexts(platform::File* file, StreamInfo& info, bool withComment) {
+  return ReadFailure(Got(ReadText(file, info.title)) && Got(ReadText(file, info.author)) &&
+                     Got(ReadText(file, info.copyright)) && (!withComment || Got(ReadText(file, info.comment))));
 }
 
 void DescribeVersion3Stream(StreamInfo& info) {
@@ -52,109 +52,116 @@ void DescribeVersion3Stream(StreamInfo& info) {
 // ten bytes not interpreted, the data size, four texts, and, when the header
 // size leaves room for them, a byte and the length-prefixed four-character
 // code "lpcJ". The data begin at byte 8 + header size.
-bool ParseVersion3(platform::File* file, StreamInfo& info) {
+ErrorCode ParseVersion3(platform::File* file, StreamInfo& info) {
   uint16_t headerSize = 0;
-  if (!ReadBE16(file, headerSize)) return false;
-  if (headerSize < kVersion3MinimumHeaderSize) return Refuse();
+  if (const ErrorCode code = ReadBE16(file, headerSize)) return code;
+  if (headerSize < kVersion3MinimumHeaderSize) return kErrNotRealAudio;
   info.version = kRealAudioVersion3;
   info.headerVersion = 3;
   info.headerSize = headerSize;
   info.headerBase = 8;
   uint8_t notInterpreted[10];
-  if (!ReadBytes(file, notInterpreted, sizeof notInterpreted) || !ReadBE32(file, info.dataSize)) return false;
-  if (!ReadFileTexts(file, info, /*withComment=*/true)) return false;
+  if (!Got(ReadBytes(file, notInterpreted, sizeof notInterpreted)) || !Got(ReadBE32(file, info.dataSize))) {
+    return kErrReadFile;
+  }
+  if (const ErrorCode code = ReadFileTexts(file, info, /*withComment=*/true)) return code;
   DescribeVersion3Stream(info);
   info.audioBytes = info.dataSize;
   // The optional code names the one codec this version holds; it is not kept.
-  return true;
+  return kNoError;
 }
 
 // Offsets 12 to 47, alike in versions 4 and 5.
-bool ReadCommonFields(platform::File* file, StreamInfo& info) {
-  if (!ReadBE32(file, info.headerSize) || !ReadBE16(file, info.flavor) || !ReadBE32(file, info.codedFrameSize) ||
-      !ReadBE32(file, info.audioBytes) || !ReadBE32(file, info.extra32) || !ReadBE32(file, info.bytesPerMinute) ||
-      !ReadBE16(file, info.interleaveFactor) || !ReadBE16(file, info.frameSize) || !ReadBE32(file, info.extra44)) {
-    return false;
+ErrorCode ReadCommonFields(platform::File* file, StreamInfo& info) {
+  if (!Got(ReadBE32(file, info.headerSize)) || !Got(ReadBE16(file, info.flavor)) ||
+      !Got(ReadBE32(file, info.codedFrameSize)) || !Got(ReadBE32(file, info.audioBytes)) ||
+      !Got(ReadBE32(file, info.extra32)) || !Got(ReadBE32(file, info.bytesPerMinute)) ||
+      !Got(ReadBE16(file, info.interleaveFactor)) || !Got(ReadBE16(file, info.frameSize)) ||
+      !Got(ReadBE32(file, info.extra44))) {
+    return kErrReadFile;
   }
   info.subPacketSize = static_cast<uint16_t>(info.extra44 >> 16);
-  return true;
+  return kNoError;
 }
 
-bool ReadPcmFields(platform::File* file, StreamInfo& info) {
-  return ReadBE16(file, info.sampleRate) && ReadBE16(file, info.extra50) && ReadBE16(file, info.bitsPerSample) &&
-         ReadBE16(file, info.channels);
+ErrorCode ReadPcmFields(platform::File* file, StreamInfo& info) {
+  return ReadFailure(Got(ReadBE16(file, info.sampleRate)) && Got(ReadBE16(file, info.extra50)) &&
+                     Got(ReadBE16(file, info.bitsPerSample)) && Got(ReadBE16(file, info.channels)));
 }
 
 // A four-character code stored as four bytes, kept as a text.
-bool ReadFourCharacterCode(platform::File* file, char (&field)[kTextFieldSize]) {
+ErrorCode ReadFourCharacterCode(platform::File* file, char (&field)[kTextFieldSize]) {
   uint8_t bytes[4];
-  if (!ReadBytes(file, bytes, sizeof bytes)) return false;
+  if (const ErrorCode code = ReadBytes(file, bytes, sizeof bytes)) return code;
   size_t length = 0;
   while (length < 4 && bytes[length] != 0) ++length;  // a code shorter than four is zero-padded
   std::memcpy(field, bytes, length);
   field[length] = '\0';
-  return true;
+  return kNoError;
 }
 
 // The codec-specific data: a 32-bit length and that many bytes. Bytes beyond
 // what the record holds are skipped; codecDataSize keeps the length stored,
 // so that the stream can be refused as one whose setup is not held whole.
-bool ReadCodecData(platform::File* file, StreamInfo& info) {
-  if (!ReadBE32(file, info.codecDataSize)) return false;
+ErrorCode ReadCodecData(platform::File* file, StreamInfo& info) {
+  if (const ErrorCode code = ReadBE32(file, info.codecDataSize)) return code;
   const uint32_t kept = std::min<uint32_t>(info.codecDataSize, kMaxCodecDataSize);
-  if (kept != 0 && !ReadBytes(file, info.codecData, kept)) return false;
-  if (info.codecDataSize > kept) {
-    return platform::FileSeek(file, info.codecDataSize - kept, platform::SeekOrigin::Current);
+  if (kept != 0) {
+    if (const ErrorCode code = ReadBytes(file, info.codecData, kept)) return code;
   }
-  return true;
+  if (info.codecDataSize > kept) {
+    return ReadFailure(platform::FileSeek(file, info.codecDataSize - kept, platform::SeekOrigin::Current));
+  }
+  return kNoError;
 }
 
 // Version 5, after offset 47: six bytes not interpreted, the PCM fields, the
 // interleaver and codec codes as four bytes each, four bytes of flags, then
 // the codec-specific data.
-bool ParseVersion5Stream(platform::File* file, StreamInfo& info) {
+ErrorCode ParseVersion5Stream(platform::File* file, StreamInfo& info) {
   uint8_t notInterpreted[6];
-  if (!ReadBytes(file, notInterpreted, sizeof notInterpreted) || !ReadPcmFields(file, info)) return false;
-  if (!ReadFourCharacterCode(file, info.interleaverId) || !ReadFourCharacterCode(file, info.codecName)) return false;
   uint8_t flag = 0;
-  if (!ReadBE16(file, info.extraWord) || !ReadByte(file, info.extraByte) || !ReadByte(file, flag)) return false;
+  if (!Got(ReadBytes(file, notInterpreted, sizeof notInterpreted)) || !Got(ReadPcmFields(file, info)) ||
+      !Got(ReadFourCharacterCode(file, info.interleaverId)) || !Got(ReadFourCharacterCode(file, info.codecName)) ||
+      !Got(ReadBE16(file, info.extraWord)) || !Got(ReadByte(file, info.extraByte)) || !Got(ReadByte(file, flag))) {
+    return kErrReadFile;
+  }
   return ReadCodecData(file, info);
 }
 
 }  // namespace
 
-bool ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool fileMode) {
+ErrorCode ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool fileMode) {
   if (fileMode) {
     std::memset(&info, 0, sizeof info);
     info.signature = kSignatureRealAudio;
     info.headerBase = 16;
   }
   uint16_t version = 0;
-  if (!ReadBE16(file, version)) return false;
+  if (const ErrorCode code = ReadBE16(file, version)) return code;
   if (version == 3 && fileMode) return ParseVersion3(file, info);
   uint16_t unused = 0;
-  if (!ReadBE16(file, unused)) return false;
+  if (const ErrorCode code = ReadBE16(file, unused)) return code;
   info.version = uint32_t{version} << 16 | unused;
-  if (info.version != kRealAudioVersion4 && info.version != kRealAudioVersion5) return Refuse();
+  if (info.version != kRealAudioVersion4 && info.version != kRealAudioVersion5) return kErrNotRealAudio;
   const bool version5 = info.version == kRealAudioVersion5;
-  if (!ReadLE32(file, info.formatTag)) return false;
-  if (info.formatTag != (version5 ? kFormatTagRa5 : kFormatTagRa4)) return Refuse();
-  if (!ReadBE32(file, info.dataSize) || !ReadBE16(file, info.headerVersion)) return false;
-  if (info.headerVersion != version) return Refuse();
+  if (const ErrorCode code = ReadLE32(file, info.formatTag)) return code;
+  if (info.formatTag != (version5 ? kFormatTagRa5 : kFormatTagRa4)) return kErrNotRealAudio;
+  if (!Got(ReadBE32(file, info.dataSize)) || !Got(ReadBE16(file, info.headerVersion))) return kErrReadFile;
+  if (info.headerVersion != version) return kErrNotRealAudio;
 
-  if (!ReadCommonFields(file, info)) return false;
+  if (const ErrorCode code = ReadCommonFields(file, info)) return code;
   if (version5) {
-    if (!ParseVersion5Stream(file, info)) return false;
-  } else {
-    if (!ReadPcmFields(file, info) || !ReadText(file, info.interleaverId) || !ReadText(file, info.codecName)) {
-      return false;
-    }
+    if (const ErrorCode code = ParseVersion5Stream(file, info)) return code;
+  } else if (!Got(ReadPcmFields(file, info)) || !Got(ReadText(file, info.interleaverId)) ||
+             !Got(ReadText(file, info.codecName))) {
+    return kErrReadFile;
   }
   info.bitRate = BitRateFromStoredValue(info.bytesPerMinute);
-  if (!fileMode) return true;
+  if (!fileMode) return kNoError;
   if (version5) return ReadFileTexts(file, info, /*withComment=*/true);
-  return ReadBE16(file, info.extraWord) && ReadByte(file, info.extraByte) &&
-         ReadFileTexts(file, info, /*withComment=*/false);
+  if (!Got(ReadBE16(file, info.extraWord)) || !Got(ReadByte(file, info.extraByte))) return kErrReadFile;
+  return ReadFileTexts(file, info, /*withComment=*/false);
 }
 
 }  // namespace tonvert

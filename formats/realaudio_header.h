@@ -1,4 +1,5 @@
 #pragma once
+#include "core/error_code.h"
 #include "core/stream_info.h"
 
 namespace platform {
@@ -12,8 +13,8 @@ namespace tonvert {
 // .ra header, texts included; embedded mode (inside an .rm media-properties
 // chunk) stops after the codec name, or in version 5 after the codec-specific
 // data. A version-5 .ra header holds the same fields as the embedded one,
-// then the title, author, copyright and comment. False with lastError kErrNotRealAudio
+// then the title, author, copyright and comment. kNoError, kErrNotRealAudio
 // (refused) or kErrReadFile (short read).
-bool ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool fileMode);
+[[nodiscard]] ErrorCode ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool fileMode);
 
 }  // namespace tonvert

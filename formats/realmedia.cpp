@@ -18,32 +18,33 @@ namespace {
 // Reads a CONT text: a 16-bit length and that many bytes. The field keeps the
 // first 255 bytes; the rest is skipped so that the next text is read in step.
 // Nothing past `limit` (the end of the chunk) is read.
-bool ReadWideText(platform::File* file, char (&field)[kTextFieldSize], int64_t limit) {
+ErrorCode ReadWideText(platform::File* file, char (&field)[kTextFieldSize], int64_t limit) {
   field[0] = '\0';
   const int64_t position = platform::FilePosition(file);
-  if (position < 0 || position + 2 > limit) return true;  // the chunk holds no more texts
+  if (position < 0 || position + 2 > limit) return kNoError;  // the chunk holds no more texts
   uint16_t length = 0;
-  if (!ReadBE16(file, length)) return false;
-  if (length == 0) return true;
+  if (const ErrorCode code = ReadBE16(file, length)) return code;
+  if (length == 0) return kNoError;
   const int64_t available = std::max<int64_t>(0, limit - (position + 2));
   const int64_t wanted = std::min<int64_t>(length, available);
   const size_t kept = static_cast<size_t>(std::min<int64_t>(wanted, kTextFieldSize - 1));
-  if (kept == 0) return true;
+  if (kept == 0) return kNoError;
   size_t delivered = 0;
   if (platform::FileRead(file, field, kept, &delivered) != platform::FileStatus::Ok || delivered == 0) {
-    SetLastError(kErrReadFile);
-    return false;
+    return kErrReadFile;
   }
   field[delivered] = '\0';
   if (wanted > static_cast<int64_t>(kept)) {
     platform::FileSeek(file, position + 2 + wanted, platform::SeekOrigin::Begin);
   }
-  return true;
+  return kNoError;
 }
 
-bool ReadContentDescription(platform::File* file, StreamInfo& info, int64_t chunkEnd) {
-  return ReadWideText(file, info.title, chunkEnd) && ReadWideText(file, info.author, chunkEnd) &&
-         ReadWideText(file, info.copyright, chunkEnd) && ReadWideText(file, info.comment, chunkEnd);
+ErrorCode ReadContentDescription(platform::File* file, StreamInfo& info, int64_t chunkEnd) {
+  for (char(*text)[kTextFieldSize] : {&info.title, &info.author, &info.copyright, &info.comment}) {
+    if (const ErrorCode code = ReadWideText(file, *text, chunkEnd)) return code;
+  }
+  return kNoError;
 }
 
 // Reads one media-properties chunk; true when it holds an accepted RealAudio
@@ -53,24 +54,24 @@ bool ReadMediaProperties(platform::File* file, StreamInfo& info, int64_t chunkEn
   streamNumber = 0;
   uint32_t ignored = 0;
   uint8_t textLength = 0;
-  ReadBE16(file, streamNumber);
-  for (int i = 0; i < 7; ++i) ReadBE32(file, ignored);
+  (void)ReadBE16(file, streamNumber);
+  for (int i = 0; i < 7; ++i) (void)ReadBE32(file, ignored);
   for (int i = 0; i < 2; ++i) {  // stream name and MIME type, not kept
     textLength = 0;
-    ReadByte(file, textLength);
+    (void)ReadByte(file, textLength);
     platform::FileSeek(file, textLength, platform::SeekOrigin::Current);
   }
   uint32_t typeSpecificLength = 0;
-  if (!ReadBE32(file, typeSpecificLength) || typeSpecificLength < 16) return false;
+  if (ReadBE32(file, typeSpecificLength) != kNoError || typeSpecificLength < 16) return false;
   const int64_t dataStart = platform::FilePosition(file);
   // A chunk size that ends inside the type-specific data is the size's
   // fault, not the data's: the data's own length bounds them.
   const int64_t dataEnd = std::max<int64_t>(dataStart + typeSpecificLength, chunkEnd);
   uint32_t tag = 0;
-  if (!ReadLE32(file, tag) || tag != kSignatureRealAudio) return false;
+  if (ReadLE32(file, tag) != kNoError || tag != kSignatureRealAudio) return false;
 
   StreamInfo candidate = info;
-  if (!ParseRealAudioHeader(file, candidate, /*fileMode=*/false)) return false;
+  if (ParseRealAudioHeader(file, candidate, /*fileMode=*/false) != kNoError) return false;
   if (platform::FilePosition(file) > dataEnd) return false;  // the header ran past its data
   candidate.audioStream = streamNumber;
   info = candidate;
@@ -204,7 +205,8 @@ bool ReadChunkHeader(platform::File* file, ChunkHeader& header) {
   const int64_t length = platform::FileLength(file);
   if (position < 0 || length < 0 || position >= length - 1) return false;
   header.position = position;
-  return ReadLE32(file, header.id) && ReadBE32(file, header.size) && ReadBE16(file, header.version);
+  return ReadLE32(file, header.id) == kNoError && ReadBE32(file, header.size) == kNoError &&
+         ReadBE16(file, header.version) == kNoError;
 }
 
 bool SkipToNextChunk(platform::File* file, const ChunkHeader& header) {
@@ -215,8 +217,8 @@ bool SkipToNextChunk(platform::File* file, const ChunkHeader& header) {
 
 namespace {
 
-bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-                        RealMediaPackets* packets, bool walkForOneStream) {
+Outcome ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                           RealMediaPackets* packets, bool walkForOneStream) {
   std::memset(&info, 0, sizeof info);
   platform::FileSeek(file, 0, platform::SeekOrigin::Begin);
   info.signature = kSignatureRealMedia;
@@ -238,7 +240,7 @@ bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* da
     if (!first) {
       const int64_t chunkEnd = ChunkEnd(file, chunk);
       if (chunk.id == kChunkCont && !(contentSeen && !candidates.empty())) {
-        if (!ReadContentDescription(file, info, chunkEnd)) return false;
+        if (const ErrorCode code = ReadContentDescription(file, info, chunkEnd)) return code;
         if (!contentSeen) acceptedBeforeContent = candidates.size();
         contentSeen = true;
         searchFrom = platform::FilePosition(file);
@@ -259,10 +261,7 @@ bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* da
     if (readPast) ++chunksReadPast;
     if (next < 0 || !platform::FileSeek(file, next, platform::SeekOrigin::Begin) || !ReadChunkHeader(file, chunk)) break;
   }
-  if (candidates.empty()) {
-    SetLastError(kErrNoRealAudioStream);
-    return false;
-  }
+  if (candidates.empty()) return kErrNoRealAudioStream;
   const size_t byOrder = SelectedByOrder(candidates.size(), acceptedBeforeContent, contentSeen);
   // The texts are the description's, whichever candidate is taken.
   const auto withTexts = [&info](StreamInfo stream) {
@@ -275,7 +274,7 @@ bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* da
 
   if (!walkForOneStream && candidates.size() == 1) {
     info = withTexts(candidates.front().info);
-    return true;
+    return kNoError;
   }
   RealMediaWalk walk;
   const uint16_t preferred = candidates[byOrder].info.audioStream;
@@ -296,6 +295,7 @@ bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* da
     walk.otherBytes.push_back(0);
   }
   WalkToEnd(walk);
+  if (walk.stopped) return Outcome::Stop();
 
   // The stream chosen holds packets where any does.
   uint16_t chosen = preferred;
@@ -326,7 +326,7 @@ bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* da
     packets->packets.clear();
     if (walk.otherStreams.empty()) {
       packets->packets = std::move(recorded);  // the walk marked the gaps of this one stream
-      return true;
+      return kNoError;
     }
     uint32_t gaps = 0;
     for (const WalkPacket& packet : recorded) {
@@ -337,18 +337,18 @@ bool ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage* da
       packets->packets.push_back(kept);
     }
   }
-  return true;
+  return kNoError;
 }
 
 }  // namespace
 
-bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
-                    RealMediaPackets* packets) {
+Outcome ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
+                       RealMediaPackets* packets) {
   return ParseRealMediaFile(file, info, damage, stop, packets, /*walkForOneStream=*/true);
 }
 
-bool ParseRealMediaStream(platform::File* file, StreamInfo& info) {
-  return ParseRealMediaFile(file, info, nullptr, nullptr, nullptr, /*walkForOneStream=*/false);
+ErrorCode ParseRealMediaStream(platform::File* file, StreamInfo& info) {
+  return ParseRealMediaFile(file, info, nullptr, nullptr, nullptr, /*walkForOneStream=*/false).code;
 }
 
 }  // namespace tonvert

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/outcome.h"
 #include "core/source_damage.h"
 #include "core/stream_info.h"
 
@@ -56,8 +57,7 @@ int64_t FindChunk(platform::File* file, int64_t from);
 // -1 when there is none. *readPast is set when its size led nowhere.
 int64_t NextChunkPosition(platform::File* file, const ChunkHeader& chunk, int64_t searchFrom, bool* readPast);
 
-// False without an error code at the end of the file; false with kErrReadFile on a
-// short read.
+// False at the end of the file or on a short read.
 bool ReadChunkHeader(platform::File* file, ChunkHeader& header);
 // False when the size is 0 or smaller than a chunk header (no chunk can be
 // that small: the chain would step backwards into itself), or when the seek
@@ -68,16 +68,16 @@ struct RealMediaPackets;
 // Finds the RealAudio stream, the texts and the stream's payload total, as
 // the packet walk finds them (see formats/realmedia_walk.h). Of several
 // accepted audio streams, the one the chunk order selects, unless it holds
-// no packets and another does. False with lastError kErrReadFile or kErrNoRealAudioStream. `damage`,
+// no packets and another does. Fails with kErrReadFile or kErrNoRealAudioStream. `damage`,
 // when given, receives what the walk found wrong; `stop`, when given and
-// set, ends the walk by raising 0; `packets`, when given, receives the
+// set, ends the walk as stopped; `packets`, when given, receives the
 // stream's packets as the walk found them, for the packet reader.
-bool ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
-                    const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
+[[nodiscard]] Outcome ParseRealMedia(platform::File* file, StreamInfo& info, SourceDamage* damage = nullptr,
+                                     const std::atomic<bool>* stop = nullptr, RealMediaPackets* packets = nullptr);
 
 // ParseRealMedia for what the stream is (its format and layout, the texts),
 // not how much of it the file holds: the packets are walked only to choose
 // among several audio streams, and audioBytes is otherwise 0.
-bool ParseRealMediaStream(platform::File* file, StreamInfo& info);
+[[nodiscard]] ErrorCode ParseRealMediaStream(platform::File* file, StreamInfo& info);
 
 }  // namespace tonvert

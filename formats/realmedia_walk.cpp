@@ -25,8 +25,11 @@ constexpr int64_t kTimestampSlack = 1000;
 // 4 ms a byte: 2 kbit/s, below the lowest rate of any RealAudio stream.
 constexpr int64_t kMaxMillisecondsPerByte = 4;
 
-void StopIfAsked(const RealMediaWalk& walk) {
-  if (walk.stop != nullptr && walk.stop->load(std::memory_order_relaxed)) RaiseError(kNoError);
+// True, with the walk ended as stopped, once a stop is asked for.
+bool Stopped(RealMediaWalk& walk) {
+  if (walk.stop == nullptr || !walk.stop->load(std::memory_order_relaxed)) return false;
+  walk.stopped = walk.ended = true;
+  return true;
 }
 
 // The header's own fields fit a packet that starts at `at` and ends by `limit`.
@@ -80,7 +83,7 @@ int64_t SearchUncached(RealMediaWalk& walk, int64_t from, int64_t limit) {
   int64_t fallback = -1;
   int64_t at = from;
   while (at + kHeader <= limit) {
-    StopIfAsked(walk);
+    if (Stopped(walk)) return limit;
     if (fallback >= 0 && at - from > kPreferredWindow) return fallback;
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(kSearchBlockBytes, limit - at));
     const uint8_t* block = nullptr;
@@ -219,19 +222,21 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
   // A failed read or seek ends the walk where it happened: nothing after it
   // may be taken for damage of the file.
   while ((walk.packetsLeft > 0 || PacketPastCount(walk, walk.nextPacket)) && !platform::FileHasFailed(walk.file)) {
-    if (walk.packetsFound % kPacketsBetweenStopTests == 0) StopIfAsked(walk);
+    if (walk.packetsFound % kPacketsBetweenStopTests == 0 && Stopped(walk)) return false;
     const int64_t at = walk.nextPacket;
     PacketHeader h;
     if (at + kHeader > walk.packetLimit && !MendChunkSize(walk, at)) break;
     if (!ReadHeaderAt(walk, at, h)) break;
     if (!Taken(walk, h, at)) {
       const int64_t found = SearchForward(walk, at + 1, walk.packetLimit);
+      if (walk.stopped) return false;
       if (platform::FileHasFailed(walk.file)) break;
       CountSkipped(walk, at, found);
       walk.nextPacket = found;
       if (found + kHeader > walk.packetLimit) break;
       continue;
     }
+    if (walk.stopped) return false;  // the search that took it was cut short
     if (platform::FileHasFailed(walk.file)) break;
     --walk.packetsLeft;
     ++walk.packetsFound;
@@ -332,7 +337,7 @@ bool NextPacket(RealMediaWalk& walk, WalkPacket& packet) {
       if (NextPacketInChunk(walk, packet)) return true;
       continue;
     }
-    StopIfAsked(walk);
+    if (Stopped(walk)) break;
     if (!EnterNextChunk(walk) || platform::FileHasFailed(walk.file)) walk.ended = true;
   }
   // The reader reads each payload where the walk leaves the file.

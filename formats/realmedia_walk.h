@@ -43,7 +43,7 @@ struct RealMediaWalk {
   platform::File* file = nullptr;
   int64_t fileLength = 0;
   uint16_t selectedStream = 0;
-  const std::atomic<bool>* stop = nullptr;  // when set, the walk raises 0
+  const std::atomic<bool>* stop = nullptr;  // when set, the walk ends as stopped
   std::bitset<65536> declared;              // stream numbers of the media-properties chunks passed
   ByteWindow window;                        // every byte the walk reads goes through it
   // Other streams whose payload bytes are counted too (in otherBytes), so
@@ -61,6 +61,7 @@ struct RealMediaWalk {
   int64_t chunkSearchFrom = 0;  // where a chunk is looked for when nextChunk holds none
   bool inData = false;        // between the packets of a DATA chunk
   bool ended = false;
+  bool stopped = false;       // ended by a stop request: what it counted is not the file's
   int64_t declaredEnd = 0;    // of the current DATA chunk, as its size says (at most the file's end)
   int64_t packetLimit = 0;    // where its packets must end
   int64_t nextPacket = 0;     // where the next packet header is read
@@ -92,7 +93,8 @@ void WalkToEnd(RealMediaWalk& walk);
 
 // The next packet of the selected stream; the file is then at its payload's
 // first byte. False at the end of the walk, also when a read or a seek of the
-// file failed (the file remembers that it failed).
+// file failed (the file remembers that it failed) or a stop was asked for
+// (stopped is then set).
 bool NextPacket(RealMediaWalk& walk, WalkPacket& packet);
 
 // What the walk of ParseRealMedia learned, handed to the packet reader so

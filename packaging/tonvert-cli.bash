@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for tonvert-cli: its commands, each command's options,
-# the output modes, the playback devices and the files each command takes.
+# the output modes and formats, the playback devices and the files each command takes.
 
 _tonvert_cli() {
   local cur prev
@@ -12,6 +12,7 @@ _tonvert_cli() {
   fi
   local commands="info convert play devices codecs batch help"
   local shared="-m --mode --eq -q --quiet -h --help"
+  local formats="--format --compression-level"
   # bash splits "--mode=cd" at the "=": the option is the word before it.
   if [ "$cur" = "=" ]; then
     cur=""
@@ -30,6 +31,8 @@ _tonvert_cli() {
 
   case "$prev" in
     -m | --mode) COMPREPLY=($(compgen -W "original stereo cd" -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W "wav flac" -- "$cur")); return ;;
+    --compression-level) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8" -- "$cur")); return ;;
     -d | --device)
       local devices
       devices="$("${COMP_WORDS[0]}" devices 2>/dev/null | awk '/^[^[:space:]]/ { print $1 }')"
@@ -52,10 +55,10 @@ _tonvert_cli() {
     "") COMPREPLY=($(compgen -W "$commands -h --help --version" -- "$cur")); return ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")); return ;;
     info) options="-h --help" ;;
-    convert) options="$shared -o --output -f --force" ;;
+    convert) options="$shared $formats -o --output -f --force" ;;
     play) options="$shared -d --device" ;;
     batch)
-      options="$shared --dest -j --jobs -f --force --skip-existing -r --recursive --files-from -0 --null"
+      options="$shared $formats --dest -j --jobs -f --force --skip-existing -r --recursive --files-from -0 --null"
       options+=" --shard -n --dry-run --report" ;;
     devices | codecs) options="-h --help"; takes_files=no ;;
     *) return ;;

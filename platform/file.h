@@ -47,6 +47,10 @@
 // - FileHasFailed is true once a read error, a failed seek or a failed write
 //   happened on the object: callers that do not test every seek still learn
 //   that the file did not read as it should.
+// - The OS's reason (errno) for a failure stays with the object that failed:
+//   FileLastErrno gives the latest, 0 while none failed. The calls that
+//   leave no object (an open or create refused, a close or commit, which
+//   release it) give it in *reason, when a reason is asked for.
 
 #include <atomic>
 #include <cstddef>
@@ -59,10 +63,10 @@ struct File;
 enum class FileStatus { Ok, Error };
 enum class SeekOrigin { Begin, Current, End };
 
-File* FileOpenRead(const char* path);
-File* FileCreate(const char* path);
+File* FileOpenRead(const char* path, int* reason = nullptr);
+File* FileCreate(const char* path, int* reason = nullptr);
 enum class ReplaceRule { Replace, KeepExisting };
-File* FileCreateReplacing(const char* path, ReplaceRule rule = ReplaceRule::Replace);
+File* FileCreateReplacing(const char* path, ReplaceRule rule = ReplaceRule::Replace, int* reason = nullptr);
 bool FileAwaitReader(File* file, const std::atomic<bool>& stop);
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered);
 bool FileWrite(File* file, const void* buffer, size_t count);
@@ -71,9 +75,10 @@ int64_t FilePosition(File* file);  // -1 on failure
 int64_t FileLength(File* file);    // -1 on failure
 // False for a device or a pipe, which have no length and cannot be patched.
 bool FileIsRegular(File* file);
-bool FileClose(File* file);
-bool FileCommit(File* file);
+bool FileClose(File* file, int* reason = nullptr);
+bool FileCommit(File* file, int* reason = nullptr);
 bool FileHasFailed(File* file);
+int FileLastErrno(File* file);
 // True when the object replaces a regular file that was at its destination
 // when it was created.
 bool FileReplacesExisting(File* file);

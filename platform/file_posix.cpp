@@ -16,7 +16,6 @@
 #include "platform/syscalls.h"
 #include "platform/file.h"
 #include "platform/file_posix.h"
-#include "platform/system_error.h"
 
 namespace platform {
 
@@ -35,7 +34,7 @@ std::atomic<int> g_openFiles{0};
 
 namespace posix {
 
-File* Wrap(int fd, bool reading) {
+File* Wrap(int fd, bool reading, int* reason) {
   File* file = new (std::nothrow) File;
   if (file != nullptr) {
     file->fd = fd;
@@ -50,23 +49,25 @@ File* Wrap(int fd, bool reading) {
   }
   if (file == nullptr) {
     sys::close(fd);
-    RecordSystemError(ENOMEM);
+    if (reason != nullptr) *reason = ENOMEM;
     return nullptr;
   }
   ++g_openFiles;
   return file;
 }
 
-File* RefuseOpen(int fd, int errorNumber) {
+File* RefuseOpen(int fd, int errorNumber, int* reason) {
   if (fd >= 0) sys::close(fd);
-  RecordSystemError(errorNumber);
+  if (reason != nullptr) *reason = errorNumber;
   return nullptr;
 }
+
+void KeepReason(File* file, int errorNumber) { file->lastErrno = errorNumber != 0 ? errorNumber : EIO; }
 
 bool CloseWritten(File* file) {
   if (file->fd < 0) return true;  // a FIFO that no reader opened
   const bool closed = sys::close(file->fd) == 0;
-  if (!closed) RecordSystemError(errno);
+  if (!closed) KeepReason(file, errno);
   file->fd = -1;
   return closed;
 }
@@ -144,32 +145,32 @@ FileStatus ReadBuffered(File* file, char* out, size_t count, size_t* delivered) 
 template <typename T>
 T Failed(File* file, T result, int errorNumber = EIO) {
   file->failed = true;
-  RecordSystemError(errorNumber != 0 ? errorNumber : EIO);
+  posix::KeepReason(file, errorNumber);
   return result;
 }
 
 }  // namespace
 
-File* FileOpenRead(const char* path) {
+File* FileOpenRead(const char* path, int* reason) {
   // Opened without blocking, so that a FIFO without a writer cannot hold the
   // caller; anything but a regular file is then refused. The descriptor
   // stays non-blocking: a file that only looks regular and waits for data
   // (/proc/kmsg) fails its read instead of holding the job.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return RefuseOpen(fd, errno);
+  if (fd < 0) return RefuseOpen(fd, errno, reason);
   struct stat st;
-  if (::fstat(fd, &st) != 0) return RefuseOpen(fd, errno);
-  if (S_ISDIR(st.st_mode)) return RefuseOpen(fd, EISDIR);
-  if (!S_ISREG(st.st_mode)) return RefuseOpen(fd, ENOTSUP);  // a FIFO, a socket or a device
+  if (::fstat(fd, &st) != 0) return RefuseOpen(fd, errno, reason);
+  if (S_ISDIR(st.st_mode)) return RefuseOpen(fd, EISDIR, reason);
+  if (!S_ISREG(st.st_mode)) return RefuseOpen(fd, ENOTSUP, reason);  // a FIFO, a socket or a device
   // Readers share the file; a program that holds it exclusively keeps it.
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) return RefuseOpen(fd, EWOULDBLOCK);
-  return posix::Wrap(fd, true);
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) return RefuseOpen(fd, EWOULDBLOCK, reason);
+  return posix::Wrap(fd, true, reason);
 }
 
-File* FileCreate(const char* path) {
+File* FileCreate(const char* path, int* reason) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return RefuseOpen(fd, errno);
-  return posix::Wrap(fd, false);
+  if (fd < 0) return RefuseOpen(fd, errno, reason);
+  return posix::Wrap(fd, false, reason);
 }
 
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
@@ -236,7 +237,7 @@ int64_t FileLength(File* file) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool FileClose(File* file) {
+bool FileClose(File* file, int* reason) {
   if (file == nullptr) return true;
   bool closed = true;
   if (file->writing) {
@@ -244,6 +245,7 @@ bool FileClose(File* file) {
   } else {
     sys::close(file->fd);  // also drops the advisory lock
   }
+  if (!closed && reason != nullptr) *reason = file->lastErrno;
   posix::DiscardReplacement(file);
   posix::Release(file);
   return closed;
@@ -255,6 +257,8 @@ bool FileIsRegular(File* file) {
 }
 
 bool FileHasFailed(File* file) { return file != nullptr && file->failed; }
+
+int FileLastErrno(File* file) { return file != nullptr ? file->lastErrno : 0; }
 
 int OpenFileCount() { return g_openFiles; }
 

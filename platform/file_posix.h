@@ -11,6 +11,7 @@ namespace platform {
 struct File {
   int fd = -1;
   bool failed = false;
+  int lastErrno = 0;               // the OS's reason for the latest failure on this object
   std::unique_ptr<char[]> buffer;  // null for files opened for writing
   int64_t bufferStart = 0;         // the file offset of buffer[0]
   size_t bufferLength = 0;         // bytes of the file held in the buffer
@@ -31,11 +32,15 @@ struct File {
 namespace posix {
 
 // A file object for an open descriptor; null, with the descriptor closed and
-// ENOMEM kept, when memory runs out. fd may be -1 for a FIFO not opened yet.
-File* Wrap(int fd, bool reading);
-// nullptr, with fd (when open) closed and the reason kept.
-File* RefuseOpen(int fd, int errorNumber);
-// Closes a written descriptor; false when the OS or the fault seam reports it failed.
+// ENOMEM in *reason (when given), when memory runs out. fd may be -1 for a
+// FIFO not opened yet.
+File* Wrap(int fd, bool reading, int* reason);
+// nullptr, with fd (when open) closed and errorNumber in *reason (when given).
+File* RefuseOpen(int fd, int errorNumber, int* reason);
+// Keeps the OS's reason on the object (an I/O error where there is none).
+void KeepReason(File* file, int errorNumber);
+// Closes a written descriptor; false, with the reason kept on the object,
+// when the OS or the fault seam reports it failed.
 bool CloseWritten(File* file);
 void Release(File* file);
 // Removes a replacement that was not committed.

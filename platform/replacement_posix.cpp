@@ -16,7 +16,6 @@
 #include "platform/syscalls.h"
 #include "platform/file.h"
 #include "platform/file_posix.h"
-#include "platform/system_error.h"
 #include "platform/thread.h"
 
 namespace platform {
@@ -24,13 +23,13 @@ namespace {
 
 using posix::RefuseOpen;
 
-// -1 or false for a create that failed, with the reason kept.
-int RefuseCreate(int fd, int errorNumber) {
-  RefuseOpen(fd, errorNumber);
+// -1 or false for a create that failed, with the reason in *reason.
+int RefuseCreate(int fd, int errorNumber, int* reason) {
+  RefuseOpen(fd, errorNumber, reason);
   return -1;
 }
-bool Refuse(int errorNumber) {
-  RecordSystemError(errorNumber);
+bool Refuse(int errorNumber, int* reason) {
+  if (reason != nullptr) *reason = errorNumber;
   return false;
 }
 
@@ -102,21 +101,21 @@ int OpenFolder(int base, const std::string& folder) {
 
 // Flushes the folder's entries to the disk. A folder that cannot be opened
 // for it, or a file system that does not flush folders, has nothing to flush.
-bool SyncFolder(int folderFd) {
+// False with the reason in *reason (when given).
+bool SyncFolder(int folderFd, int* reason = nullptr) {
   if (sys::fsync(folderFd) == 0 || errno == EINVAL || errno == EBADF) return true;
-  RecordSystemError(errno);
-  return false;
+  return Refuse(errno, reason);
 }
 
 // The folder and name of the file path leads to: symbolic links are
 // followed as a plain create follows them, without realpath, which fails
-// once the absolute path passes PATH_MAX. False with the reason kept.
-bool ResolveDestination(const char* path, int& folderFd, std::string& name) {
+// once the absolute path passes PATH_MAX. False with the reason in *reason.
+bool ResolveDestination(const char* path, int& folderFd, std::string& name, int* reason) {
   PathParts parts = SplitPath(path);
   name = parts.name;
-  if (name.empty()) return Refuse(EISDIR);
+  if (name.empty()) return Refuse(EISDIR, reason);
   folderFd = OpenFolder(AT_FDCWD, parts.folder);
-  if (folderFd < 0) return Refuse(errno);
+  if (folderFd < 0) return Refuse(errno, reason);
   for (int links = 0; links <= kMostLinks; ++links) {
     struct stat st;
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return true;
@@ -136,10 +135,10 @@ bool ResolveDestination(const char* path, int& folderFd, std::string& name) {
     folderFd = nextFolder;
     if (links == kMostLinks) errno = ELOOP;
   }
-  const int reason = errno != 0 ? errno : ELOOP;
+  const int cause = errno != 0 ? errno : ELOOP;
   sys::close(folderFd);
   folderFd = -1;
-  return Refuse(reason);
+  return Refuse(cause, reason);
 }
 
 // Removes the temporaries of runs that ended without removing their own (a
@@ -176,15 +175,16 @@ void RemoveLitter(int folderFd, const std::string& own) {
 }
 
 // The new file beside the destination, locked, with the permissions and
-// owners of the file it replaces (`existing`, or null). -1 when it cannot be made.
-int CreateTemporary(int folderFd, const struct stat* existing, std::string& temporaryName) {
+// owners of the file it replaces (`existing`, or null). -1, with the reason
+// in *reason, when it cannot be made.
+int CreateTemporary(int folderFd, const struct stat* existing, std::string& temporaryName, int* reason) {
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     temporaryName = RandomTemporaryName();
-    if (temporaryName.empty()) return RefuseCreate(-1, errno);
+    if (temporaryName.empty()) return RefuseCreate(-1, errno, reason);
     const int fd = ::openat(folderFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return RefuseCreate(-1, errno);
+    if (fd < 0) return RefuseCreate(-1, errno, reason);
     // Another run's cleaner may have taken the file between the create and
     // the lock; it is then gone, or about to be, and another name is tried.
     struct stat own, named;
@@ -204,14 +204,14 @@ int CreateTemporary(int folderFd, const struct stat* existing, std::string& temp
       }
       // After the owner: a change of owner may clear mode bits.
       if (::fchmod(fd, existing->st_mode & 0777) != 0) {
-        const int reason = errno;
+        const int cause = errno;
         ::unlinkat(folderFd, temporaryName.c_str(), 0);
-        return RefuseCreate(fd, reason);
+        return RefuseCreate(fd, cause, reason);
       }
     }
     return fd;
   }
-  return RefuseCreate(-1, EEXIST);
+  return RefuseCreate(-1, EEXIST, reason);
 }
 
 // Opens a device for writing as it is; a device that would hold the open
@@ -227,8 +227,8 @@ int OpenDevice(int folderFd, const std::string& name) {
   return fd;
 }
 
-File* WrapWritten(int fd, int folderFd, std::string name) {
-  File* file = posix::Wrap(fd, false);
+File* WrapWritten(int fd, int folderFd, std::string name, int* reason) {
+  File* file = posix::Wrap(fd, false, reason);
   if (file == nullptr) {
     if (folderFd >= 0) sys::close(folderFd);
     return nullptr;
@@ -240,25 +240,26 @@ File* WrapWritten(int fd, int folderFd, std::string name) {
 
 // The finished file under the destination's name. Without leave to replace,
 // a file that is there by then stays, and the commit fails with EEXIST:
-// of writers racing to one new name exactly one wins.
+// of writers racing to one new name exactly one wins. False with the reason
+// kept on the object.
 bool PutInPlace(File* file) {
   const int dir = file->folderFd;
   const char* from = file->temporaryName.c_str();
   const char* to = file->destinationName.c_str();
   if (file->mayReplace) {
     if (sys::renameat(dir, from, dir, to) == 0) return true;
-    RecordSystemError(errno);
+    posix::KeepReason(file, errno);
     return false;
   }
   if (sys::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-    RecordSystemError(errno);
+    posix::KeepReason(file, errno);
     return false;
   }
   // A file system without the no-replace rename: a hard link fails on an
   // existing name just as well.
   if (::linkat(dir, from, dir, to, 0) != 0) {
-    RecordSystemError(errno);
+    posix::KeepReason(file, errno);
     return false;
   }
   ::unlinkat(dir, from, 0);
@@ -281,51 +282,49 @@ namespace {
 
 // What is no regular file is written as it is, opened by its path as given:
 // /dev/stdout and the links of /proc name a pipe only to the kernel.
-File* OpenAsItIs(const char* path, const struct stat& st) {
+File* OpenAsItIs(const char* path, const struct stat& st, int* reason) {
   int fd = -1;  // a FIFO: opened by FileAwaitReader, where a stop can end the wait
   if (S_ISCHR(st.st_mode)) {
     fd = OpenDevice(AT_FDCWD, path);
-    if (fd < 0) return RefuseOpen(-1, errno);
+    if (fd < 0) return RefuseOpen(-1, errno, reason);
   } else if (!S_ISFIFO(st.st_mode)) {
     // A folder; a block device or a socket would be overwritten, not replaced.
-    return RefuseOpen(-1, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP);
+    return RefuseOpen(-1, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP, reason);
   }
-  File* file = WrapWritten(fd, AT_FDCWD, path);
+  File* file = WrapWritten(fd, AT_FDCWD, path, reason);
   if (file != nullptr) file->awaitingReader = S_ISFIFO(st.st_mode);
   return file;
 }
 
 }  // namespace
 
-File* FileCreateReplacing(const char* path, ReplaceRule rule) {
+File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason) {
   struct stat st;
-  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return OpenAsItIs(path, st);
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return OpenAsItIs(path, st, reason);
   int folderFd = -1;
   std::string name;
-  if (!ResolveDestination(path, folderFd, name)) return nullptr;
+  if (!ResolveDestination(path, folderFd, name, reason)) return nullptr;
   const bool exists = ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
   if (!exists && errno != ENOENT) {
-    const int reason = errno;  // ENAMETOOLONG for a name the folder cannot hold
+    const int cause = errno;  // ENAMETOOLONG for a name the folder cannot hold
     sys::close(folderFd);
-    return RefuseOpen(-1, reason);
+    return RefuseOpen(-1, cause, reason);
   }
   if (exists && !S_ISREG(st.st_mode)) {
     sys::close(folderFd);
-    return RefuseOpen(-1, EEXIST);  // put there between the two looks
+    return RefuseOpen(-1, EEXIST, reason);  // put there between the two looks
   }
   if (exists && rule == ReplaceRule::KeepExisting) {
     sys::close(folderFd);
-    return RefuseOpen(-1, EEXIST);
+    return RefuseOpen(-1, EEXIST, reason);
   }
   std::string temporaryName;
-  const int fd = CreateTemporary(folderFd, exists ? &st : nullptr, temporaryName);
+  const int fd = CreateTemporary(folderFd, exists ? &st : nullptr, temporaryName, reason);
   if (fd < 0) {
-    const int reason = LastSystemError();
     sys::close(folderFd);
-    RecordSystemError(reason);
     return nullptr;
   }
-  File* file = WrapWritten(fd, folderFd, std::move(name));
+  File* file = WrapWritten(fd, folderFd, std::move(name), reason);
   if (file == nullptr) {
     ::unlinkat(folderFd, temporaryName.c_str(), 0);
     return nullptr;
@@ -346,7 +345,7 @@ bool FileAwaitReader(File* file, const std::atomic<bool>& stop) {
     if (fd >= 0) {
       const int flags = ::fcntl(fd, F_GETFL);
       if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        RecordSystemError(errno);
+        posix::KeepReason(file, errno);
         sys::close(fd);
         return false;
       }
@@ -355,7 +354,7 @@ bool FileAwaitReader(File* file, const std::atomic<bool>& stop) {
       return true;
     }
     if (errno != ENXIO) {
-      RecordSystemError(errno);
+      posix::KeepReason(file, errno);
       return false;
     }
     if (stop.load(std::memory_order_relaxed)) return false;
@@ -363,33 +362,34 @@ bool FileAwaitReader(File* file, const std::atomic<bool>& stop) {
   }
 }
 
-bool FileCommit(File* file) {
-  if (file->temporaryName.empty()) return FileClose(file);
+bool FileCommit(File* file, int* reason) {
+  if (file->temporaryName.empty()) return FileClose(file, reason);
   // On the disk before the rename, so that a crash leaves the old file or the
   // whole new one, never an empty one.
   bool done = !file->failed;
   if (done && sys::fsync(file->fd) != 0) {
-    RecordSystemError(errno);
+    posix::KeepReason(file, errno);
     done = false;
   }
   // The lock lasts as long as a descriptor of the file is open: one is kept
   // until the rename, so that no other run takes the finished file for litter.
   const int lockHolder = done ? ::dup(file->fd) : -1;
   if (done && lockHolder < 0) {
-    RecordSystemError(errno);
+    posix::KeepReason(file, errno);
     done = false;
   }
   done = posix::CloseWritten(file) && done;
   if (done && PutInPlace(file)) {
     file->temporaryName.clear();
     // The rename itself on the disk: without it a power cut can lose it.
-    done = SyncFolder(file->folderFd);
+    int folderReason = 0;
+    done = SyncFolder(file->folderFd, &folderReason);
+    if (!done) posix::KeepReason(file, folderReason);
   } else {
     done = false;
-    const int reason = LastSystemError();
     posix::DiscardReplacement(file);
-    RecordSystemError(reason);
   }
+  if (!done && reason != nullptr) *reason = file->lastErrno;
   if (lockHolder >= 0) sys::close(lockHolder);
   posix::Release(file);
   return done;

@@ -3,15 +3,6 @@
 #include "platform/system_error.h"
 
 namespace platform {
-namespace {
-
-thread_local int t_lastSystemError = 0;
-
-}  // namespace
-
-int LastSystemError() { return t_lastSystemError; }
-
-void RecordSystemError(int errorNumber) { t_lastSystemError = errorNumber; }
 
 std::string SystemErrorText(int errorNumber) {
   char buffer[256];

@@ -6,9 +6,9 @@
 // SetWaveOutBackend before a device is opened.
 //
 // Contract of every backend (results: kWaveOk, or one of the errors below):
-// - numDevices(name): the number of output devices. 0 means that there is
-//   none and that the device `name` cannot be opened either.
-// - open(&device, id, name, format, callback, instance, flags): opens the
+// - numDevices(name, &reason): the number of output devices. 0 means that
+//   there is none and that the device `name` cannot be opened either.
+// - open(&device, id, name, format, callback, instance, flags, &reason): opens the
 //   output device number `id` (below numDevices), or the device called
 //   `name` where the backend addresses devices by name (nullptr or "" is the
 //   backend's default device). The format is taken exactly as given (rate,
@@ -17,6 +17,8 @@
 //   With kWaveFormatQuery in flags it only tests that the device would open
 //   with the format: nothing stays open and *device is not written.
 //   Otherwise *device is the open device. kCallbackFunction must be set.
+//   Where numDevices or open fails for a reason of the OS's, that error
+//   number goes to *reason (when reason is not null); otherwise it is left.
 // - prepareHeader(device, header): readies a buffer before it is written.
 //   The caller sets data and length, and every other field to 0; from here
 //   until unprepareHeader succeeds, flags belong to the backend.
@@ -43,8 +45,8 @@
 // - a thread per open device feeds the written buffers to the PCM in order
 //   and reports each done once it has been handed to the PCM completely;
 //   close drains the PCM before it closes it.
-// - a PCM that does not open, or does not take the format, leaves ALSA's
-//   reason in LastSystemError (platform/system_error.h).
+// - a PCM that does not open, or does not take the format, gives ALSA's
+//   reason in *reason.
 
 #include <cstdint>
 #include <string>
@@ -78,9 +80,9 @@ using WaveOutCallback = void (*)(WaveOutDevice* device, uint32_t message, uintpt
 
 struct WaveOutBackend {
   const char* name;
-  uint32_t (*numDevices)(const char* deviceName);
+  uint32_t (*numDevices)(const char* deviceName, int* reason);
   WaveOutResult (*open)(WaveOutDevice** device, uint32_t deviceId, const char* deviceName, const WaveFormat& format,
-                        WaveOutCallback callback, uintptr_t instance, uint32_t flags);
+                        WaveOutCallback callback, uintptr_t instance, uint32_t flags, int* reason);
   WaveOutResult (*prepareHeader)(WaveOutDevice* device, WaveHeader* header);
   WaveOutResult (*write)(WaveOutDevice* device, WaveHeader* header);
   WaveOutResult (*unprepareHeader)(WaveOutDevice* device, WaveHeader* header);

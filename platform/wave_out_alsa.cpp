@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system_error.h"
 #include "platform/wave_out.h"
 
 namespace platform {
@@ -57,15 +56,15 @@ void QuietAlsa() {
 
 const char* PcmName(const char* name) { return name != nullptr && name[0] != '\0' ? name : "default"; }
 
-// ALSA's results are negative error numbers; a failure keeps its reason.
-int Recorded(int result) {
-  if (result < 0) RecordSystemError(-result);
+// ALSA's results are negative error numbers; a failure gives its reason.
+int Recorded(int result, int* reason) {
+  if (result < 0 && reason != nullptr) *reason = -result;
   return result;
 }
 
-int OpenPcm(const char* name, snd_pcm_t** pcm) {
+int OpenPcm(const char* name, snd_pcm_t** pcm, int* reason) {
   // Not blocking, so that a busy device refuses the open instead of holding it.
-  return Recorded(snd_pcm_open(pcm, PcmName(name), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK));
+  return Recorded(snd_pcm_open(pcm, PcmName(name), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK), reason);
 }
 
 bool SampleFormatOf(const WaveFormat& format, snd_pcm_format_t& sampleFormat) {
@@ -174,7 +173,7 @@ void FeedDevice(AlsaDevice* device) {
   }
 }
 
-uint32_t AlsaNumDevices(const char* deviceName) {
+uint32_t AlsaNumDevices(const char* deviceName, int* reason) {
   QuietAlsa();
   uint32_t cards = 0;
   int card = -1;
@@ -183,13 +182,13 @@ uint32_t AlsaNumDevices(const char* deviceName) {
   // No card: a PCM of the ALSA configuration (a file, a network sink) may
   // still play.
   snd_pcm_t* pcm = nullptr;
-  if (OpenPcm(deviceName, &pcm) < 0) return 0;
+  if (OpenPcm(deviceName, &pcm, reason) < 0) return 0;
   snd_pcm_close(pcm);
   return 1;
 }
 
 WaveOutResult AlsaOpen(WaveOutDevice** device, uint32_t, const char* deviceName, const WaveFormat& format,
-                       WaveOutCallback callback, uintptr_t instance, uint32_t flags) {
+                       WaveOutCallback callback, uintptr_t instance, uint32_t flags, int* reason) {
   QuietAlsa();
   const bool query = (flags & kWaveFormatQuery) != 0;
   if (!query && (device == nullptr || callback == nullptr || (flags & kCallbackFunction) != kCallbackFunction)) {
@@ -199,8 +198,8 @@ WaveOutResult AlsaOpen(WaveOutDevice** device, uint32_t, const char* deviceName,
   if (!SampleFormatOf(format, sampleFormat)) return kWaveErrBadFormat;
 
   snd_pcm_t* pcm = nullptr;
-  if (OpenPcm(deviceName, &pcm) < 0) return kWaveErrBadDevice;
-  if (Recorded(ConfigurePcm(pcm, format, sampleFormat)) < 0) {
+  if (OpenPcm(deviceName, &pcm, reason) < 0) return kWaveErrBadDevice;
+  if (Recorded(ConfigurePcm(pcm, format, sampleFormat), reason) < 0) {
     snd_pcm_close(pcm);
     return kWaveErrBadFormat;
   }

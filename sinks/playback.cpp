@@ -30,6 +30,8 @@ struct PlaybackState {
   uint32_t submitThreshold = 0;
   uint32_t blockAlign = 1;
   std::atomic<int> queuedBuffers{0};
+  int lastErrno = 0;  // the OS's reason for the device's latest failure
+  bool deviceFailed = false;  // the device refused an open or a buffer
 
   // The done list, shared with the device's notification thread.
   std::mutex doneLock;
@@ -45,11 +47,18 @@ PlaybackState& Playback() {
   return *state;
 }
 
-void AllocatePlayBuffers(PlaybackState& state) {
+ErrorCode AllocatePlayBuffers(PlaybackState& state) {
   for (uint8_t*& buffer : state.playBuffers) {
     if (buffer == nullptr) buffer = new (std::nothrow) uint8_t[kPlayBufferBytes];
-    if (buffer == nullptr) RaiseError(kErrOutOfMemory);
+    if (buffer == nullptr) return kErrOutOfMemory;
   }
+  return kNoError;
+}
+
+// A failure of the device itself: kErrOpenDevice or kErrPlaySound.
+ErrorCode DeviceFailure(ErrorCode code) {
+  Playback().deviceFailed = true;
+  return code;
 }
 
 // The device's done notification, on a thread of the audio system. It may
@@ -88,7 +97,7 @@ void ReleaseDoneHeaders() {
 }
 
 // Hands the buffer being filled to the device.
-void SubmitBuffer(int target) {
+ErrorCode SubmitBuffer(int target) {
   PlaybackState& state = Playback();
   const platform::WaveOutBackend& out = platform::WaveOut();
   platform::WaveOutDevice* device = state.device.load(std::memory_order_relaxed);
@@ -96,16 +105,17 @@ void SubmitBuffer(int target) {
   platform::WaveHeader* header = new platform::WaveHeader{state.playBuffers[target], state.fillLevel, 0};
   if (out.prepareHeader(device, header) != platform::kWaveOk) {
     delete header;
-    RaiseError(kErrPlaySound);
+    return DeviceFailure(kErrPlaySound);
   }
   // Counted before the write, so that its done notification finds it counted.
   state.queuedBuffers.fetch_add(1);
   if (out.write(device, header) != platform::kWaveOk) {
     state.queuedBuffers.fetch_sub(1);
     ReleaseHeader(header);
-    RaiseError(kErrPlaySound);
+    return DeviceFailure(kErrPlaySound);
   }
   state.fillLevel = 0;
+  return kNoError;
 }
 
 }  // namespace
@@ -116,40 +126,45 @@ void ResetPlayback() {
   state.fillLevel = 0;
   state.lastSubmitted = kNoBuffer;
   state.queuedBuffers = 0;
+  state.lastErrno = 0;
+  state.deviceFailed = false;
   std::lock_guard<std::mutex> hold(state.doneLock);
   state.doneCount = 0;
 }
 
-void OpenPlayback(const PcmFormat& format, const char* name) {
+ErrorCode OpenPlayback(const PcmFormat& format, const char* name) {
   PlaybackState& state = Playback();
   state.submitThreshold = format.nAvgBytesPerSec / 4;
   state.blockAlign = std::max<uint32_t>(format.nBlockAlign, 1);
   state.queuedBuffers = 0;
-  AllocatePlayBuffers(state);
+  if (const ErrorCode code = AllocatePlayBuffers(state)) return code;
 
   const platform::WaveOutBackend& out = platform::WaveOut();
-  const uint32_t devices = out.numDevices(name);
-  if (devices == 0) RaiseError(kErrOpenDevice);
+  const uint32_t devices = out.numDevices(name, &state.lastErrno);
+  if (devices == 0) return DeviceFailure(kErrOpenDevice);
   const uint32_t deviceId = devices - 1;
   const platform::WaveFormat waveFormat{format.wFormatTag,      format.nChannels,  format.nSamplesPerSec,
                                         format.nAvgBytesPerSec, format.nBlockAlign, format.wBitsPerSample};
   platform::WaveOutDevice* device = nullptr;
-  if (out.open(nullptr, deviceId, name, waveFormat, OnPlaybackDone, 0, kQueryFlags) != platform::kWaveOk) {
-    RaiseError(kErrOpenDevice);
+  if (out.open(nullptr, deviceId, name, waveFormat, OnPlaybackDone, 0, kQueryFlags, &state.lastErrno) !=
+      platform::kWaveOk) {
+    return DeviceFailure(kErrOpenDevice);
   }
-  if (out.open(&device, deviceId, name, waveFormat, OnPlaybackDone, 0, kOpenFlags) != platform::kWaveOk ||
+  if (out.open(&device, deviceId, name, waveFormat, OnPlaybackDone, 0, kOpenFlags, &state.lastErrno) !=
+          platform::kWaveOk ||
       device == nullptr) {
-    RaiseError(kErrOpenDevice);
+    return DeviceFailure(kErrOpenDevice);
   }
   state.device.store(device, std::memory_order_release);
   state.fillLevel = 0;
   state.lastSubmitted = kNoBuffer;
+  return kNoError;
 }
 
-void PlaybackWrite(const uint8_t* block, uint32_t length) {
+ErrorCode PlaybackWrite(const uint8_t* block, uint32_t length) {
   PlaybackState& state = Playback();
   // Without an open device there is nothing to play into.
-  if (state.device.load(std::memory_order_relaxed) == nullptr) RaiseError(kErrPlaySound);
+  if (state.device.load(std::memory_order_relaxed) == nullptr) return DeviceFailure(kErrPlaySound);
   for (;;) {
     WaitForQueuedBuffers(1);
     ReleaseDoneHeaders();
@@ -165,9 +180,9 @@ void PlaybackWrite(const uint8_t* block, uint32_t length) {
     block += take;
     length -= take;
     const bool full = length > 0;
-    if (state.fillLevel == 0 || (state.fillLevel < state.submitThreshold && !full)) return;
-    SubmitBuffer(target);
-    if (length == 0) return;
+    if (state.fillLevel == 0 || (state.fillLevel < state.submitThreshold && !full)) return kNoError;
+    if (const ErrorCode code = SubmitBuffer(target)) return code;
+    if (length == 0) return kNoError;
   }
 }
 
@@ -182,18 +197,18 @@ void WaitForQueuedBuffers(int n) {
   }
 }
 
-void PlayRemainder() {
+ErrorCode PlayRemainder() {
   PlaybackState& state = Playback();
-  if (state.device.load(std::memory_order_relaxed) == nullptr || state.fillLevel == 0) return;
+  if (state.device.load(std::memory_order_relaxed) == nullptr || state.fillLevel == 0) return kNoError;
   // The bytes gathered since the last submit sit in the buffer that is not
   // queued (PlaybackWrite left at most one queued).
-  SubmitBuffer(state.lastSubmitted == 0 ? 1 : 0);
+  return SubmitBuffer(state.lastSubmitted == 0 ? 1 : 0);
 }
 
-void ClosePlayback() {
+ErrorCode ClosePlayback() {
   PlaybackState& state = Playback();
   platform::WaveOutDevice* device = state.device.load(std::memory_order_relaxed);
-  if (device == nullptr) return;
+  if (device == nullptr) return kNoError;
   WaitForQueuedBuffers(0);
   ReleaseDoneHeaders();
   const platform::WaveOutResult closed = platform::WaveOut().close(device);
@@ -202,8 +217,12 @@ void ClosePlayback() {
   state.fillLevel = 0;
   state.lastSubmitted = kNoBuffer;
   // A device that failed while the last buffers played did not play them.
-  if (closed != platform::kWaveOk) RaiseError(kErrPlaySound);
+  return closed == platform::kWaveOk ? kNoError : DeviceFailure(kErrPlaySound);
 }
+
+int PlaybackLastErrno() { return Playback().lastErrno; }
+
+bool PlaybackDeviceFailed() { return Playback().deviceFailed; }
 
 bool PlaybackIsOpen() { return Playback().device.load(std::memory_order_acquire) != nullptr; }
 

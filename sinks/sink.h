@@ -1,8 +1,10 @@
 #pragma once
 // Writing the output file at its current position: a failed or short write
-// or seek raises kErrWriteFile.
+// or seek is kErrWriteFile.
 
 #include <cstdint>
+
+#include "core/error_code.h"
 
 namespace platform {
 struct File;
@@ -10,9 +12,9 @@ struct File;
 
 namespace tonvert {
 
-// Writes to the output file; raises kErrWriteFile when the file layer reports failure.
-void WriteOutput(platform::File* output, const void* bytes, uint32_t count);
-// Seeks the output file; raises kErrWriteFile on failure.
-void SeekOutput(platform::File* output, int64_t position);
+// Writes to the output file; kErrWriteFile when the file layer reports failure.
+[[nodiscard]] ErrorCode WriteOutput(platform::File* output, const void* bytes, uint32_t count);
+// Seeks the output file; kErrWriteFile on failure.
+[[nodiscard]] ErrorCode SeekOutput(platform::File* output, int64_t position);
 
 }  // namespace tonvert

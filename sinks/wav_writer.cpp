@@ -3,7 +3,6 @@
 #include <cstring>
 #include <limits>
 
-#include "core/error_code.h"
 #include "platform/file.h"
 #include "sinks/sink.h"
 
@@ -41,15 +40,16 @@ struct FieldBuffer {
     std::memset(bytes + length, 0, count);
     length += count;
   }
-  void WriteTo(platform::File* output) const { WriteOutput(output, bytes, length); }
+  [[nodiscard]] ErrorCode WriteTo(platform::File* output) const { return WriteOutput(output, bytes, length); }
 };
 
 // A position or size that must go into a 32-bit field of the file: past
 // them the WAV cannot hold its audio, which is said as such.
-uint32_t Fit32(int64_t value) {
-  if (value < 0) RaiseError(kErrWriteFile);
-  if (value > std::numeric_limits<uint32_t>::max()) RaiseError(kErrOutputTooLarge);
-  return static_cast<uint32_t>(value);
+ErrorCode Fit32(int64_t value, uint32_t& field) {
+  if (value < 0) return kErrWriteFile;
+  if (value > std::numeric_limits<uint32_t>::max()) return kErrOutputTooLarge;
+  field = static_cast<uint32_t>(value);
+  return kNoError;
 }
 
 // The RIFF and data sizes of a WAV written to a pipe, which cannot be
@@ -79,135 +79,154 @@ uint32_t InfoItemBytes(const char* text) {
 }
 
 // "INFO" and the items, as the LIST's size counts them.
-void WriteInfoItems(platform::File* output, const StreamInfo& info) {
+ErrorCode WriteInfoItems(platform::File* output, const StreamInfo& info) {
   FieldBuffer id;
   id.Id("INFO");
-  id.WriteTo(output);
-  WriteInfoItem(output, "INAM", info.title);
-  WriteInfoItem(output, "IART", info.author);
-  WriteInfoItem(output, "ICOP", info.copyright);
-  WriteInfoItem(output, "ICMT", info.comment);
-  WriteInfoItem(output, "ISFT", kSoftwareName);
+  ErrorCode code = id.WriteTo(output);
+  if (code == kNoError) code = WriteInfoItem(output, "INAM", info.title);
+  if (code == kNoError) code = WriteInfoItem(output, "IART", info.author);
+  if (code == kNoError) code = WriteInfoItem(output, "ICOP", info.copyright);
+  if (code == kNoError) code = WriteInfoItem(output, "ICMT", info.comment);
+  if (code == kNoError) code = WriteInfoItem(output, "ISFT", kSoftwareName);
+  return code;
 }
 
-uint32_t CurrentPosition(platform::File* output) { return Fit32(platform::FilePosition(output)); }
+ErrorCode CurrentPosition(platform::File* output, uint32_t& position) {
+  return Fit32(platform::FilePosition(output), position);
+}
 
-void PatchField(platform::File* output, uint32_t offset, uint32_t value) {
+ErrorCode PatchField(platform::File* output, uint32_t offset, uint32_t value) {
   FieldBuffer field;
   field.U32(value);
-  SeekOutput(output, offset);
-  field.WriteTo(output);
+  if (const ErrorCode code = SeekOutput(output, offset)) return code;
+  return field.WriteTo(output);
 }
 
 }  // namespace
 
-uint32_t WriteWavHeader(platform::File* output, const PcmFormat& format) {
+ErrorCode WriteWavHeader(platform::File* output, const PcmFormat& format, uint32_t& dataSizeOffset) {
   FieldBuffer header;
   WriteFormatChunk(header, format, 0);
   header.Id("data");
-  header.WriteTo(output);
-  const uint32_t dataSizeOffset = CurrentPosition(output);
+  if (const ErrorCode code = header.WriteTo(output)) return code;
+  if (const ErrorCode code = CurrentPosition(output, dataSizeOffset)) return code;
   FieldBuffer placeholder;
   placeholder.U32(0);
-  placeholder.WriteTo(output);
-  return dataSizeOffset;
+  return placeholder.WriteTo(output);
 }
 
-uint32_t WriteStreamWavHeader(platform::File* output, const PcmFormat& format, const StreamInfo& info) {
+ErrorCode WriteStreamWavHeader(platform::File* output, const PcmFormat& format, const StreamInfo& info,
+                               uint32_t& dataSizeOffset) {
   FieldBuffer header;
   WriteFormatChunk(header, format, kUnknownSize);
   header.Id("LIST");
   header.U32(4 + InfoItemBytes(info.title) + InfoItemBytes(info.author) + InfoItemBytes(info.copyright) +
              InfoItemBytes(info.comment) + InfoItemBytes(kSoftwareName));
-  header.WriteTo(output);
-  WriteInfoItems(output, info);
+  if (const ErrorCode code = header.WriteTo(output)) return code;
+  if (const ErrorCode code = WriteInfoItems(output, info)) return code;
   FieldBuffer data;
   data.Id("data");
   data.U32(kUnknownSize);
-  data.WriteTo(output);
-  return CurrentPosition(output) - 4;
+  if (const ErrorCode code = data.WriteTo(output)) return code;
+  uint32_t end = 0;
+  if (const ErrorCode code = CurrentPosition(output, end)) return code;
+  dataSizeOffset = end - 4;
+  return kNoError;
 }
 
-uint32_t WriteInfoList(platform::File* output, const StreamInfo& info) {
+ErrorCode WriteInfoList(platform::File* output, const StreamInfo& info, uint32_t& listSizeOffset) {
   FieldBuffer list;
   list.Id("LIST");
-  list.WriteTo(output);
-  const uint32_t listSizeOffset = CurrentPosition(output);
+  if (const ErrorCode code = list.WriteTo(output)) return code;
+  if (const ErrorCode code = CurrentPosition(output, listSizeOffset)) return code;
   FieldBuffer placeholder;
   placeholder.U32(listSizeOffset);  // until PatchWavSizes
-  placeholder.WriteTo(output);
-  WriteInfoItems(output, info);
-  return listSizeOffset;
+  if (const ErrorCode code = placeholder.WriteTo(output)) return code;
+  return WriteInfoItems(output, info);
 }
 
-void WriteInfoItem(platform::File* output, const char (&id)[5], const char* text) {
+ErrorCode WriteInfoItem(platform::File* output, const char (&id)[5], const char* text) {
   // The texts of StreamInfo hold at most 255 bytes before their zero byte.
   const uint32_t n = static_cast<uint32_t>(strnlen(text, kTextFieldSize - 1));
-  if (n == 0) return;
+  if (n == 0) return kNoError;
   const uint32_t size = InfoItemBytes(text) - 8;  // counts its zero bytes and stays even
   FieldBuffer item;
   item.Id(id);
   item.U32(size);
   item.Bytes(text, n);
   item.Zeros(size - n);
-  item.WriteTo(output);
+  return item.WriteTo(output);
 }
 
-void PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t listSizeOffset, uint32_t dataBytes) {
+ErrorCode PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t listSizeOffset,
+                        uint32_t dataBytes) {
   const int64_t fileLength = platform::FileLength(output);
-  const uint32_t listSize = Fit32(fileLength - listSizeOffset - 4);
-  const uint32_t riffSize = Fit32(fileLength - 8);
+  uint32_t listSize = 0, riffSize = 0;
+  if (const ErrorCode code = Fit32(fileLength - listSizeOffset - 4, listSize)) return code;
+  if (const ErrorCode code = Fit32(fileLength - 8, riffSize)) return code;
   // The RIFF size last: a patch cut short never leaves sizes that look complete.
-  PatchField(output, dataSizeOffset, dataBytes);
-  PatchField(output, listSizeOffset, listSize);
-  PatchField(output, 4, riffSize);
+  if (const ErrorCode code = PatchField(output, dataSizeOffset, dataBytes)) return code;
+  if (const ErrorCode code = PatchField(output, listSizeOffset, listSize)) return code;
+  return PatchField(output, 4, riffSize);
 }
 
 WavFileSink::WavFileSink(platform::File* output, const PcmFormat& format, const StreamInfo& info)
     : output_(output), format_(format), info_(info), pending_(new uint8_t[kWriteBlockBytes]) {}
 
-void WavFileSink::Begin() {
-  seekable_ = platform::FileIsRegular(output_);
-  dataSizeOffset_ = seekable_ ? WriteWavHeader(output_, format_) : WriteStreamWavHeader(output_, format_, info_);
+ErrorCode WavFileSink::Kept(ErrorCode code) {
+  // Only a failure of the file itself is the destination's; a WAV too large
+  // for its size fields is the stream's.
+  if (code == kErrWriteFile) fileFailed_ = true;
+  return code;
 }
 
-void WavFileSink::Write(const uint8_t* pcm, uint32_t count) {
-  if (count > kWriteBlockBytes - pendingBytes_) Flush();
+ErrorCode WavFileSink::Begin() {
+  seekable_ = platform::FileIsRegular(output_);
+  uint32_t dataSizeOffset = 0;
+  const ErrorCode code = seekable_ ? WriteWavHeader(output_, format_, dataSizeOffset)
+                                   : WriteStreamWavHeader(output_, format_, info_, dataSizeOffset);
+  if (code == kNoError) dataSizeOffset_ = dataSizeOffset;
+  return Kept(code);
+}
+
+ErrorCode WavFileSink::Write(const uint8_t* pcm, uint32_t count) {
+  if (count > kWriteBlockBytes - pendingBytes_) {
+    if (const ErrorCode code = Flush()) return code;
+  }
   if (count >= kWriteBlockBytes) {
-    WriteOutput(output_, pcm, count);  // as large as a block already
+    if (const ErrorCode code = Kept(WriteOutput(output_, pcm, count))) return code;  // as large as a block already
   } else {
     std::memcpy(pending_.get() + pendingBytes_, pcm, count);
     pendingBytes_ += count;
   }
   dataBytes_ += count;
+  return kNoError;
 }
 
-void WavFileSink::Flush() {
-  if (pendingBytes_ == 0) return;
+ErrorCode WavFileSink::Flush() {
+  if (pendingBytes_ == 0) return kNoError;
   // Emptied first: after a failure nothing of it is written again.
   const uint32_t count = pendingBytes_;
   pendingBytes_ = 0;
-  WriteOutput(output_, pending_.get(), count);
+  return Kept(WriteOutput(output_, pending_.get(), count));
 }
 
-void WavFileSink::Finish(StreamEnd end) {
+ErrorCode WavFileSink::Finish(StreamEnd end) {
   if (end == StreamEnd::Stopped) {
     // What a stopped stream keeps becomes a WAV file of its own, sized to
     // what reached it.
-    if (!seekable_) {
-      Flush();
-      return;
-    }
-    if (dataBytes_ > std::numeric_limits<uint32_t>::max()) RaiseError(kErrWriteFile);
+    if (!seekable_) return Flush();
+    if (dataBytes_ > std::numeric_limits<uint32_t>::max()) return Kept(kErrWriteFile);
   }
-  Flush();
+  if (const ErrorCode code = Flush()) return code;
   if (dataBytes_ % 2 == 1) {
     const uint8_t pad = 0;
-    WriteOutput(output_, &pad, 1);
+    if (const ErrorCode code = Kept(WriteOutput(output_, &pad, 1))) return code;
   }
-  if (!seekable_) return;
-  const uint32_t listSizeOffset = WriteInfoList(output_, info_);
-  PatchWavSizes(output_, dataSizeOffset_, listSizeOffset, static_cast<uint32_t>(dataBytes_));
+  if (!seekable_) return kNoError;
+  uint32_t listSizeOffset = 0;
+  if (const ErrorCode code = Kept(WriteInfoList(output_, info_, listSizeOffset))) return code;
+  return Kept(PatchWavSizes(output_, dataSizeOffset_, listSizeOffset, static_cast<uint32_t>(dataBytes_)));
 }
 
 }  // namespace tonvert

@@ -11,6 +11,7 @@ packages=(
   libfftw3-dev
   libasound2-dev alsa-utils
   libgtest-dev googletest
+  libflac-dev flac
   libcli11-dev help2man man-db
   ffmpeg sox python3 procps xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool

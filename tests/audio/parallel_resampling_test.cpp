@@ -28,12 +28,16 @@ const int kBandsB[kBandCount] = {20, 90, 30, 85, 20, 100, 60, 5, 95, 40};
 
 // Keeps what reaches it; may fail a write, or act after each one.
 struct MemorySink final : PcmSink {
-  void Write(const uint8_t* pcm, uint32_t count) override {
-    if (writes++ == failingWrite) RaiseError(kErrWriteFile);
+  ErrorCode Write(const uint8_t* pcm, uint32_t count) override {
+    if (writes++ == failingWrite) return kErrWriteFile;
     bytes.append(reinterpret_cast<const char*>(pcm), count);
     if (afterWrite) afterWrite(bytes.size());
+    return kNoError;
   }
-  void Finish(StreamEnd) override { finished = true; }
+  ErrorCode Finish(StreamEnd) override {
+    finished = true;
+    return kNoError;
+  }
   void Abandon() override { abandoned = true; }
 
   std::string bytes;
@@ -83,20 +87,22 @@ std::vector<std::vector<uint8_t>> Blocks(const Case& c, int count, bool small = 
   return blocks;
 }
 
-void WriteAll(PcmSink& sink, const std::vector<std::vector<uint8_t>>& blocks, size_t count) {
+// The first failure, or 0.
+ErrorCode WriteAll(PcmSink& sink, const std::vector<std::vector<uint8_t>>& blocks, size_t count) {
   for (size_t b = 0; b < count && b < blocks.size(); ++b) {
-    sink.Write(blocks[b].data(), static_cast<uint32_t>(blocks[b].size()));
+    if (const ErrorCode code = sink.Write(blocks[b].data(), static_cast<uint32_t>(blocks[b].size()))) return code;
   }
+  return kNoError;
 }
 
 // The bytes of the mode stage on this thread.
 std::string OnOneThread(const StreamInfo& info, const std::vector<std::vector<uint8_t>>& blocks) {
   MemorySink sink;
   Resampler resampler(test::LiveState());
-  resampler.SetUp(info);
+  EXPECT_EQ(resampler.SetUp(info), kNoError);
   ModeStage stage(OutputMode::ResampleForCD, info, &resampler, sink);
-  WriteAll(stage, blocks, blocks.size());
-  stage.Finish(StreamEnd::Whole);
+  EXPECT_EQ(WriteAll(stage, blocks, blocks.size()), kNoError);
+  EXPECT_EQ(stage.Finish(StreamEnd::Whole), kNoError);
   return sink.bytes;
 }
 
@@ -116,11 +122,11 @@ TEST_P(ParallelResamplingTest, WritesWhatTheModeStageWritesOnOneThread) {
     for (StreamEnd end : {StreamEnd::Whole, StreamEnd::Stopped}) {
       MemorySink sink;
       Resampler resampler(test::LiveState());
-      resampler.SetUp(info);
+      ASSERT_EQ(resampler.SetUp(info), kNoError);
       ParallelResampling parallel(info, resampler, sink);
       ASSERT_TRUE(parallel.Start(workers));
-      WriteAll(parallel, blocks, blocks.size());
-      parallel.Finish(end);
+      EXPECT_EQ(WriteAll(parallel, blocks, blocks.size()), kNoError);
+      EXPECT_EQ(parallel.Finish(end), kNoError);
       EXPECT_TRUE(sink.finished);
       EXPECT_TRUE(sink.bytes == expected) << workers << " workers: " << sink.bytes.size() << " bytes for "
                                           << expected.size();
@@ -152,17 +158,11 @@ TEST_F(ParallelResamplingEnds, ASinkFailureReachesTheDecodingSideWithItsCode) {
     MemorySink sink;
     sink.failingWrite = 3;
     Resampler resampler(test::LiveState());
-    resampler.SetUp(info_);
+    ASSERT_EQ(resampler.SetUp(info_), kNoError);
     ParallelResampling parallel(info_, resampler, sink);
     ASSERT_TRUE(parallel.Start(4));
-    ErrorCode code = kNoError;
-    const bool failed = CatchFailure(
-        [&] {
-          WriteAll(parallel, blocks_, blocks_.size());
-          parallel.Finish(end);
-        },
-        code);
-    EXPECT_TRUE(failed);
+    ErrorCode code = WriteAll(parallel, blocks_, blocks_.size());
+    if (code == kNoError) code = parallel.Finish(end);
     EXPECT_EQ(code, kErrWriteFile);
     EXPECT_FALSE(sink.finished);  // a file missing frames is not finished as if whole
     parallel.Abandon();
@@ -174,10 +174,10 @@ TEST_F(ParallelResamplingEnds, AbandoningEndsAtOnceAndWhatWasHandedOnBeginsTheWh
   const std::string whole = OnOneThread(info_, blocks_);
   MemorySink sink;
   Resampler resampler(test::LiveState());
-  resampler.SetUp(info_);
+  ASSERT_EQ(resampler.SetUp(info_), kNoError);
   ParallelResampling parallel(info_, resampler, sink);
   ASSERT_TRUE(parallel.Start(4));
-  WriteAll(parallel, blocks_, 150);
+  EXPECT_EQ(WriteAll(parallel, blocks_, 150), kNoError);
   parallel.Abandon();
   EXPECT_TRUE(sink.abandoned);
   EXPECT_FALSE(sink.finished);
@@ -224,11 +224,11 @@ TEST_F(ParallelResamplingEnds, AnEqualizerChangeActsWithinABoundedNumberOfBlocks
       }
     };
     Resampler resampler(test::LiveState());
-    resampler.SetUp(info_);
+    ASSERT_EQ(resampler.SetUp(info_), kNoError);
     ParallelResampling parallel(info_, resampler, sink);
     ASSERT_TRUE(parallel.Start(4));
-    WriteAll(parallel, blocks, blocks.size());
-    parallel.Finish(StreamEnd::Whole);
+    EXPECT_EQ(WriteAll(parallel, blocks, blocks.size()), kNoError);
+    EXPECT_EQ(parallel.Finish(StreamEnd::Whole), kNoError);
     ASSERT_GT(changedAt, 0u);
 
     const size_t changedFrame = changedAt / 4;

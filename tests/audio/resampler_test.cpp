@@ -403,12 +403,9 @@ TEST(Resampler, ACallThatWouldMakeMoreThanAnIntOfOutputIsRefused) {
   SetUpResampler(info);
   const std::vector<uint8_t> bytes(100000, 0x40);
   int outCount = -1;
-  try {
-    ResampleChannel(0, bytes.data(), static_cast<uint32_t>(bytes.size()), info, outCount);
-    ADD_FAILURE() << "no error raised";
-  } catch (const RaisedError& error) {
-    EXPECT_EQ(error.code, kErrUnsupportedLayout);
-  }
+  ErrorCode code = kNoError;
+  ResampleChannel(0, bytes.data(), static_cast<uint32_t>(bytes.size()), info, outCount, &code);
+  EXPECT_EQ(code, kErrUnsupportedLayout);
   EXPECT_EQ(InspectResamplerChannel(0).pendingCount, 0);
   // A call of a size the decoders deliver still works at that rate.
   EXPECT_GT(Feed(0, {1, 2, 3}, ResamplerStream(1)).size(), 0u);

@@ -24,12 +24,16 @@ inline Resampler& TestResampler() {
   static Resampler resampler(LiveState());
   return resampler;
 }
-inline void SetUpResampler(const StreamInfo& info) { TestResampler().SetUp(info); }
+inline ErrorCode SetUpResampler(const StreamInfo& info) { return TestResampler().SetUp(info); }
 inline void ReleaseResampler() { TestResampler().Release(); }
 inline ResamplerChannelView InspectResamplerChannel(int channel) { return TestResampler().Inspect(channel); }
+// The call's output; its code goes to *code when asked for.
 inline std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount,
-                                            const StreamInfo& info, int& outCount) {
-  return TestResampler().ResampleChannel(channel, data, byteCount, info, outCount);
+                                            const StreamInfo& info, int& outCount, ErrorCode* code = nullptr) {
+  std::vector<int16_t> out;
+  const ErrorCode result = TestResampler().ResampleChannel(channel, data, byteCount, info, out, outCount);
+  if (code != nullptr) *code = result;
+  return out;
 }
 // The flush written to `output`; returns the bytes written.
 inline uint32_t FlushResampler(platform::File* output, const StreamInfo& info) {

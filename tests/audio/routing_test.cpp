@@ -30,7 +30,7 @@ std::string Route(OutputMode mode, const StreamInfo& info, const std::string& bl
   platform::File* out = platform::FileCreate(path.c_str());
   test::PcmFileSink file(out);
   ModeStage stage(mode, info, &TheResampler(), file);
-  stage.Write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()));
+  EXPECT_EQ(stage.Write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size())), kNoError);
   handedOn = file.written;
   platform::FileClose(out);
   return test::ReadWholeFile(path);
@@ -77,7 +77,7 @@ TEST(SplitChannel, TakesEverySecondSampleOfItsSide) {
 
 TEST(RouteBlock, ResampleForCdGathersFirstThenGivesEqualSidesForMono) {
   const StreamInfo info = Stream(1, 16, 44100);
-  TheResampler().SetUp(info);
+  ASSERT_EQ(TheResampler().SetUp(info), kNoError);
   uint32_t handedOn = 1;
   // Too little input for a block: nothing reaches the sink yet.
   EXPECT_EQ(Route(OutputMode::ResampleForCD, info, std::string(200, '\x11'), handedOn), "");
@@ -103,20 +103,26 @@ TEST(ModeStage, OnlyResamplingHandsOnAnEndAndEveryModeEndsTheNextSink) {
   struct Ending : PcmSink {
     uint32_t written = 0;
     int finished = 0;
-    void Write(const uint8_t*, uint32_t count) override { written += count; }
-    void Finish(StreamEnd) override { ++finished; }
+    ErrorCode Write(const uint8_t*, uint32_t count) override {
+      written += count;
+      return kNoError;
+    }
+    ErrorCode Finish(StreamEnd) override {
+      ++finished;
+      return kNoError;
+    }
     void Abandon() override {}
   };
   const StreamInfo info = Stream(1, 16, 8000);
   const std::string block(5000 * 2, '\x21');
   for (OutputMode mode : {OutputMode::UseOriginal, OutputMode::MakeStereo, OutputMode::ResampleForCD}) {
     Resampler resampler;
-    resampler.SetUp(info);
+    ASSERT_EQ(resampler.SetUp(info), kNoError);
     Ending next;
     ModeStage stage(mode, info, &resampler, next);
-    stage.Write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size()));
+    EXPECT_EQ(stage.Write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size())), kNoError);
     const uint32_t beforeEnd = next.written;
-    stage.Finish(StreamEnd::Whole);
+    EXPECT_EQ(stage.Finish(StreamEnd::Whole), kNoError);
     EXPECT_EQ(next.finished, 1);
     if (mode == OutputMode::ResampleForCD) {
       EXPECT_GT(next.written, beforeEnd);

@@ -39,7 +39,8 @@ std::vector<std::vector<uint8_t>> Blocks() {
 struct Chain {
   explicit Chain(const StreamInfo& info)
       : path(test::ScratchDir() + "/out.pcm"), out(platform::FileCreate(path.c_str())), file(out), resampler(test::LiveState()),
-        stage((resampler.SetUp(info), OutputMode::ResampleForCD), info, &resampler, file), routing(stage) {}
+        stage((static_cast<void>(resampler.SetUp(info)), OutputMode::ResampleForCD), info, &resampler, file),
+        routing(stage) {}
   ~Chain() {
     routing.Abandon();  // before the file closes
     platform::FileClose(out);
@@ -75,9 +76,9 @@ class RoutingThreadTest : public ::testing::Test {
       EXPECT_TRUE(chain.routing.Start());
     }
     for (const std::vector<uint8_t>& block : blocks_) {
-      chain.routing.Write(block.data(), static_cast<uint32_t>(block.size()));
+      EXPECT_EQ(chain.routing.Write(block.data(), static_cast<uint32_t>(block.size())), kNoError);
     }
-    chain.routing.Finish(StreamEnd::Whole);
+    EXPECT_EQ(chain.routing.Finish(StreamEnd::Whole), kNoError);
     handedOn = static_cast<uint32_t>(chain.file.written);
     return chain.Written();
   }
@@ -102,16 +103,13 @@ TEST_F(RoutingThreadTest, ASinkFailureReachesTheDecoderAndEndsTheThread) {
   RoutingThread& routing = chain.routing;
   ASSERT_TRUE(routing.Start());
   platform::ArmFault(platform::FaultKind::Write, 40);
-  ErrorCode code = kNoError;
-  const bool failed = CatchFailure(
-      [&] {
-        for (const std::vector<uint8_t>& block : blocks_) {
-          routing.Write(block.data(), static_cast<uint32_t>(block.size()));
-        }
-        routing.Finish(StreamEnd::Whole);
-      },
-      code);
-  EXPECT_TRUE(failed);
+  const ErrorCode code = [&] {
+    for (const std::vector<uint8_t>& block : blocks_) {
+      if (const ErrorCode written = routing.Write(block.data(), static_cast<uint32_t>(block.size()))) return written;
+    }
+    return routing.Finish(StreamEnd::Whole);
+  }();
+  EXPECT_NE(code, kNoError);
   EXPECT_EQ(code, kErrWriteFile);
   routing.Abandon();
   EXPECT_FALSE(routing.Running());
@@ -122,7 +120,9 @@ TEST_F(RoutingThreadTest, EndingWithoutFinishingRoutesWhatIsQueued) {
   const std::string complete = Convert(true, handedOn);
   Chain chain(info_);
   ASSERT_TRUE(chain.routing.Start());
-  for (size_t b = 0; b < 100; ++b) chain.routing.Write(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size()));
+  for (size_t b = 0; b < 100; ++b) {
+    EXPECT_EQ(chain.routing.Write(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size())), kNoError);
+  }
   chain.routing.Abandon();  // as the job's error path does
   const std::string partial = chain.Written();
   ASSERT_GT(partial.size(), 0u);

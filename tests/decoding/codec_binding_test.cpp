@@ -16,6 +16,9 @@
 namespace tonvert {
 namespace {
 
+// The result of the last failed BindCodec.
+CodecBinding bound;
+
 StreamInfo InfoFor(const char* codec) {
   StreamInfo info{};
   std::strncpy(info.codecName, codec, sizeof info.codecName - 1);
@@ -40,10 +43,10 @@ TEST(CodecName, OnlyPlainNamesAreValid) {
 TEST(BindCodec, InvalidNameIs106WithoutLoading) {
   platform::ArmFault(platform::FaultKind::LibraryLoad, 0);  // count only
   for (const char* name : {"../../tmp/x", "", "te st", "x.so"}) {
-    State().lastError = kNoError;
+    bound = CodecBinding{};
     BoundCodec codec;
-    EXPECT_FALSE(BindCodec(InfoFor(name), codec));
-    EXPECT_EQ(State().lastError, kErrNoCodec);
+    EXPECT_FALSE(bound = BindCodec(InfoFor(name), codec));
+    EXPECT_EQ(bound.code, kErrNoCodec);
   }
   EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::LibraryLoad), 0u);
   platform::DisarmFaults();
@@ -82,7 +85,7 @@ TEST(BindCodec, SetFlavorIsOptional) {
 }
 
 // The codec data reach a module that takes them; one that refuses them (cook
-// cannot decode without its setup) is 107, with the module released.
+// cannot decode without its setup) is kErrCodecInit, with the module released.
 TEST(BindCodec, CodecDataGoToTheOptionalEntryPoint) {
   StreamInfo info = InfoFor("cook");
   std::strcpy(info.interleaverId, "genr");
@@ -99,9 +102,9 @@ TEST(BindCodec, CodecDataGoToTheOptionalEntryPoint) {
   ReleaseCodec(codec);
 
   info.codecDataSize = 0;
-  State().lastError = kNoError;
-  EXPECT_FALSE(BindCodec(info, codec));
-  EXPECT_EQ(State().lastError, kErrCodecInit);
+  bound = CodecBinding{};
+  EXPECT_FALSE(bound = BindCodec(info, codec));
+  EXPECT_EQ(bound.code, kErrCodecInit);
   EXPECT_EQ(codec.module, nullptr);
   EXPECT_EQ(platform::LoadedLibraryCount(), loadedBefore);
 }
@@ -116,21 +119,21 @@ TEST(BindCodec, SetCodecDataIsOptional) {
   ReleaseCodec(codec);
 }
 
-// 106 for a missing module names the codec; a name that is not plain is not repeated.
+// kErrNoCodec for a missing module names the codec; a name that is not plain is not repeated.
 TEST(BindCodec, MissingModuleNamesItsCodec) {
   BoundCodec codec;
-  EXPECT_FALSE(BindCodec(InfoFor("nosuchcodec"), codec));
-  EXPECT_EQ(State().lastError, kErrNoCodec);
-  EXPECT_EQ(State().missingCodec, "nosuchcodec");
-  EXPECT_FALSE(BindCodec(InfoFor("../x"), codec));
-  EXPECT_EQ(State().missingCodec, "");
+  EXPECT_FALSE(bound = BindCodec(InfoFor("nosuchcodec"), codec));
+  EXPECT_EQ(bound.code, kErrNoCodec);
+  EXPECT_EQ(bound.missingCodec, "nosuchcodec");
+  EXPECT_FALSE(bound = BindCodec(InfoFor("../x"), codec));
+  EXPECT_EQ(bound.missingCodec, "");
 }
 
 TEST(BindCodec, MissingEntryPointIs106AndReleasesModule) {
   BoundCodec codec;
-  EXPECT_FALSE(BindCodec(InfoFor("nofree"), codec));
+  EXPECT_FALSE(bound = BindCodec(InfoFor("nofree"), codec));
   EXPECT_EQ(codec.module, nullptr);
-  EXPECT_EQ(State().lastError, kErrNoCodec);
+  EXPECT_EQ(bound.code, kErrNoCodec);
   EXPECT_FALSE(test::ModuleMapped("ra32nofree.so"));
 }
 
@@ -138,9 +141,9 @@ TEST(BindCodec, RefusedInitIs107AndReleasesModule) {
   test::HeldTestModule held;
   held.RefuseInit(true);
   BoundCodec codec;
-  EXPECT_FALSE(BindCodec(InfoFor("test"), codec));
+  EXPECT_FALSE(bound = BindCodec(InfoFor("test"), codec));
   EXPECT_FALSE(codec.decoderReady);
-  EXPECT_EQ(State().lastError, kErrCodecInit);
+  EXPECT_EQ(bound.code, kErrCodecInit);
   EXPECT_EQ(held.Counts().freeDecoder, 0u);
   EXPECT_TRUE(held.ReleaseAndCheckUnloaded());
 }
@@ -157,8 +160,8 @@ TEST(BindCodec, NeverLoadsRelativeToWorkingFolder) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(work + "/sub");
   BoundCodec codec;
-  EXPECT_FALSE(BindCodec(InfoFor("stray"), codec));
-  EXPECT_EQ(State().lastError, kErrNoCodec);
+  EXPECT_FALSE(bound = BindCodec(InfoFor("stray"), codec));
+  EXPECT_EQ(bound.code, kErrNoCodec);
   std::filesystem::current_path(before);
 }
 
@@ -166,7 +169,7 @@ TEST(BindCodec, SetCodecFolderChangesWhereModulesAreFound) {
   const std::string folder = test::ScratchDir();
   std::filesystem::copy_file(test::CodecDir() + "ra32test.so", folder + "/ra32moved.so");
   BoundCodec codec;
-  EXPECT_FALSE(BindCodec(InfoFor("moved"), codec));
+  EXPECT_FALSE(bound = BindCodec(InfoFor("moved"), codec));
   SetCodecFolder(folder.c_str());  // without the trailing '/'
   ASSERT_TRUE(BindCodec(InfoFor("moved"), codec));
   ReleaseCodec(codec);

@@ -37,19 +37,19 @@ void RecordProgress(void* context, int position) {
 
 // The stream's own format, for a playback run on the device that discards
 // what it is given.
-void OpenDiscardingPlayback(const StreamInfo& info) {
+ErrorCode OpenDiscardingPlayback(const StreamInfo& info) {
   const uint16_t align = static_cast<uint16_t>(info.channels * info.bitsPerSample / 8);
   ResetPlayback();
-  OpenPlayback(
+  return OpenPlayback(
       PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample},
       "null");
 }
 
 bool Parse(platform::File* file, StreamInfo& info, SourceDamage& damage) {
   uint32_t signature = 0;
-  if (!ReadLE32(file, signature)) return false;
-  if (signature == kSignatureRealAudio) return ParseRealAudioHeader(file, info, true);
-  if (signature == kSignatureRealMedia) return ParseRealMedia(file, info, &damage);
+  if (ReadLE32(file, signature) != kNoError) return false;
+  if (signature == kSignatureRealAudio) return ParseRealAudioHeader(file, info, true) == kNoError;
+  if (signature == kSignatureRealMedia) return ParseRealMedia(file, info, &damage).Done();
   return false;
 }
 
@@ -107,7 +107,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
   run.parsed = input != nullptr && output != nullptr && Parse(input, info, run.parseDamage);
   SetCodecFolder(CodecDir().c_str());
   BoundCodec codec;
-  if (run.parsed && BindCodec(info, codec)) {
+  if (run.parsed && BindCodec(info, codec).code == kNoError) {
     State().stopRequested = false;
     ProgressSpy spy{&run, options.stopAtProgressCall};
     ProgressControl progress{&spy, RecordProgress};
@@ -116,14 +116,22 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
     PcmSink& sink = options.sink == OutputSink::Playback ? static_cast<PcmSink&>(playback) : file;
     const DecodeTarget target{sink, &progress, &State().stopRequested};
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
-    try {
-      if (options.sink == OutputSink::Playback) OpenDiscardingPlayback(info);
-      run.total = info.signature == kSignatureRealAudio ? DecodeRealAudio(input, info, codec, target, run.damage)
-                                                        : DecodeRealMedia(input, info, codec, target, run.damage);
-      sink.Finish(StreamEnd::Whole);
-    } catch (const RaisedError& error) {
+    const Outcome outcome = [&]() -> Outcome {
+      if (options.sink == OutputSink::Playback) {
+        if (const ErrorCode code = OpenDiscardingPlayback(info)) return code;
+      }
+      uint64_t total = 0;
+      const Outcome read = info.signature == kSignatureRealAudio
+                               ? DecodeRealAudio(input, info, codec, target, run.damage, total)
+                               : DecodeRealMedia(input, info, codec, target, run.damage, total);
+      if (!read.Done()) return read;
+      run.total = total;
+      return sink.Finish(StreamEnd::Whole);
+    }();
+    if (!outcome.Done()) {
       run.raised = true;
-      run.raisedCode = error.code;
+      run.raisedCode = outcome.code;
+      run.stopped = outcome.stopped;
     }
     platform::DisarmFaults();
     if (options.sink == OutputSink::Playback) ClosePlayback();

@@ -109,6 +109,7 @@ TEST(RealAudioReader, AStopDuringTheThirdOfFiveGroupsDeliversThreeThenRaisesZero
   const ReaderRun run = RunReader(RaFile(Layout(1, 20), audio), options);
   EXPECT_TRUE(run.raised);
   EXPECT_EQ(run.raisedCode, 0);
+  EXPECT_TRUE(run.stopped);
   EXPECT_EQ(run.progress, (std::vector<int>{20, 40, 60}));
   EXPECT_EQ(run.decodeLengths.size(), 3u);
   EXPECT_EQ(run.output.size(), 120u);

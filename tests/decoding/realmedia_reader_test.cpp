@@ -231,6 +231,7 @@ TEST(RealMediaReader, TheStopIsTestedBeforeEachPayloadOfTheStream) {
   const ReaderRun run = RunReader(RmWith(Layout(1, 20), Packets(audio, 20)), options);
   EXPECT_TRUE(run.raised);
   EXPECT_EQ(run.raisedCode, 0);
+  EXPECT_TRUE(run.stopped);
   EXPECT_EQ(run.decodeLengths.size(), 2u);
   EXPECT_EQ(run.progress, (std::vector<int>{20, 40}));
 }

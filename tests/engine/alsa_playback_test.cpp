@@ -59,9 +59,9 @@ TEST_P(AlsaFormatTest, TheBytesWrittenReachTheDeviceInTheFormatAskedFor) {
   const PcmFormat format = Format(c.channels, c.rate, c.bits);
   const uint32_t quarter = format.nAvgBytesPerSec / 4 / format.nBlockAlign * format.nBlockAlign;
   const std::string audio = test::RandomBytes(6 * quarter, 11);
-  OpenPlayback(format, State().playbackDevice.c_str());
-  for (int k = 0; k < 6; ++k) Write(audio.substr(k * quarter, quarter));
-  Write(test::RandomBytes(quarter / 2 / format.nBlockAlign * format.nBlockAlign, 12));
+  ASSERT_EQ(OpenPlayback(format, State().playbackDevice.c_str()), kNoError);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(Write(audio.substr(k * quarter, quarter)), kNoError);
+  EXPECT_EQ(Write(test::RandomBytes(quarter / 2 / format.nBlockAlign * format.nBlockAlign, 12)), kNoError);
   ClosePlayback();
   ExpectNothingOpen();
 
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlsaFormatTest,
 TEST_F(AlsaPlaybackTest, ABufferEndingInsideAFrameLosesNothing) {
   const PcmFormat format = Format(2, 8000, 16);  // threshold 8000 bytes, frames of 4
   const std::string audio = test::RandomBytes(3 * 8002, 13);
-  OpenPlayback(format, State().playbackDevice.c_str());
-  for (int k = 0; k < 3; ++k) Write(audio.substr(k * 8002, 8002));
+  ASSERT_EQ(OpenPlayback(format, State().playbackDevice.c_str()), kNoError);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Write(audio.substr(k * 8002, 8002)), kNoError);
   ClosePlayback();
   const std::string captured = capture.Captured();
   EXPECT_TRUE(captured == audio.substr(0, 24004)) << captured.size();
@@ -103,7 +103,7 @@ class AlsaRefusedOpenTest : public AlsaPlaybackTest, public ::testing::WithParam
 
 TEST_P(AlsaRefusedOpenTest, Raises109AndLeavesNothingOpen) {
   State().playbackDevice = GetParam().device;
-  EXPECT_EQ(Raised([] { OpenPlayback(Format(1, 8000, GetParam().bits), State().playbackDevice.c_str()); }), kErrOpenDevice);
+  EXPECT_EQ(Raised([] { return OpenPlayback(Format(1, 8000, GetParam().bits), State().playbackDevice.c_str()); }), kErrOpenDevice);
   ClosePlayback();
   ExpectNothingOpen();
 }
@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlsaRefusedOpenTest,
 // and write of each buffer, and unprepare once a buffer is done.
 TEST_F(AlsaPlaybackTest, ARefusedWriteRaises110AndClosesThePcm) {
   platform::ArmFault(platform::FaultKind::Device, 5);  // the first write
-  OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str());
-  EXPECT_EQ(Raised([] { Write(test::RandomBytes(4000, 14)); }), kErrPlaySound);
+  ASSERT_EQ(OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str()), kNoError);
+  EXPECT_EQ(Raised([] { return Write(test::RandomBytes(4000, 14)); }), kErrPlaySound);
   ClosePlayback();
   platform::DisarmFaults();
   ExpectNothingOpen();
@@ -129,7 +129,7 @@ TEST_F(AlsaPlaybackTest, ARefusedWriteRaises110AndClosesThePcm) {
 TEST_F(AlsaPlaybackTest, AFailedOpenRaises109) {
   for (uint64_t call = 1; call <= 3; ++call) {
     platform::ArmFault(platform::FaultKind::Device, call);
-    EXPECT_EQ(Raised([] { OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str()); }), kErrOpenDevice) << "device call " << call;
+    EXPECT_EQ(Raised([] { return OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str()); }), kErrOpenDevice) << "device call " << call;
     EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), call);
     ClosePlayback();
     ExpectNothingOpen();
@@ -140,8 +140,8 @@ TEST_F(AlsaPlaybackTest, AFailedOpenRaises109) {
 TEST_F(AlsaPlaybackTest, AHeaderStillPlayingIsReleasedAgain) {
   platform::ArmFault(platform::FaultKind::Device, 6);  // the first unprepare, at the close
   const std::string audio = test::RandomBytes(4000, 15);
-  OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str());
-  Write(audio);
+  ASSERT_EQ(OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str()), kNoError);
+  EXPECT_EQ(Write(audio), kNoError);
   ClosePlayback();
   EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), 7u);
   platform::DisarmFaults();
@@ -153,9 +153,9 @@ TEST_F(AlsaPlaybackTest, AHeaderStillPlayingIsReleasedAgain) {
 // a device; one that cannot be opened does not.
 TEST_F(AlsaPlaybackTest, ThePcmOfTheConfigurationCountsAsADevice) {
   const platform::WaveOutBackend& alsa = platform::AlsaWaveOut();
-  EXPECT_GE(alsa.numDevices(AlsaCapture::kPcmName), 1u);
-  if (alsa.numDevices("tonvert_no_such_pcm") > 0) GTEST_SKIP() << "this machine has a sound card";
-  EXPECT_EQ(alsa.numDevices("tonvert_no_such_pcm"), 0u);
+  EXPECT_GE(alsa.numDevices(AlsaCapture::kPcmName, nullptr), 1u);
+  if (alsa.numDevices("tonvert_no_such_pcm", nullptr) > 0) GTEST_SKIP() << "this machine has a sound card";
+  EXPECT_EQ(alsa.numDevices("tonvert_no_such_pcm", nullptr), 0u);
 }
 
 }  // namespace

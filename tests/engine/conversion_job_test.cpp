@@ -416,8 +416,19 @@ TEST_F(ConversionJobTest, FullDiskIs104) {
   ExpectNothingLeftOpen();
 }
 
+// Resampling writes the WAV from the routing thread: the reason of its
+// failed write is the destination's all the same.
+TEST_F(ConversionJobTest, FullDiskWhileRoutingKeepsTheDestinationsReason) {
+  const std::string source = test::WriteFixture("in.ra", test::RaFile(PlainHeader(), test::RandomBytes(4000 * kFrame, 7)));
+  ASSERT_TRUE(test::RunJob(source, "/dev/full", OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
+  EXPECT_EQ(State().lastError, kErrWriteFile);
+  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(State().jobResult.systemError, ENOSPC);
+  ExpectNothingLeftOpen();
+}
+
 // Failures of the output while the job writes it: a write inside the data,
-// a full disk, a close that reports a delayed write error. Each is 104, and
+// a full disk, a close that reports a delayed write error. Each is kErrWriteFile, and
 // the destination keeps the WAV it held, byte for byte, with nothing left
 // beside it.
 TEST_F(ConversionJobTest, OutputFailureIs104AndKeepsThePreviousWav) {
@@ -451,7 +462,7 @@ TEST_F(ConversionJobTest, OutputFailureIs104AndKeepsThePreviousWav) {
   ExpectNothingLeftOpen();
 }
 
-// A read error of the source (not its end) inside the data: 102, and the
+// A read error of the source (not its end) inside the data: kErrReadFile, and the
 // destination keeps what it held.
 TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
   // Longer than the platform's read buffer, so that the source is read from
@@ -590,6 +601,27 @@ TEST_F(ConversionJobTest, StopEndsTheWaitForAReader) {
   ExpectNothingLeftOpen();
 }
 
+// A stop during the walk that classifies a .rm source ends the job as
+// stopped, before a codec is bound, with no code and nothing written.
+TEST_F(ConversionJobTest, StopDuringTheClassifyingWalkIsAStop) {
+  RaHeader header = PlainHeader();
+  const std::string source = test::WriteFixture(
+      "long.rm", test::RmFile()
+                     .Rmf()
+                     .AudioMdpr(0, header)
+                     .Data(test::FramesToPackets(0, test::RandomBytes(400000 * kFrame, 3), kFrame))
+                     .str());
+  ASSERT_TRUE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileQuiet));
+  State().stopRequested = true;
+  ASSERT_TRUE(test::WaitForJobEnd());
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(State().jobResult.code, kNoError);
+  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(module.Counts().initDecoder, 0u);
+  ExpectDestinationAsBefore("");
+  ExpectNothingLeftOpen();
+}
+
 // Anything at the destination but a regular file, a FIFO or a character
 // device is refused before anything is written: a WAV file over a block
 // device or a socket would destroy what it holds.
@@ -696,7 +728,7 @@ TEST_F(ConversionJobTest, PlaybackNeverCreatesDestination) {
 namespace tonvert {
 namespace {
 
-// A few stray bytes after the last chunk make a field reader store 102 while
+// A few stray bytes after the last chunk make a field reader fail with kErrReadFile while
 // the file is still converted whole: the job's result is success, whatever
 // code the job before it left.
 TEST_F(ConversionJobTest, SucceedingJobReportsSuccessWhateverCameBefore) {

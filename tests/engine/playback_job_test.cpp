@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaybackJobModeTest,
                                            ModeCase{"RmOriginal", RmSource, OutputMode::UseOriginal, 4000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// No device, or one that refuses the format: 109 before anything is decoded.
+// No device, or one that refuses the format: kErrOpenDevice before anything is decoded.
 TEST_F(PlaybackJobTest, NoDeviceIs109BeforeAnythingIsDecoded) {
   State().playbackDevice = "tonvert_no_such_pcm";
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", RaSource(400)), "", OutputSink::Playback,
@@ -134,7 +134,7 @@ TEST_F(PlaybackJobTest, ARefusedBufferIs110AndTheJobEndsCleanly) {
 }
 
 // A device that fails while it plays out the last buffers did not play the
-// file: the job fails with 110, with everything closed, and is not reported as
+// file: the job fails with kErrPlaySound, with everything closed, and is not reported as
 // a success.
 TEST_F(PlaybackJobTest, ADeviceThatFailsWhileItDrainsFailsTheJob) {
   test::RecordingWaveOut device;

@@ -5,7 +5,7 @@
 // complete file equal to the undisturbed one), closed both files and the
 // device, released the codec once, cleared busy, and left the destination
 // either complete or exactly as it was before the job: the WAV it held,
-// byte for byte, and nothing beside it. Playback runs on an ALSA PCM of the
+// byte for byte, and nothing beside it. FLAC files are walked as WAV files are. Playback runs on an ALSA PCM of the
 // test's own that captures what it plays.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/flac_decode.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -77,6 +78,12 @@ bool IsCompleteWav(const std::string& wav) {
          wav.compare(list + 8, 4, "INFO") == 0;
 }
 
+// A FLAC file as a complete job leaves it: it decodes, its MD5 set and matching.
+bool IsCompleteFlac(const std::string& flac) {
+  const test::DecodedFlac decoded = test::DecodeFlac(flac);
+  return decoded.ok && decoded.md5Set && decoded.totalSamples != 0;
+}
+
 // What the destination holds before each job: a WAV that must survive.
 const std::string kPreviousWav = std::string("RIFF\x0c\0\0\0WAVEkeep me!", 20);
 
@@ -117,13 +124,14 @@ struct Walk {
   // The destination does not exist before the job, which may not replace
   // one: its last step is the no-replace rename.
   bool newDestination = false;
+  OutputFormat format = OutputFormat::Wav;
 };
 
 // "CdFileNew": the name of the case, and what the test's output prints for it.
 std::string Describe(const Walk& walk) {
   const char* modes[] = {"Original", "Stereo", "Cd"};
   return std::string(modes[static_cast<int>(walk.mode)]) + (walk.sink == OutputSink::Playback ? "Playback" : "File") +
-         (walk.newDestination ? "New" : "");
+         (walk.format == OutputFormat::Flac ? "Flac" : "") + (walk.newDestination ? "New" : "");
 }
 
 void PrintTo(const Walk& walk, std::ostream* out) { *out << Describe(walk); }
@@ -148,15 +156,18 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
                                   FaultKind::LibraryLoad, FaultKind::SymbolLookup, FaultKind::ThreadStart,
                                   FaultKind::Close,       FaultKind::Rename,       FaultKind::FolderSync};
   const bool fresh = GetParam().newDestination;
+  const bool flac = GetParam().format == OutputFormat::Flac;
+  const std::string outputName = flac ? "out.flac" : "out.wav";
+  SetOutputFormat(GetParam().format, kDefaultFlacCompressionLevel);
   const ExistingOutput existing = fresh ? ExistingOutput::Keep : ExistingOutput::Replace;
   const std::string previous = fresh ? std::string() : kPreviousWav;
-  const std::vector<std::string> entriesBefore = fresh ? std::vector<std::string>{} : std::vector<std::string>{"out.wav"};
+  const std::vector<std::string> entriesBefore = fresh ? std::vector<std::string>{} : std::vector<std::string>{outputName};
   if (playback) kinds.push_back(FaultKind::Device);
   int failurePoints = 0;
   for (const Source& source : Sources()) {
     const std::string input = dir + "/" + source.name;
     test::WriteWholeFile(input, source.bytes);
-    const std::string output = outputDir + "/out.wav";
+    const std::string output = outputDir + "/" + outputName;
 
     // An undisturbed run, counting the calls of every kind.
     test::FrontEndRecord reference;
@@ -169,7 +180,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
     platform::DisarmFaults();
     ASSERT_EQ(State().lastError, kNoError) << source.name;
     const std::string complete = playback ? capture_.Captured() : test::ReadWholeFile(output);
-    ASSERT_TRUE(playback || IsCompleteWav(complete)) << source.name;
+    ASSERT_TRUE(playback || (flac ? IsCompleteFlac(complete) : IsCompleteWav(complete))) << source.name;
 
     for (FaultKind kind : kinds) {
       for (uint64_t n = 1; n <= calls[static_cast<int>(kind)]; ++n) {
@@ -197,7 +208,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
         const bool renamed = kind == FaultKind::FolderSync && code != kNoError;
         if (!playback) {
           const bool inPlace = renamed || (started && code == kNoError);
-          EXPECT_EQ(test::FolderEntries(outputDir), inPlace ? std::vector<std::string>{"out.wav"} : entriesBefore);
+          EXPECT_EQ(test::FolderEntries(outputDir), inPlace ? std::vector<std::string>{outputName} : entriesBefore);
         }
         if (!started) {
           EXPECT_TRUE(CodeFits(kind, code)) << code;
@@ -241,6 +252,10 @@ INSTANTIATE_TEST_SUITE_P(FormsAndSinks, FaultWalk,
                                            Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet},
                                            Walk{OutputMode::UseOriginal, OutputSink::FileQuiet, true},
                                            Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, true},
+                                           Walk{OutputMode::UseOriginal, OutputSink::FileQuiet, false, OutputFormat::Flac},
+                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, false, OutputFormat::Flac},
+                                           Walk{OutputMode::MakeStereo, OutputSink::FileQuiet, true, OutputFormat::Flac},
+                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, true, OutputFormat::Flac},
                                            Walk{OutputMode::UseOriginal, OutputSink::Playback},
                                            Walk{OutputMode::MakeStereo, OutputSink::Playback},
                                            Walk{OutputMode::ResampleForCD, OutputSink::Playback}),

@@ -22,10 +22,10 @@ TEST(FieldReader, AssemblesBigAndLittleEndianValues) {
   uint16_t be16 = 0;
   uint32_t le32 = 0, be32 = 0;
   uint8_t byte = 0;
-  ASSERT_TRUE(ReadBE16(f.file, be16));
-  ASSERT_TRUE(ReadLE32(f.file, le32));
-  ASSERT_TRUE(ReadBE32(f.file, be32));
-  ASSERT_TRUE(ReadByte(f.file, byte));
+  ASSERT_EQ(ReadBE16(f.file, be16), kNoError);
+  ASSERT_EQ(ReadLE32(f.file, le32), kNoError);
+  ASSERT_EQ(ReadBE32(f.file, be32), kNoError);
+  ASSERT_EQ(ReadByte(f.file, byte), kNoError);
   EXPECT_EQ(be16, 0x1234);
   EXPECT_EQ(le32, 0x464D522Eu);
   EXPECT_EQ(be32, 0xDEADBEEFu);
@@ -35,10 +35,9 @@ TEST(FieldReader, AssemblesBigAndLittleEndianValues) {
 TEST(FieldReader, ShortFieldFailsWith102AndLeavesResultUntouched) {
   OpenFixture f("\x01\x02\x03");
   uint32_t value = 77;
-  State().lastError = 0;
-  EXPECT_FALSE(ReadBE32(f.file, value));
+  const ErrorCode code = ReadBE32(f.file, value);
   EXPECT_EQ(value, 77u);
-  EXPECT_EQ(State().lastError, kErrReadFile);
+  EXPECT_EQ(code, kErrReadFile);
 }
 
 TEST(FieldReader, TextCases) {
@@ -57,10 +56,9 @@ TEST(FieldReader, TextCases) {
     OpenFixture f(c.bytes);
     char field[kTextFieldSize];
     std::memset(field, 'Q', sizeof field);
-    State().lastError = 0;
-    EXPECT_EQ(ReadText(f.file, field), c.ok) << c.bytes.size();
+    const ErrorCode code = ReadText(f.file, field);
     EXPECT_STREQ(field, c.text.c_str());
-    EXPECT_EQ(State().lastError, c.ok ? 0 : kErrReadFile);
+    EXPECT_EQ(code, c.ok ? 0 : kErrReadFile) << c.bytes.size();
   }
 }
 
@@ -68,7 +66,7 @@ TEST(FieldReader, TextOf255BytesFillsTheField) {
   const std::string body(255, 'a');
   OpenFixture f(std::string(1, '\xFF') + body);
   char field[kTextFieldSize];
-  ASSERT_TRUE(ReadText(f.file, field));
+  ASSERT_EQ(ReadText(f.file, field), kNoError);
   EXPECT_EQ(std::string(field), body);
   EXPECT_EQ(field[255], '\0');
 }

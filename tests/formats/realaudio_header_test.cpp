@@ -14,16 +14,19 @@ namespace {
 
 using test::RaHeader;
 
+// The code of the last ParseFile.
+ErrorCode parsed = kNoError;
+
 // Parses `bytes` (a whole .ra file) the way the job does: signature, then the header.
 // `end`, when given, receives where the parse left the file.
 bool ParseFile(const std::string& bytes, StreamInfo& info, bool fileMode = true, int64_t* end = nullptr) {
   platform::File* file = platform::FileOpenRead(test::WriteFixture("a.ra", bytes).c_str());
   uint32_t signature = 0;
-  State().lastError = 0;
-  bool ok = ReadLE32(file, signature) && ParseRealAudioHeader(file, info, fileMode);
+  parsed = ReadLE32(file, signature);
+  if (parsed == kNoError) parsed = ParseRealAudioHeader(file, info, fileMode);
   if (end != nullptr) *end = platform::FilePosition(file);
   platform::FileClose(file);
-  return ok;
+  return parsed == kNoError;
 }
 
 RaHeader FullHeader() {
@@ -116,7 +119,7 @@ TEST(RealAudioHeader, RefusesOtherVersionsWith105) {
     c.change(h);
     StreamInfo info;
     EXPECT_FALSE(ParseFile(test::RaFile(h, ""), info)) << c.what;
-    EXPECT_EQ(State().lastError, kErrNotRealAudio) << c.what;
+    EXPECT_EQ(parsed, kErrNotRealAudio) << c.what;
   }
 }
 
@@ -124,12 +127,12 @@ TEST(RealAudioHeader, ShortHeadersFailWith102) {
   const std::string whole = test::RaFile(FullHeader(), "");
   StreamInfo info;
   EXPECT_FALSE(ParseFile(whole.substr(0, 4), info));  // nothing after the signature
-  EXPECT_EQ(State().lastError, kErrReadFile);
+  EXPECT_EQ(parsed, kErrReadFile);
 
   // Cut inside the author text: the title is already filled.
   const size_t authorAt = whole.find("Author");
   EXPECT_FALSE(ParseFile(whole.substr(0, authorAt - 1), info));
-  EXPECT_EQ(State().lastError, kErrReadFile);
+  EXPECT_EQ(parsed, kErrReadFile);
   EXPECT_STREQ(info.title, "Title");
 }
 
@@ -183,13 +186,13 @@ TEST(RealAudioHeaderVersion3, RefusedOrShort) {
   tooSmall.headerSize = 17;
   StreamInfo info;
   EXPECT_FALSE(ParseFile(test::RaVersion3File(tooSmall, ""), info));
-  EXPECT_EQ(State().lastError, kErrNotRealAudio);
+  EXPECT_EQ(parsed, kErrNotRealAudio);
   const std::string whole = test::RaVersion3File(test::RaVersion3{"T", "Author", "", "", true, {}, {}}, "");
   EXPECT_FALSE(ParseFile(whole.substr(0, whole.find("Author") + 2), info));
-  EXPECT_EQ(State().lastError, kErrReadFile);
+  EXPECT_EQ(parsed, kErrReadFile);
   // Embedded in a .rm file a version-3 header is not a stream.
   EXPECT_FALSE(ParseFile(whole, info, /*fileMode=*/false));
-  EXPECT_EQ(State().lastError, kErrNotRealAudio);
+  EXPECT_EQ(parsed, kErrNotRealAudio);
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +277,7 @@ TEST(RealAudioHeaderVersion5, RefusedOrShort) {
     c.change(h);
     StreamInfo info;
     EXPECT_FALSE(ParseFile(test::RaFile(h, ""), info)) << c.what;
-    EXPECT_EQ(State().lastError, c.code) << c.what;
+    EXPECT_EQ(parsed, c.code) << c.what;
   }
 }
 

@@ -18,12 +18,14 @@ using test::RaHeader;
 using test::RmFile;
 using test::RmPacket;
 
+// The code of the last Parse or ParseWithDamage.
+ErrorCode parsed = kNoError;
+
 bool Parse(const std::string& bytes, StreamInfo& info) {
   platform::File* file = platform::FileOpenRead(test::WriteFixture("a.rm", bytes).c_str());
-  State().lastError = 0;
-  const bool ok = ParseRealMedia(file, info);
+  parsed = ParseRealMedia(file, info).code;
   platform::FileClose(file);
-  return ok;
+  return parsed == kNoError;
 }
 
 RaHeader Audio(const char* codec, uint16_t rate = 8000) {
@@ -113,7 +115,7 @@ TEST(RealMedia, StreamsThatAreNotAcceptedAreSkipped) {
   for (const Case& c : cases) {
     StreamInfo info;
     EXPECT_FALSE(Parse(c.bytes, info)) << c.what;
-    EXPECT_EQ(State().lastError, kErrNoRealAudioStream) << c.what;
+    EXPECT_EQ(parsed, kErrNoRealAudioStream) << c.what;
   }
 }
 
@@ -131,14 +133,14 @@ TEST(RealMedia, ZeroChunkSizeEndsTheWalk) {
   const std::string bytes = RmFile().Rmf().Chunk("JUNK", "xxxx", 0).AudioMdpr(0, Audio("late")).Data({}).str();
   StreamInfo info;
   EXPECT_FALSE(Parse(bytes, info));
-  EXPECT_EQ(State().lastError, kErrNoRealAudioStream);
+  EXPECT_EQ(parsed, kErrNoRealAudioStream);
 }
 
 TEST(RealMedia, ContentTextCutByTheEndOfTheFileIs102) {
   const std::string whole = RmFile().Rmf().AudioMdpr(0, Audio("a")).Cont("Title", "Author", "C").str();
   StreamInfo info;
   EXPECT_FALSE(Parse(whole.substr(0, whole.find("Author") - 1), info));
-  EXPECT_EQ(State().lastError, kErrReadFile);
+  EXPECT_EQ(parsed, kErrReadFile);
 }
 
 TEST(RealMedia, LongContentTextKeeps255BytesAndStaysInStep) {
@@ -161,10 +163,9 @@ TEST(RealMedia, DataChunkAnnouncingMorePacketsThanItHolds) {
 
 bool ParseWithDamage(const std::string& bytes, StreamInfo& info, SourceDamage& damage) {
   platform::File* file = platform::FileOpenRead(test::WriteFixture("a.rm", bytes).c_str());
-  State().lastError = 0;
-  const bool ok = ParseRealMedia(file, info, &damage);
+  parsed = ParseRealMedia(file, info, &damage).code;
   platform::FileClose(file);
-  return ok;
+  return parsed == kNoError;
 }
 
 std::string PacketBytes(uint16_t version, uint16_t length, uint16_t stream, const std::string& payload) {
@@ -230,28 +231,25 @@ TEST(RealMedia, AChunkChainWrappingAt4GiBEndsAtTheEndOfTheFile) {
   platform::File* file = platform::FileOpenRead(path.c_str());
   ASSERT_NE(file, nullptr);
   StreamInfo info;
-  State().lastError = 0;
   platform::ArmFault(platform::FaultKind::Read, 0);
-  EXPECT_FALSE(ParseRealMedia(file, info));
+  parsed = ParseRealMedia(file, info).code;
+  EXPECT_NE(parsed, kNoError);
   EXPECT_LT(platform::FaultCallCount(platform::FaultKind::Read), 20u);
   platform::DisarmFaults();
-  EXPECT_EQ(State().lastError, kErrNoRealAudioStream);
+  EXPECT_EQ(parsed, kErrNoRealAudioStream);
   platform::FileClose(file);
 }
 
-// Inside a job the count walk looks at the stop request, which ends it
-// through the job's error path (raised 0).
+// Inside a job the count walk looks at the stop request, which ends it as
+// stopped, not failed.
 TEST(RealMedia, AStopRequestEndsTheCountWalk) {
   const std::string bytes = RmFile().Rmf().AudioMdpr(0, Audio("a")).Data(Packets(0, 3, 10)).str();
   platform::File* file = platform::FileOpenRead(test::WriteFixture("a.rm", bytes).c_str());
   StreamInfo info;
   std::atomic<bool> stop{true};
-  try {
-    ParseRealMedia(file, info, nullptr, &stop);
-    ADD_FAILURE() << "the walk did not stop";
-  } catch (const RaisedError& error) {
-    EXPECT_EQ(error.code, kNoError);
-  }
+  const Outcome outcome = ParseRealMedia(file, info, nullptr, &stop);
+  EXPECT_TRUE(outcome.stopped) << "the walk did not stop";
+  EXPECT_EQ(outcome.code, kNoError);
   platform::FileClose(file);
 }
 
@@ -260,7 +258,7 @@ TEST(RealMedia, ChunkHeaderAtTheEndOfTheFile) {
   ChunkHeader header{1, 2, 3, 4};
   State().lastError = 0;
   EXPECT_FALSE(ReadChunkHeader(file, header));
-  EXPECT_EQ(State().lastError, 0);
+  EXPECT_EQ(State().lastError, 0);  // the readers write no global
   EXPECT_EQ(header.id, 0u);
   EXPECT_EQ(header.size, 0u);
   platform::FileClose(file);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "tests/support/fault_injection.h"
-#include "platform/system_error.h"
 #include "tests/support/test_paths.h"
 
 namespace platform {
@@ -271,15 +270,17 @@ TEST(PlatformFile, KeepExistingRefusesAFileThatIsThereAtTheStartOrTheEnd) {
     EXPECT_TRUE(FileWrite(first, "first", 5));
     EXPECT_TRUE(FileWrite(second, "second", 6));
     EXPECT_TRUE(FileCommit(first));
-    EXPECT_EQ(FileCommit(second), c.secondCommits);
+    int reason = 0;
+    EXPECT_EQ(FileCommit(second, &reason), c.secondCommits);
     if (!c.secondCommits) {
-      EXPECT_EQ(LastSystemError(), EEXIST);
+      EXPECT_EQ(reason, EEXIST);
     }
     EXPECT_EQ(ReadWholeFile(path), c.result);
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"new.wav"});
     if (c.rule == ReplaceRule::KeepExisting) {
-      EXPECT_EQ(FileCreateReplacing(path.c_str(), c.rule), nullptr);
-      EXPECT_EQ(LastSystemError(), EEXIST);
+      reason = 0;
+      EXPECT_EQ(FileCreateReplacing(path.c_str(), c.rule, &reason), nullptr);
+      EXPECT_EQ(reason, EEXIST);
     }
   }
   EXPECT_EQ(OpenFileCount(), 0);
@@ -330,10 +331,11 @@ TEST(PlatformFile, NamesUpToTheFolderLimitAreWritten) {
        {std::string(233, 'a'), std::string(251, 'b') + ".wav", threeByteScript, std::string(256, 'c')}) {
     SCOPED_TRACE(name.size());
     const std::string path = dir + "/" + name;
-    File* file = FileCreateReplacing(path.c_str());
+    int reason = 0;
+    File* file = FileCreateReplacing(path.c_str(), ReplaceRule::Replace, &reason);
     if (name.size() > 255) {
       EXPECT_EQ(file, nullptr);
-      EXPECT_EQ(LastSystemError(), ENAMETOOLONG);
+      EXPECT_EQ(reason, ENAMETOOLONG);
       continue;
     }
     ASSERT_NE(file, nullptr);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/file.h"
-#include "platform/system_error.h"
 #include "tests/support/test_paths.h"
 
 namespace platform {
@@ -42,7 +41,7 @@ TEST(SyscallTable, AReplacedEntryIsCalledUntilReset) {
   File* failing = FileOpenRead(path.c_str());
   ASSERT_NE(failing, nullptr);
   EXPECT_EQ(FileRead(failing, buffer, 6, &delivered), FileStatus::Error);
-  EXPECT_EQ(LastSystemError(), ENOSPC);
+  EXPECT_EQ(FileLastErrno(failing), ENOSPC);
   EXPECT_TRUE(FileHasFailed(failing));
   FileClose(failing);
 

@@ -51,13 +51,15 @@ TEST_F(PlaybackSinkTest, SubmitsAfterBlocksTwoFourAndSixAndWaitsForTheFirstAtThe
   ErrorCode raised = -1;
   std::thread worker([&] {
     raised = Raised([&] {
-      OpenPlayback(kMono8000, "default");
+      if (const ErrorCode code = OpenPlayback(kMono8000, "default")) return code;
       for (uint32_t k = 1; k <= 7; ++k) {
         device.Mark("block", k);
-        PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()) + (k - 1) * 3000, 3000);
+        if (const ErrorCode code = PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()) + (k - 1) * 3000, 3000)) {
+          return code;
+        }
         device.Mark("returned", k);
       }
-      ClosePlayback();
+      return ErrorCode{ClosePlayback()};
     });
   });
 
@@ -100,7 +102,7 @@ TEST_F(PlaybackSinkTest, SubmitsAfterBlocksTwoFourAndSixAndWaitsForTheFirstAtThe
 // then opens it; closing without audio closes the device.
 TEST_F(PlaybackSinkTest, OpensTheLastDeviceAfterAFormatTest) {
   device.devices = 3;
-  OpenPlayback(Format(2, 22050, 8), "default");
+  ASSERT_EQ(OpenPlayback(Format(2, 22050, 8), "default"), kNoError);
   EXPECT_TRUE(PlaybackIsOpen());
   ClosePlayback();
   const WaveOutRecord record = device.Record();
@@ -143,7 +145,7 @@ TEST_P(PlaybackOpenFailureTest, Raises109AndLeavesNothingOpen) {
   device.queryResult = c.query;
   device.openResult = c.open;
   ResetPlayback();
-  EXPECT_EQ(Raised([] { OpenPlayback(kMono8000, "default"); }), kErrOpenDevice);
+  EXPECT_EQ(Raised([] { return OpenPlayback(kMono8000, "default"); }), kErrOpenDevice);
   EXPECT_FALSE(PlaybackIsOpen());
   ClosePlayback();  // the job's error path: nothing to close
   const WaveOutRecord record = device.Record();
@@ -163,10 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
 // code raised, with the device closed afterwards as the job's error path does.
 ErrorCode PlayBlocks(const std::string& audio, uint32_t size, const PcmFormat& format) {
   const ErrorCode code = Raised([&] {
-    OpenPlayback(format, "default");
+    if (const ErrorCode opened = OpenPlayback(format, "default")) return opened;
     for (size_t at = 0; at < audio.size(); at += size) {
-      PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()) + at, size);
+      if (const ErrorCode written = PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()) + at, size)) {
+        return written;
+      }
     }
+    return ErrorCode{kNoError};
   });
   ClosePlayback();
   return code;
@@ -194,7 +199,7 @@ std::ostream& operator<<(std::ostream& out, const RefusedBuffer& c) { return out
 
 class PlaybackRefusedBufferTest : public ::testing::TestWithParam<RefusedBuffer> {};
 
-// The third buffer is refused: 110, the two before it still play to their
+// The third buffer is refused: kErrPlaySound, the two before it still play to their
 // end, every header is released and the device is closed.
 TEST_P(PlaybackRefusedBufferTest, Raises110AndClosesCleanly) {
   RecordingWaveOut device;
@@ -228,10 +233,10 @@ TEST_F(PlaybackSinkTest, SplitsABlockLargerThanAPlayBuffer) {
   const PcmFormat cd = Format(2, 44100, 16);  // threshold 44100
   const std::string small = test::RandomBytes(1002, 4);
   const std::string large = test::RandomBytes(2 * kPlayBufferBytes + 500000, 5);
-  OpenPlayback(cd, "default");
-  PlaybackWrite(reinterpret_cast<const uint8_t*>(small.data()), static_cast<uint32_t>(small.size()));
-  PlaybackWrite(reinterpret_cast<const uint8_t*>(large.data()), static_cast<uint32_t>(large.size()));
-  ClosePlayback();
+  ASSERT_EQ(OpenPlayback(cd, "default"), kNoError);
+  EXPECT_EQ(PlaybackWrite(reinterpret_cast<const uint8_t*>(small.data()), static_cast<uint32_t>(small.size())), kNoError);
+  EXPECT_EQ(PlaybackWrite(reinterpret_cast<const uint8_t*>(large.data()), static_cast<uint32_t>(large.size())), kNoError);
+  EXPECT_EQ(ClosePlayback(), kNoError);
   const WaveOutRecord record = device.Record();
   const uint32_t firstRoom = (kPlayBufferBytes - 1002) / 4 * 4;
   ASSERT_EQ(record.writeLengths.size(), 3u);
@@ -245,12 +250,12 @@ TEST_F(PlaybackSinkTest, SplitsABlockLargerThanAPlayBuffer) {
 // before it left.
 TEST_F(PlaybackSinkTest, ResetForgetsWhatAnEarlierJobGathered) {
   const std::string audio = test::RandomBytes(3000, 6);
-  OpenPlayback(kMono8000, "default");
-  PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()), 3000);
+  ASSERT_EQ(OpenPlayback(kMono8000, "default"), kNoError);
+  EXPECT_EQ(PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()), 3000), kNoError);
   ClosePlayback();
   ResetPlayback();
-  OpenPlayback(kMono8000, "default");
-  PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()), 3000);
+  ASSERT_EQ(OpenPlayback(kMono8000, "default"), kNoError);
+  EXPECT_EQ(PlaybackWrite(reinterpret_cast<const uint8_t*>(audio.data()), 3000), kNoError);
   ClosePlayback();
   const WaveOutRecord record = device.Record();
   EXPECT_EQ(record.Count("write"), 0);
@@ -260,7 +265,7 @@ TEST_F(PlaybackSinkTest, ResetForgetsWhatAnEarlierJobGathered) {
 
 TEST_F(PlaybackSinkTest, AWriteWithNoDeviceOpenRaises110) {
   const uint8_t block[4] = {1, 2, 3, 4};
-  EXPECT_EQ(Raised([&] { PlaybackWrite(block, 4); }), kErrPlaySound);
+  EXPECT_EQ(Raised([&] { return PlaybackWrite(block, 4); }), kErrPlaySound);
   EXPECT_TRUE(device.Record().events.empty());
 }
 

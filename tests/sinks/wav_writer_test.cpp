@@ -45,13 +45,16 @@ std::string WriteWholeWav(const PcmFormat& format, const StreamInfo& info, const
   const std::string path = test::ScratchDir() + "/out.wav";
   platform::File* out = platform::FileCreate(path.c_str());
   EXPECT_NE(out, nullptr);
-  const uint32_t dataSizeOffset = WriteWavHeader(out, format);
+  uint32_t dataSizeOffset = 0, listSizeOffset = 0;
+  EXPECT_EQ(WriteWavHeader(out, format, dataSizeOffset), kNoError);
   EXPECT_EQ(dataSizeOffset, 40u);
-  WriteOutput(out, pcm.data(), pcm.size());
-  if (pcm.size() % 2 == 1) WriteOutput(out, "", 1);
-  const uint32_t listSizeOffset = WriteInfoList(out, info);
+  EXPECT_EQ(WriteOutput(out, pcm.data(), pcm.size()), kNoError);
+  if (pcm.size() % 2 == 1) {
+    EXPECT_EQ(WriteOutput(out, "", 1), kNoError);
+  }
+  EXPECT_EQ(WriteInfoList(out, info, listSizeOffset), kNoError);
   EXPECT_EQ(listSizeOffset, 44 + pcm.size() + pcm.size() % 2 + 4);
-  PatchWavSizes(out, dataSizeOffset, listSizeOffset, pcm.size());
+  EXPECT_EQ(PatchWavSizes(out, dataSizeOffset, listSizeOffset, pcm.size()), kNoError);
   platform::FileClose(out);
   return test::ReadWholeFile(path);
 }
@@ -115,7 +118,7 @@ TEST_P(InfoItemTest, ItemBytes) {
   const std::string path = test::ScratchDir() + "/item";
   platform::File* out = platform::FileCreate(path.c_str());
   ASSERT_NE(out, nullptr);
-  WriteInfoItem(out, "INAM", GetParam().text.c_str());
+  EXPECT_EQ(WriteInfoItem(out, "INAM", GetParam().text.c_str()), kNoError);
   platform::FileClose(out);
   EXPECT_EQ(test::ReadWholeFile(path), GetParam().expected);
 }
@@ -173,7 +176,7 @@ TEST(WavFileSink, PiecesMakeTheFileOfOneWriteInLargeBlocks) {
   platform::File* out = platform::FileCreate(path.c_str());
   ASSERT_NE(out, nullptr);
   WavFileSink sink(out, format, info);
-  sink.Begin();
+  ASSERT_EQ(sink.Begin(), kNoError);
   platform::ArmFault(platform::FaultKind::Write, 0);
   // A run of frame-sized pieces, then the sizes around the block's.
   std::vector<uint32_t> pieces(300, 3584);
@@ -181,18 +184,18 @@ TEST(WavFileSink, PiecesMakeTheFileOfOneWriteInLargeBlocks) {
   size_t at = 0;
   for (size_t i = 0; at < pcm.size(); ++i) {
     const uint32_t n = std::min<uint32_t>(pieces[i % pieces.size()], pcm.size() - at);
-    sink.Write(reinterpret_cast<const uint8_t*>(pcm.data() + at), n);
+    EXPECT_EQ(sink.Write(reinterpret_cast<const uint8_t*>(pcm.data() + at), n), kNoError);
     at += n;
   }
   EXPECT_EQ(sink.DataBytes(), pcm.size());
-  sink.Finish(StreamEnd::Whole);
+  EXPECT_EQ(sink.Finish(StreamEnd::Whole), kNoError);
   EXPECT_LT(platform::FaultCallCount(platform::FaultKind::Write), 30u);  // not one a piece
   platform::DisarmFaults();
   platform::FileClose(out);
   EXPECT_TRUE(test::ReadWholeFile(path) == expected);
 }
 
-// A PCM write that fails while the sink gathers is raised by the next
+// A PCM write that fails while the sink gathers is returned by the next
 // flush at the latest, which Finish is: never a finished file without it.
 TEST(WavFileSink, FailedPcmWriteIsRaisedByFinishAtTheLatest) {
   const StreamInfo info = Mono16At8000();
@@ -201,16 +204,17 @@ TEST(WavFileSink, FailedPcmWriteIsRaisedByFinishAtTheLatest) {
     platform::File* out = platform::FileCreate(path.c_str());
     ASSERT_NE(out, nullptr);
     WavFileSink sink(out, MakePcmFormat(OutputMode::UseOriginal, info), info);
-    sink.Begin();
+    ASSERT_EQ(sink.Begin(), kNoError);
     platform::ArmFault(platform::FaultKind::Write, 1);  // the first after the header
     const uint8_t pcm[3584] = {};
-    try {
-      for (int i = 0; i < 3; ++i) sink.Write(pcm, sizeof pcm);
-      sink.Finish(end);
-      ADD_FAILURE() << "no error raised";
-    } catch (const RaisedError& error) {
-      EXPECT_EQ(error.code, kErrWriteFile);
-    }
+    const ErrorCode code = [&] {
+      for (int i = 0; i < 3; ++i) {
+        if (const ErrorCode written = sink.Write(pcm, sizeof pcm)) return written;
+      }
+      return sink.Finish(end);
+    }();
+    EXPECT_EQ(code, kErrWriteFile);
+    EXPECT_TRUE(sink.FileFailed());
     platform::DisarmFaults();
     platform::FileClose(out);
   }
@@ -227,27 +231,23 @@ TEST(WavFileSink, StoppedPipeGetsThePcmTaken) {
   platform::File* out = platform::FileCreate(pipe.c_str());
   ASSERT_NE(out, nullptr);
   WavFileSink sink(out, MakePcmFormat(OutputMode::UseOriginal, info), info);
-  sink.Begin();
+  EXPECT_EQ(sink.Begin(), kNoError);
   const std::string pcm(10001, 'p');
-  sink.Write(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size());
-  sink.Finish(StreamEnd::Stopped);
+  EXPECT_EQ(sink.Write(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size()), kNoError);
+  EXPECT_EQ(sink.Finish(StreamEnd::Stopped), kNoError);
   platform::FileClose(out);
   reader.join();
   ASSERT_GE(streamed.size(), pcm.size());
   EXPECT_TRUE(streamed.substr(streamed.size() - pcm.size()) == pcm);
 }
 
-// A failed or short write or seek anywhere is 104.
+// A failed or short write or seek anywhere is kErrWriteFile.
 TEST(WavFailures, FullDiskRaisesWriteError) {
   platform::File* out = platform::FileCreate("/dev/full");
   ASSERT_NE(out, nullptr);
   const StreamInfo info = Mono16At8000();
-  try {
-    WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info));
-    ADD_FAILURE() << "no error raised";
-  } catch (const RaisedError& error) {
-    EXPECT_EQ(error.code, kErrWriteFile);
-  }
+  uint32_t dataSizeOffset = 0;
+  EXPECT_EQ(WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info), dataSizeOffset), kErrWriteFile);
   platform::FileClose(out);
 }
 
@@ -259,15 +259,16 @@ TEST(WavFailures, PcmPastFourGibIsTheOutputTooLarge) {
   platform::File* out = platform::FileCreate(path.c_str());
   ASSERT_NE(out, nullptr);
   const StreamInfo info = Mono16At8000();
-  try {
-    const uint32_t dataSizeOffset = WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info));
-    SeekOutput(out, (int64_t{1} << 32) + 2);
-    const uint32_t listSizeOffset = WriteInfoList(out, info);
-    PatchWavSizes(out, dataSizeOffset, listSizeOffset, 0);
-    ADD_FAILURE() << "no error raised";
-  } catch (const RaisedError& error) {
-    EXPECT_EQ(error.code, kErrOutputTooLarge);
-  }
+  const ErrorCode code = [&] {
+    uint32_t dataSizeOffset = 0, listSizeOffset = 0;
+    if (const ErrorCode written = WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info), dataSizeOffset)) {
+      return written;
+    }
+    if (const ErrorCode sought = SeekOutput(out, (int64_t{1} << 32) + 2)) return sought;
+    if (const ErrorCode written = WriteInfoList(out, info, listSizeOffset)) return written;
+    return PatchWavSizes(out, dataSizeOffset, listSizeOffset, 0);
+  }();
+  EXPECT_EQ(code, kErrOutputTooLarge);
   platform::FileClose(out);
 }
 
@@ -288,14 +289,15 @@ TEST_P(WavFaultTest, EveryStepRaises104) {
   platform::File* out = platform::FileCreate(path.c_str());
   ASSERT_NE(out, nullptr);
   platform::ArmFault(GetParam().kind, GetParam().call);
-  try {
-    const uint32_t dataSizeOffset = WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info));
-    const uint32_t listSizeOffset = WriteInfoList(out, info);
-    PatchWavSizes(out, dataSizeOffset, listSizeOffset, 0);
-    ADD_FAILURE() << "no error raised";
-  } catch (const RaisedError& error) {
-    EXPECT_EQ(error.code, kErrWriteFile);
-  }
+  const ErrorCode code = [&] {
+    uint32_t dataSizeOffset = 0, listSizeOffset = 0;
+    if (const ErrorCode written = WriteWavHeader(out, MakePcmFormat(OutputMode::UseOriginal, info), dataSizeOffset)) {
+      return written;
+    }
+    if (const ErrorCode written = WriteInfoList(out, info, listSizeOffset)) return written;
+    return PatchWavSizes(out, dataSizeOffset, listSizeOffset, 0);
+  }();
+  EXPECT_EQ(code, kErrWriteFile);
   platform::DisarmFaults();
   platform::FileClose(out);
 }

@@ -88,15 +88,15 @@ int FailingPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, vo
 
 const WaveOutBackend& Wrapped() { return *g_wrapped.load(); }
 
-uint32_t FailingNumDevices(const char* deviceName) {
+uint32_t FailingNumDevices(const char* deviceName, int* reason) {
   if (Fails(FaultKind::Device)) return 0;
-  return Wrapped().numDevices(deviceName);
+  return Wrapped().numDevices(deviceName, reason);
 }
 
 WaveOutResult FailingOpen(WaveOutDevice** device, uint32_t id, const char* deviceName, const WaveFormat& format,
-                          WaveOutCallback callback, uintptr_t instance, uint32_t flags) {
+                          WaveOutCallback callback, uintptr_t instance, uint32_t flags, int* reason) {
   if (Fails(FaultKind::Device)) return kWaveErrBadDevice;
-  return Wrapped().open(device, id, deviceName, format, callback, instance, flags);
+  return Wrapped().open(device, id, deviceName, format, callback, instance, flags, reason);
 }
 
 WaveOutResult FailingPrepare(WaveOutDevice* device, WaveHeader* header) {

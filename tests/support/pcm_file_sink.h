@@ -16,13 +16,14 @@ struct PcmFileSink : PcmSink {
   uint64_t written = 0;
 
   explicit PcmFileSink(platform::File* file, bool pad = false) : out(file), padsToEven(pad) {}
-  void Write(const uint8_t* pcm, uint32_t count) override {
-    WriteOutput(out, pcm, count);
+  ErrorCode Write(const uint8_t* pcm, uint32_t count) override {
+    if (const ErrorCode code = WriteOutput(out, pcm, count)) return code;
     written += count;
+    return kNoError;
   }
-  void Finish(StreamEnd) override {
+  ErrorCode Finish(StreamEnd) override {
     const uint8_t pad = 0;
-    if (padsToEven && written % 2 == 1) WriteOutput(out, &pad, 1);
+    return padsToEven && written % 2 == 1 ? WriteOutput(out, &pad, 1) : kNoError;
   }
   void Abandon() override {}
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Calling the playback sink from tests: formats, blocks from strings, and the
-// code that a call raises.
+// code that a row of calls returns.
 
 #include <cstdint>
 #include <string>
@@ -16,19 +16,15 @@ inline PcmFormat Format(uint16_t channels, uint32_t rate, uint16_t bits) {
   return PcmFormat{1, channels, rate, rate * align, align, bits};
 }
 
-inline void Write(const std::string& bytes) {
-  PlaybackWrite(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+inline ErrorCode Write(const std::string& bytes) {
+  return PlaybackWrite(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
 }
 
-// The code that a call raises; 0 when it returns.
+// The code that a row of calls returns: the first failure, as the call
+// returns it (0 when none failed).
 template <typename Call>
 ErrorCode Raised(Call call) {
-  try {
-    call();
-  } catch (const RaisedError& error) {
-    return error.code;
-  }
-  return kNoError;
+  return call();
 }
 
 }  // namespace tonvert::test

@@ -118,7 +118,7 @@ void RecordingWaveOut::Play() {
   }
 }
 
-uint32_t RecordingWaveOut::NumDevices(const char*) {
+uint32_t RecordingWaveOut::NumDevices(const char*, int*) {
   RecordingWaveOut& self = *current_;
   std::lock_guard<std::mutex> hold(self.lock_);
   self.CheckCall("numDevices");
@@ -129,7 +129,7 @@ uint32_t RecordingWaveOut::NumDevices(const char*) {
 platform::WaveOutResult RecordingWaveOut::Open(platform::WaveOutDevice** device, uint32_t id, const char*,
                                                const platform::WaveFormat& format,
                                                platform::WaveOutCallback callback, uintptr_t instance,
-                                               uint32_t flags) {
+                                               uint32_t flags, int*) {
   RecordingWaveOut& self = *current_;
   {
     std::lock_guard<std::mutex> hold(self.lock_);

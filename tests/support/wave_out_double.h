@@ -83,10 +83,10 @@ class RecordingWaveOut {
   static thread_local bool inCallback_;
   static const platform::WaveOutBackend kTable;
 
-  static uint32_t NumDevices(const char* name);
+  static uint32_t NumDevices(const char* name, int* reason);
   static platform::WaveOutResult Open(platform::WaveOutDevice** device, uint32_t id, const char* name,
                                       const platform::WaveFormat& format, platform::WaveOutCallback callback,
-                                      uintptr_t instance, uint32_t flags);
+                                      uintptr_t instance, uint32_t flags, int* reason);
   static platform::WaveOutResult Prepare(platform::WaveOutDevice* device, platform::WaveHeader* header);
   static platform::WaveOutResult Write(platform::WaveOutDevice* device, platform::WaveHeader* header);
   static platform::WaveOutResult Unprepare(platform::WaveOutDevice* device, platform::WaveHeader* header);
