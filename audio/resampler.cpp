@@ -7,7 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audio/equalizer_curve.h"
+#include "audio/resampler_pass.h"
+#include "audio/vector_ops.h"
 #include "core/error_code.h"
 
 namespace tonvert {
@@ -17,13 +23,26 @@ struct ResamplerChannel;
 namespace {
 
 constexpr int kBlockSize = 1024;
-constexpr int kHop = 512;
+constexpr int kHop = kResamplerHop;
 constexpr int kSpectrumBins = kBlockSize / 2 + 1;  // a real signal's spectrum, bins 0 ... 512
 constexpr double kOutputRate = 44100.0;
 // The sample count of one pass is a signed 16-bit number.
 constexpr uint32_t kMaxPassSamples = 32767;
 
 }  // namespace
+
+// The gains of the real-input spectrum, bins 0 ... 512. The equalizer
+// multiplies the real part of bin k of the full spectrum by binGain[k] and
+// the imaginary part by binGain[k] when it is below 1.0 (else by 1.0), and
+// keeps only the real part of the inverse. For a real signal that real part
+// is the inverse of the spectrum's Hermitian part, whose gains are the
+// means of bins k and 1024 - k: half the transform is all it needs.
+// Laid out like the spectrum: real part first, then imaginary part. A set
+// is never changed once made: blocks still running keep the one they began with.
+struct BlockGains {
+  double spectrum[2 * kSpectrumBins];
+  double preampGain;
+};
 
 struct ResamplerChannel {
   std::vector<int16_t> samples;  // four seconds of source audio
@@ -41,16 +60,11 @@ struct ResamplerChannel {
 struct ResamplerPair {
   ResamplerChannel channel[2];
   bool setUp = false;
-  std::vector<double> sourceOffset;  // t * sampleRate / 44100, see SourceOffsets
+  // t * sampleRate / 44100, see SourceOffsets. Room for the largest pass is
+  // reserved at the set-up, so that it never moves under a running pass.
+  std::vector<double> sourceOffset;
   uint32_t offsetRate = 0;
-  // The gains of the real-input spectrum, bins 0 ... 512. The equalizer
-  // multiplies the real part of bin k of the full spectrum by binGain[k] and
-  // the imaginary part by binGain[k] when it is below 1.0 (else by 1.0), and
-  // keeps only the real part of the inverse. For a real signal that real part
-  // is the inverse of the spectrum's Hermitian part, whose gains are the
-  // means of bins k and 1024 - k: half the transform is all it needs.
-  // Laid out like the spectrum: real part first, then imaginary part.
-  double spectrumGain[2 * kSpectrumBins];
+  std::shared_ptr<const BlockGains> gains;
   LiveEqualizer equalizer;
   EqualizerCurve curve = NeutralCurve();
 };
@@ -58,10 +72,9 @@ struct ResamplerPair {
 namespace {
 
 // One forward (real to spectrum) and one inverse (spectrum to real) 1024-point
-// plan for the process, on their own aligned arrays. The planner is not
+// plan for the process, made on their own aligned arrays. The planner is not
 // thread-safe; the function-local static makes them exactly once, whichever
-// thread comes first. Only one conversion runs at a time, so the arrays are
-// shared by its blocks.
+// thread comes first. Each thread runs them on arrays of its own.
 struct FftPlans {
   double* signal;          // kBlockSize real values
   fftw_complex* spectrum;  // kSpectrumBins bins
@@ -69,16 +82,50 @@ struct FftPlans {
   fftw_plan inverse;
 };
 
+// A thread's arrays for the plans, aligned as the planner's are.
+struct FftScratch {
+  double* signal = fftw_alloc_real(kBlockSize);
+  fftw_complex* spectrum = fftw_alloc_complex(kSpectrumBins);
+  ~FftScratch() {
+    fftw_free(signal);
+    fftw_free(spectrum);
+  }
+};
+
+// nullptr when they could not be allocated.
+FftScratch* ThreadScratch() {
+  thread_local FftScratch scratch;
+  return scratch.signal == nullptr || scratch.spectrum == nullptr ? nullptr : &scratch;
+}
+
 // RecomputeCurve, and the spectrum gains made from the new curve.
 void RebuildCurve(ResamplerPair& pair) {
   RecomputeCurve(pair.equalizer, pair.curve);
   const EqualizerCurve& curve = pair.curve;
+  auto gains = std::make_shared<BlockGains>();
   const auto imagPart = [&curve](int k) { return curve.binGain[k] < 1.0 ? curve.binGain[k] : 1.0; };
   for (int k = 0; k < kSpectrumBins; ++k) {
     const int mirror = (kBlockSize - k) % kBlockSize;
-    pair.spectrumGain[2 * k] = (curve.binGain[k] + curve.binGain[mirror]) / 2.0;
-    pair.spectrumGain[2 * k + 1] = (imagPart(k) + imagPart(mirror)) / 2.0;
+    gains->spectrum[2 * k] = (curve.binGain[k] + curve.binGain[mirror]) / 2.0;
+    gains->spectrum[2 * k + 1] = (imagPart(k) + imagPart(mirror)) / 2.0;
   }
+  gains->preampGain = curve.preampGain;
+  pair.gains = std::move(gains);
+}
+
+// What one block is equalized with.
+struct BlockCurve {
+  bool equalize = false;
+  const BlockGains* gains = nullptr;
+};
+
+// The settings as a block about to start reads them: the curve is rebuilt
+// first when a change has been flagged, and the enabled flag is read once
+// for the whole block.
+BlockCurve CurrentCurve(ResamplerPair& pair) {
+  const LiveEqualizer& equalizer = pair.equalizer;
+  if (equalizer.changed != nullptr && equalizer.changed->load()) RebuildCurve(pair);
+  return {equalizer.settings != nullptr && equalizer.settings->enabled.load(), pair.gains.get()};
 }
 
 const FftPlans& Plans() {
@@ -139,12 +186,20 @@ inline int16_t ClipSample(double s) { return static_cast<int16_t>(static_cast<in
 // is e^-4), so larger values may be held at it before the ceiling.
 constexpr double kCeilLimit = 1073741824.0;  // 2^30
 
-void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t count, bool eightBit) {
+// Every sample of a channel's call appended behind the pending ones: from
+// data on, or one side (0 left, 1 right) of the stereo frames at data.
+void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t count, bool eightBit, int stride,
+                   int side) {
   int16_t* dest = channel.samples.data() + channel.readPosition + channel.pendingCount;
   channel.sourceCount += count;
   if (eightBit) {
     // The byte is the high byte of the 16-bit sample.
-    for (uint32_t i = 0; i < count; ++i) dest[i] = static_cast<int16_t>(static_cast<int8_t>(data[i]) * 256);
+    const uint8_t* byte = data + side;
+    for (uint32_t i = 0; i < count; ++i) {
+      dest[i] = static_cast<int16_t>(static_cast<int8_t>(byte[static_cast<size_t>(i) * stride]) * 256);
+    }
+  } else if (stride == 2) {
+    SplitSide16(data, side, count, dest);
   } else {
     for (uint32_t i = 0; i < count; ++i) {
       dest[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
@@ -152,40 +207,72 @@ void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t coun
   }
 }
 
+// The largest output position a pass or the final pass of a stream at this
+// rate needs: four fifths of the four-second buffer's worth, or at the end
+// the whole buffer's and the carried fraction's, and a block beyond.
+size_t MostOffsets(uint32_t sampleRate) { return size_t{4} * 44100 + 44100 / sampleRate + 4 * kBlockSize; }
+
 // t * sampleRate / 44100 for the output positions t of a pass, counted from
 // the pass's first output. The quotients are the same in every pass; they
 // are computed once per conversion, as far as the largest pass needs them.
 const double* SourceOffsets(ResamplerPair& pair, uint32_t sampleRate, int32_t count) {
   if (pair.offsetRate != sampleRate) {
     pair.sourceOffset.clear();
+    pair.sourceOffset.reserve(MostOffsets(sampleRate));
     pair.offsetRate = sampleRate;
   }
+  // Planned passes may still run on the table: it must not move. (The room
+  // reserved is more than a pass needs; nullptr is a pass refused.)
+  if (static_cast<size_t>(count) > pair.sourceOffset.capacity()) return nullptr;
   for (int32_t t = static_cast<int32_t>(pair.sourceOffset.size()); t < count; ++t) {
     pair.sourceOffset.push_back(static_cast<double>(int64_t{t} * sampleRate) / kOutputRate);
   }
   return pair.sourceOffset.data();
 }
 
-// The samples a pass reads and where its first output lies among them.
+// The samples a pass reads and where its first output lies among them:
+// samples[0] is index `first` of the channel's buffer, and positions are
+// counted in that buffer.
 struct PassSource {
   const int16_t* samples;
+  int32_t first;
   double base;  // readPosition plus the carried fraction
 };
 
-PassSource SourceOf(const ResamplerChannel& channel, const int16_t* samples) {
-  return {samples, channel.readPosition + channel.fraction / kOutputRate};
-}
+double BaseOf(const ResamplerChannel& channel) { return channel.readPosition + channel.fraction / kOutputRate; }
 
 // The straight line through (idx, a) and (idx + 1, b) at the source
 // position of output samples firstT ... firstT + count - 1.
 void Interpolate(const PassSource& source, const double* sourceOffset, int firstT, int count, double* values) {
   const int16_t* samples = source.samples;
+  const int32_t first = source.first;
   const double base = source.base;
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Two positions a step, each operation the one the plain loop below does
+  // on each of them, so the values are the same. a and b are neighbours: one
+  // 32-bit load fetches both.
+  const __m128d baseLanes = _mm_set1_pd(base);
+  const __m128i one = _mm_set1_epi32(1);
+  for (; i + 2 <= count; i += 2) {
+    const __m128d pos = _mm_add_pd(baseLanes, _mm_loadu_pd(sourceOffset + firstT + i));
+    const __m128i idx = _mm_cvttpd_epi32(pos);  // toward zero
+    uint32_t pair0, pair1;
+    std::memcpy(&pair0, samples + (_mm_cvtsi128_si32(idx) - first), sizeof pair0);
+    std::memcpy(&pair1, samples + (_mm_cvtsi128_si32(_mm_shuffle_epi32(idx, 1)) - first), sizeof pair1);
+    const __m128i pairs = _mm_set_epi32(0, 0, static_cast<int>(pair1), static_cast<int>(pair0));
+    const __m128d a = _mm_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
+    const __m128d b = _mm_cvtepi32_pd(_mm_srai_epi32(pairs, 16));
+    const __m128d slope = _mm_sub_pd(b, a);
+    const __m128d next = _mm_cvtepi32_pd(_mm_add_epi32(idx, one));
+    _mm_storeu_pd(values + i, _mm_add_pd(_mm_sub_pd(b, _mm_mul_pd(next, slope)), _mm_mul_pd(slope, pos)));
+  }
+#endif
+  for (; i < count; ++i) {
     const double pos = base + sourceOffset[firstT + i];
     const int32_t idx = static_cast<int32_t>(pos);
-    const double a = samples[idx];
-    const double b = samples[idx + 1];
+    const double a = samples[idx - first];
+    const double b = samples[idx + 1 - first];
     const double slope = b - a;
     values[i] = (b - (idx + 1) * slope) + slope * pos;
   }
@@ -196,76 +283,93 @@ void Interpolate(const PassSource& source, const double* sourceOffset, int first
 struct BlockCarry {
   double value[kHop];       // the interpolated values of that second half
   bool haveValues = false;
-  bool tailIsPlain = false;  // overlapTail holds them converted without the equalizer
+  bool tailIsPlain = false;  // the tail holds them converted without the equalizer
 };
 
 // The equalized 16-bit block of 1024 interpolated values: the spectrum's
 // gains, the real parts of the inverse, the ceiling, the preamp, the clip.
-TONVERT_BLOCK_LOOPS void EqualizeBlock(const ResamplerPair& pair, const double* value, int16_t* block) {
+TONVERT_BLOCK_LOOPS void EqualizeBlock(const BlockGains& gains, const double* value, int16_t* block) {
   const FftPlans& fft = Plans();
-  double* signal = fft.signal;
+  FftScratch& scratch = *ThreadScratch();  // there, or the pass was refused
+  double* signal = scratch.signal;
   for (int i = 0; i < kBlockSize; ++i) signal[i] = value[i] / 32768.0;
-  fftw_execute(fft.forward);
-  double* bins = &fft.spectrum[0][0];  // real part first, then imaginary part
-  for (int i = 0; i < 2 * kSpectrumBins; ++i) bins[i] *= pair.spectrumGain[i];
-  fftw_execute(fft.inverse);
+  fftw_execute_dft_r2c(fft.forward, signal, scratch.spectrum);
+  double* bins = &scratch.spectrum[0][0];  // real part first, then imaginary part
+  for (int i = 0; i < 2 * kSpectrumBins; ++i) bins[i] *= gains.spectrum[i];
+  fftw_execute_dft_c2r(fft.inverse, scratch.spectrum, signal);
   // Two loops, each of which the compiler vectorises: the bound that keeps
   // the ceiling within an int, then the ceiling, the preamp and the clip.
   const double scale = 1.0 / kBlockSize;
   for (int i = 0; i < kBlockSize; ++i) signal[i] = Clamp(signal[i] * scale * 32768.0, -kCeilLimit, kCeilLimit);
-  const double preamp = pair.curve.preampGain;
+  const double preamp = gains.preampGain;
   for (int i = 0; i < kBlockSize; ++i) block[i] = ClipSample(CeilWhole(signal[i]) * preamp);
 }
 
-// Crossfades the block's first half with the tail (weights k/512 and
-// (511 - k)/512) into out, and keeps its second half as the new tail.
-TONVERT_BLOCK_LOOPS void CrossfadeBlock(const int16_t* block, int16_t* tail, int16_t* out) {
+// Crossfades a block's first half with the tail (weights k/512 and
+// (511 - k)/512) into out, which may be the half itself.
+TONVERT_BLOCK_LOOPS void CrossfadeHalf(const int16_t* half, const int16_t* tail, int16_t* out) {
   int16_t faded[kHop];
-  for (int k = 0; k < kHop; ++k) faded[k] = static_cast<int16_t>(CeilDiv512(k * block[k] + (kHop - 1 - k) * tail[k]));
+  for (int k = 0; k < kHop; ++k) faded[k] = static_cast<int16_t>(CeilDiv512(k * half[k] + (kHop - 1 - k) * tail[k]));
   std::copy(faded, faded + kHop, out);
+}
+
+// The crossfaded first half into out; the second half is the new tail.
+void CrossfadeBlock(const int16_t* block, int16_t* tail, int16_t* out) {
+  CrossfadeHalf(block, tail, out);
   std::copy(block + kHop, block + kBlockSize, tail);
 }
 
-// One 1024-sample block starting at output position `produced`: writes the
-// crossfaded first half to out[produced ...] and keeps the second half in
-// overlapTail.
-TONVERT_BLOCK_LOOPS void ProcessBlock(ResamplerPair& pair, ResamplerChannel& channel, const PassSource& source,
-                                      const double* sourceOffset, int produced, int16_t* out, BlockCarry& carry) {
-  const LiveEqualizer& equalizer = pair.equalizer;
-  if (equalizer.changed != nullptr && equalizer.changed->load()) RebuildCurve(pair);
-  // One value for the whole block.
-  const bool equalize = equalizer.settings != nullptr && equalizer.settings->enabled.load();
-  int16_t* tail = channel.overlapTail;
-
+// The 16-bit samples of the 1024-sample block starting at output position
+// `produced`, before the crossfade. `tail` holds the second half of the
+// block before it.
+TONVERT_BLOCK_LOOPS void ComputeBlock(const BlockCurve& curve, const PassSource& source, const double* sourceOffset,
+                                      int produced, const int16_t* tail, BlockCarry& carry, int16_t* block) {
   double value[kBlockSize];
   Interpolate(source, sourceOffset, produced + kHop, kHop, value + kHop);
 
-  if (!equalize && carry.tailIsPlain) {
+  if (!curve.equalize && carry.tailIsPlain) {
     // Without the equalizer both estimates of a sample are equal: the first
     // half converts to exactly what the tail holds.
-    int16_t block[kBlockSize];
     std::copy(tail, tail + kHop, block);
     for (int k = 0; k < kHop; ++k) block[kHop + k] = ClipSample(CeilWhole(value[kHop + k]));
-    CrossfadeBlock(block, tail, out + produced);
   } else {
     if (carry.haveValues) {
       std::copy(carry.value, carry.value + kHop, value);
     } else {
       Interpolate(source, sourceOffset, produced, kHop, value);
     }
-    int16_t block[kBlockSize];
-    if (equalize) {
-      EqualizeBlock(pair, value, block);
+    if (curve.equalize) {
+      EqualizeBlock(*curve.gains, value, block);
     } else {
       // value / 32768 * 32768 is value again: scaling by a power of two is exact.
       for (int i = 0; i < kBlockSize; ++i) block[i] = ClipSample(CeilWhole(value[i]));
     }
-    CrossfadeBlock(block, tail, out + produced);
   }
 
   std::copy(value + kHop, value + kBlockSize, carry.value);
   carry.haveValues = true;
-  carry.tailIsPlain = !equalize;
+  carry.tailIsPlain = !curve.equalize;
+}
+
+// The blocks of a pass, each crossfaded with the one before into out, the
+// last one's second half left in tail. The first block is crossfaded with
+// what tail holds when fadeFirst is set; otherwise its first half goes to
+// out as it is, to be crossfaded when the pass is joined. curveOf() gives
+// each block's curve as it starts.
+template <typename CurveOf>
+void RunBlocks(const PassSource& source, const double* sourceOffset, int blockCount, CurveOf curveOf, int16_t* out,
+               int16_t* tail, bool fadeFirst) {
+  BlockCarry carry;
+  for (int b = 0; b < blockCount; ++b) {
+    int16_t block[kBlockSize];
+    ComputeBlock(curveOf(), source, sourceOffset, b * kHop, tail, carry, block);
+    if (b == 0 && !fadeFirst) {
+      std::copy(block, block + kHop, out);
+      std::copy(block + kHop, block + kBlockSize, tail);
+    } else {
+      CrossfadeBlock(block, tail, out + b * kHop);
+    }
+  }
 }
 
 // Moves the position on past `produced` outputs: the whole source samples
@@ -282,35 +386,56 @@ void Advance(ResamplerChannel& channel, int produced, uint32_t sampleRate) {
   channel.outputCount += produced;
 }
 
-// One pass over `added` samples already appended behind the pending ones.
-// The output goes to out from outBase on; returns the count produced.
-int RunPass(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, uint32_t sampleRate,
-            std::vector<int16_t>& out, size_t outBase) {
-  const double ratio = kOutputRate / sampleRate;
-  const int32_t pending = channel.pendingCount + added;
-  const int32_t usable = (pending * 8) / 10;  // four fifths of what is held
-  const int32_t capacity = static_cast<int32_t>(usable * ratio);
-  out.resize(outBase + static_cast<size_t>(std::max(capacity, 0)));
+// What a pass over `added` samples, already appended behind the pending
+// ones, will do; the channel is not changed.
+struct PassPlan {
+  int32_t pending = 0;   // the samples held, the added ones with them
+  int32_t capacity = 0;  // the room its output is given
+  int blockCount = 0;
+  PassSource source{};
+  const double* sourceOffset = nullptr;
+  bool refused = false;  // more positions than the table may hold
+};
 
-  int produced = 0;
-  if (capacity > kBlockSize) {
-    const int blockCount = (capacity - (kHop + 1)) / kHop;
-    const double* sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
-    const PassSource source = SourceOf(channel, channel.samples.data());
+PassPlan PlanOf(ResamplerPair& pair, const ResamplerChannel& channel, int32_t added, uint32_t sampleRate) {
+  PassPlan plan;
+  const double ratio = kOutputRate / sampleRate;
+  plan.pending = channel.pendingCount + added;
+  const int32_t usable = (plan.pending * 8) / 10;  // four fifths of what is held
+  plan.capacity = static_cast<int32_t>(usable * ratio);
+  plan.source = {channel.samples.data(), 0, BaseOf(channel)};
+  if (plan.capacity > kBlockSize) {
+    const int blockCount = (plan.capacity - (kHop + 1)) / kHop;
+    plan.sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
+    if (plan.sourceOffset == nullptr) {
+      plan.refused = true;
+      return plan;
+    }
     // The last position of the last block lies below usable plus the carried
     // fraction; where that is past the pending samples (a few samples held),
     // the block waits for the next call.
-    const int32_t lastReadable = channel.readPosition + pending - 1;
-    BlockCarry carry;
-    for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
-      const double lastPos = source.base + sourceOffset[produced + kBlockSize - 1];
+    const int32_t lastReadable = channel.readPosition + plan.pending - 1;
+    while (plan.blockCount < blockCount) {
+      const double lastPos = plan.source.base + plan.sourceOffset[plan.blockCount * kHop + kBlockSize - 1];
       if (static_cast<int32_t>(lastPos) + 1 > lastReadable) break;
-      ProcessBlock(pair, channel, source, sourceOffset, produced, out.data() + outBase, carry);
-      produced += kHop;
+      ++plan.blockCount;
     }
   }
+  return plan;
+}
 
-  channel.pendingCount = pending;
+// One pass over `added` samples already appended behind the pending ones.
+// The output goes to out from outBase on; returns the count produced, -1
+// for a pass refused.
+int RunPassHere(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, uint32_t sampleRate,
+                std::vector<int16_t>& out, size_t outBase) {
+  const PassPlan plan = PlanOf(pair, channel, added, sampleRate);
+  if (plan.refused) return -1;
+  out.resize(outBase + static_cast<size_t>(std::max(plan.capacity, 0)));
+  RunBlocks(plan.source, plan.sourceOffset, plan.blockCount, [&pair] { return CurrentCurve(pair); },
+            out.data() + outBase, channel.overlapTail, true);
+  const int produced = plan.blockCount * kHop;
+  channel.pendingCount = plan.pending;
   Advance(channel, produced, sampleRate);
   return produced;
 }
@@ -319,35 +444,41 @@ int RunPass(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, uint3
 // up to the source's end through the first half of a block, and so through
 // the crossfade with the tail, read on past the last sample into zeros.
 // Only the outputs before the end, ceil(sourceCount * 44100 / sampleRate)
-// in all, are kept.
-std::vector<int16_t> FinishChannel(ResamplerPair& pair, ResamplerChannel& channel, uint32_t sampleRate,
-                                   int& outCount) {
-  outCount = 0;
+// in all, are kept. The pass gets its samples and positions, not its curve.
+void PlanFinish(ResamplerPair& pair, ResamplerChannel& channel, uint32_t sampleRate, ResamplerPass& pass) {
+  pass.blockCount = 0;
+  pass.keep = 0;
   const int64_t end = (channel.sourceCount * 44100 + sampleRate - 1) / sampleRate;
   // What is left is the pending samples' worth of output: at most four
   // seconds of source and the carried fraction, whatever the rate.
   const int64_t left = end - channel.outputCount;
-  if (left <= 0) return {};
+  if (left <= 0) return;
   const int blockCount = static_cast<int>((left + kHop - 1) / kHop);
-  const double* sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
+  pass.sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
+  if (pass.sourceOffset == nullptr) return;  // cannot be: the room is reserved for it
   const int32_t held = channel.readPosition + channel.pendingCount;
-  const double lastPos = channel.readPosition + channel.fraction / kOutputRate + sourceOffset[blockCount * kHop + kHop - 1];
-  std::vector<int16_t> padded(channel.samples.begin(), channel.samples.begin() + held);
-  padded.resize(std::max<size_t>(padded.size(), static_cast<size_t>(lastPos) + 2), 0);
-
-  std::vector<int16_t> out(static_cast<size_t>(blockCount) * kHop);
-  const PassSource source = SourceOf(channel, padded.data());
-  BlockCarry carry;
-  for (int blockIndex = 0; blockIndex < blockCount; ++blockIndex) {
-    ProcessBlock(pair, channel, source, sourceOffset, blockIndex * kHop, out.data(), carry);
-  }
+  pass.base = BaseOf(channel);
+  const double lastPos = pass.base + pass.sourceOffset[blockCount * kHop + kHop - 1];
+  pass.first = channel.readPosition;
+  pass.source.assign(channel.samples.begin() + channel.readPosition, channel.samples.begin() + held);
+  pass.source.resize(std::max<size_t>(pass.source.size(), static_cast<size_t>(lastPos) + 2 - pass.first), 0);
+  pass.out.resize(static_cast<size_t>(blockCount) * kHop);
+  pass.blockCount = blockCount;
+  pass.keep = static_cast<int>(left);
   channel.outputCount = end;
-  outCount = static_cast<int>(left);
-  out.resize(static_cast<size_t>(left));
-  return out;
 }
 
+PassSource SourceOf(const ResamplerPass& pass) { return {pass.source.data(), pass.first, pass.base}; }
+
 }  // namespace
+
+ErrorCode RunPass(ResamplerPass& pass) {
+  if (ThreadScratch() == nullptr) return kErrOutOfMemory;
+  const BlockCurve curve{pass.equalize, pass.gains.get()};
+  RunBlocks(SourceOf(pass), pass.sourceOffset, pass.blockCount, [&curve] { return curve; }, pass.out.data(),
+            pass.lastHalf, false);
+  return kNoError;
+}
 
 Resampler::Resampler(LiveEqualizer equalizer) : pair_(std::make_unique<ResamplerPair>()) {
   pair_->equalizer = equalizer;
@@ -369,11 +500,35 @@ ErrorCode Resampler::SetUp(const StreamInfo& info) {
     channel.sourceCount = 0;
     channel.outputCount = 0;
   }
+  pair.sourceOffset.clear();
+  pair.offsetRate = 0;
   if (Plans().forward == nullptr || Plans().inverse == nullptr) return kErrOutOfMemory;
   pair.setUp = true;
   RebuildCurve(pair);
   return kNoError;
 }
+
+namespace {
+
+// The output count of a call is an int: a call that could make more (a huge
+// block at a very low claimed rate) is refused.
+ErrorCode RefuseHugeCall(const ResamplerChannel& state, uint32_t samples, uint32_t sampleRate) {
+  const double ratio = kOutputRate / sampleRate;
+  if ((static_cast<double>(samples) + state.pendingCount) * ratio + kBlockSize > INT32_MAX) {
+    return kErrUnsupportedLayout;
+  }
+  return kNoError;
+}
+
+// A call that carries more than a pass may hold, or more than fits behind
+// the pending samples, is fed as several passes one after another. A full
+// buffer always yields output, so a pass that adds nothing frees room.
+uint32_t PassSamples(const ResamplerChannel& state, uint32_t remaining) {
+  const uint32_t room = static_cast<uint32_t>(state.samples.size() - (state.readPosition + state.pendingCount));
+  return std::min({remaining, kMaxPassSamples, room});
+}
+
+}  // namespace
 
 ErrorCode Resampler::ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
                                      std::vector<int16_t>& out, int& outCount) {
@@ -385,41 +540,80 @@ ErrorCode Resampler::ResampleChannel(int channel, const uint8_t* data, uint32_t 
   const bool eightBit = info.bitsPerSample == 8;
   const uint32_t bytesPerSample = eightBit ? 1 : 2;
   uint32_t remaining = byteCount / bytesPerSample;
-  const double ratio = kOutputRate / info.sampleRate;
-  const int32_t capacity = static_cast<int32_t>(state.samples.size());
-  // The output count of a call is an int: a call that could make more (a
-  // huge block at a very low claimed rate) is refused.
-  if ((static_cast<double>(remaining) + state.pendingCount) * ratio + kBlockSize > INT32_MAX) {
-    return kErrUnsupportedLayout;
-  }
+  if (const ErrorCode code = RefuseHugeCall(state, remaining, info.sampleRate)) return code;
+  if (ThreadScratch() == nullptr) return kErrOutOfMemory;
 
-  // A call that carries more than a pass may hold, or more than fits behind
-  // the pending samples, is fed as several passes one after another. A full
-  // buffer always yields output, so a pass that adds nothing frees room.
   int produced = 0;
   do {
-    const uint32_t room = static_cast<uint32_t>(capacity - (state.readPosition + state.pendingCount));
-    const uint32_t added = std::min({remaining, kMaxPassSamples, room});
-    if (added > 0) AppendSamples(state, data, added, eightBit);
+    const uint32_t added = PassSamples(state, remaining);
+    if (added > 0) AppendSamples(state, data, added, eightBit, 1, 0);
     data += static_cast<size_t>(added) * bytesPerSample;
     remaining -= added;
-    produced += RunPass(pair, state, static_cast<int32_t>(added), info.sampleRate, out, static_cast<size_t>(produced));
+    const int made =
+        RunPassHere(pair, state, static_cast<int32_t>(added), info.sampleRate, out, static_cast<size_t>(produced));
+    if (made < 0) return kErrUnsupportedLayout;
+    produced += made;
   } while (remaining > 0);
   outCount = produced;
   return kNoError;
 }
 
+ErrorCode Resampler::BeginCall(int channel, uint32_t samples, const StreamInfo& info) {
+  const ResamplerPair& pair = *pair_;
+  if (!pair.setUp || info.sampleRate == 0) return kErrUnsupportedLayout;
+  return RefuseHugeCall(pair.channel[channel & 1], samples, info.sampleRate);
+}
+
+ErrorCode Resampler::PlanPass(int channel, const uint8_t* frames, int stride, uint32_t remaining,
+                              const StreamInfo& info, ResamplerPass& pass, uint32_t& added) {
+  ResamplerPair& pair = *pair_;
+  ResamplerChannel& state = pair.channel[channel & 1];
+  const bool eightBit = info.bitsPerSample == 8;
+  added = PassSamples(state, remaining);
+  if (added > 0) AppendSamples(state, frames, added, eightBit, stride, stride == 2 ? channel & 1 : 0);
+  const PassPlan plan = PlanOf(pair, state, static_cast<int32_t>(added), info.sampleRate);
+  if (plan.refused) return kErrUnsupportedLayout;
+  pass.blockCount = plan.blockCount;
+  pass.keep = plan.blockCount * kHop;
+  if (plan.blockCount > 0) {
+    pass.equalize = CurrentCurve(pair).equalize;
+    pass.gains = pair.gains;
+    pass.first = state.readPosition;
+    pass.base = plan.source.base;
+    pass.sourceOffset = plan.sourceOffset;
+    // The samples its blocks read, up to the last one the plan allows.
+    pass.source.assign(state.samples.begin() + state.readPosition,
+                       state.samples.begin() + state.readPosition + plan.pending);
+    pass.out.resize(static_cast<size_t>(pass.keep));
+  }
+  state.pendingCount = plan.pending;
+  Advance(state, pass.keep, info.sampleRate);
+  return kNoError;
+}
+
+void Resampler::PlanEnd(int channel, const StreamInfo& info, ResamplerPass& pass) {
+  ResamplerPair& pair = *pair_;
+  pass.blockCount = 0;
+  pass.keep = 0;
+  if (!pair.setUp || info.sampleRate == 0) return;
+  PlanFinish(pair, pair.channel[channel & 1], info.sampleRate, pass);
+  if (pass.blockCount > 0) {
+    pass.equalize = CurrentCurve(pair).equalize;
+    pass.gains = pair.gains;
+  }
+}
+
+void Resampler::JoinPass(int channel, ResamplerPass& pass) {
+  if (pass.blockCount == 0) return;
+  int16_t* tail = pair_->channel[channel & 1].overlapTail;
+  CrossfadeHalf(pass.out.data(), tail, pass.out.data());
+  std::copy(pass.lastHalf, pass.lastHalf + kHop, tail);
+}
+
 std::vector<uint8_t> InterleaveChannels(const int16_t* left, const int16_t* right, int count) {
   const size_t frames = count > 0 ? static_cast<size_t>(count) : 0;
   std::vector<uint8_t> bytes(frames * 4);
-  for (size_t i = 0; i < frames; ++i) {
-    const uint16_t l = static_cast<uint16_t>(left[i]);
-    const uint16_t r = static_cast<uint16_t>(right[i]);
-    bytes[4 * i] = static_cast<uint8_t>(l & 0xFF);
-    bytes[4 * i + 1] = static_cast<uint8_t>(l >> 8);
-    bytes[4 * i + 2] = static_cast<uint8_t>(r & 0xFF);
-    bytes[4 * i + 3] = static_cast<uint8_t>(r >> 8);
-  }
+  InterleaveInto(left, right, frames, bytes.data());
   return bytes;
 }
 
@@ -431,14 +625,20 @@ std::vector<uint8_t> Resampler::Flush(const StreamInfo& info) {
   } release{this};
   ResamplerPair& pair = *pair_;
   if (!pair.setUp || info.sampleRate == 0) return {};
+  // No arrays for the FFT (out of memory): the pass cannot run.
+  if (ThreadScratch() == nullptr) return {};
 
-  int leftCount = 0;
-  const std::vector<int16_t> left = FinishChannel(pair, pair.channel[0], info.sampleRate, leftCount);
-  if (info.channels == 1) return InterleaveChannels(left.data(), left.data(), leftCount);
-  int rightCount = 0;
-  const std::vector<int16_t> right = FinishChannel(pair, pair.channel[1], info.sampleRate, rightCount);
+  ResamplerPass end[2];
+  const int channels = info.channels == 1 ? 1 : 2;
+  for (int c = 0; c < channels; ++c) {
+    ResamplerChannel& channel = pair.channel[c];
+    PlanFinish(pair, channel, info.sampleRate, end[c]);
+    RunBlocks(SourceOf(end[c]), end[c].sourceOffset, end[c].blockCount, [&pair] { return CurrentCurve(pair); },
+              end[c].out.data(), channel.overlapTail, true);
+  }
   // Both channels have been fed alike, so the counts agree.
-  return InterleaveChannels(left.data(), right.data(), std::min(leftCount, rightCount));
+  const ResamplerPass& right = end[channels - 1];
+  return InterleaveChannels(end[0].out.data(), right.out.data(), std::min(end[0].keep, right.keep));
 }
 
 void Resampler::Release() {

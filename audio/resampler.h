@@ -16,6 +16,7 @@
 namespace tonvert {
 
 struct ResamplerPair;
+struct ResamplerPass;
 
 class Resampler {
  public:
@@ -41,6 +42,25 @@ class Resampler {
   // long as the source; then both channels are released. Nothing when the
   // resampler is not set up.
   std::vector<uint8_t> Flush(const StreamInfo& info);
+
+  // The same work planned in stream order, for passes run on other threads
+  // (audio/resampler_pass.h) and joined in order, channel by channel; the
+  // outputs are those of ResampleChannel and Flush.
+  // Refuses, as ResampleChannel does, a call of `samples` a channel that
+  // could make more outputs than an int holds, and a resampler not set up.
+  [[nodiscard]] ErrorCode BeginCall(int channel, uint32_t samples, const StreamInfo& info);
+  // Appends up to one pass of the call's `remaining` samples, taken from
+  // frames on (stride 1) or one side of stereo frames (stride 2: channel 0
+  // left, 1 right), and plans that pass into `pass`; the channel moves on
+  // past its outputs. `added` receives the samples taken; the pass may have
+  // no blocks. Called until the call's samples are taken, at least once.
+  [[nodiscard]] ErrorCode PlanPass(int channel, const uint8_t* frames, int stride, uint32_t remaining,
+                                   const StreamInfo& info, ResamplerPass& pass, uint32_t& added);
+  // The final pass of a channel at the end of the stream (see Flush).
+  void PlanEnd(int channel, const StreamInfo& info, ResamplerPass& pass);
+  // Crossfades the run pass's first half with the channel's tail, which
+  // becomes the second half of the pass's last block.
+  void JoinPass(int channel, ResamplerPass& pass);
 
   // Releases both channels without a final pass.
   void Release();

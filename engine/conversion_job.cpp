@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "audio/parallel_resampling.h"
 #include "audio/resampler.h"
 #include "audio/routing.h"
 #include "audio/routing_thread.h"
@@ -64,9 +65,9 @@ JobSettings SettingsOfState() {
 
 // What one run of the worker owns besides the files of ConversionState: the
 // stream, the codec and the chain of sinks the decoded blocks pass through,
-// reader -> mode stage (doubler or resampler) -> routing thread where it pays
-// -> WAV file or playback device; a FLAC file has its encoder on a thread of
-// its own, behind a queue.
+// reader -> mode stage (doubler or resampler), behind a routing thread where
+// it pays, or the resampler on several threads -> WAV file or playback
+// device; a FLAC file has its encoder on a thread of its own, behind a queue.
 struct Job {
   JobSettings settings;
   StreamInfo info{};
@@ -83,6 +84,7 @@ struct Job {
   PlaybackSink playback;
   std::optional<ModeStage> mode;
   std::optional<RoutingThread> routing;
+  std::optional<ParallelResampling> parallel;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
   bool outputClosed = false;    // the destination's object is released (committed or not)
   int outputReason = 0;         // the OS's reason when its commit failed
@@ -167,8 +169,9 @@ Outcome BuildFlacSink(Job& job, PcmSink*& last) {
   return kNoError;
 }
 
-// The chain from the last sink up: the file or the device, the mode stage,
-// then the routing thread where the job resamples into a file.
+// The chain from the last sink up: the file or the device, then the mode
+// stage; where the job resamples into a file, the resampler on several
+// threads instead, or on one beside decoding.
 Outcome BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
   PcmSink* last = nullptr;
@@ -189,8 +192,17 @@ Outcome BuildChain(Job& job) {
   job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
   job.first = &*job.mode;
   if (WritesFile(settings.sink) && settings.mode == OutputMode::ResampleForCD) {
-    // Resampling beside decoding, where the thread can be had; the output
-    // is the same either way.
+    // Resampling on other threads where they can be had; the output is the
+    // same either way.
+    const int workers = ResamplingWorkers();
+    if (workers > 0) {
+      job.parallel.emplace(job.info, *job.resampler, *last);
+      if (job.parallel->Start(workers)) {
+        job.first = &*job.parallel;
+        return kNoError;
+      }
+      job.parallel.reset();
+    }
     job.routing.emplace(*job.mode);
     job.routing->Start();
     job.first = &*job.routing;
