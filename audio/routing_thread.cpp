@@ -95,7 +95,9 @@ ErrorCode RoutingThread::Write(const uint8_t* pcm, uint32_t byteCount) {
 }
 
 ErrorCode RoutingThread::Finish(StreamEnd end) {
-  if (thread_ != nullptr && Join() && end == StreamEnd::Whole) return failure_;
+  // A block lost on the thread fails a stopped stream too: what it keeps
+  // would not be what was converted.
+  if (thread_ != nullptr && Join()) return failure_;
   return next_.Finish(end);
 }
 

@@ -44,8 +44,8 @@ class RoutingThread : public PcmSink {
   // thread's failure, if it has failed.
   [[nodiscard]] ErrorCode Write(const uint8_t* pcm, uint32_t count) override;
   // Lets the thread route what is queued and waits for its end; then the
-  // next sink ends. A whole stream returns the thread's failure, if any; a
-  // stopped one drops it, as the job has ended already.
+  // next sink ends. Returns the thread's failure, if any, whether the stream
+  // is whole or stopped; the next sink then does not end.
   [[nodiscard]] ErrorCode Finish(StreamEnd end) override;
   // The queued blocks are still routed unless routing has failed, and any
   // failure of the thread is dropped.

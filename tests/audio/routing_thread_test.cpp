@@ -115,6 +115,38 @@ TEST_F(RoutingThreadTest, ASinkFailureReachesTheDecoderAndEndsTheThread) {
   EXPECT_FALSE(routing.Running());
 }
 
+// Fails its last write; counts its ends.
+struct LastWriteFails : PcmSink {
+  int writesLeft;
+  int finished = 0;
+  explicit LastWriteFails(int writes) : writesLeft(writes) {}
+  ErrorCode Write(const uint8_t*, uint32_t) override { return --writesLeft == 0 ? kErrWriteFile : kNoError; }
+  ErrorCode Finish(StreamEnd) override {
+    ++finished;
+    return kNoError;
+  }
+  void Abandon() override {}
+};
+
+// The block lost on the thread may be the last one, queued before the stop:
+// a stopped stream must not end as if it were kept whole.
+TEST_F(RoutingThreadTest, AFailureOnTheThreadFailsTheEndWholeOrStopped) {
+  for (const StreamEnd end : {StreamEnd::Whole, StreamEnd::Stopped}) {
+    SCOPED_TRACE(end == StreamEnd::Whole ? "whole" : "stopped");
+    LastWriteFails sink(3);
+    RoutingThread routing(sink);
+    ASSERT_TRUE(routing.Start());
+    ErrorCode code = kNoError;
+    for (int b = 0; b < 3 && code == kNoError; ++b) {
+      code = routing.Write(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size()));
+    }
+    if (code == kNoError) code = routing.Finish(end);
+    EXPECT_EQ(code, kErrWriteFile);
+    EXPECT_EQ(sink.finished, 0);
+    routing.Abandon();
+  }
+}
+
 TEST_F(RoutingThreadTest, EndingWithoutFinishingRoutesWhatIsQueued) {
   uint32_t handedOn = 0;
   const std::string complete = Convert(true, handedOn);
