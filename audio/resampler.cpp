@@ -617,16 +617,18 @@ std::vector<uint8_t> InterleaveChannels(const int16_t* left, const int16_t* righ
   return bytes;
 }
 
-std::vector<uint8_t> Resampler::Flush(const StreamInfo& info) {
+ErrorCode Resampler::Flush(const StreamInfo& info, std::vector<uint8_t>& out) {
   // The channels are released on every path.
   struct ReleaseOnExit {
     Resampler* resampler;
     ~ReleaseOnExit() { resampler->Release(); }
   } release{this};
   ResamplerPair& pair = *pair_;
-  if (!pair.setUp || info.sampleRate == 0) return {};
-  // No arrays for the FFT (out of memory): the pass cannot run.
-  if (ThreadScratch() == nullptr) return {};
+  out.clear();
+  if (!pair.setUp || info.sampleRate == 0) return kNoError;
+  // No arrays for the FFT: the end cannot be made, and a file without it
+  // would be short.
+  if (ThreadScratch() == nullptr) return kErrOutOfMemory;
 
   ResamplerPass end[2];
   const int channels = info.channels == 1 ? 1 : 2;
@@ -638,7 +640,8 @@ std::vector<uint8_t> Resampler::Flush(const StreamInfo& info) {
   }
   // Both channels have been fed alike, so the counts agree.
   const ResamplerPass& right = end[channels - 1];
-  return InterleaveChannels(end[0].out.data(), right.out.data(), std::min(end[0].keep, right.keep));
+  out = InterleaveChannels(end[0].out.data(), right.out.data(), std::min(end[0].keep, right.keep));
+  return kNoError;
 }
 
 void Resampler::Release() {

@@ -39,9 +39,10 @@ class Resampler {
 
   // The end of the stream, also at a stop: the pending samples and the
   // crossfade tail as interleaved stereo frames, so that the output lasts as
-  // long as the source; then both channels are released. Nothing when the
-  // resampler is not set up.
-  std::vector<uint8_t> Flush(const StreamInfo& info);
+  // long as the source, into `out`; then both channels are released.
+  // Nothing when the resampler is not set up; kErrOutOfMemory, with nothing
+  // handed on, when the final pass has no arrays to run in.
+  [[nodiscard]] ErrorCode Flush(const StreamInfo& info, std::vector<uint8_t>& out);
 
   // The same work planned in stream order, for passes run on other threads
   // (audio/resampler_pass.h) and joined in order, channel by channel; the

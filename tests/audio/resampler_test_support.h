@@ -37,7 +37,8 @@ inline std::vector<int16_t> ResampleChannel(int channel, const uint8_t* data, ui
 }
 // The flush written to `output`; returns the bytes written.
 inline uint32_t FlushResampler(platform::File* output, const StreamInfo& info) {
-  const std::vector<uint8_t> bytes = TestResampler().Flush(info);
+  std::vector<uint8_t> bytes;
+  if (TestResampler().Flush(info, bytes) != kNoError) return 0;
   if (!bytes.empty()) platform::FileWrite(output, bytes.data(), bytes.size());
   return static_cast<uint32_t>(bytes.size());
 }
