@@ -16,6 +16,9 @@ namespace {
 // Sample frames widened per call into libFLAC: a FLAC block or so.
 constexpr uint32_t kChunkFrames = 4096;
 constexpr uint16_t kMostFlacChannels = 8;
+// libFLAC hands on a frame (a few KB) at a time; they go to the file in
+// blocks of this size, as the WAV sink's do, rather than a write each.
+constexpr size_t kOutputBlockBytes = 256 * 1024;
 
 FLAC__StreamEncoderWriteStatus WriteCallback(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                              uint32_t, uint32_t, void* self) {
@@ -94,7 +97,8 @@ ErrorCode FlacEncoder::Begin() {
   }
   flac_.reset(new (std::nothrow) Library);
   samples_.reset(new (std::nothrow) int32_t[size_t{kChunkFrames} * channels]);
-  if (flac_ == nullptr || samples_ == nullptr) return kErrOutOfMemory;
+  pending_.reset(new (std::nothrow) uint8_t[kOutputBlockBytes]);
+  if (flac_ == nullptr || samples_ == nullptr || pending_ == nullptr) return kErrOutOfMemory;
   flac_->encoder = FLAC__stream_encoder_new();
   flac_->comments = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
   if (flac_->encoder == nullptr || flac_->comments == nullptr) return kErrOutOfMemory;
@@ -119,7 +123,7 @@ ErrorCode FlacEncoder::Begin() {
                                        seekable_ ? TellCallback : nullptr, nullptr, this);
   if (status == FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
     begun_ = true;
-    return kNoError;
+    return FlushOut() ? kNoError : Failure();
   }
   if (status == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR) return Failure();
   return kErrUnsupportedLayout;  // a rate or a form the encoder refuses
@@ -174,27 +178,47 @@ ErrorCode FlacEncoder::End() {
   ended_ = true;
   // A sample frame cut short by a stop is no sample: it is left out.
   const bool finished = FLAC__stream_encoder_finish(flac_->encoder);
-  if (!finished || outputFailed_) return Failure();
+  if (!finished || !FlushOut()) return Failure();
   return kNoError;
 }
 
 void FlacEncoder::Drop() {
   output_ = nullptr;
+  pendingBytes_ = 0;
   flac_.reset();
 }
 
 bool FlacEncoder::WriteOut(const uint8_t* bytes, size_t count) {
   if (output_ == nullptr || outputFailed_) return false;
-  if (count != 0 && !platform::FileWrite(output_, bytes, count)) {
-    outputFailed_ = true;
-    return false;
+  if (count > kOutputBlockBytes - pendingBytes_ && !FlushOut()) return false;
+  if (count >= kOutputBlockBytes) {
+    if (!platform::FileWrite(output_, bytes, count)) {
+      outputFailed_ = true;
+      return false;
+    }
+  } else {
+    std::memcpy(pending_.get() + pendingBytes_, bytes, count);
+    pendingBytes_ += count;
   }
   position_ += count;
   return true;
 }
 
-bool FlacEncoder::SeekOut(uint64_t position) {
+bool FlacEncoder::FlushOut() {
   if (output_ == nullptr || outputFailed_) return false;
+  // Emptied first: after a failure nothing of it is written again.
+  const size_t count = pendingBytes_;
+  pendingBytes_ = 0;
+  if (count != 0 && !platform::FileWrite(output_, pending_.get(), count)) {
+    outputFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool FlacEncoder::SeekOut(uint64_t position) {
+  // What is gathered belongs before the place sought.
+  if (!FlushOut()) return false;
   if (!platform::FileSeek(output_, static_cast<int64_t>(position), platform::SeekOrigin::Begin)) {
     outputFailed_ = true;
     return false;

@@ -67,6 +67,8 @@ class FlacEncoder {
   struct Library;  // libFLAC's encoder and metadata, kept out of this header
 
   ErrorCode Failure() const;
+  // Writes what is gathered; false when the output fails.
+  bool FlushOut();
   bool EncodeFrames(const uint8_t* pcm, uint32_t frames);
 
   platform::File* output_;
@@ -83,6 +85,8 @@ class FlacEncoder {
   uint8_t partial_[8] = {};  // the bytes of a sample frame not complete yet
   uint32_t partialBytes_ = 0;
   std::unique_ptr<int32_t[]> samples_;  // frames widened for libFLAC, a chunk at a time
+  std::unique_ptr<uint8_t[]> pending_;  // encoded bytes not written yet
+  size_t pendingBytes_ = 0;
 };
 
 // The last sink of a job that writes a FLAC file.
