@@ -17,6 +17,7 @@
 #include "engine/file_description.h"
 #include "engine/identify.h"
 #include "engine/stop_text.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
 
@@ -101,11 +102,15 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   return OutputMode::UseOriginal;
 }
 
-// Polls the job until busy falls, passing Ctrl-C on as a stop request.
-void WaitForJob(ProgressBar* bar) {
+// Polls the job until busy falls, passing Ctrl-C on as a stop request. A
+// batch's conversion stopped by its batch's death (the batch that started
+// it is no longer its parent) leaves no part of a file: no one reports it,
+// and a rerun that skips existing files would keep the part.
+void WaitForJob(ProgressBar* bar, bool batchChild, int batch) {
   bool stopSent = false;
   while (State().busy.load(std::memory_order_acquire)) {
     if (!stopSent && g_interrupted.load(std::memory_order_relaxed)) {
+      if (batchChild && platform::ParentProcessId() != batch) DiscardStoppedOutput();
       State().stopRequested = true;
       stopSent = true;
     }
@@ -261,6 +266,7 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
 int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine,
            ExistingOutput existing) {
   const auto start = std::chrono::steady_clock::now();
+  const int parent = platform::ParentProcessId();
   ConversionState& state = State();
   g_position = 0;
   g_positionReports = 0;
@@ -278,7 +284,7 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   }
   ProgressBar bar = StartProgressBar(ends.source);
   const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
-  WaitForJob(drawBar ? &bar : nullptr);
+  WaitForJob(drawBar ? &bar : nullptr, options.outcomeRecord, parent);
   // A job without a group to read opened its output all the same.
   if (state.jobResult.outcome == JobOutcome::Succeeded || OutputOpened()) PrintStartedLine();
   g_startedLine.clear();

@@ -58,6 +58,9 @@ struct JobResult {
 struct ConversionState {
   std::atomic<bool> busy{false};
   std::atomic<bool> stopRequested{false};
+  // Whether a stopped job's new file keeps what was converted (set again for
+  // every job); cleared by a front end for a conversion nobody will hear of.
+  std::atomic<bool> keepStoppedOutput{true};
   std::atomic<ErrorCode> lastError{kNoError};
   JobResult jobResult;
   OutputSink outputSink = OutputSink::FileWithNotice;

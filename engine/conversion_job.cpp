@@ -46,6 +46,7 @@ struct JobSettings {
   std::string device;  // the wave output device of a Playback job
   ProgressControl* progress = nullptr;
   const std::atomic<bool>* stopRequested = nullptr;
+  const std::atomic<bool>* keepStoppedOutput = nullptr;  // read when the job stops
   LiveEqualizer equalizer;  // read at the start and at the next block after each change
 };
 
@@ -60,6 +61,7 @@ JobSettings SettingsOfState() {
                      .device = state.playbackDevice,
                      .progress = state.progressControl,
                      .stopRequested = &state.stopRequested,
+                     .keepStoppedOutput = &state.keepStoppedOutput,
                      .equalizer = LiveEqualizer{&state.equalizer, &state.curveDirty}};
 }
 
@@ -338,7 +340,8 @@ void NoteFailure(Job& job, const Outcome& failure) {
 // was and is noted as the job's failure; false then.
 bool EndStoppedJob(Job& job) {
   Outcome kept;
-  if (job.FileBegun() && !platform::FileReplacesExisting(job.settings.destination)) {
+  if (job.FileBegun() && !platform::FileReplacesExisting(job.settings.destination) &&
+      job.settings.keepStoppedOutput->load()) {
     if (const ErrorCode code = FirstOfChain(job).Finish(StreamEnd::Stopped)) {
       kept = ChainFailure(job, code);
     } else {
@@ -396,6 +399,8 @@ bool RefuseStart(ErrorCode code, FailedSide side, int reason) {
 
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
 
+void DiscardStoppedOutput() { State().keepStoppedOutput = false; }
+
 void SetOutputFormat(OutputFormat format, int compressionLevel) {
   State().outputFormat = format;
   State().compressionLevel = compressionLevel;
@@ -424,6 +429,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   }
   state.busy.store(true, std::memory_order_relaxed);
   state.stopRequested = false;
+  state.keepStoppedOutput = true;
   state.progressControl = progress;
   if (!platform::ThreadStart(RunConversionThread, nullptr)) {
     CloseFile(state.sourceFile);

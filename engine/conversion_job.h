@@ -10,6 +10,10 @@ namespace tonvert {
 void SetOutputMode(OutputMode mode);
 // Records the file format of the next jobs, and FLAC's compression level (0 to 8).
 void SetOutputFormat(OutputFormat format, int compressionLevel);
+// During a job, before its stop is requested: the stop removes the new
+// file instead of keeping what was converted (a conversion whose batch has
+// died: a rerun that skips existing files would take a part for the whole).
+void DiscardStoppedOutput();
 
 // Opens the source (and, for the file sinks, creates the file that takes the
 // destination's place when the job succeeds or, where the destination did

@@ -362,7 +362,9 @@ TEST(BatchCommand, AStopSignalStopsTheRunningFilesStartsNoOtherAndLeavesNothingB
 }
 
 // A batch that is killed outright cannot stop its conversions: they stop on
-// their own, as a stop does, and none outlives it.
+// their own and none outlives it. No one reports them, and a rerun that
+// skips existing files would take a part for the whole: they leave no part
+// of a file, only what was finished before the kill.
 TEST(BatchCommand, ConversionsStopWhenTheBatchIsKilled) {
   const std::string dir = test::ScratchDir();
   const std::string in = dir + "/killed-sources";
@@ -377,17 +379,16 @@ TEST(BatchCommand, ConversionsStopWhenTheBatchIsKilled) {
     left = ProcessesNaming(in);
   }
   EXPECT_EQ(left, 0);
-  // What they wrote is whole WAV files, each with the audio converted until
-  // the batch died: less than all of it.
-  const size_t complete = ConvertAlone(in + "/long0.ra", "cd").size();
+  // The sources are of one length: a WAV that is there is a whole conversion.
+  const uint64_t complete = ConvertAlone(in + "/long0.ra", "cd").size();
+  int wavs = 0;
   for (const std::string& name : test::FolderEntries(in)) {
+    EXPECT_EQ(name.find(".tonvert-"), std::string::npos) << name;
     if (name.find(".wav") == std::string::npos) continue;
-    EXPECT_EQ(name.rfind("long", 0), 0u) << name;
-    const std::string wav = test::ReadWholeFile(in + "/" + name);
-    ASSERT_GT(wav.size(), 44u) << name;
-    EXPECT_EQ(test::Le32At(wav, 4), wav.size() - 8) << name;
-    EXPECT_LT(wav.size(), complete) << name;
+    ++wavs;
+    EXPECT_EQ(std::filesystem::file_size(in + "/" + name), complete) << name;
   }
+  EXPECT_LT(wavs, 4);
 }
 
 }  // namespace
