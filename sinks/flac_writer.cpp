@@ -16,9 +16,6 @@ namespace {
 // Sample frames widened per call into libFLAC: a FLAC block or so.
 constexpr uint32_t kChunkFrames = 4096;
 constexpr uint16_t kMostFlacChannels = 8;
-// libFLAC hands on a frame (a few KB) at a time; they go to the file in
-// blocks of this size, as the WAV sink's do, rather than a write each.
-constexpr size_t kOutputBlockBytes = 256 * 1024;
 
 FLAC__StreamEncoderWriteStatus WriteCallback(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                              uint32_t, uint32_t, void* self) {
@@ -80,7 +77,7 @@ struct FlacEncoder::Library {
 };
 
 FlacEncoder::FlacEncoder(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel)
-    : output_(output), format_(format), tags_(tags), compressionLevel_(compressionLevel) {}
+    : output_(output), format_(format), tags_(tags), compressionLevel_(compressionLevel), gathered_(output) {}
 
 FlacEncoder::~FlacEncoder() = default;
 
@@ -97,8 +94,7 @@ ErrorCode FlacEncoder::Begin() {
   }
   flac_.reset(new (std::nothrow) Library);
   samples_.reset(new (std::nothrow) int32_t[size_t{kChunkFrames} * channels]);
-  pending_.reset(new (std::nothrow) uint8_t[kOutputBlockBytes]);
-  if (flac_ == nullptr || samples_ == nullptr || pending_ == nullptr) return kErrOutOfMemory;
+  if (flac_ == nullptr || samples_ == nullptr) return kErrOutOfMemory;
   flac_->encoder = FLAC__stream_encoder_new();
   flac_->comments = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
   if (flac_->encoder == nullptr || flac_->comments == nullptr) return kErrOutOfMemory;
@@ -184,21 +180,16 @@ ErrorCode FlacEncoder::End() {
 
 void FlacEncoder::Drop() {
   output_ = nullptr;
-  pendingBytes_ = 0;
+  gathered_.Drop();
   flac_.reset();
 }
 
 bool FlacEncoder::WriteOut(const uint8_t* bytes, size_t count) {
   if (output_ == nullptr || outputFailed_) return false;
-  if (count > kOutputBlockBytes - pendingBytes_ && !FlushOut()) return false;
-  if (count >= kOutputBlockBytes) {
-    if (!platform::FileWrite(output_, bytes, count)) {
-      outputFailed_ = true;
-      return false;
-    }
-  } else {
-    std::memcpy(pending_.get() + pendingBytes_, bytes, count);
-    pendingBytes_ += count;
+  // libFLAC hands on a frame (a few KB) at a time: gathered, not a write each.
+  if (gathered_.Write(bytes, count) != kNoError) {
+    outputFailed_ = true;
+    return false;
   }
   position_ += count;
   return true;
@@ -206,10 +197,7 @@ bool FlacEncoder::WriteOut(const uint8_t* bytes, size_t count) {
 
 bool FlacEncoder::FlushOut() {
   if (output_ == nullptr || outputFailed_) return false;
-  // Emptied first: after a failure nothing of it is written again.
-  const size_t count = pendingBytes_;
-  pendingBytes_ = 0;
-  if (count != 0 && !platform::FileWrite(output_, pending_.get(), count)) {
+  if (gathered_.Flush() != kNoError) {
     outputFailed_ = true;
     return false;
   }

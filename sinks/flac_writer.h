@@ -15,6 +15,7 @@
 #include "core/error_code.h"
 #include "core/pcm_sink.h"
 #include "sinks/pcm_format.h"
+#include "sinks/sink.h"
 
 namespace platform {
 struct File;
@@ -85,8 +86,7 @@ class FlacEncoder {
   uint8_t partial_[8] = {};  // the bytes of a sample frame not complete yet
   uint32_t partialBytes_ = 0;
   std::unique_ptr<int32_t[]> samples_;  // frames widened for libFLAC, a chunk at a time
-  std::unique_ptr<uint8_t[]> pending_;  // encoded bytes not written yet
-  size_t pendingBytes_ = 0;
+  GatheredOutput gathered_;  // encoded bytes on their way to the file
 };
 
 // The last sink of a job that writes a FLAC file.

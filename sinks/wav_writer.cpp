@@ -13,7 +13,6 @@ constexpr char kSoftwareName[] = "Converted by Tonvert";
 
 // The PCM gathered before a write: few system calls and page-cache round
 // trips per second of audio.
-constexpr uint32_t kWriteBlockBytes = 256 * 1024;
 
 // Little-endian fields gathered in a small buffer, written with one call.
 struct FieldBuffer {
@@ -171,7 +170,7 @@ ErrorCode PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_
 }
 
 WavFileSink::WavFileSink(platform::File* output, const PcmFormat& format, const StreamInfo& info)
-    : output_(output), format_(format), info_(info), pending_(new uint8_t[kWriteBlockBytes]) {}
+    : output_(output), format_(format), info_(info), gathered_(output) {}
 
 ErrorCode WavFileSink::Kept(ErrorCode code) {
   // Only a failure of the file itself is the destination's; a WAV too large
@@ -190,26 +189,12 @@ ErrorCode WavFileSink::Begin() {
 }
 
 ErrorCode WavFileSink::Write(const uint8_t* pcm, uint32_t count) {
-  if (count > kWriteBlockBytes - pendingBytes_) {
-    if (const ErrorCode code = Flush()) return code;
-  }
-  if (count >= kWriteBlockBytes) {
-    if (const ErrorCode code = Kept(WriteOutput(output_, pcm, count))) return code;  // as large as a block already
-  } else {
-    std::memcpy(pending_.get() + pendingBytes_, pcm, count);
-    pendingBytes_ += count;
-  }
+  if (const ErrorCode code = Kept(gathered_.Write(pcm, count))) return code;
   dataBytes_ += count;
   return kNoError;
 }
 
-ErrorCode WavFileSink::Flush() {
-  if (pendingBytes_ == 0) return kNoError;
-  // Emptied first: after a failure nothing of it is written again.
-  const uint32_t count = pendingBytes_;
-  pendingBytes_ = 0;
-  return Kept(WriteOutput(output_, pending_.get(), count));
-}
+ErrorCode WavFileSink::Flush() { return Kept(gathered_.Flush()); }
 
 ErrorCode WavFileSink::Finish(StreamEnd end) {
   if (end == StreamEnd::Stopped) {

@@ -10,6 +10,7 @@
 #include "core/pcm_sink.h"
 #include "core/stream_info.h"
 #include "sinks/pcm_format.h"
+#include "sinks/sink.h"
 
 namespace platform {
 struct File;
@@ -68,8 +69,7 @@ class WavFileSink : public PcmSink {
   bool seekable_ = true;         // false for a pipe or a device, whose sizes cannot be patched
   uint32_t dataSizeOffset_ = 0;  // nonzero once the header is written
   uint64_t dataBytes_ = 0;
-  std::unique_ptr<uint8_t[]> pending_;  // PCM not written yet, allocated once
-  uint32_t pendingBytes_ = 0;
+  GatheredOutput gathered_;  // the PCM on its way to the file
   bool fileFailed_ = false;
 };
 
