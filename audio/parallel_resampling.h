@@ -11,7 +11,10 @@
 // once for many small decoded blocks. The ring holds at most kMostUnits
 // units and, beyond the first, kMostBlocks blocks, so that memory stays
 // small and an equalizer change, which a pass takes up when it is planned,
-// reaches the output within that many blocks and one unit more.
+// reaches the output within that many blocks and one unit more. A shallower
+// ring (eight units of 32 blocks) kept the decoding thread waiting for room
+// a fifth of its time while the workers and the joining thread idled: the
+// stages run in bursts, and the ring takes them up.
 
 #include <condition_variable>
 #include <cstdint>
@@ -32,9 +35,9 @@ namespace tonvert {
 
 class Resampler;
 
-constexpr int kUnitBlocks = 32;
-constexpr int kMostUnits = 8;
-constexpr int kMostBlocks = 256;
+constexpr int kUnitBlocks = 64;
+constexpr int kMostUnits = 16;
+constexpr int kMostBlocks = 1024;
 
 // The worker threads worth starting on this machine: none on a single
 // processor, where everything runs on the decoding thread.
