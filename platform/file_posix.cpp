@@ -183,6 +183,23 @@ FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   return FileStatus::Ok;
 }
 
+// A replacement is flushed to the disk before it takes its name: its pages
+// are sent on their way as they are written, a run of them at a time, so
+// that the flush at the end waits for the last run only, not for the whole
+// file. A hint: the flush reports what fails.
+namespace {
+
+constexpr int64_t kWriteBehindBytes = int64_t{8} << 20;
+
+void StartWriteBehind(File* file) {
+  if (file->temporaryName.empty() || file->fdPosition < file->writtenBackTo + kWriteBehindBytes) return;
+  sys::writeBack(file->fd, static_cast<off_t>(file->writtenBackTo),
+                 static_cast<off_t>(file->fdPosition - file->writtenBackTo));
+  file->writtenBackTo = file->fdPosition;
+}
+
+}  // namespace
+
 bool FileWrite(File* file, const void* buffer, size_t count) {
   const char* in = static_cast<const char*>(buffer);
   size_t written = 0;
@@ -196,6 +213,7 @@ bool FileWrite(File* file, const void* buffer, size_t count) {
     written += static_cast<size_t>(n);
   }
   if (file->fdPosition >= 0) file->fdPosition += static_cast<int64_t>(count);
+  StartWriteBehind(file);
   return true;
 }
 

@@ -27,6 +27,7 @@ struct File {
   bool replacesFile = false;  // a regular file was at the destination at the start
   bool mayReplace = true;     // false: the commit refuses a file that is there by then
   bool awaitingReader = false;  // a FIFO, opened once a reader comes
+  int64_t writtenBackTo = 0;    // a replacement's bytes before this are on their way to the disk
 };
 
 namespace posix {

@@ -22,6 +22,7 @@ SyscallEntry g_syscalls[] = {
     {"lseek", Erased<sys::LseekFn>(::lseek), {}},
     {"close", Erased<sys::CloseFn>(::close), {}},
     {"fsync", Erased<sys::FsyncFn>(::fsync), {}},
+    {"sync_file_range", Erased<sys::WriteBackFn>(sys::StartWriteBack), {}},
     {"renameat", Erased<sys::RenameatFn>(::renameat), {}},
     {"renameat2", Erased<sys::Renameat2Fn>(::renameat2), {}},
     {"dlopen", Erased<sys::DlopenFn>(::dlopen), {}},
@@ -31,6 +32,21 @@ SyscallEntry g_syscalls[] = {
 static_assert(sizeof g_syscalls / sizeof g_syscalls[0] == static_cast<size_t>(Syscall::Count_));
 
 }  // namespace
+
+namespace sys {
+
+int StartWriteBack(int fd, off_t offset, off_t length) {
+#ifdef __linux__
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)offset;
+  (void)length;
+  return 0;
+#endif
+}
+
+}  // namespace sys
 
 SyscallEntry& SyscallOf(Syscall call) { return g_syscalls[static_cast<int>(call)]; }
 

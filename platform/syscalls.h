@@ -21,6 +21,7 @@ enum class Syscall : int {
   Lseek,
   Close,
   Fsync,
+  WriteBack,
   Renameat,
   Renameat2,
   Dlopen,
@@ -52,6 +53,7 @@ using WriteFn = ssize_t (*)(int, const void*, size_t);
 using LseekFn = off_t (*)(int, off_t, int);
 using CloseFn = int (*)(int);
 using FsyncFn = int (*)(int);
+using WriteBackFn = int (*)(int, off_t, off_t);
 using RenameatFn = int (*)(int, const char*, int, const char*);
 using Renameat2Fn = int (*)(int, const char*, int, const char*, unsigned);
 using DlopenFn = void* (*)(const char*, int);
@@ -78,6 +80,12 @@ inline ssize_t write(int fd, const void* buffer, size_t count) {
 inline off_t lseek(int fd, off_t offset, int whence) { return Current<LseekFn>(Syscall::Lseek, ::lseek)(fd, offset, whence); }
 inline int close(int fd) { return Current<CloseFn>(Syscall::Close, ::close)(fd); }
 inline int fsync(int fd) { return Current<FsyncFn>(Syscall::Fsync, ::fsync)(fd); }
+// Starts writing a range of a file's pages to the disk without waiting for
+// them (sync_file_range where the OS has it; elsewhere nothing, and 0).
+int StartWriteBack(int fd, off_t offset, off_t length);
+inline int writeBack(int fd, off_t offset, off_t length) {
+  return Current<WriteBackFn>(Syscall::WriteBack, StartWriteBack)(fd, offset, length);
+}
 inline int renameat(int fromDir, const char* from, int toDir, const char* to) {
   return Current<RenameatFn>(Syscall::Renameat, ::renameat)(fromDir, from, toDir, to);
 }

@@ -12,8 +12,10 @@
 #include <thread>
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/syscalls.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/test_paths.h"
 
@@ -211,6 +213,45 @@ TEST(PlatformFile, ReplacementTakesThePlaceOfTheDestinationOnlyAtCommit) {
 
   EXPECT_EQ(FileCreateReplacing(dir.c_str()), nullptr);
   EXPECT_EQ(FileCreateReplacing((dir + "/no/such/folder/out.wav").c_str()), nullptr);
+}
+
+// A replacement's pages go to the disk as it grows, in runs that follow
+// each other from the start, so that the commit's flush has little left to
+// wait for; the OS refusing that hint fails nothing.
+std::vector<std::pair<off_t, off_t>> g_writeBacks;
+int RefusedWriteBack(int, off_t offset, off_t length) {
+  g_writeBacks.emplace_back(offset, length);
+  errno = EIO;
+  return -1;
+}
+
+TEST(PlatformFile, ReplacementIsSentToTheDiskAsItGrowsAndARefusedHintFailsNothing) {
+  const std::string path = ScratchDir() + "/long.wav";
+  g_writeBacks.clear();
+  SetSyscall(Syscall::WriteBack, reinterpret_cast<SyscallPointer>(RefusedWriteBack));
+  File* file = FileCreateReplacing(path.c_str());
+  ASSERT_NE(file, nullptr);
+  std::vector<char> piece(1 << 20);
+  constexpr int kPieces = 20;
+  for (int i = 0; i < kPieces; ++i) {
+    std::fill(piece.begin(), piece.end(), static_cast<char>('a' + i));
+    ASSERT_TRUE(FileWrite(file, piece.data(), piece.size()));
+  }
+  EXPECT_FALSE(FileHasFailed(file));
+  EXPECT_TRUE(FileCommit(file));
+  ResetSyscalls();
+
+  ASSERT_GE(g_writeBacks.size(), 2u);
+  off_t next = 0;
+  for (const auto& [offset, length] : g_writeBacks) {
+    EXPECT_EQ(offset, next);
+    EXPECT_GT(length, 0);
+    next = offset + length;
+  }
+  EXPECT_LE(next, off_t{kPieces} << 20);
+  const std::string written = tonvert::test::ReadWholeFile(path);
+  ASSERT_EQ(written.size(), size_t{kPieces} << 20);
+  for (int i = 0; i < kPieces; ++i) EXPECT_EQ(written[(size_t{1} << 20) * i + 7], 'a' + i);
 }
 
 // A run that was killed leaves its temporary; the next replacement in that
