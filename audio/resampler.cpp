@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -201,9 +202,14 @@ void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t coun
   } else if (stride == 2) {
     SplitSide16(data, side, count, dest);
   } else {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The little-endian samples are this machine's own.
+    std::memcpy(dest, data, size_t{count} * 2);
+#else
     for (uint32_t i = 0; i < count; ++i) {
       dest[i] = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
     }
+#endif
   }
 }
 
@@ -474,6 +480,14 @@ PassSource SourceOf(const ResamplerPass& pass) { return {pass.source.data(), pas
 
 ErrorCode RunPass(ResamplerPass& pass) {
   if (ThreadScratch() == nullptr) return kErrOutOfMemory;
+  // The output array is sized here, on the thread that fills it, and only
+  // grows: the planning thread does not spend its time clearing it.
+  const size_t outputs = static_cast<size_t>(pass.blockCount) * kHop;
+  try {
+    if (pass.out.size() < outputs) pass.out.resize(outputs);
+  } catch (const std::bad_alloc&) {
+    return kErrOutOfMemory;
+  }
   const BlockCurve curve{pass.equalize, pass.gains.get()};
   RunBlocks(SourceOf(pass), pass.sourceOffset, pass.blockCount, [&curve] { return curve; }, pass.out.data(),
             pass.lastHalf, false);
@@ -584,7 +598,6 @@ ErrorCode Resampler::PlanPass(int channel, const uint8_t* frames, int stride, ui
     // The samples its blocks read, up to the last one the plan allows.
     pass.source.assign(state.samples.begin() + state.readPosition,
                        state.samples.begin() + state.readPosition + plan.pending);
-    pass.out.resize(static_cast<size_t>(pass.keep));
   }
   state.pendingCount = plan.pending;
   Advance(state, pass.keep, info.sampleRate);
