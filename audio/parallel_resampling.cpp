@@ -17,6 +17,32 @@ constexpr int kMostWorkers = 4;
 // worker is woken for.
 constexpr int kJoinRun = 2;
 constexpr int kWakeRun = 2;
+// Tries at the lock before sleeping on it: it is held for a moment only,
+// and a thread that sleeps on it is woken by a system call of the thread
+// that lets it go, and comes back on a processor whose caches have cooled.
+// Asleep on the lock, the decoding thread took a third longer.
+constexpr int kLockTries = 2000;
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+void LockQuickly(std::mutex& lock) {
+  for (int i = 0; i < kLockTries; ++i) {
+    if (lock.try_lock()) return;
+    Pause();
+  }
+  lock.lock();
+}
+
+std::unique_lock<std::mutex> HoldQuickly(std::mutex& lock) {
+  LockQuickly(lock);
+  return std::unique_lock<std::mutex>(lock, std::adopt_lock);
+}
 
 }  // namespace
 
@@ -59,7 +85,7 @@ void ParallelResampling::Fail(ErrorCode code) {
 }
 
 void ParallelResampling::RunWorker() {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<std::mutex> hold = HoldQuickly(lock_);
   for (;;) {
     while (dispatched_ == planned_ && !noMoreUnits_ && !drop_ && !failed_) {
       ++idleWorkers_;
@@ -75,17 +101,22 @@ void ParallelResampling::RunWorker() {
     // The passes are this worker's until they are counted finished.
     ErrorCode code = kNoError;
     for (int p = 0; p < unit.passes && code == kNoError; ++p) code = RunPass(unit.pass[side][p]);
-    hold.lock();
+    hold = HoldQuickly(lock_);
     if (code != kNoError) {
       Fail(code);
       return;
     }
-    if (++unit.finished == channels_ && joinerWaits_ && JoinerHasWork()) joined_.notify_one();
+    if (++unit.finished == channels_ && joinerWaits_ && JoinerHasWork()) {
+      // Woken once the lock is free, the joining thread does not sleep on it.
+      hold.unlock();
+      joined_.notify_one();
+      hold = HoldQuickly(lock_);
+    }
   }
 }
 
 void ParallelResampling::RunJoiner() {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<std::mutex> hold = HoldQuickly(lock_);
   for (;;) {
     const auto nextReady = [this] {
       return handedOn_ < planned_ && unit_[handedOn_ % kMostUnits].finished == channels_;
@@ -104,7 +135,7 @@ void ParallelResampling::RunJoiner() {
     } catch (const std::bad_alloc&) {  // no exception may leave this thread
       code = kErrOutOfMemory;
     }
-    hold.lock();
+    hold = HoldQuickly(lock_);
     if (code != kNoError) {
       Fail(code);
       return;
@@ -116,7 +147,11 @@ void ParallelResampling::RunJoiner() {
     unit.finished = 0;
     ++handedOn_;
     const bool halfEmpty = planned_ - handedOn_ <= kMostUnits / 2 && blocksInRing_ <= kMostBlocks / 2;
-    if (plannerWaits_ && halfEmpty) room_.notify_one();
+    if (plannerWaits_ && halfEmpty) {
+      hold.unlock();
+      room_.notify_one();
+      hold = HoldQuickly(lock_);
+    }
   }
 }
 
@@ -146,14 +181,14 @@ bool ParallelResampling::JoinerHasWork() const {
 
 ErrorCode ParallelResampling::OpenUnit() {
   if (open_ != nullptr) return kNoError;
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<std::mutex> hold = HoldQuickly(lock_);
   const auto full = [this] {
     return planned_ - handedOn_ == kMostUnits || (planned_ > handedOn_ && blocksInRing_ >= kMostBlocks);
   };
   while (full() && !failed_) {
     plannerWaits_ = true;
     // What fills the ring must be moving.
-    WakeWorkers(1);
+    for (int w = WorkersToWake(1); w > 0; --w) work_.notify_one();
     if (joinerWaits_ && JoinerHasWork()) joined_.notify_one();
     room_.wait(hold);
     plannerWaits_ = false;
@@ -192,32 +227,38 @@ ErrorCode ParallelResampling::PlanPasses(const uint8_t* pcm, uint32_t remaining,
 
 void ParallelResampling::Commit(bool last) {
   Unit* unit = open_;
-  std::lock_guard<std::mutex> hold(lock_);
-  if (unit != nullptr && unit->blocks > 0) {
-    open_ = nullptr;
-    ++planned_;
-    blocksInRing_ += unit->blocks;
+  int wake = 0;
+  {
+    LockQuickly(lock_);
+    std::lock_guard<std::mutex> hold(lock_, std::adopt_lock);
+    if (unit != nullptr && unit->blocks > 0) {
+      open_ = nullptr;
+      ++planned_;
+      blocksInRing_ += unit->blocks;
+    }
+    if (last) {
+      // Everyone drains what is left and ends.
+      noMoreUnits_ = true;
+      work_.notify_all();
+      joined_.notify_all();
+      return;
+    }
+    wake = WorkersToWake(kWakeRun);
   }
-  if (last) {
-    // Everyone drains what is left and ends.
-    noMoreUnits_ = true;
-    work_.notify_all();
-    joined_.notify_all();
-    return;
-  }
-  WakeWorkers(kWakeRun);
+  // Woken once the lock is free, a worker does not sleep on it again.
+  for (; wake > 0; --wake) work_.notify_one();
 }
 
-void ParallelResampling::WakeWorkers(int leastWaiting) {
+int ParallelResampling::WorkersToWake(int leastWaiting) const {
   // Under lock_. Waking a thread is a system call, and costly: workers are
   // woken for a run of waiting units, and only as many as the waiting
   // channels outnumber the workers awake, which take the next pass without
   // waiting once they are done with theirs.
   const int units = static_cast<int>(planned_ - dispatched_);
-  if (units < leastWaiting) return;
+  if (units < leastWaiting) return 0;
   const int waiting = units * channels_;
   const int awake = workers_ - idleWorkers_;
-  for (int c = awake; c < waiting && idleWorkers_ > c - awake; ++c) work_.notify_one();
+  return std::clamp(waiting - awake, 0, idleWorkers_);
 }
 
 ErrorCode ParallelResampling::Write(const uint8_t* pcm, uint32_t byteCount) {

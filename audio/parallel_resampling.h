@@ -90,7 +90,8 @@ class ParallelResampling : public PcmSink {
   void Commit(bool last);
   ErrorCode HandOn(Unit& unit);
   bool JoinerHasWork() const;
-  void WakeWorkers(int leastWaiting);
+  // How many idle workers to wake for the units waiting (see the .cpp).
+  int WorkersToWake(int leastWaiting) const;
   // Lets the threads end, after the ring has drained unless `drop`.
   void StopThreads(bool drop);
   void Fail(ErrorCode code);
