@@ -82,7 +82,10 @@ struct Job {
   std::unique_ptr<Resampler> resampler;
   std::optional<WavFileSink> wav;
   std::optional<FlacFileSink> flac;
-  std::optional<RoutingThread> encoding;  // the queue in front of the FLAC encoder
+  // The queue in front of the file's sink, where a thread of its own can
+  // work beside the stages before it: the FLAC encoder, or the WAV writer
+  // behind the resampling threads.
+  std::optional<RoutingThread> writing;
   PlaybackSink playback;
   std::optional<ModeStage> mode;
   std::optional<RoutingThread> routing;
@@ -165,9 +168,9 @@ Outcome BuildFlacSink(Job& job, PcmSink*& last) {
   const FlacTags tags{TagText(info.title), TagText(info.author), TagText(info.copyright), TagText(info.comment)};
   job.flac.emplace(job.settings.destination, job.format, tags, job.settings.compressionLevel);
   if (const ErrorCode code = job.flac->Begin()) return ChainFailure(job, code);
-  job.encoding.emplace(*job.flac);
-  job.encoding->Start();
-  last = &*job.encoding;
+  job.writing.emplace(*job.flac);
+  job.writing->Start();
+  last = &*job.writing;
   return kNoError;
 }
 
@@ -187,6 +190,14 @@ Outcome BuildChain(Job& job) {
     job.wav.emplace(settings.destination, job.format, job.info);
     if (const ErrorCode code = job.wav->Begin()) return ChainFailure(job, code);
     last = &*job.wav;
+    // Behind the resampling threads, writing the CD form (up to eleven bytes
+    // for each decoded byte) held up the joining thread, and so the
+    // decoder: the writes get a thread of their own.
+    if (settings.mode == OutputMode::ResampleForCD && ResamplingWorkers() > 0) {
+      job.writing.emplace(*job.wav);
+      job.writing->Start();
+      last = &*job.writing;
+    }
   } else {
     if (const ErrorCode code = OpenPlayback(job.format, settings.device.c_str())) return ChainFailure(job, code);
     last = &job.playback;
@@ -306,8 +317,8 @@ void EndFailedJob(Job& job) {
 // sink when the stop came before the rest of the chain was built.
 PcmSink& FirstOfChain(Job& job) {
   if (job.first != nullptr) return *job.first;
+  if (job.writing.has_value()) return *job.writing;
   if (job.wav.has_value()) return *job.wav;
-  if (job.encoding.has_value()) return *job.encoding;
   return *job.flac;
 }
 
