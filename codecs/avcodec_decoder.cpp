@@ -111,12 +111,40 @@ void CloseAvDecoder(AvDecoder& d) {
   avcodec_free_context(&d.context);
   av_packet_free(&d.packet);
   av_frame_free(&d.frame);
+  av_buffer_unref(&d.packetBytes);
 }
+
+namespace {
+
+// The smallest room a packet buffer is made with: most packets fit in it.
+constexpr int kPacketRoom = 16384;
+
+// Points the packet at a copy of the coded bytes, padded with zeros as the
+// decoders read them. The copy goes into the buffer of the last packet
+// when the decoder has let it go: a new 64-byte-aligned allocation for each
+// packet was a fifth of the decoding thread's time, most of it in the
+// allocator's housekeeping.
+bool FillPacket(AvDecoder& d, const uint8_t* data, int size) {
+  const size_t needed = static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE;
+  if (d.packetBytes == nullptr || d.packetBytes->size < needed || !av_buffer_is_writable(d.packetBytes)) {
+    av_buffer_unref(&d.packetBytes);
+    d.packetBytes = av_buffer_alloc(std::max(needed, static_cast<size_t>(kPacketRoom)));
+    if (d.packetBytes == nullptr) return false;
+  }
+  memcpy(d.packetBytes->data, data, static_cast<size_t>(size));
+  memset(d.packetBytes->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  d.packet->buf = av_buffer_ref(d.packetBytes);
+  if (d.packet->buf == nullptr) return false;
+  d.packet->data = d.packetBytes->data;
+  d.packet->size = size;
+  return true;
+}
+
+}  // namespace
 
 void DecodePacket(AvDecoder& d, const uint8_t* data, int size, PcmOutput& out) {
   if (d.context == nullptr || size <= 0) return;
-  if (av_new_packet(d.packet, size) < 0) return;
-  memcpy(d.packet->data, data, static_cast<size_t>(size));
+  if (!FillPacket(d, data, size)) return;
   const int sent = avcodec_send_packet(d.context, d.packet);
   av_packet_unref(d.packet);
   if (sent < 0) return;

@@ -26,6 +26,7 @@ struct AvDecoder {
   AVCodecContext* context = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  AVBufferRef* packetBytes = nullptr;  // reused for each packet the decoder no longer holds
 };
 
 // Opens the decoder with the stream's rate and channels; blockAlign is the
