@@ -46,7 +46,12 @@ struct BlockGains {
 };
 
 struct ResamplerChannel {
-  std::vector<int16_t> samples;  // four seconds of source audio
+  // Four seconds of source audio, samples[origin] on, in a buffer of twice
+  // that: a pass moves the origin on instead of moving the samples down,
+  // which it does only when they near the buffer's end.
+  std::vector<int16_t> samples;
+  int32_t origin = 0;
+  int32_t capacity = 0;          // the four seconds
   int32_t readPosition = 0;      // first sample not yet consumed
   int32_t pendingCount = 0;      // samples held from readPosition on
   int16_t overlapTail[kHop] = {};  // second half of the last block
@@ -187,11 +192,15 @@ inline int16_t ClipSample(double s) { return static_cast<int16_t>(static_cast<in
 // is e^-4), so larger values may be held at it before the ceiling.
 constexpr double kCeilLimit = 1073741824.0;  // 2^30
 
+// The channel's four seconds: index 0 is the origin.
+int16_t* Held(ResamplerChannel& channel) { return channel.samples.data() + channel.origin; }
+const int16_t* Held(const ResamplerChannel& channel) { return channel.samples.data() + channel.origin; }
+
 // Every sample of a channel's call appended behind the pending ones: from
 // data on, or one side (0 left, 1 right) of the stereo frames at data.
 void AppendSamples(ResamplerChannel& channel, const uint8_t* data, uint32_t count, bool eightBit, int stride,
                    int side) {
-  int16_t* dest = channel.samples.data() + channel.readPosition + channel.pendingCount;
+  int16_t* dest = Held(channel) + channel.readPosition + channel.pendingCount;
   channel.sourceCount += count;
   if (eightBit) {
     // The byte is the high byte of the 16-bit sample.
@@ -384,8 +393,16 @@ void Advance(ResamplerChannel& channel, int produced, uint32_t sampleRate) {
   const int64_t advance = channel.fraction + int64_t{produced} * sampleRate;
   const int32_t consumed = static_cast<int32_t>(advance / 44100);
   const int32_t pending = channel.pendingCount;
-  std::memmove(channel.samples.data(), channel.samples.data() + channel.readPosition,
-               static_cast<size_t>(pending) * sizeof(int16_t));
+  // The held samples from readPosition on become index 0; they are moved
+  // only when the four seconds behind the new origin would pass the
+  // buffer's end. Where they lie changes no index, so no sample either.
+  const int32_t origin = channel.origin + channel.readPosition;
+  if (origin + channel.capacity <= static_cast<int32_t>(channel.samples.size())) {
+    channel.origin = origin;
+  } else {
+    std::memmove(channel.samples.data(), channel.samples.data() + origin, static_cast<size_t>(pending) * sizeof(int16_t));
+    channel.origin = 0;
+  }
   channel.readPosition = consumed;
   channel.pendingCount = pending - consumed;
   channel.fraction = static_cast<int32_t>(advance % 44100);
@@ -409,7 +426,7 @@ PassPlan PlanOf(ResamplerPair& pair, const ResamplerChannel& channel, int32_t ad
   plan.pending = channel.pendingCount + added;
   const int32_t usable = (plan.pending * 8) / 10;  // four fifths of what is held
   plan.capacity = static_cast<int32_t>(usable * ratio);
-  plan.source = {channel.samples.data(), 0, BaseOf(channel)};
+  plan.source = {Held(channel), 0, BaseOf(channel)};
   if (plan.capacity > kBlockSize) {
     const int blockCount = (plan.capacity - (kHop + 1)) / kHop;
     plan.sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
@@ -466,7 +483,7 @@ void PlanFinish(ResamplerPair& pair, ResamplerChannel& channel, uint32_t sampleR
   pass.base = BaseOf(channel);
   const double lastPos = pass.base + pass.sourceOffset[blockCount * kHop + kHop - 1];
   pass.first = channel.readPosition;
-  pass.source.assign(channel.samples.begin() + channel.readPosition, channel.samples.begin() + held);
+  pass.source.assign(Held(channel) + channel.readPosition, Held(channel) + held);
   pass.source.resize(std::max<size_t>(pass.source.size(), static_cast<size_t>(lastPos) + 2 - pass.first), 0);
   pass.out.resize(static_cast<size_t>(blockCount) * kHop);
   pass.blockCount = blockCount;
@@ -506,7 +523,9 @@ ErrorCode Resampler::SetUp(const StreamInfo& info) {
   const size_t capacity = static_cast<size_t>(info.sampleRate) * 4;
   for (int c = 1; c >= 0; --c) {
     ResamplerChannel& channel = pair.channel[c];
-    channel.samples.assign(capacity, 0);
+    channel.samples.assign(2 * capacity, 0);
+    channel.origin = 0;
+    channel.capacity = static_cast<int32_t>(capacity);
     channel.readPosition = info.sampleRate;
     channel.pendingCount = 0;
     std::fill(std::begin(channel.overlapTail), std::end(channel.overlapTail), int16_t{0});
@@ -538,7 +557,7 @@ ErrorCode RefuseHugeCall(const ResamplerChannel& state, uint32_t samples, uint32
 // the pending samples, is fed as several passes one after another. A full
 // buffer always yields output, so a pass that adds nothing frees room.
 uint32_t PassSamples(const ResamplerChannel& state, uint32_t remaining) {
-  const uint32_t room = static_cast<uint32_t>(state.samples.size() - (state.readPosition + state.pendingCount));
+  const uint32_t room = static_cast<uint32_t>(state.capacity - (state.readPosition + state.pendingCount));
   return std::min({remaining, kMaxPassSamples, room});
 }
 
@@ -596,8 +615,7 @@ ErrorCode Resampler::PlanPass(int channel, const uint8_t* frames, int stride, ui
     pass.base = plan.source.base;
     pass.sourceOffset = plan.sourceOffset;
     // The samples its blocks read, up to the last one the plan allows.
-    pass.source.assign(state.samples.begin() + state.readPosition,
-                       state.samples.begin() + state.readPosition + plan.pending);
+    pass.source.assign(Held(state) + state.readPosition, Held(state) + state.readPosition + plan.pending);
   }
   state.pendingCount = plan.pending;
   Advance(state, pass.keep, info.sampleRate);
@@ -670,7 +688,7 @@ ResamplerChannelView Resampler::Inspect(int channel) const {
   const ResamplerChannel& state = pair.channel[channel & 1];
   ResamplerChannelView view;
   view.setUp = pair.setUp;
-  view.samples = state.samples;
+  if (!state.samples.empty()) view.samples.assign(Held(state), Held(state) + state.capacity);
   view.readPosition = state.readPosition;
   view.pendingCount = state.pendingCount;
   view.overlapTail.assign(std::begin(state.overlapTail), std::end(state.overlapTail));
