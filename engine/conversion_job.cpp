@@ -179,6 +179,10 @@ Outcome BuildFlacSink(Job& job, PcmSink*& last) {
 // threads instead, or on one beside decoding.
 Outcome BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
+  const bool resamplesIntoFile = WritesFile(settings.sink) && settings.mode == OutputMode::ResampleForCD;
+  // Resampling on other threads where they can be had; the output is the
+  // same either way.
+  const int workers = resamplesIntoFile ? ResamplingWorkers() : 0;
   PcmSink* last = nullptr;
   if (WritesFile(settings.sink) && settings.format == OutputFormat::Flac) {
     if (const Outcome built = BuildFlacSink(job, last); !built.Done()) return built;
@@ -193,7 +197,7 @@ Outcome BuildChain(Job& job) {
     // Behind the resampling threads, writing the CD form (up to eleven bytes
     // for each decoded byte) held up the joining thread, and so the
     // decoder: the writes get a thread of their own.
-    if (settings.mode == OutputMode::ResampleForCD && ResamplingWorkers() > 0) {
+    if (workers > 0) {
       job.writing.emplace(*job.wav);
       job.writing->Start();
       last = &*job.writing;
@@ -204,10 +208,7 @@ Outcome BuildChain(Job& job) {
   }
   job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
   job.first = &*job.mode;
-  if (WritesFile(settings.sink) && settings.mode == OutputMode::ResampleForCD) {
-    // Resampling on other threads where they can be had; the output is the
-    // same either way.
-    const int workers = ResamplingWorkers();
+  if (resamplesIntoFile) {
     if (workers > 0) {
       job.parallel.emplace(job.info, *job.resampler, *last);
       if (job.parallel->Start(workers)) {
