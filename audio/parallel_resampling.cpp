@@ -44,6 +44,14 @@ std::unique_lock<std::mutex> HoldQuickly(std::mutex& lock) {
   return std::unique_lock<std::mutex>(lock, std::adopt_lock);
 }
 
+// Wakes a thread waiting on `waiting` once the held lock is free, so that
+// it does not sleep on the lock again, and takes the lock back.
+void WakeOutsideLock(std::unique_lock<std::mutex>& hold, std::condition_variable& waiting) {
+  hold.unlock();
+  waiting.notify_one();
+  hold = HoldQuickly(*hold.mutex());
+}
+
 }  // namespace
 
 int ResamplingWorkers() {
@@ -106,12 +114,7 @@ void ParallelResampling::RunWorker() {
       Fail(code);
       return;
     }
-    if (++unit.finished == channels_ && joinerWaits_ && JoinerHasWork()) {
-      // Woken once the lock is free, the joining thread does not sleep on it.
-      hold.unlock();
-      joined_.notify_one();
-      hold = HoldQuickly(lock_);
-    }
+    if (++unit.finished == channels_ && joinerWaits_ && JoinerHasWork()) WakeOutsideLock(hold, joined_);
   }
 }
 
@@ -147,11 +150,7 @@ void ParallelResampling::RunJoiner() {
     unit.finished = 0;
     ++handedOn_;
     const bool halfEmpty = planned_ - handedOn_ <= kMostUnits / 2 && blocksInRing_ <= kMostBlocks / 2;
-    if (plannerWaits_ && halfEmpty) {
-      hold.unlock();
-      room_.notify_one();
-      hold = HoldQuickly(lock_);
-    }
+    if (plannerWaits_ && halfEmpty) WakeOutsideLock(hold, room_);
   }
 }
 
