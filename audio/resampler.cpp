@@ -134,6 +134,13 @@ BlockCurve CurrentCurve(ResamplerPair& pair) {
   return {equalizer.settings != nullptr && equalizer.settings->enabled.load(), pair.gains.get()};
 }
 
+// A planned pass keeps the settings as its first block would read them:
+// the enabled flag and the gains made with them.
+void TakeCurve(ResamplerPair& pair, ResamplerPass& pass) {
+  pass.equalize = CurrentCurve(pair).equalize;
+  pass.gains = pair.gains;
+}
+
 const FftPlans& Plans() {
   static const FftPlans plans = [] {
     FftPlans made{};
@@ -609,8 +616,7 @@ ErrorCode Resampler::PlanPass(int channel, const uint8_t* frames, int stride, ui
   pass.blockCount = plan.blockCount;
   pass.keep = plan.blockCount * kHop;
   if (plan.blockCount > 0) {
-    pass.equalize = CurrentCurve(pair).equalize;
-    pass.gains = pair.gains;
+    TakeCurve(pair, pass);
     pass.first = state.readPosition;
     pass.base = plan.source.base;
     pass.sourceOffset = plan.sourceOffset;
@@ -628,10 +634,7 @@ void Resampler::PlanEnd(int channel, const StreamInfo& info, ResamplerPass& pass
   pass.keep = 0;
   if (!pair.setUp || info.sampleRate == 0) return;
   PlanFinish(pair, pair.channel[channel & 1], info.sampleRate, pass);
-  if (pass.blockCount > 0) {
-    pass.equalize = CurrentCurve(pair).equalize;
-    pass.gains = pair.gains;
-  }
+  if (pass.blockCount > 0) TakeCurve(pair, pass);
 }
 
 void Resampler::JoinPass(int channel, ResamplerPass& pass) {
