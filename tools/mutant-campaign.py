@@ -36,7 +36,8 @@
 #   (c) of the mutants ffmpeg decodes, the share where we give >= 95 % of
 #       ffmpeg's seconds (goal >= 98 %)
 #   (d) exit 0 with more than 1 % lost, against the clean file or against
-#       ffmpeg, and nothing said (goal 0)
+#       ffmpeg (its seconds scaled by the two decoders' ratio on the clean
+#       file), and nothing said (goal 0)
 # with a breakdown by base file and by kind.
 #
 #   tools/mutant-campaign.py [--build DIR] [--tools DIR] [--jobs N]
@@ -352,7 +353,7 @@ def mutant_plan(bases, kinds, scale):
                 plan.append("%s/header/%s" % (base, SECOND_STREAM))
         for kind, count in RANDOM_KINDS.items():
             # A .ra file has no packets to change.
-            if kind in kinds and base.endswith(".rm"):
+            if kind in kinds and (kind == "overwrite" or base.endswith(".rm")):
                 plan += ["%s/%s/%d" % (base, kind, i) for i in range(int(round(count * scale)))]
     return plan
 
@@ -420,7 +421,7 @@ def judge(r, clean):
     if r["status"] == 0 and not r["said"]:
         if r["seconds"] < 0.99 * clean["seconds"]:
             fails.append("d-clean")
-        if r["seconds"] < 0.99 * r["peer"]:
+        if r["seconds"] < 0.99 * r["peer"] * clean["ours_per_peer"]:
             fails.append("d-ffmpeg")
     return fails
 
@@ -434,8 +435,12 @@ def measure_clean(cli, bases, work):
         peer_seconds, peer_samples = peer(path, os.path.join(work, "clean-peer.wav"))
         # Our decoding is the reference; where we refuse the clean file, ffmpeg's.
         reference = samples if seconds > 0 else peer_samples
+        # Where the two differ on the clean file (a last partial frame), the
+        # mutant's ffmpeg seconds are scaled alike before they are compared.
+        ours_per_peer = seconds / peer_seconds if seconds > 0 and peer_seconds > 0 else 1.0
         clean[base] = {"status": status, "said": said, "seconds": seconds if seconds > 0 else peer_seconds,
-                       "ours": seconds, "peer": peer_seconds, "peak": peak(reference)}
+                       "ours": seconds, "peer": peer_seconds, "peak": peak(reference),
+                       "ours_per_peer": ours_per_peer}
     return clean
 
 
