@@ -21,6 +21,7 @@ struct SourceDamage {
   uint32_t chunksReadPast = 0;      // other chunks whose size led nowhere; the next chunk was found by its id
   bool audioBytesWrong = false;     // .ra: the header counts fewer audio bytes than follow it; the file's count is used
   bool headerSizeWrong = false;     // .ra: the header size points inside the header or past the file; its end is used
+  uint32_t streamFieldsMended = 0;  // MendedField bits: stream fields the rest of the file proved wrong; its values are used
   uint64_t audioBytesAnnounced = 0; // compressed audio announced (.rm: estimated from the packet counts)
   uint64_t audioBytesFound = 0;     // compressed audio of the stream found in the source
   uint64_t audioBytesConverted = 0; // compressed audio decoded (a job only)
@@ -39,7 +40,7 @@ inline bool IsDamaged(const SourceDamage& damage) {
 // A header field disagrees with the file, whether or not audio was lost too.
 inline bool HasHeaderFault(const SourceDamage& damage) {
   return damage.dataSizesPastEnd != 0 || damage.packetCountsWrong != 0 || damage.chunksReadPast != 0 ||
-         damage.audioBytesWrong || damage.headerSizeWrong;
+         damage.audioBytesWrong || damage.headerSizeWrong || damage.streamFieldsMended != 0;
 }
 
 // No audio at all: after a job, none was delivered; after a Load, the source

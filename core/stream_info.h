@@ -20,6 +20,18 @@ constexpr int kTextFieldSize = 256;
 // a few dozen bytes); a stream announcing more is refused.
 constexpr int kMaxCodecDataSize = 256;
 
+// Stream fields read past: a stored value that the rest of the file shows to
+// be wrong, replaced by the value it proves (bits of StreamInfo::fieldsMended).
+enum MendedField : uint32_t {
+  kMendedVersion = 1u << 0,           // the version, the format tag or the second version
+  kMendedSampleRate = 1u << 1,        // a codec of one rate, or a rate its flavor fixes
+  kMendedChannels = 1u << 2,          // a codec of one channel
+  kMendedBitsPerSample = 1u << 3,     // every codec decodes to 16 bits
+  kMendedInterleaveFactor = 1u << 4,  // a stream that is never interleaved
+  kMendedFrameSize = 1u << 5,         // a codec of one frame size
+  kMendedFlavor = 1u << 6,            // the flavor that the sub-packet size names
+};
+
 struct StreamInfo {
   uint32_t signature;
   uint32_t version;
@@ -56,6 +68,7 @@ struct StreamInfo {
   uint32_t bytesPerMinute;   // the stored rate value, unscaled
   uint32_t codecDataSize;    // bytes used of codecData
   uint8_t codecData[kMaxCodecDataSize];
+  uint32_t fieldsMended;     // MendedField bits; 0 when every field was taken as stored
 };
 
 }  // namespace tonvert

@@ -1,6 +1,7 @@
 #include "engine/damage_text.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tonvert {
 namespace {
@@ -37,8 +38,18 @@ std::string HeaderFaults(const SourceDamage& damage) {
   if (damage.chunksReadPast != 0) add(Count(damage.chunksReadPast, "chunk size", "chunk sizes") + " wrong");
   if (damage.audioBytesWrong) add("audio byte count wrong");
   if (damage.headerSizeWrong) add("header size wrong");
+  const std::pair<uint32_t, const char*> mended[] = {
+      {kMendedVersion, "version wrong"},           {kMendedSampleRate, "sample rate wrong"},
+      {kMendedChannels, "channels wrong"},         {kMendedBitsPerSample, "bits per sample wrong"},
+      {kMendedInterleaveFactor, "interleave factor wrong"}, {kMendedFrameSize, "frame size wrong"},
+      {kMendedFlavor, "flavor wrong"}};
+  for (const auto& [bit, fault] : mended) {
+    if ((damage.streamFieldsMended & bit) != 0) add(fault);
+  }
   return text;
 }
+
+std::string HeaderNote(const SourceDamage& damage) { return "header disagrees with the file (" + HeaderFaults(damage) + ")"; }
 
 // "X s of Y s VERB", or "X s VERB" when the announced length is unknown.
 std::string Share(double seconds, double announced, const char* verb) {
@@ -55,15 +66,19 @@ std::string NoAudio(const std::string& sourceName, const SourceDamage& damage) {
 
 std::string DamageWarning(const std::string& sourceName, const SourceDamage& damage) {
   if (damage.converted && HoldsNoAudio(damage)) return NoAudio(sourceName, damage);
-  if (!IsDamaged(damage)) return "";
-  return DamageKinds(sourceName, damage) + Share(damage.secondsConverted, damage.secondsAnnounced, "converted");
+  // A stream field read past is told even when nothing was lost: the output
+  // rests on a value that the header does not hold.
+  const bool mended = damage.streamFieldsMended != 0;
+  const std::string converted = Share(damage.secondsConverted, damage.secondsAnnounced, "converted");
+  if (!IsDamaged(damage)) return mended ? sourceName + ": " + HeaderNote(damage) + "; " + converted : "";
+  return DamageKinds(sourceName, damage) + converted + (mended ? "; " + HeaderNote(damage) : "");
 }
 
 std::string FoundDamageWarning(const std::string& sourceName, const SourceDamage& damage, const StreamInfo& info) {
   if (!damage.converted && HoldsNoAudio(damage)) return NoAudio(sourceName, damage);
   if (!IsDamaged(damage)) {
     if (!HasHeaderFault(damage)) return "";
-    return sourceName + ": header disagrees with the file (" + HeaderFaults(damage) + "); all of its audio is readable";
+    return sourceName + ": " + HeaderNote(damage) + "; all of its audio is readable";
   }
   const double bytesPerSecond = info.bitRate / 8.0;
   if (bytesPerSecond <= 0) return DamageKinds(sourceName, damage) + "the rest readable";

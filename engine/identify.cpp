@@ -4,6 +4,7 @@
 
 #include "core/conversion_state.h"
 #include "decoding/codec_binding.h"
+#include "decoding/codec_facts.h"
 #include "decoding/codec_modules.h"
 #include "decoding/interleaver.h"
 #include "decoding/stream_layout.h"
@@ -103,6 +104,9 @@ Outcome Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, c
                  RealMediaPackets* packets, bool formatOnly) {
   const Outcome parsed = ParseFile(file, info, damage, stop, packets, formatOnly);
   if (!parsed.Done()) return parsed;
+  // A field the codec contradicts is read past, never a reason to refuse the stream.
+  info.fieldsMended |= MendFieldsTheCodecFixes(info);
+  if (damage != nullptr) damage->streamFieldsMended = info.fieldsMended;
   if (!StreamLayoutSupported(info)) return kErrUnsupportedLayout;
   return kNoError;
 }

@@ -129,27 +129,27 @@ ErrorCode ParseVersion5Stream(platform::File* file, StreamInfo& info) {
   return ReadCodecData(file, info);
 }
 
-}  // namespace
-
-ErrorCode ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool fileMode) {
-  if (fileMode) {
-    std::memset(&info, 0, sizeof info);
-    info.signature = kSignatureRealAudio;
-    info.headerBase = 16;
+// The version is stored three times: the 16-bit version, the format tag
+// (".ra4" or ".ra5") and the second version. One of them may be damaged: the
+// version two of them agree on is the header's; 0 when none is.
+uint16_t AgreedVersion(uint16_t version, uint32_t formatTag, uint16_t headerVersion) {
+  const uint16_t tagVersion = formatTag == kFormatTagRa4 ? 4 : formatTag == kFormatTagRa5 ? 5 : 0;
+  for (const uint16_t candidate : {uint16_t{4}, uint16_t{5}}) {
+    if ((version == candidate) + (tagVersion == candidate) + (headerVersion == candidate) >= 2) return candidate;
   }
-  uint16_t version = 0;
-  if (const ErrorCode code = ReadBE16(file, version)) return code;
-  if (version == 3 && fileMode) return ParseVersion3(file, info);
-  uint16_t unused = 0;
-  if (const ErrorCode code = ReadBE16(file, unused)) return code;
-  info.version = uint32_t{version} << 16 | unused;
-  if (info.version != kRealAudioVersion4 && info.version != kRealAudioVersion5) return kErrNotRealAudio;
-  const bool version5 = info.version == kRealAudioVersion5;
-  if (const ErrorCode code = ReadLE32(file, info.formatTag)) return code;
-  if (info.formatTag != (version5 ? kFormatTagRa5 : kFormatTagRa4)) return kErrNotRealAudio;
-  if (!Got(ReadBE32(file, info.dataSize)) || !Got(ReadBE16(file, info.headerVersion))) return kErrReadFile;
-  if (info.headerVersion != version) return kErrNotRealAudio;
+  return 0;
+}
 
+// After the 16-bit version: two zero bytes, the format tag, the data size and
+// the second version.
+ErrorCode ReadVersionFields(platform::File* file, StreamInfo& info, uint16_t& unused) {
+  return ReadFailure(Got(ReadBE16(file, unused)) && Got(ReadLE32(file, info.formatTag)) &&
+                     Got(ReadBE32(file, info.dataSize)) && Got(ReadBE16(file, info.headerVersion)));
+}
+
+// Versions 4 and 5 after the second version: the stream's fields and, in
+// file mode, the texts.
+ErrorCode ParseAfterVersionFields(platform::File* file, StreamInfo& info, bool version5, bool fileMode) {
   if (const ErrorCode code = ReadCommonFields(file, info)) return code;
   if (version5) {
     if (const ErrorCode code = ParseVersion5Stream(file, info)) return code;
@@ -162,6 +162,44 @@ ErrorCode ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool file
   if (version5) return ReadFileTexts(file, info, /*withComment=*/true);
   if (!Got(ReadBE16(file, info.extraWord)) || !Got(ReadByte(file, info.extraByte))) return kErrReadFile;
   return ReadFileTexts(file, info, /*withComment=*/false);
+}
+
+}  // namespace
+
+ErrorCode ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool fileMode) {
+  if (fileMode) {
+    std::memset(&info, 0, sizeof info);
+    info.signature = kSignatureRealAudio;
+    info.headerBase = 16;
+  }
+  uint16_t version = 0;
+  if (const ErrorCode code = ReadBE16(file, version)) return code;
+  const int64_t afterVersion = platform::FilePosition(file);
+  uint16_t unused = 0;
+  const ErrorCode read = ReadVersionFields(file, info, unused);
+  const uint16_t agreed = read == kNoError && unused == 0 ? AgreedVersion(version, info.formatTag, info.headerVersion) : 0;
+  if (agreed == 0) {
+    // A version-3 header holds none of those fields.
+    if (version == 3 && fileMode && platform::FileSeek(file, afterVersion, platform::SeekOrigin::Begin)) {
+      return ParseVersion3(file, info);
+    }
+    return read != kNoError && (version == 4 || version == 5) ? read : kErrNotRealAudio;
+  }
+  const bool version5 = agreed == 5;
+  const uint32_t agreedTag = version5 ? kFormatTagRa5 : kFormatTagRa4;
+  if (version != agreed || info.headerVersion != agreed || info.formatTag != agreedTag) {
+    info.fieldsMended |= kMendedVersion;
+  }
+  info.version = version5 ? kRealAudioVersion5 : kRealAudioVersion4;
+  info.headerVersion = agreed;
+  info.formatTag = agreedTag;
+
+  const ErrorCode code = ParseAfterVersionFields(file, info, version5, fileMode);
+  if ((info.fieldsMended & kMendedVersion) == 0) return code;
+  // A version read past is borne out by the rest only: a header read whole in
+  // that version's layout, naming a four-character interleaver and codec.
+  const bool namesHold = std::strlen(info.interleaverId) == 4 && std::strlen(info.codecName) == 4;
+  return code == kNoError && namesHold ? kNoError : kErrNotRealAudio;
 }
 
 }  // namespace tonvert

@@ -102,17 +102,44 @@ TEST(RealAudioHeader, BitRateIsBytesPerMinuteInBitsPerSecond) {
   }
 }
 
+// The version stands in three fields; where one of them is wrong, the two
+// others give it, and the header read in that version's layout bears it out.
+TEST(RealAudioHeader, OneWrongVersionFieldIsReadPast) {
+  struct Case {
+    const char* what;
+    void (*change)(RaHeader&);
+  } cases[] = {
+      {"version 3", [](RaHeader& h) { h.version = 0x00030000; }},
+      {"version 6", [](RaHeader& h) { h.version = 0x00060000; }},
+      {"tag", [](RaHeader& h) { h.formatTag = ".ra5"; }},
+      {"second version", [](RaHeader& h) { h.headerVersion = 5; }},
+  };
+  for (const Case& c : cases) {
+    RaHeader h = FullHeader();
+    c.change(h);
+    StreamInfo info;
+    ASSERT_TRUE(ParseFile(test::RaFile(h, ""), info)) << c.what;
+    EXPECT_EQ(info.version, kRealAudioVersion4) << c.what;
+    EXPECT_EQ(info.headerVersion, 4) << c.what;
+    EXPECT_EQ(info.formatTag, kFormatTagRa4) << c.what;
+    EXPECT_EQ(info.fieldsMended, uint32_t{kMendedVersion}) << c.what;
+    EXPECT_STREQ(info.codecName, "28_8") << c.what;
+    EXPECT_STREQ(info.copyright, "(c) 1998") << c.what;
+  }
+  StreamInfo info;
+  ASSERT_TRUE(ParseFile(test::RaFile(FullHeader(), ""), info));
+  EXPECT_EQ(info.fieldsMended, 0u);
+}
+
 TEST(RealAudioHeader, RefusesOtherVersionsWith105) {
   struct Case {
     const char* what;
     void (*change)(RaHeader&);
   } cases[] = {
-      {"version 3 with a header size below its fields", [](RaHeader& h) { h.version = 0x00030000; }},
+      // The tag and the second version say 4, but the fields are laid out as version 5's.
       {"version 5 with the .ra4 tag", [](RaHeader& h) { h.version = 0x00050000; }},
-      {"version 6", [](RaHeader& h) { h.version = 0x00060000; }},
+      {"no two versions agree", [](RaHeader& h) { h.version = 0x00060000; h.formatTag = ".ra5"; }},
       {"bytes 6 and 7 not zero", [](RaHeader& h) { h.version = 0x00040001; }},
-      {"tag", [](RaHeader& h) { h.formatTag = ".ra5"; }},
-      {"second version", [](RaHeader& h) { h.headerVersion = 5; }},
   };
   for (const Case& c : cases) {
     RaHeader h = FullHeader();

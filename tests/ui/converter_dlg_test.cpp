@@ -170,7 +170,7 @@ std::string SourceFile(uint16_t channels, uint16_t sampleRate, uint16_t bits, ui
   header.bitsPerSample = bits;
   header.dataSize = dataSize;
   header.bitRateValue = 60000;  // the header stores 7.5 times the bit rate
-  header.codecName = "28_8";
+  header.codecName = "test";  // a codec of any format: 28.8 would be read as 8000 Hz mono
   header.title = "Caf\xE9 \x93Live\x94";
   header.author = "Someone";
   header.copyright = "\xA9 1998";
@@ -203,7 +203,7 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
       LoadThroughFileDialog(dialog, c.source);
       EXPECT_EQ(Text(dialog, kIdcInfo), c.infoText);
       EXPECT_EQ(Text(dialog, kIdcFileLength), c.fileLength);
-      EXPECT_EQ(Text(dialog, kIdcCodec), "28_8");
+      EXPECT_EQ(Text(dialog, kIdcCodec), "test");
       EXPECT_EQ(Text(dialog, kIdcTitle), "Café “Live”");  // decoded as Windows-1252
       EXPECT_EQ(Text(dialog, kIdcAuthor), "Someone");
       EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
