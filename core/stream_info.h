@@ -30,6 +30,7 @@ enum MendedField : uint32_t {
   kMendedInterleaveFactor = 1u << 4,  // a stream that is never interleaved
   kMendedFrameSize = 1u << 5,         // a codec of one frame size
   kMendedFlavor = 1u << 6,            // the flavor that the sub-packet size names
+  kMendedCodecData = 1u << 7,         // AAC LC without its setup: the one its rate and channels give
 };
 
 struct StreamInfo {

@@ -34,6 +34,26 @@ uint16_t SiprFlavorOfFrames(const StreamInfo& info) {
   return info.flavor;
 }
 
+// The AudioSpecificConfig's index of each sampling rate.
+constexpr uint32_t kAacRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+
+// The setup of an AAC LC stream ("raac", which is never HE-AAC) without
+// stored codec data, from its rate and channels: the byte that stored setups
+// begin with, then the AudioSpecificConfig (object type 2, the rate's index,
+// the channel configuration). False when the rate has no index.
+bool MakeAacLcSetup(StreamInfo& info) {
+  for (uint32_t index = 0; index < sizeof kAacRates / sizeof kAacRates[0]; ++index) {
+    if (kAacRates[index] != info.sampleRate) continue;
+    const uint32_t config = 2u << 11 | index << 7 | uint32_t{info.channels} << 3;
+    info.codecData[0] = 2;
+    info.codecData[1] = static_cast<uint8_t>(config >> 8);
+    info.codecData[2] = static_cast<uint8_t>(config);
+    info.codecDataSize = 3;
+    return true;
+  }
+  return false;
+}
+
 template <typename Field>
 void Set(Field& field, Field value, uint32_t bit, uint32_t& mended) {
   if (field == value) return;
@@ -68,6 +88,10 @@ uint32_t MendFieldsTheCodecFixes(StreamInfo& info) {
   }
   if ((lpcJ || Named(codec, "dnet")) && Named(info.interleaverId, "Int0")) {
     Set<uint16_t>(info.interleaveFactor, 1, kMendedInterleaveFactor, mended);
+  }
+  const bool channelsHold = info.channels == 1 || info.channels == 2;
+  if (Named(codec, "raac") && info.codecDataSize == 0 && channelsHold && MakeAacLcSetup(info)) {
+    mended |= kMendedCodecData;
   }
   return mended;
 }

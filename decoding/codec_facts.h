@@ -15,7 +15,9 @@ namespace tonvert {
 // .ra file 20-byte frames; 8000 Hz mono for 28.8; mono and the flavor's rate for sipr, and
 // the flavor that the sub-packet size names when the stored one does not fit
 // the frames; an interleave factor of 1 for 14.4 and AC-3 streams without an
-// interleaver ("Int0"). Returns the MendedField bits of the fields replaced.
+// interleaver ("Int0"); for an AAC LC stream ("raac") stored without codec
+// data, the setup that its rate and channels give. Returns the MendedField
+// bits of the fields replaced.
 uint32_t MendFieldsTheCodecFixes(StreamInfo& info);
 
 }  // namespace tonvert

@@ -42,7 +42,7 @@ std::string HeaderFaults(const SourceDamage& damage) {
       {kMendedVersion, "version wrong"},           {kMendedSampleRate, "sample rate wrong"},
       {kMendedChannels, "channels wrong"},         {kMendedBitsPerSample, "bits per sample wrong"},
       {kMendedInterleaveFactor, "interleave factor wrong"}, {kMendedFrameSize, "frame size wrong"},
-      {kMendedFlavor, "flavor wrong"}};
+      {kMendedFlavor, "flavor wrong"}, {kMendedCodecData, "codec setup missing"}};
   for (const auto& [bit, fault] : mended) {
     if ((damage.streamFieldsMended & bit) != 0) add(fault);
   }
