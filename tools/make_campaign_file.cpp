@@ -42,13 +42,7 @@ std::string TwentyEight(uint32_t seed) {
 }
 
 std::string Sipr(uint32_t seed) {
-  RaHeader h;
-  h.codecName = "sipr";
-  h.interleaverId = "sipr";
-  h.interleaveFactor = 6;
-  h.frameSize = 232;
-  h.codedFrameSize = 232;
-  h.extra44 = 29u << 16;
+  const RaHeader h = tonvert::test::SiprStreamHeader();
   const std::string audio = tonvert::test::RandomBytes(size_t{6} * 232 * 6, seed);
   const uint32_t millisecondsPerGroup = 6 * 232 / 29 * 36;
   return RmOf(h, tonvert::test::FramesToPackets(0, audio, 232, 6, millisecondsPerGroup), kAfterCodecName);

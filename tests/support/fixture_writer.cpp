@@ -106,6 +106,17 @@ RaHeader TwentyEightStreamHeader() {
   return h;
 }
 
+RaHeader SiprStreamHeader() {
+  RaHeader h;
+  h.codecName = "sipr";
+  h.interleaverId = "sipr";
+  h.interleaveFactor = 6;
+  h.frameSize = 232;
+  h.codedFrameSize = 232;
+  h.extra44 = 29u << 16;
+  return h;
+}
+
 std::string RaVersion3File(const RaVersion3& h, const std::string& audio) {
   Bytes texts;
   texts.Text8(h.title).Text8(h.author).Text8(h.copyright).Text8(h.comment);

@@ -81,6 +81,10 @@ RaHeader Version5Header();
 // 12 frames of 228 bytes interleaved by "Int4".
 RaHeader TwentyEightStreamHeader();
 
+// A sipr stream of flavor 0: groups of 6 frames of 232 bytes, each of eight
+// 29-byte sub-packets, interleaved by "sipr".
+RaHeader SiprStreamHeader();
+
 // A version-3 .ra file (RealAudio 1.0): 14.4 frames, four texts and the
 // optional "lpcJ" code; header and data sizes default to the real ones.
 struct RaVersion3 {
