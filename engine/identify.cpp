@@ -17,13 +17,38 @@ namespace tonvert {
 
 namespace {
 
-// A .ra header size that puts the data inside the header just read, or past
-// the end of the file, is wrong: the data follow the header. True when it was.
+// Where a version-4 header's texts end: after the fourth text (a length byte
+// and the text) that follows the three the parser reads, when the file holds
+// it; other versions end where the parse did.
+int64_t HeaderTextsEnd(platform::File* file, const StreamInfo& info, int64_t parsedEnd) {
+  const int64_t length = platform::FileLength(file);
+  uint8_t textLength = 0;
+  if (info.version != kRealAudioVersion4 || parsedEnd + 1 > length ||
+      !platform::FileSeek(file, parsedEnd, platform::SeekOrigin::Begin) || ReadByte(file, textLength) != kNoError) {
+    return parsedEnd;
+  }
+  const int64_t end = parsedEnd + 1 + textLength;
+  return end <= length ? end : parsedEnd;
+}
+
+// A .ra header size is right where the audio byte count puts the data too.
+// It is wrong when it puts the data inside the header just read or past the
+// end of the file, or when the count puts them right after the header's
+// texts and the header size elsewhere: the file's length, the count and the
+// texts then agree against it. The data start where the count and the texts
+// agree, else right after the header read. True when the size was wrong.
 bool MendHeaderSize(platform::File* file, StreamInfo& info) {
   const int64_t headerEnd = platform::FilePosition(file);
+  if (headerEnd < 0) return false;
+  const int64_t length = platform::FileLength(file);
   const int64_t dataStart = int64_t{info.headerSize} + info.headerBase;
-  if (headerEnd < 0 || (dataStart >= headerEnd && dataStart <= platform::FileLength(file))) return false;
-  info.headerSize = static_cast<uint32_t>(headerEnd - info.headerBase);
+  const int64_t textsEnd = HeaderTextsEnd(file, info, headerEnd);
+  const int64_t countedStart = info.audioBytes != 0 ? length - int64_t{info.audioBytes} : -1;
+  if (countedStart == dataStart && dataStart >= info.headerBase) return false;
+  const bool countAgrees = countedStart == textsEnd;
+  const bool storedFits = dataStart >= headerEnd && dataStart <= length;
+  if (storedFits && (dataStart == textsEnd || !countAgrees)) return false;
+  info.headerSize = static_cast<uint32_t>((countAgrees ? textsEnd : headerEnd) - info.headerBase);
   return true;
 }
 

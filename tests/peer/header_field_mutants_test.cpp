@@ -1,8 +1,8 @@
 // Files with one header field broken, as the mutant campaign
 // (tools/mutant-campaign.py) makes them: where the rest of the file proves
 // the field's value, the file converts to the very samples of the whole
-// file, with a note naming the field; where nothing proves it, the file is
-// refused.
+// file, and info (and, for a stream field, convert) names the field; where
+// nothing proves it, the file is refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,6 +28,12 @@ struct Converted {
   std::string said;  // standard error
   std::string pcm;   // the WAV's data chunk
 };
+
+std::string Info(const std::string& source) {
+  std::string out;
+  RunCommand(Quote(BinDir() + "tonvert-cli") + " info " + Quote(source) + " 2>&1 </dev/null", &out);
+  return out;
+}
 
 Converted Convert(const std::string& source) {
   const std::string wav = source + ".wav";
@@ -96,6 +102,7 @@ struct Field {
 constexpr Field kVersion{"version", 4, 2};
 constexpr Field kFormatTag{"format tag", 8, 4};
 constexpr Field kHeaderVersion{"second version", 16, 2};
+constexpr Field kHeaderSize{"header size", 18, 4};
 constexpr Field kFlavor{"flavor", 22, 2};
 constexpr Field kInterleaveFactor{"interleave factor", 40, 2};
 constexpr Field kFrameSize{"frame size", 42, 2};
@@ -149,6 +156,9 @@ TEST(HeaderFieldMutants, OneFieldTheFileProvesIsReadPastWithANote) {
       {"14.4 .ra", LpcJRa, {{kVersion, -1}}, "version wrong"},  // version 3, whose header holds none of the rest
       {"14.4 .ra", LpcJRa, {{kHeaderVersion, 1}}, "version wrong"},
       {"14.4 .ra", LpcJRa, {{kFrameSize, -4}}, "frame size wrong"},
+      // The audio byte count and the header's texts agree on where the audio begins.
+      {"14.4 .ra", LpcJRa, {{kHeaderSize, -1}}, "header size wrong"},
+      {"14.4 .ra", LpcJRa, {{kHeaderSize, 4}}, "header size wrong"},
       {"14.4 .ra", LpcJRa, {{kInterleaveFactor, 4}}, "interleave factor wrong"},
       {"14.4 .rm", LpcJRm, {{kVersion, 100}}, "version wrong"},
       {"14.4 .rm", LpcJRm, {{kSampleRate, 4}}, "sample rate wrong"},
@@ -164,10 +174,16 @@ TEST(HeaderFieldMutants, OneFieldTheFileProvesIsReadPastWithANote) {
     const Converted clean = Convert(WriteFixture(std::string("whole") + Extension(m), whole));
     ASSERT_EQ(clean.status, 0) << clean.said;
     ASSERT_FALSE(clean.pcm.empty());
-    const Converted mutant = Convert(WriteFixture(std::string("mutant") + Extension(m), Mutated(m, whole)));
+    const std::string path = WriteFixture(std::string("mutant") + Extension(m), Mutated(m, whole));
+    const std::string info = Info(path);
+    EXPECT_NE(info.find("header disagrees with the file"), std::string::npos) << info;
+    EXPECT_NE(info.find(m.said), std::string::npos) << info;
+    const Converted mutant = Convert(path);
     EXPECT_EQ(mutant.status, 0) << mutant.said;
-    EXPECT_NE(mutant.said.find("header disagrees with the file"), std::string::npos) << mutant.said;
-    EXPECT_NE(mutant.said.find(m.said), std::string::npos) << mutant.said;
+    // A stream field read past is told after a conversion too; a header size
+    // that only moves the audio's start is not (nothing of the stream rests on it).
+    const bool streamField = m.changes.front().field.offset != kHeaderSize.offset;
+    EXPECT_EQ(mutant.said.find(m.said) != std::string::npos, streamField) << mutant.said;
     EXPECT_TRUE(mutant.pcm == clean.pcm) << mutant.pcm.size() << " bytes of PCM, the whole file's " << clean.pcm.size();
   }
 }
