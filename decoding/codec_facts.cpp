@@ -54,6 +54,48 @@ bool MakeAacLcSetup(StreamInfo& info) {
   return false;
 }
 
+// An AC-3 frame header as a dnet stream stores it: every 16-bit word's two
+// bytes swapped, so that the sync word 0B 77 reads 77 0B.
+struct Ac3Frame {
+  uint32_t bytes = 0;     // the frame's length; 0: no frame header here
+  uint32_t rate = 0;
+  uint8_t channelMode = 0;
+};
+
+constexpr uint16_t kAc3KilobitsPerSecond[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
+                                                 192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr uint32_t kAc3Rates[3] = {48000, 44100, 32000};
+
+Ac3Frame Ac3FrameAt(const uint8_t* b, size_t available) {
+  Ac3Frame frame;
+  if (available < 8 || b[0] != 0x77 || b[1] != 0x0B) return frame;
+  const uint8_t rateCode = b[5] >> 6, sizeCode = b[5] & 0x3F, bitstreamId = b[4] >> 3;
+  if (rateCode > 2 || sizeCode > 37 || bitstreamId > 10) return frame;
+  const uint32_t kilobits = kAc3KilobitsPerSecond[sizeCode >> 1];
+  // 16-bit words a frame: 1536 samples at the frame's rate; 44100 Hz frames
+  // of odd size codes take one word more.
+  const uint32_t words = rateCode == 0   ? 2 * kilobits
+                         : rateCode == 2 ? 3 * kilobits
+                                         : kilobits * 1536 * 1000 / 44100 / 16 + (sizeCode & 1);
+  frame.bytes = 2 * words;
+  // Bitstream ids 9 and 10 halve and quarter the rate.
+  frame.rate = kAc3Rates[rateCode] >> (bitstreamId > 8 ? bitstreamId - 8 : 0);
+  frame.channelMode = b[7] >> 5;
+  return frame;
+}
+
+// Where a frame like `first` begins right after the frame at `at`, with up
+// to four packet headers (12 bytes each) between; 0 when none does.
+size_t NextFrame(const uint8_t* bytes, size_t count, size_t at, const Ac3Frame& first) {
+  for (size_t headers = 0; headers <= 4; ++headers) {
+    const size_t next = at + first.bytes + 12 * headers;
+    if (next >= count) return 0;
+    const Ac3Frame frame = Ac3FrameAt(bytes + next, count - next);
+    if (frame.bytes != 0 && frame.rate == first.rate && frame.channelMode == first.channelMode) return next;
+  }
+  return 0;
+}
+
 template <typename Field>
 void Set(Field& field, Field value, uint32_t bit, uint32_t& mended) {
   if (field == value) return;
@@ -94,6 +136,33 @@ uint32_t MendFieldsTheCodecFixes(StreamInfo& info) {
     mended |= kMendedCodecData;
   }
   return mended;
+}
+
+bool NeedsFieldsFromFrames(const StreamInfo& info) {
+  if (!Named(info.codecName, "dnet")) return false;
+  bool ac3Rate = false;
+  for (const uint32_t rate : kAc3Rates) {
+    for (const uint32_t shift : {0u, 1u, 2u}) ac3Rate = ac3Rate || info.sampleRate == rate >> shift;
+  }
+  return !ac3Rate || (info.channels != 1 && info.channels != 2);
+}
+
+uint32_t MendFieldsTheFramesShow(StreamInfo& info, const uint8_t* bytes, size_t count) {
+  if (!NeedsFieldsFromFrames(info)) return 0;
+  for (size_t at = 0; at + 8 <= count; ++at) {
+    const Ac3Frame frame = Ac3FrameAt(bytes + at, count - at);
+    if (frame.bytes == 0) continue;
+    const size_t second = NextFrame(bytes, count, at, frame);
+    if (second == 0 || NextFrame(bytes, count, second, frame) == 0) continue;
+    uint32_t mended = 0;
+    if (info.sampleRate != frame.rate) Set<uint16_t>(info.sampleRate, static_cast<uint16_t>(frame.rate), kMendedSampleRate, mended);
+    if (info.channels != 1 && info.channels != 2) {
+      constexpr uint8_t kMono = 1;  // the channel mode of one front channel
+      Set<uint16_t>(info.channels, frame.channelMode == kMono ? 1 : 2, kMendedChannels, mended);
+    }
+    return mended;
+  }
+  return 0;
 }
 
 }  // namespace tonvert

@@ -3,6 +3,7 @@
 // contradicts it is read past, with the value the codec and the stream's
 // other fields prove.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/stream_info.h"
@@ -19,5 +20,18 @@ namespace tonvert {
 // data, the setup that its rate and channels give. Returns the MendedField
 // bits of the fields replaced.
 uint32_t MendFieldsTheCodecFixes(StreamInfo& info);
+
+// An AC-3 stream ("dnet") whose rate is none of AC-3's, or whose channels
+// are neither 1 nor 2: true when its rate and channels are to be read from
+// its frames (MendFieldsTheFramesShow).
+bool NeedsFieldsFromFrames(const StreamInfo& info);
+
+// Replaces those fields by what the frames found in `bytes` (the start of
+// the file) say: the rate and channel mode of a run of three AC-3 frame
+// headers (stored byte-swapped) that follow each other at their frames'
+// lengths, packet headers between them allowed, and agree. The output is
+// mono for a mono stream and stereo for any other. Returns the MendedField
+// bits of the fields replaced; 0 when no such run is found.
+uint32_t MendFieldsTheFramesShow(StreamInfo& info, const uint8_t* bytes, size_t count);
 
 }  // namespace tonvert

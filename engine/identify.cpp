@@ -1,6 +1,7 @@
 #include "engine/identify.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/conversion_state.h"
 #include "decoding/codec_binding.h"
@@ -89,6 +90,23 @@ SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info, bool 
   return damage;
 }
 
+// How far into the file the frames that give an AC-3 stream's format are
+// looked for: past the headers, a few dozen frames.
+constexpr size_t kFrameSearchBytes = 32 * 1024;
+
+uint32_t MendFieldsFromFirstFrames(platform::File* file, StreamInfo& info) {
+  const int64_t position = platform::FilePosition(file);
+  std::vector<uint8_t> start(kFrameSearchBytes);
+  size_t delivered = 0;
+  if (!platform::FileSeek(file, 0, platform::SeekOrigin::Begin) ||
+      platform::FileRead(file, start.data(), start.size(), &delivered) != platform::FileStatus::Ok) {
+    return 0;
+  }
+  const uint32_t mended = MendFieldsTheFramesShow(info, start.data(), delivered);
+  platform::FileSeek(file, position, platform::SeekOrigin::Begin);
+  return mended;
+}
+
 // The parsers read the source alone: a read of theirs that failed is the source's.
 Outcome OfSource(Outcome parsed) {
   if (parsed.code == kErrReadFile) parsed.side = FailedSide::Source;
@@ -131,6 +149,7 @@ Outcome Classify(platform::File* file, StreamInfo& info, SourceDamage* damage, c
   if (!parsed.Done()) return parsed;
   // A field the codec contradicts is read past, never a reason to refuse the stream.
   info.fieldsMended |= MendFieldsTheCodecFixes(info);
+  if (NeedsFieldsFromFrames(info)) info.fieldsMended |= MendFieldsFromFirstFrames(file, info);
   if (damage != nullptr) damage->streamFieldsMended = info.fieldsMended;
   if (!StreamLayoutSupported(info)) return kErrUnsupportedLayout;
   return kNoError;

@@ -167,6 +167,9 @@ TEST(HeaderFieldMutants, OneFieldTheFileProvesIsReadPastWithANote) {
       {"sipr .rm", SiprRm, {{kSampleRate, -100}}, "sample rate wrong"},
       {"AC-3 .rm", Ac3Rm, {{kBitsPerSample, -1}}, "bits per sample wrong"},
       {"AC-3 .rm", Ac3Rm, {{kInterleaveFactor, 1}}, "interleave factor wrong"},
+      // The frames' headers give AC-3's rate and channels.
+      {"AC-3 .rm", Ac3Rm, {{kSampleRate, 1}}, "sample rate wrong"},
+      {"AC-3 .rm", Ac3Rm, {{kChannels, 100}}, "channels wrong"},
   };
   for (const Mutant& m : mutants) {
     SCOPED_TRACE(Describe(m));
