@@ -103,6 +103,54 @@ size_t SelectedByOrder(size_t accepted, size_t acceptedBeforeContent, bool conte
   return acceptedBeforeContent == 0 ? 0 : acceptedBeforeContent - 1;
 }
 
+// Interleaved streams are gathered into groups by their frame size: each
+// packet of theirs holds one frame.
+bool GathersFramesOfPackets(const StreamInfo& info) {
+  if (info.interleaveFactor <= 1) return false;
+  for (const char* id : {"Int4", "sipr", "genr"}) {
+    if (std::strcmp(info.interleaverId, id) == 0) return true;
+  }
+  return false;
+}
+
+// How many of a stream's first packets must agree on their size to prove it.
+constexpr int kPacketsThatProveAFrame = 6;
+
+// The payload size of the first packets of `stream` in the DATA chunk at
+// `dataChunk` (its packet count and next-chunk fields, then packets), when
+// kPacketsThatProveAFrame of them in a row have the same; 0 otherwise.
+uint16_t CommonPayloadSize(platform::File* file, int64_t dataChunk, uint16_t stream) {
+  int64_t at = dataChunk + kChunkHeaderSize + 8;
+  uint16_t size = 0;
+  int agreeing = 0;
+  for (int read = 0; read < 16 * kPacketsThatProveAFrame && agreeing < kPacketsThatProveAFrame; ++read) {
+    uint8_t b[kPacketHeaderSize];
+    size_t delivered = 0;
+    if (!platform::FileSeek(file, at, platform::SeekOrigin::Begin) ||
+        platform::FileRead(file, b, sizeof b, &delivered) != platform::FileStatus::Ok || delivered != sizeof b) {
+      return 0;
+    }
+    const PacketHeader packet = PacketHeaderAt(b);
+    if (packet.length <= kPacketHeaderSize) return 0;
+    at += packet.length;
+    if (packet.stream != stream) continue;
+    if (agreeing != 0 && PayloadSize(packet) != size) return 0;
+    size = PayloadSize(packet);
+    ++agreeing;
+  }
+  return agreeing == kPacketsThatProveAFrame ? size : 0;
+}
+
+// An interleaved stream whose frame size is not the size that its packets
+// all have: the packets' size is taken.
+void TakeFrameSizeFromPackets(platform::File* file, int64_t dataChunk, StreamInfo& info) {
+  if (dataChunk < 0 || !GathersFramesOfPackets(info)) return;
+  const uint16_t size = CommonPayloadSize(file, dataChunk, info.audioStream);
+  if (size == 0 || size == info.frameSize) return;
+  info.frameSize = size;
+  info.fieldsMended |= kMendedFrameSize;
+}
+
 }  // namespace
 
 namespace {
@@ -274,6 +322,7 @@ Outcome ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage*
 
   if (!walkForOneStream && candidates.size() == 1) {
     info = withTexts(candidates.front().info);
+    TakeFrameSizeFromPackets(file, dataChunk, info);
     return kNoError;
   }
   RealMediaWalk walk;
@@ -314,6 +363,7 @@ Outcome ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage*
     }
   }
   info = withTexts(candidates[chosenIndex].info);
+  TakeFrameSizeFromPackets(file, dataChunk, info);
   walk.audioBytes = chosenBytes;
   info.audioBytes = static_cast<uint32_t>(std::min<uint64_t>(chosenBytes, UINT32_MAX));
   if (damage != nullptr) {

@@ -165,6 +165,7 @@ TEST(HeaderFieldMutants, OneFieldTheFileProvesIsReadPastWithANote) {
       {"14.4 .rm", LpcJRm, {{kChannels, 1}}, "channels wrong"},
       {"sipr .rm", SiprRm, {{kFlavor, 1}}, "flavor wrong"},  // flavor 1's 19-byte sub-packets make no 232-byte frame
       {"sipr .rm", SiprRm, {{kSampleRate, -100}}, "sample rate wrong"},
+      {"sipr .rm", SiprRm, {{kFrameSize, -4}}, "frame size wrong"},  // every packet holds 232 bytes
       {"AC-3 .rm", Ac3Rm, {{kBitsPerSample, -1}}, "bits per sample wrong"},
       {"AC-3 .rm", Ac3Rm, {{kInterleaveFactor, 1}}, "interleave factor wrong"},
       // The frames' headers give AC-3's rate and channels.
