@@ -128,7 +128,8 @@ uint32_t MendFieldsTheCodecFixes(StreamInfo& info) {
       Set<uint16_t>(info.sampleRate, info.flavor == kSiprWideFlavor ? 16000 : 8000, kMendedSampleRate, mended);
     }
   }
-  if ((lpcJ || Named(codec, "dnet")) && Named(info.interleaverId, "Int0")) {
+  const bool neverInterleaved = lpcJ || Named(codec, "dnet") || Named(codec, "raac") || Named(codec, "racp");
+  if (neverInterleaved && Named(info.interleaverId, "Int0")) {
     Set<uint16_t>(info.interleaveFactor, 1, kMendedInterleaveFactor, mended);
   }
   const bool channelsHold = info.channels == 1 || info.channels == 2;

@@ -34,7 +34,8 @@
 #   (a) no output longer than the clean file's (count of violations)
 #   (b) no more samples above 4x the clean peak than ffmpeg's (violations)
 #   (c) of the mutants ffmpeg decodes, the share where we give >= 95 % of
-#       ffmpeg's seconds (goal >= 98 %)
+#       ffmpeg's seconds, or of the clean file's where ffmpeg writes more
+#       (bytes that are not audio decoded) (goal >= 98 %)
 #   (d) exit 0 with more than 1 % lost, against the clean file or against
 #       ffmpeg (its seconds scaled by the two decoders' ratio on the clean
 #       file), and nothing said (goal 0)
@@ -416,7 +417,7 @@ def judge(r, clean):
         fails.append("a")
     if r["loud"] > r["peer_loud"]:
         fails.append("b")
-    if r["peer"] > 0 and r["seconds"] < 0.95 * r["peer"]:
+    if r["peer"] > 0 and r["seconds"] < 0.95 * min(r["peer"], clean["seconds"]):
         fails.append("c")
     if r["status"] == 0 and not r["said"]:
         if r["seconds"] < 0.99 * clean["seconds"]:

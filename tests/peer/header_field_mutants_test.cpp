@@ -171,6 +171,7 @@ TEST(HeaderFieldMutants, OneFieldTheFileProvesIsReadPastWithANote) {
       // The frames' headers give AC-3's rate and channels.
       {"AC-3 .rm", Ac3Rm, {{kSampleRate, 1}}, "sample rate wrong"},
       {"AC-3 .rm", Ac3Rm, {{kChannels, 100}}, "channels wrong"},
+      {"AAC .rm", AacRm, {{kInterleaveFactor, -1}}, "interleave factor wrong"},
   };
   for (const Mutant& m : mutants) {
     SCOPED_TRACE(Describe(m));
