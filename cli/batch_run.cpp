@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/job_messages.h"
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
 #include "engine/batch_plan.h"
 #include "engine/codec_preload.h"
+#include "engine/output_path.h"
+#include "platform/below_root.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/process.h"
@@ -173,6 +176,21 @@ std::string LineFor(const BatchItem& item, const FileResult& result) {
   return source + ": failed: " + message;
 }
 
+// What is at an item's output: below --dest no symbolic link is followed,
+// and one in the way (a dangling one too, which is no missing file) is
+// named; beside the sources links are followed.
+platform::EntryBelow OutputEntry(const BatchOptions& options, const BatchItem& item) {
+  platform::EntryBelow entry;
+  std::string below;
+  if (options.destinationFolder.empty() || !PathBelowFolder(options.destinationFolder, item.output, below)) {
+    entry.kind = platform::KindOfPath(item.output.c_str());
+  } else {
+    // What it cannot tell, the folders' making or the job finds out.
+    platform::LookBelow(options.destinationFolder.c_str(), below.c_str(), entry);
+  }
+  return entry;
+}
+
 // What a run would do with each file, and nothing done.
 int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
   for (const std::string& folder : plan.unreadableFolders) PrintLine(stdout, folder + ": the folder cannot be read");
@@ -182,11 +200,13 @@ int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
   size_t counts[4] = {};
   constexpr const char* kWhat[] = {"would be written", "would be replaced", "would be skipped", "would fail"};
   for (const BatchItem& item : plan.items) {
-    const bool exists = platform::KindOfPath(item.output.c_str()) != platform::PathKind::None;
-    const int what = !exists ? 0 : options.force ? 1 : options.skipExisting ? 2 : 3;
+    const platform::EntryBelow entry = OutputEntry(options, item);
+    const bool exists = entry.kind != platform::PathKind::None;
+    const int what = !entry.link.empty() ? 3 : !exists ? 0 : options.force ? 1 : options.skipExisting ? 2 : 3;
     ++counts[what];
-    PrintLine(stdout, item.source + " -> " + item.output + ": " + kWhat[what] +
-                          (what == 3 ? " (it exists already; give --force or --skip-existing)" : "") +
+    const std::string why = !entry.link.empty() ? " (" + LinkBelowLine(entry.link) + ")"
+                                                : " (it exists already; give --force or --skip-existing)";
+    PrintLine(stdout, item.source + " -> " + item.output + ": " + kWhat[what] + (what == 3 ? why : "") +
                           (item.renamed ? ", renamed (its name was taken by an earlier file)" : ""));
   }
   std::printf("%zu %s: %zu to write, %zu to replace, %zu to skip, %zu to fail (nothing was converted)\n",
@@ -260,21 +280,40 @@ class Batch {
     Report(result.record);
   }
 
+  // Looks at an item's output and makes its folders; false, the item ended,
+  // where it is skipped or fails (a link in the way below --dest).
+  bool PrepareOutput(size_t index) {
+    const BatchItem& item = plan_.items[index];
+    const platform::EntryBelow entry = OutputEntry(options_, item);
+    if (!entry.link.empty()) {
+      EndWithoutChild(index, OutcomeStatus::Failed, LinkBelowLine(Printable(entry.link)));
+      return false;
+    }
+    if (options_.skipExisting && entry.kind != platform::PathKind::None) {
+      EndWithoutChild(index, OutcomeStatus::Skipped, "it exists already");
+      return false;
+    }
+    const std::string& root = options_.destinationFolder;
+    std::string below;
+    if (root.empty() || !PathBelowFolder(root, item.output, below)) return true;
+    // A mirrored tree's folders appear below the destination as they are needed.
+    int systemError = 0;
+    std::string link;
+    if (!platform::MakeFoldersBelow(root.c_str(), FolderOf(below).c_str(), &systemError, &link)) {
+      const std::string folder = FolderOf(item.output);
+      EndWithoutChild(index, OutcomeStatus::Failed,
+                      !link.empty() ? LinkBelowLine(Printable(link))
+                                    : "the folder " + Printable(folder.empty() ? root : folder) +
+                                          " cannot be made: " + platform::SystemErrorText(systemError));
+      return false;
+    }
+    return true;
+  }
+
   void StartNext() {
     const size_t index = next_++;
     const BatchItem& item = plan_.items[index];
-    if (options_.skipExisting && platform::KindOfPath(item.output.c_str()) != platform::PathKind::None) {
-      EndWithoutChild(index, OutcomeStatus::Skipped, "it exists already");
-      return;
-    }
-    // A mirrored tree's folders appear below the destination as they are needed.
-    const std::string folder = FolderOf(item.output);
-    int systemError = 0;
-    if (!options_.destinationFolder.empty() && !folder.empty() && !platform::MakeFolders(folder.c_str(), systemError)) {
-      EndWithoutChild(index, OutcomeStatus::Failed,
-                      "the folder " + Printable(folder) + " cannot be made: " + platform::SystemErrorText(systemError));
-      return;
-    }
+    if (!PrepareOutput(index)) return;
     // convert refuses an existing WAV file itself unless it gets --force.
     std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--outcome-record",
                                      "--mode", options_.job.mode};
@@ -284,6 +323,7 @@ class Batch {
       argv.insert(argv.end(), {"--compression-level", std::to_string(options_.job.compressionLevel)});
     }
     if (options_.force) argv.push_back("--force");
+    if (!options_.destinationFolder.empty()) argv.insert(argv.end(), {"--dest-root", options_.destinationFolder});
     argv.insert(argv.end(), {"-o", item.output, "--", item.source});
     platform::Process* process = StartConvert(std::move(argv));
     if (process == nullptr) {

@@ -9,6 +9,7 @@
 #include "cli/job_runner.h"
 #include "cli/message_lines.h"
 #include "engine/output_path.h"
+#include "platform/below_root.h"
 #include "platform/file.h"
 
 namespace tonvert::cli {
@@ -67,11 +68,22 @@ std::string DestinationOf(const ConvertOptions& options, OutputFormat format) {
   const char* extension = FormatExtension(format);
   if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "", extension);
   if (ToStandardOutput(options)) return kStandardOutput;
+  // A batch names its outputs itself; a folder there is in the way, not a place.
+  if (!options.job.destinationRoot.empty()) return options.output;
   if (options.output.back() == '/' ||
       platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
     return BuildOutputPathKeepingDots(options.source, options.output, extension);
   }
   return options.output;
+}
+
+// What is at a batch's output below its --dest folder, no link followed;
+// false for a job of no batch, or where the OS cannot tell (the job then
+// finds out itself).
+bool LookBelowRoot(const JobOptions& job, const std::string& destination, platform::EntryBelow& entry) {
+  std::string below;
+  return !job.destinationRoot.empty() && PathBelowFolder(job.destinationRoot, destination, below) &&
+         platform::LookBelow(job.destinationRoot.c_str(), below.c_str(), entry);
 }
 
 int Convert(const Command& command, const ConvertOptions& options) {
@@ -93,6 +105,10 @@ int Convert(const Command& command, const ConvertOptions& options) {
   }
   // A file the shell made for "> out.wav" is what the user asked to be written.
   const bool replace = options.force || ToStandardOutput(options);
+  platform::EntryBelow below;
+  if (LookBelowRoot(job, destination, below) && !below.link.empty()) {
+    return RefuseJob(job, ends, LinkBelowLine(Printable(below.link)));
+  }
   if (!replace && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
     return RefuseJob(job, ends, ExistsAlreadyLine(Printable(ends.destination)));
   }
@@ -123,6 +139,7 @@ void AddConvertCommand(Program& program) {
   AddFormatOptions(command, options->job);
   // For the batch's own children only: not in the help.
   command.add_flag("--outcome-record", options->job.outcomeRecord)->group("");
+  command.add_option("--dest-root", options->job.destinationRoot)->group("");
   command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 

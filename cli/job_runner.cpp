@@ -279,7 +279,8 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   SetOutputFormat(FormatFor(options, ends.destination),
                   options.compressionLevel < 0 ? kDefaultFlacCompressionLevel : options.compressionLevel);
   if (!WritesFile(sink)) state.playbackDevice = ends.device;
-  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing)) {
+  const char* root = options.destinationRoot.empty() ? nullptr : options.destinationRoot.c_str();
+  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing, root)) {
     return ReportEnd(options, ends, sink, start);
   }
   ProgressBar bar = StartProgressBar(ends.source);

@@ -20,6 +20,9 @@ struct JobOptions {
   // A batch's child: its lines for the user go into one outcome record
   // (cli/outcome_record.h), written on standard error as its last word.
   bool outcomeRecord = false;
+  // A batch's child: its --dest folder, which the destination lies below;
+  // nothing below it is followed (engine/conversion_job.h). Empty otherwise.
+  std::string destinationRoot;
 };
 
 // Adds --mode (-m), --eq and --quiet (-q) to a job command.

@@ -1,11 +1,13 @@
 #include "engine/conversion_job.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "audio/parallel_resampling.h"
@@ -18,8 +20,10 @@
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "engine/identify.h"
+#include "engine/output_path.h"
 #include "engine/text_encoding.h"
 #include "core/stream_info.h"
+#include "platform/below_root.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
@@ -419,7 +423,7 @@ void SetOutputFormat(OutputFormat format, int compressionLevel) {
 }
 
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink, ExistingOutput existing) {
+                     OutputSink sink, ExistingOutput existing, const char* destinationRoot) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
   StoreJobResult(JobOutcome::Running);
@@ -433,10 +437,20 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   state.sourceFile = platform::FileOpenRead(sourcePath, &reason);
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source, reason);
   if (writesFile) {
-    state.outputFile = platform::FileCreateReplacing(
-        destinationPath,
-        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting,
-        &reason);
+    const platform::ReplaceRule rule =
+        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting;
+    if (destinationRoot == nullptr) {
+      state.outputFile = platform::FileCreateReplacing(destinationPath, rule, &reason);
+    } else {
+      std::string below;
+      if (!PathBelowFolder(destinationRoot, destinationPath, below)) {
+        return RefuseStart(kErrOpenFile, FailedSide::Destination, EXDEV);  // not below it: a caller's mistake
+      }
+      state.outputFile = platform::FileCreateReplacingBelow(destinationRoot, below.c_str(), rule, &reason);
+      if (state.outputFile == nullptr && reason == ELOOP) {
+        return RefuseStart(kErrLinkBelowDestination, FailedSide::Destination, reason);
+      }
+    }
     if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination, reason);
   }
   state.busy.store(true, std::memory_order_relaxed);

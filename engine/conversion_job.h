@@ -28,8 +28,13 @@ void DiscardStoppedOutput();
 // appears while the job runs, the job fails with kErrWriteFile and EEXIST at its end).
 enum class ExistingOutput { Replace, Keep };
 
+// With `destinationRoot` (a batch's --dest folder, which destinationPath lies
+// below), nothing below the root is followed: a symbolic link where the file
+// or one of its folders goes refuses the start with kErrLinkBelowDestination
+// (ELOOP as the reason), see platform/below_root.h.
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink, ExistingOutput existing = ExistingOutput::Replace);
+                     OutputSink sink, ExistingOutput existing = ExistingOutput::Replace,
+                     const char* destinationRoot = nullptr);
 
 // The worker's procedure; everything comes from ConversionState. Ends by
 // storing the job's own outcome in jobResult (and its failing code, or 0, in
