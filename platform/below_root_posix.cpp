@@ -77,6 +77,11 @@ void SplitBelow(const std::string& below, std::string& folder, std::string& name
 namespace posix {
 
 int OpenFolderBelow(const char* root, const std::string& folderBelow, bool make, int* reason, std::string* link) {
+  const std::vector<std::string> names = NamesOf(folderBelow);
+  // Out of the root: what openat2's RESOLVE_BENEATH answers too.
+  for (const std::string& name : names) {
+    if (name == "..") return Fail(-1, EXDEV, reason);
+  }
   int folder = OpenFolder(AT_FDCWD, root);
   if (folder < 0 && errno == ENOENT && make) {
     int made = 0;
@@ -85,9 +90,7 @@ int OpenFolderBelow(const char* root, const std::string& folderBelow, bool make,
   }
   if (folder < 0) return Fail(-1, errno, reason);
   std::string walked = root;
-  for (const std::string& name : NamesOf(folderBelow)) {
-    // Out of the root: what openat2's RESOLVE_BENEATH answers too.
-    if (name == "..") return Fail(folder, EXDEV, reason);
+  for (const std::string& name : names) {
     walked = Joined(walked, name);
     const int next = OpenFolderStep(folder, name.c_str(), make);
     const int cause = errno;
