@@ -676,6 +676,32 @@ TEST_F(ConversionJobTest, OutputInMissingFolderIs103AndClosesSource) {
   ExpectNothingLeftOpen();
 }
 
+// Below a destination root a link is not followed, however late it was
+// put there: the start is refused with its own code, and the file it leads
+// to stays as it was; the root itself is followed as named.
+TEST_F(ConversionJobTest, LinkBelowTheDestinationRootIs115AndLeadsNowhere) {
+  namespace fs = std::filesystem;
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  const std::string root = folder + "/named";
+  fs::create_directory_symlink(".", root);
+  fs::create_symlink("precious.conf", folder + "/top.wav");
+  test::WriteWholeFile(folder + "/precious.conf", "precious");
+  EXPECT_FALSE(StartConversion(source.c_str(), (root + "/top.wav").c_str(), &record.progress, OutputSink::FileQuiet,
+                               ExistingOutput::Replace, root.c_str()));
+  EXPECT_EQ(State().lastError, kErrLinkBelowDestination);
+  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(State().jobResult.systemError, ELOOP);
+  EXPECT_EQ(FileOf(folder + "/precious.conf"), "precious");
+  EXPECT_TRUE(fs::is_symlink(folder + "/top.wav"));
+
+  ASSERT_TRUE(StartConversion(source.c_str(), (root + "/out.wav").c_str(), &record.progress, OutputSink::FileQuiet,
+                              ExistingOutput::Replace, root.c_str()));
+  ASSERT_TRUE(test::WaitForJobEnd());
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_GT(FileOf(output).size(), 44u);
+  ExpectNothingLeftOpen();
+}
+
 // Creating the output truncates it, so the source itself is refused as the
 // destination, under any spelling of its path.
 TEST_F(ConversionJobTest, DestinationThatIsTheSourceIsRefused) {
