@@ -19,12 +19,15 @@ namespace {
 // looked at again before the walk gives up.
 constexpr int kFolderAttempts = 3;
 
+bool Refuse(int errorNumber, int* reason) {
+  if (reason != nullptr) *reason = errorNumber;
+  return false;
+}
 int Fail(int fd, int errorNumber, int* reason) {
   if (fd >= 0) sys::close(fd);
-  if (reason != nullptr) *reason = errorNumber;
+  Refuse(errorNumber, reason);
   return -1;
 }
-bool Refuse(int errorNumber, int* reason) { return Fail(-1, errorNumber, reason) >= 0; }
 
 // The names of a relative path, "." and empty ones left out.
 std::vector<std::string> NamesOf(const std::string& below) {
@@ -111,6 +114,7 @@ bool LookBelow(const char* root, const char* below, EntryBelow& entry, int* reas
   std::string folderBelow;
   std::string name;
   SplitBelow(below, folderBelow, name);
+  if (name == "..") return Refuse(EXDEV, reason);
   int cause = 0;
   const int folder = posix::OpenFolderBelow(root, folderBelow, false, &cause, &entry.link);
   if (folder < 0) {
@@ -118,7 +122,7 @@ bool LookBelow(const char* root, const char* below, EntryBelow& entry, int* reas
     if (!entry.link.empty() || cause == ENOENT || cause == ENOTDIR) return true;
     return Refuse(cause, reason);
   }
-  if (name.empty() || name == "." || name == "..") {
+  if (name.empty() || name == ".") {
     sys::close(folder);
     entry.kind = PathKind::Folder;
     return true;

@@ -156,6 +156,14 @@ TEST(BelowRoot, ClimbingOutAndAFileWhereAFolderGoesAreRefused) {
     int reason = 0;
     EXPECT_EQ(FileCreateReplacingBelow(root.c_str(), c.below, ReplaceRule::Replace, &reason), nullptr);
     EXPECT_EQ(reason, c.reason);
+    // Below a file nothing is: a look tells that, as it tells of a missing folder.
+    reason = 0;
+    EntryBelow entry;
+    EXPECT_EQ(LookBelow(root.c_str(), c.below, entry, &reason), c.reason == ENOTDIR);
+    EXPECT_EQ(entry.kind, PathKind::None);
+    if (c.reason != ENOTDIR) {
+      EXPECT_EQ(reason, c.reason);
+    }
     reason = 0;
     const std::string folder = fs::path(c.below).parent_path().string();
     if (!folder.empty()) {
