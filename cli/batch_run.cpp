@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "cli/job_messages.h"
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
+#include "core/error_code.h"
 #include "engine/batch_plan.h"
 #include "engine/codec_preload.h"
 #include "engine/output_path.h"
@@ -270,12 +272,14 @@ class Batch {
     std::fflush(report_);
   }
 
-  void EndWithoutChild(size_t index, OutcomeStatus status, const std::string& message) {
+  void EndWithoutChild(size_t index, OutcomeStatus status, const std::string& message,
+                       std::optional<int> code = std::nullopt) {
     FileResult& result = results_[index];
     result.progress = Progress::Ended;
     result.record.source = plan_.items[index].source;
     result.record.output = plan_.items[index].output;
     result.record.status = status;
+    result.record.code = code;
     result.record.message = message;
     Report(result.record);
   }
@@ -286,7 +290,7 @@ class Batch {
     const BatchItem& item = plan_.items[index];
     const platform::EntryBelow entry = OutputEntry(options_, item);
     if (!entry.link.empty()) {
-      EndWithoutChild(index, OutcomeStatus::Failed, LinkBelowLine(Printable(entry.link)));
+      EndWithoutChild(index, OutcomeStatus::Failed, LinkBelowLine(Printable(entry.link)), kErrLinkBelowDestination);
       return false;
     }
     if (options_.skipExisting && entry.kind != platform::PathKind::None) {
@@ -301,10 +305,13 @@ class Batch {
     std::string link;
     if (!platform::MakeFoldersBelow(root.c_str(), FolderOf(below).c_str(), &systemError, &link)) {
       const std::string folder = FolderOf(item.output);
-      EndWithoutChild(index, OutcomeStatus::Failed,
-                      !link.empty() ? LinkBelowLine(Printable(link))
-                                    : "the folder " + Printable(folder.empty() ? root : folder) +
-                                          " cannot be made: " + platform::SystemErrorText(systemError));
+      if (!link.empty()) {
+        EndWithoutChild(index, OutcomeStatus::Failed, LinkBelowLine(Printable(link)), kErrLinkBelowDestination);
+      } else {
+        EndWithoutChild(index, OutcomeStatus::Failed,
+                        "the folder " + Printable(folder.empty() ? root : folder) +
+                            " cannot be made: " + platform::SystemErrorText(systemError));
+      }
       return false;
     }
     return true;

@@ -107,7 +107,7 @@ int Convert(const Command& command, const ConvertOptions& options) {
   const bool replace = options.force || ToStandardOutput(options);
   platform::EntryBelow below;
   if (LookBelowRoot(job, destination, below) && !below.link.empty()) {
-    return RefuseJob(job, ends, LinkBelowLine(Printable(below.link)));
+    return RefuseJob(job, ends, LinkBelowLine(Printable(below.link)), kErrLinkBelowDestination);
   }
   if (!replace && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
     return RefuseJob(job, ends, ExistsAlreadyLine(Printable(ends.destination)));

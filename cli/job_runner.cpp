@@ -171,13 +171,14 @@ void TellUser(const JobOptions& options, const JobEnds& ends, const std::string&
   AddMessage(g_record, line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line);
 }
 
-int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line) {
+int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line, ErrorCode code) {
   const auto start = std::chrono::steady_clock::now();
   TellUser(options, ends, line);
   if (options.outcomeRecord) {
     OutcomeRecord record;
     record.source = ends.source;
     record.output = ends.destination;
+    if (code != kNoError) record.code = code;
     WriteRecord(record, start);
   }
   return 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/program.h"
+#include "core/error_code.h"
 #include "core/output_types.h"
 #include "engine/conversion_job.h"
 
@@ -63,8 +64,9 @@ struct JobEnds {
 void TellUser(const JobOptions& options, const JobEnds& ends, const std::string& line, bool programPrefix = true);
 
 // A job refused before it started (the WAV file exists, ...): `line` told,
-// and for a child the failed record written. Returns the exit status 1.
-int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line);
+// and for a child the failed record written, with `code` where the refusal
+// has one. Returns the exit status 1.
+int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line, ErrorCode code = kNoError);
 
 // Runs one job: the output mode (one the file's option list does not offer
 // falls back to the source's own format, and a line says so), the start, a

@@ -66,7 +66,9 @@ TEST(PlantedLinks, NoLinkBelowDestIsFollowedWithForceOrSkipExisting) {
       EXPECT_EQ(run.status, 1) << run.out << run.err;
       EXPECT_TRUE(Contains(run.out, line + "\n")) << run.out;
       EXPECT_TRUE(Contains(run.out, "2 files: 1 written, 0 damaged, 1 failed\n")) << run.out;
-      EXPECT_TRUE(Contains(test::ReadWholeFile(work + "/r.jsonl"), std::string(kLinkRefused) + "OUT/" + c.linkName));
+      const std::string report = test::ReadWholeFile(work + "/r.jsonl");
+      EXPECT_TRUE(Contains(report, std::string("\"code\":115,\"message\":\"") + kLinkRefused + "OUT/" + c.linkName))
+          << report;
       EXPECT_GT(fs::file_size(work + "/OUT/fine.wav"), 44u);
 
       EXPECT_EQ(test::FolderEntries(work + "/elsewhere"), std::vector<std::string>{"precious.conf"});
