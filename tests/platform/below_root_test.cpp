@@ -191,12 +191,13 @@ int WriteBelow(const std::string& root) {
 // the file that was there as it was; or, where it costs nothing, the whole
 // goes through.
 TEST(BelowRoot, EveryFailingCallOnTheWayReturnsItsReasonAndLeavesNothing) {
-  for (const bool existing : {false, true}) {
+  enum class Start { NoRoot, EmptyRoot, FileThere };
+  for (const Start at : {Start::NoRoot, Start::EmptyRoot, Start::FileThere}) {
     for (const FaultKind kind : {FaultKind::OpenAt, FaultKind::MakeFolder, FaultKind::Status}) {
-      const auto prepare = [existing]() {
+      const auto prepare = [at]() {
         const std::string root = ScratchDir() + "/OUT";
-        fs::create_directory(root);
-        if (existing) {
+        if (at != Start::NoRoot) fs::create_directory(root);
+        if (at == Start::FileThere) {
           fs::create_directories(root + "/m/n");
           WriteWholeFile(root + "/m/n/x.wav", "old");
         }
@@ -207,8 +208,8 @@ TEST(BelowRoot, EveryFailingCallOnTheWayReturnsItsReasonAndLeavesNothing) {
       const uint64_t calls = FaultCallCount(kind);
       DisarmFaults();
       for (uint64_t n = 1; n <= calls; ++n) {
-        SCOPED_TRACE(std::string(existing ? "replacing" : "new") + ", kind " + std::to_string(static_cast<int>(kind)) +
-                     ", call " + std::to_string(n));
+        SCOPED_TRACE("start " + std::to_string(static_cast<int>(at)) + ", kind " +
+                     std::to_string(static_cast<int>(kind)) + ", call " + std::to_string(n));
         const std::string root = prepare();
         const size_t descriptors = OpenDescriptors();
         ArmFault(kind, n);
@@ -216,7 +217,9 @@ TEST(BelowRoot, EveryFailingCallOnTheWayReturnsItsReasonAndLeavesNothing) {
         DisarmFaults();
         EXPECT_EQ(OpenDescriptors(), descriptors);
         EXPECT_EQ(OpenFileCount(), 0);
-        for (const std::string& name : TreeOf(root)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+        if (fs::exists(root)) {
+          for (const std::string& name : TreeOf(root)) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+        }
         if (reason == 0) {
           // An open refused where the look after it finds the folder
           // missing: it is made, and the whole goes through.
@@ -224,13 +227,13 @@ TEST(BelowRoot, EveryFailingCallOnTheWayReturnsItsReasonAndLeavesNothing) {
           continue;
         }
         EXPECT_EQ(reason, EIO);
-        if (existing) {
+        if (at == Start::FileThere) {
           EXPECT_EQ(ReadWholeFile(root + "/m/n/x.wav"), "old");
         } else {
           EXPECT_FALSE(fs::exists(root + "/m/n/x.wav"));
         }
       }
-      if (kind != FaultKind::MakeFolder || !existing) {
+      if (kind != FaultKind::MakeFolder || at != Start::FileThere) {
         EXPECT_GT(calls, 0u);  // the folders of a file that is there are made already
       }
     }
