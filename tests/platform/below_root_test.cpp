@@ -1,10 +1,12 @@
 #include "platform/below_root.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -100,7 +102,8 @@ TEST(BelowRoot, APlantedLinkIsNamedAndNeverFollowed) {
 
 // The root is taken as named, a link included; below it folders are made as
 // mkdir -p makes them and a file replaced as FileCreateReplacing replaces
-// it: its mode kept, its other hard links keeping the old contents.
+// it: its mode kept, its other hard links keeping the old contents, a FIFO
+// written as a stream.
 TEST(BelowRoot, WritesBelowARootThatIsItselfALinkAsAPlainReplacementDoes) {
   const std::string scratch = ScratchDir();
   const std::string real = scratch + "/real";
@@ -137,6 +140,22 @@ TEST(BelowRoot, WritesBelowARootThatIsItselfALinkAsAPlainReplacementDoes) {
   EXPECT_EQ(ReadWholeFile(real + "/other-name.wav"), "old take");
   EXPECT_EQ(fs::status(output).permissions(), fs::perms(0604));
   EXPECT_EQ(FolderEntries(real + "/a/b/c"), std::vector<std::string>{"x.wav"});
+
+  // A FIFO there takes the file as a stream, as it does at a path as given.
+  const std::string fifo = real + "/a/pipe.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  File* stream = FileCreateReplacingBelow(root.c_str(), "a/pipe.wav", ReplaceRule::KeepExisting, &reason);
+  ASSERT_NE(stream, nullptr);
+  const std::atomic<bool> stop{false};
+  ASSERT_TRUE(FileAwaitReader(stream, stop));
+  EXPECT_TRUE(FileWrite(stream, "pcm", 3));
+  EXPECT_TRUE(FileClose(stream));
+  char got[4] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 3);
+  EXPECT_EQ(std::string(got, 3), "pcm");
+  ::close(reader);
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
