@@ -322,8 +322,10 @@ class Batch {
     const BatchItem& item = plan_.items[index];
     if (!PrepareOutput(index)) return;
     // convert refuses an existing WAV file itself unless it gets --force.
+    // A stopped file is discarded: a part left under its name would be taken
+    // for the whole by a rerun with --skip-existing.
     std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--outcome-record",
-                                     "--mode", options_.job.mode};
+                                     "--discard-stopped", "--mode", options_.job.mode};
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
     if (!options_.job.format.empty()) argv.insert(argv.end(), {"--format", options_.job.format});
     if (options_.job.compressionLevel >= 0) {

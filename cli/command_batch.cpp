@@ -34,8 +34,9 @@ const CommandText kBatchText = {
     "One line per file goes to standard output, in the order of the files, once the file has ended: written, "
     "written from a damaged source with what was lost, or failed with the reason; then a summary. On a terminal a "
     "progress line for the whole batch is shown on standard error. Ctrl-C, SIGTERM or SIGHUP stops every running "
-    "conversion as a stop of 'convert' does and starts no other; the conversions stop too when the batch is "
-    "killed. The exit status is 1 when a file failed or the batch was stopped; skipped files are no failure.",
+    "conversion and starts no other; a stopped file leaves no part under its name (a file that was there stays "
+    "as it was), so that a rerun with --skip-existing converts it whole. The conversions stop too when the batch "
+    "is killed. The exit status is 1 when a file failed or the batch was stopped; skipped files are no failure.",
     "batch ~/recordings\n"
     "batch --mode cd --dest ~/cd --jobs 4 ~/recordings extra.rm\n"
     "batch --quiet --force old-tapes/\n"

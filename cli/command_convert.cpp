@@ -140,6 +140,8 @@ void AddConvertCommand(Program& program) {
   // For the batch's own children only: not in the help.
   command.add_flag("--outcome-record", options->job.outcomeRecord)->group("");
   command.add_option("--dest-root", options->job.destinationRoot)->group("");
+  command.add_flag_callback("--discard-stopped", [options] { options->job.stoppedOutput = StoppedOutput::Discard; })
+      ->group("");
   command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 

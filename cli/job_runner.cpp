@@ -17,7 +17,6 @@
 #include "engine/file_description.h"
 #include "engine/identify.h"
 #include "engine/stop_text.h"
-#include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
 
@@ -102,15 +101,11 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   return OutputMode::UseOriginal;
 }
 
-// Polls the job until busy falls, passing Ctrl-C on as a stop request. A
-// batch's conversion stopped by its batch's death (the batch that started
-// it is no longer its parent) leaves no part of a file: no one reports it,
-// and a rerun that skips existing files would keep the part.
-void WaitForJob(ProgressBar* bar, bool batchChild, int batch) {
+// Polls the job until busy falls, passing Ctrl-C on as a stop request.
+void WaitForJob(ProgressBar* bar) {
   bool stopSent = false;
   while (State().busy.load(std::memory_order_acquire)) {
     if (!stopSent && g_interrupted.load(std::memory_order_relaxed)) {
-      if (batchChild && platform::ParentProcessId() != batch) DiscardStoppedOutput();
       State().stopRequested = true;
       stopSent = true;
     }
@@ -267,7 +262,6 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
 int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine,
            ExistingOutput existing) {
   const auto start = std::chrono::steady_clock::now();
-  const int parent = platform::ParentProcessId();
   ConversionState& state = State();
   g_position = 0;
   g_positionReports = 0;
@@ -281,12 +275,13 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
                   options.compressionLevel < 0 ? kDefaultFlacCompressionLevel : options.compressionLevel);
   if (!WritesFile(sink)) state.playbackDevice = ends.device;
   const char* root = options.destinationRoot.empty() ? nullptr : options.destinationRoot.c_str();
-  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing, root)) {
+  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing, root,
+                       options.stoppedOutput)) {
     return ReportEnd(options, ends, sink, start);
   }
   ProgressBar bar = StartProgressBar(ends.source);
   const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
-  WaitForJob(drawBar ? &bar : nullptr, options.outcomeRecord, parent);
+  WaitForJob(drawBar ? &bar : nullptr);
   // A job without a group to read opened its output all the same.
   if (state.jobResult.outcome == JobOutcome::Succeeded || OutputOpened()) PrintStartedLine();
   g_startedLine.clear();

@@ -24,6 +24,9 @@ struct JobOptions {
   // A batch's child: its --dest folder, which the destination lies below;
   // nothing below it is followed (engine/conversion_job.h). Empty otherwise.
   std::string destinationRoot;
+  // A batch's child: a stop discards a new file begun, so that no part of
+  // one is left under its name for a rerun to trust.
+  StoppedOutput stoppedOutput = StoppedOutput::Keep;
 };
 
 // Adds --mode (-m), --eq and --quiet (-q) to a job command.

@@ -50,7 +50,7 @@ struct JobSettings {
   std::string device;  // the wave output device of a Playback job
   ProgressControl* progress = nullptr;
   const std::atomic<bool>* stopRequested = nullptr;
-  const std::atomic<bool>* keepStoppedOutput = nullptr;  // read when the job stops
+  StoppedOutput stoppedOutput = StoppedOutput::Keep;
   LiveEqualizer equalizer;  // read at the start and at the next block after each change
 };
 
@@ -65,7 +65,7 @@ JobSettings SettingsOfState() {
                      .device = state.playbackDevice,
                      .progress = state.progressControl,
                      .stopRequested = &state.stopRequested,
-                     .keepStoppedOutput = &state.keepStoppedOutput,
+                     .stoppedOutput = state.stoppedOutput,
                      .equalizer = LiveEqualizer{&state.equalizer, &state.curveDirty}};
 }
 
@@ -82,6 +82,7 @@ struct Job {
   uint64_t dataBytes = 0;       // PCM bytes in the finished file, or played
   SourceDamage damage;          // what the parse and the reader found wrong with the source
   bool outputKept = false;      // after a stop: the destination holds what was converted
+  bool outputDiscarded = false; // after a stop: the new file begun was removed (StoppedOutput::Discard)
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
   std::unique_ptr<Resampler> resampler;
   std::optional<WavFileSink> wav;
@@ -352,12 +353,17 @@ void NoteFailure(Job& job, const Outcome& failure) {
 // was converted: the blocks already queued, what the resampler holds and its
 // crossfade tail go into it before its end is written. A file that was there
 // before the job is worth more than part of its replacement: it is left as
-// it was. A failure to finish the kept file leaves the destination as it
-// was and is noted as the job's failure; false then.
+// it was. A job told to discard its stopped output (a batch's) keeps no new
+// regular file either; a stream (a FIFO, a device) still gets its end. A
+// failure to finish the kept file leaves the destination as it was and is
+// noted as the job's failure; false then.
 bool EndStoppedJob(Job& job) {
   Outcome kept;
-  if (job.FileBegun() && !platform::FileReplacesExisting(job.settings.destination) &&
-      job.settings.keepStoppedOutput->load()) {
+  platform::File* destination = job.settings.destination;
+  const bool newFileBegun = job.FileBegun() && !platform::FileReplacesExisting(destination);
+  const bool discard = job.settings.stoppedOutput == StoppedOutput::Discard && platform::FileIsRegular(destination);
+  job.outputDiscarded = newFileBegun && discard;
+  if (newFileBegun && !discard) {
     if (const ErrorCode code = FirstOfChain(job).Finish(StreamEnd::Stopped)) {
       kept = ChainFailure(job, code);
     } else {
@@ -399,7 +405,8 @@ void StoreJobResult(JobOutcome outcome, const Job* job = nullptr, const Outcome&
                               .dataBytes = kept ? job->dataBytes : 0,
                               .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
                               .damage = job != nullptr ? job->damage : SourceDamage{},
-                              .outputKept = kept && WritesFile(state.outputSink)};
+                              .outputKept = kept && WritesFile(state.outputSink),
+                              .outputDiscarded = job != nullptr && job->outputDiscarded};
   state.missingCodec = job != nullptr ? job->missingCodec : std::string();
   state.lastError = state.jobResult.code;
 }
@@ -415,15 +422,14 @@ bool RefuseStart(ErrorCode code, FailedSide side, int reason) {
 
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
 
-void DiscardStoppedOutput() { State().keepStoppedOutput = false; }
-
 void SetOutputFormat(OutputFormat format, int compressionLevel) {
   State().outputFormat = format;
   State().compressionLevel = compressionLevel;
 }
 
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink, ExistingOutput existing, const char* destinationRoot) {
+                     OutputSink sink, ExistingOutput existing, const char* destinationRoot,
+                     StoppedOutput stopped) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
   StoreJobResult(JobOutcome::Running);
@@ -455,7 +461,7 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   }
   state.busy.store(true, std::memory_order_relaxed);
   state.stopRequested = false;
-  state.keepStoppedOutput = true;
+  state.stoppedOutput = stopped;
   state.progressControl = progress;
   if (!platform::ThreadStart(RunConversionThread, nullptr)) {
     CloseFile(state.sourceFile);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,13 +47,13 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The WAV file `convert` writes for a source.
-std::string ConvertAlone(const std::string& source, const std::string& mode) {
-  const std::string wav = test::ScratchDir() + "/alone.wav";
-  std::filesystem::remove(wav);
-  const CommandRun run = RunCli("convert", "--mode " + mode + " -o " + Quote(wav) + " " + Quote(source));
+// The WAV (or FLAC) file `convert` writes for a source.
+std::string ConvertAlone(const std::string& source, const std::string& mode, const std::string& format = "wav") {
+  const std::string file = test::ScratchDir() + "/alone." + format;
+  const CommandRun run =
+      RunCli("convert", "--mode " + mode + " --format " + format + " -o " + Quote(file) + " " + Quote(source));
   EXPECT_EQ(run.status, 0) << run.err;
-  return test::ReadWholeFile(wav);
+  return test::ReadWholeFile(file);
 }
 
 TEST(BatchCommand, AMixedFolderInNameOrder) {
@@ -287,14 +288,35 @@ int ProcessesNaming(const std::string& folder) {
   return count;
 }
 
+// A batch as a child of its own: `arguments` after "tonvert-cli batch", its
+// lines to `outFile`.
+platform::Process* StartBatch(const std::string& arguments, const std::string& outFile) {
+  return platform::ProcessStart(
+      {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch " + arguments + " >" + Quote(outFile)});
+}
+
+// True once a job has begun the file of its own that it writes in `folder`
+// (it has bytes); false after 10 s without.
+bool WaitForPartBegun(const std::string& folder) {
+  for (int wait = 0; wait < 10000; ++wait) {
+    for (const std::string& name : test::FolderEntries(folder)) {
+      std::error_code error;
+      if (name.rfind(".tonvert-", 0) == 0 && std::filesystem::file_size(folder + "/" + name, error) > 0 && !error) {
+        return true;
+      }
+    }
+    platform::SleepMilliseconds(1);
+  }
+  return false;
+}
+
 // A batch of long files as a child of its own, its lines to `outFile`, once
 // its first WAV file is being written (a job writes a file of its own beside
 // the destination until it ends), before the last can be.
 platform::Process* StartLongBatch(const std::string& in, const std::string& outFile, int files) {
   std::filesystem::create_directories(in);
   for (int i = 0; i < files; ++i) test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
-  platform::Process* batch = platform::ProcessStart(
-      {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --mode cd --jobs 2 " + Quote(in) + " >" + Quote(outFile)});
+  platform::Process* batch = StartBatch("--mode cd --jobs 2 " + Quote(in), outFile);
   if (batch == nullptr) return nullptr;
   auto firstUnderWay = [&] {
     for (const std::string& name : test::FolderEntries(in)) {
@@ -358,6 +380,70 @@ TEST(BatchCommand, AStopSignalStopsTheRunningFilesStartsNoOtherAndLeavesNothingB
       wavs += wav ? 1 : 0;
     }
     EXPECT_LT(wavs, kFiles);  // no file started after the stop
+  }
+}
+
+// A file that a stop (Ctrl-C, SIGTERM, a closed terminal) cuts short leaves
+// no part under its final name, where a rerun with --skip-existing would
+// take it for the whole: a new file is discarded and said to be, a file that
+// was there (--force) stays as it was, the report says `stopped`, and the
+// rerun converts the file whole, as convert alone writes it.
+TEST(BatchCommand, AStoppedFileLeavesNoPartUnderItsNameAndTheRerunConvertsItWhole) {
+  struct Case {
+    const char* name;
+    int signalNumber;
+    std::string format;
+    bool existing;  // a file is at the destination, and the batch has --force
+  } const cases[] = {{"INT", SIGINT, "wav", false},
+                     {"TERM", SIGTERM, "flac", false},
+                     {"HUP", SIGHUP, "wav", false},
+                     {"HUP-existing", SIGHUP, "flac", true}};
+  std::map<std::string, std::string> whole;  // convert's file of the source, by format
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = test::ScratchDir();
+    const std::string in = dir + "/in";
+    const std::string out = dir + "/out";
+    std::filesystem::create_directories(in);
+    std::filesystem::create_directories(out);
+    const std::string source = in + "/long.ra";
+    test::WriteWholeFile(source, TwentyEight(600, 40));  // the same source in every case
+    const std::string output = out + "/long." + c.format;
+    const std::string earlier = "an earlier conversion";
+    if (c.existing) test::WriteWholeFile(output, earlier);
+    const std::string report = dir + "/report.jsonl";
+    const std::string options =
+        "--mode cd --format " + c.format + " --report " + Quote(report) + " --dest " + Quote(out) + " ";
+    const std::string outFile = dir + "/batch.out";
+    platform::Process* batch = StartBatch(options + (c.existing ? "--force " : "--skip-existing ") + Quote(in), outFile);
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(WaitForPartBegun(out));
+    platform::ProcessSignal(batch, c.signalNumber);
+    EXPECT_EQ(WaitForEnd(batch), 1);
+
+    const std::vector<std::string> lines = Lines(test::ReadWholeFile(outFile));
+    ASSERT_EQ(lines.size(), 2u) << test::ReadWholeFile(outFile);
+    EXPECT_EQ(lines[0], source + ": stopped; " + output +
+                            (c.existing ? " left as it was" : " not written (the part converted was discarded)"));
+    EXPECT_EQ(lines[1], "1 file: 0 written, 0 damaged, 0 failed, 1 stopped, 0 not converted");
+    const std::vector<std::string> records = Lines(test::ReadWholeFile(report));
+    ASSERT_EQ(records.size(), 1u);
+    cli::OutcomeRecord record;
+    ASSERT_TRUE(cli::ParseOutcomeRecord(records[0], record)) << records[0];
+    EXPECT_EQ(record.status, cli::OutcomeStatus::Stopped) << records[0];
+    if (c.existing) {
+      EXPECT_EQ(test::FolderEntries(out), std::vector<std::string>{"long." + c.format});
+      EXPECT_EQ(test::ReadWholeFile(output), earlier);
+      continue;
+    }
+    EXPECT_TRUE(test::FolderEntries(out).empty());
+
+    const CommandRun rerun = RunCli("batch", options + "--skip-existing " + Quote(in));
+    EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+    EXPECT_EQ(rerun.out, source + " -> " + output + ": written\n1 file: 1 written, 0 damaged, 0 failed\n");
+    if (whole.count(c.format) == 0) whole[c.format] = ConvertAlone(source, "cd", c.format);
+    EXPECT_TRUE(test::ReadWholeFile(output) == whole[c.format]);
+    if (c.format == "flac") EXPECT_EQ(test::RunCommand("flac -t -s " + Quote(output)), 0);
   }
 }
 
