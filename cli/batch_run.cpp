@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -294,6 +295,7 @@ class Batch {
       return false;
     }
     if (options_.skipExisting && entry.kind != platform::PathKind::None) {
+      RemoveLitterOnce(FolderOf(item.output));
       EndWithoutChild(index, OutcomeStatus::Skipped, "it exists already");
       return false;
     }
@@ -333,6 +335,8 @@ class Batch {
     }
     if (options_.force) argv.push_back("--force");
     if (!options_.destinationFolder.empty()) argv.insert(argv.end(), {"--dest-root", options_.destinationFolder});
+    // Another batch may write the same file meanwhile: then its file stands.
+    if (options_.skipExisting) argv.push_back("--skip-existing");
     argv.insert(argv.end(), {"-o", item.output, "--", item.source});
     platform::Process* process = StartConvert(std::move(argv));
     if (process == nullptr) {
@@ -340,6 +344,15 @@ class Batch {
       return;
     }
     running_.push_back(Running{index, process, {}});
+    sweptFolders_.insert(FolderOf(item.output));  // the conversion's create removes the litter there
+  }
+
+  // The .part files of a killed run are removed where a conversion creates
+  // its file; a run that only skips removes them from the folders it visits
+  // all the same, once a folder.
+  void RemoveLitterOnce(const std::string& folder) {
+    if (!sweptFolders_.insert(folder).second) return;
+    platform::RemoveLeftTemporaries(folder.empty() ? "." : folder.c_str());
   }
 
   void CollectEnded() {
@@ -431,6 +444,7 @@ class Batch {
   std::FILE* const report_;
   const bool emptyPartOfAList_;
   std::vector<Running> running_;
+  std::set<std::string> sweptFolders_;  // the folders whose litter is removed already
   size_t next_ = 0;
   size_t printed_ = 0;
   bool stopSent_ = false;

@@ -8,6 +8,7 @@
 #include "cli/job_messages.h"
 #include "cli/job_runner.h"
 #include "cli/message_lines.h"
+#include "core/conversion_state.h"
 #include "engine/output_path.h"
 #include "platform/below_root.h"
 #include "platform/file.h"
@@ -110,13 +111,15 @@ int Convert(const Command& command, const ConvertOptions& options) {
     return RefuseJob(job, ends, LinkBelowLine(Printable(below.link)), kErrLinkBelowDestination);
   }
   if (!replace && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
+    if (job.skipExisting) return SkipJob(job, ends);
     return RefuseJob(job, ends, ExistsAlreadyLine(Printable(ends.destination)));
   }
   // The job refuses an existing file itself too: one that another job puts
   // there while this one converts.
   const int jobStatus = RunJob(job, ends, OutputSink::FileWithNotice, "",
                                replace ? ExistingOutput::Replace : ExistingOutput::Keep);
-  if (jobStatus == 0 && !options.job.quiet && !ToStandardOutput(options)) {
+  const bool written = State().jobResult.outcome == JobOutcome::Succeeded;  // not skipped
+  if (jobStatus == 0 && written && !options.job.quiet && !ToStandardOutput(options)) {
     PrintLine(stdout, std::string("Wrote ") + destination);
   }
   return jobStatus;
@@ -142,6 +145,7 @@ void AddConvertCommand(Program& program) {
   command.add_option("--dest-root", options->job.destinationRoot)->group("");
   command.add_flag_callback("--discard-stopped", [options] { options->job.stoppedOutput = StoppedOutput::Discard; })
       ->group("");
+  command.add_flag("--skip-existing", options->job.skipExisting)->group("");
   command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -129,10 +130,34 @@ JobEnds PrintableEnds(const JobEnds& ends) {
   return JobEnds{Printable(ends.source), Printable(ends.destination), Printable(ends.device)};
 }
 
+// A failed job whose output was there first: the create refused it, or the
+// final rename found it put in place by another writer.
+bool OutputExistedFirst(const JobResult& result) {
+  return result.outcome == JobOutcome::Failed && result.side == FailedSide::Destination &&
+         result.systemError == EEXIST;
+}
+
+void SkipWithRecord(const JobOptions& options, const JobEnds& ends, std::chrono::steady_clock::time_point start) {
+  if (!options.outcomeRecord) {
+    if (!options.quiet) PrintLine(stderr, "tonvert-cli: " + ends.destination + " exists already; skipped");
+    return;
+  }
+  AddMessage(g_record, "it exists already");  // as the batch says of a file it skips itself
+  OutcomeRecord record;
+  record.source = ends.source;
+  record.output = ends.destination;
+  record.status = OutcomeStatus::Skipped;
+  WriteRecord(record, start);
+}
+
 // The job has ended: what the user is told of its outcome, and for a child its record.
 int ReportEnd(const JobOptions& options, const JobEnds& ends, OutputSink sink,
               std::chrono::steady_clock::time_point start) {
   const JobResult& result = State().jobResult;
+  if (options.skipExisting && OutputExistedFirst(result)) {
+    SkipWithRecord(options, ends, start);
+    return 0;
+  }
   const JobEnds shown = PrintableEnds(ends);
   int status = 1;
   if (result.outcome == JobOutcome::Stopped) {
@@ -177,6 +202,11 @@ int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string&
     WriteRecord(record, start);
   }
   return 1;
+}
+
+int SkipJob(const JobOptions& options, const JobEnds& ends) {
+  SkipWithRecord(options, ends, std::chrono::steady_clock::now());
+  return 0;
 }
 
 void AddJobOptions(CLI::App& command, JobOptions& options) {

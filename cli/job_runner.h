@@ -27,6 +27,10 @@ struct JobOptions {
   // A batch's child: a stop discards a new file begun, so that no part of
   // one is left under its name for a rerun to trust.
   StoppedOutput stoppedOutput = StoppedOutput::Keep;
+  // A batch's child under --skip-existing: an output that another writer put
+  // in place first, before the job began or before its final rename, stands
+  // and the file is skipped, not failed.
+  bool skipExisting = false;
 };
 
 // Adds --mode (-m), --eq and --quiet (-q) to a job command.
@@ -70,6 +74,11 @@ void TellUser(const JobOptions& options, const JobEnds& ends, const std::string&
 // and for a child the failed record written, with `code` where the refusal
 // has one. Returns the exit status 1.
 int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line, ErrorCode code = kNoError);
+
+// A job not run, or whose output lost to another writer's, since the output
+// exists and options.skipExisting: said, and for a child the skipped record
+// written. Returns the exit status 0.
+int SkipJob(const JobOptions& options, const JobEnds& ends);
 
 // Runs one job: the output mode (one the file's option list does not offer
 // falls back to the source's own format, and a line says so), the start, a

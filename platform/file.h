@@ -83,6 +83,11 @@ int FileLastErrno(File* file);
 // when it was created.
 bool FileReplacesExisting(File* file);
 
+// Removes from `folder` the temporaries of FileCreateReplacing's pattern
+// that no job holds locked, as a create there does on its way: for a run
+// that visits a folder and writes nothing into it.
+void RemoveLeftTemporaries(const char* folder);
+
 // The longest file name the folder of path takes (255 where it cannot be asked).
 long LongestNameAt(const char* path);
 

@@ -441,6 +441,14 @@ bool FileCommit(File* file, int* reason) {
 
 bool FileReplacesExisting(File* file) { return file != nullptr && file->replacesFile; }
 
+void RemoveLeftTemporaries(const char* folder) {
+  // A link where the folder should be is not followed.
+  const int folderFd = ::openat(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd < 0) return;
+  RemoveLitter(folderFd, "");
+  sys::close(folderFd);
+}
+
 long LongestNameAt(const char* path) {
   const long limit = ::pathconf(SplitPath(path).folder.c_str(), _PC_NAME_MAX);
   return limit > 0 ? limit : kUsualNameLimit;

@@ -1,7 +1,10 @@
 // tonvert-cli batch, run as a program: the per-file lines and their order,
 // the summary and the exit status, name clashes, existing WAV files, and a
 // Ctrl-C in the middle that leaves no process and no stray file behind.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +386,27 @@ TEST(BatchCommand, AStopSignalStopsTheRunningFilesStartsNoOtherAndLeavesNothingB
   }
 }
 
+// A scratch folder with in/long.ra, a source that takes a batch in --mode cd
+// long enough to be stopped part-way, and an empty out/.
+struct LongSource {
+  std::string dir;
+  std::string in;
+  std::string out;
+  std::string source;
+};
+
+LongSource MakeLongSource(uint32_t seed) {
+  LongSource made;
+  made.dir = test::ScratchDir();
+  made.in = made.dir + "/in";
+  made.out = made.dir + "/out";
+  made.source = made.in + "/long.ra";
+  std::filesystem::create_directories(made.in);
+  std::filesystem::create_directories(made.out);
+  test::WriteWholeFile(made.source, TwentyEight(600, seed));
+  return made;
+}
+
 // A file that a stop (Ctrl-C, SIGTERM, a closed terminal) cuts short leaves
 // no part under its final name, where a rerun with --skip-existing would
 // take it for the whole: a new file is discarded and said to be, a file that
@@ -401,13 +425,11 @@ TEST(BatchCommand, AStoppedFileLeavesNoPartUnderItsNameAndTheRerunConvertsItWhol
   std::map<std::string, std::string> whole;  // convert's file of the source, by format
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string dir = test::ScratchDir();
-    const std::string in = dir + "/in";
-    const std::string out = dir + "/out";
-    std::filesystem::create_directories(in);
-    std::filesystem::create_directories(out);
-    const std::string source = in + "/long.ra";
-    test::WriteWholeFile(source, TwentyEight(600, 40));  // the same source in every case
+    const LongSource files = MakeLongSource(40);  // the same source in every case
+    const std::string& dir = files.dir;
+    const std::string& in = files.in;
+    const std::string& out = files.out;
+    const std::string& source = files.source;
     const std::string output = out + "/long." + c.format;
     const std::string earlier = "an earlier conversion";
     if (c.existing) test::WriteWholeFile(output, earlier);
@@ -445,6 +467,117 @@ TEST(BatchCommand, AStoppedFileLeavesNoPartUnderItsNameAndTheRerunConvertsItWhol
     EXPECT_TRUE(test::ReadWholeFile(output) == whole[c.format]);
     if (c.format == "flac") EXPECT_EQ(test::RunCommand("flac -t -s " + Quote(output)), 0);
   }
+}
+
+// Under --skip-existing a file that another writer puts in place while the
+// batch converts it stands: the batch's final rename loses, and the file is
+// skipped, not failed.
+TEST(BatchCommand, AFileAnotherWriterPutInPlaceFirstIsSkipped) {
+  const LongSource files = MakeLongSource(41);
+  const std::string& dir = files.dir;
+  const std::string& in = files.in;
+  const std::string& out = files.out;
+  const std::string& source = files.source;
+  const std::string output = out + "/long.wav";
+  const std::string report = dir + "/report.jsonl";
+  const std::string outFile = dir + "/batch.out";
+  platform::Process* batch = StartBatch(
+      "--mode cd --skip-existing --report " + Quote(report) + " --dest " + Quote(out) + " " + Quote(in), outFile);
+  ASSERT_NE(batch, nullptr);
+  ASSERT_TRUE(WaitForPartBegun(out));
+  const std::string others = "the other writer's file";
+  test::WriteWholeFile(output, others);
+  EXPECT_EQ(WaitForEnd(batch), 0);
+  EXPECT_EQ(test::ReadWholeFile(outFile), source + " -> " + output +
+                                              ": skipped (it exists already)\n"
+                                              "1 file: 0 written, 0 damaged, 0 failed, 1 skipped\n");
+  EXPECT_EQ(test::ReadWholeFile(output), others);
+  EXPECT_EQ(test::FolderEntries(out), std::vector<std::string>{"long.wav"});
+  cli::OutcomeRecord record;
+  ASSERT_TRUE(cli::ParseOutcomeRecord(Lines(test::ReadWholeFile(report)).at(0), record));
+  EXPECT_EQ(record.status, cli::OutcomeStatus::Skipped);
+}
+
+// Two batches with --skip-existing over one tree at once, as two machines
+// given the same list: every file is written once, by one of them, and
+// skipped by the other; neither reports a failure.
+TEST(BatchCommand, TwoBatchesOverOneTreeAtOnceFailNothing) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/in";
+  const std::string out = dir + "/out";
+  constexpr int kFiles = 36;
+  constexpr int kContents = 3;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string folder = in + "/f" + std::to_string(i % 4);
+    std::filesystem::create_directories(folder);
+    test::WriteWholeFile(folder + "/s" + std::to_string(i) + ".ra", TwentyEight(2, 50 + i % kContents));
+  }
+  const std::string arguments = "-r --jobs 4 --skip-existing --dest " + Quote(out) + " " + Quote(in);
+  platform::Process* first = StartBatch(arguments, dir + "/first.out");
+  platform::Process* second = StartBatch(arguments, dir + "/second.out");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(WaitForEnd(first), 0) << test::ReadWholeFile(dir + "/first.out");
+  EXPECT_EQ(WaitForEnd(second), 0) << test::ReadWholeFile(dir + "/second.out");
+
+  std::map<std::string, int> written;  // output -> how many batches wrote it
+  for (const char* name : {"/first.out", "/second.out"}) {
+    const std::vector<std::string> lines = Lines(test::ReadWholeFile(dir + name));
+    ASSERT_EQ(lines.size(), kFiles + 1u) << name;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string& line = lines[i];
+      const size_t arrow = line.find(" -> ");
+      const size_t colon = line.rfind(": ");
+      ASSERT_TRUE(arrow != std::string::npos && colon != std::string::npos) << line;
+      const std::string what = line.substr(colon + 2);
+      EXPECT_TRUE(what == "written" || what == "skipped (it exists already)") << line;
+      written[line.substr(arrow + 4, colon - arrow - 4)] += what == "written" ? 1 : 0;
+    }
+  }
+  std::string whole[kContents];
+  for (int c = 0; c < kContents; ++c) whole[c] = ConvertAlone(in + "/f" + std::to_string(c) + "/s" + std::to_string(c) + ".ra", "original");
+  ASSERT_EQ(written.size(), static_cast<size_t>(kFiles));
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string folder = out + "/f" + std::to_string(i % 4);
+    const std::string output = folder + "/s" + std::to_string(i) + ".wav";
+    EXPECT_EQ(written[output], 1) << output;
+    EXPECT_TRUE(test::ReadWholeFile(output) == whole[i % kContents]) << output;
+  }
+  for (int f = 0; f < 4; ++f) {
+    for (const std::string& name : test::FolderEntries(out + "/f" + std::to_string(f))) {
+      EXPECT_EQ(name.find(".tonvert-"), std::string::npos) << name;
+    }
+  }
+}
+
+// The .part files of a run killed with its conversions stay until a run
+// looks into their folder: a rerun that only skips removes those that no
+// job holds, in every folder it visits, and leaves one that a running job
+// holds locked.
+TEST(BatchCommand, ARerunThatOnlySkipsRemovesTheLitterNoJobHolds) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/in";
+  const std::string out = dir + "/out";
+  for (const char* folder : {"", "/sub"}) {
+    std::filesystem::create_directories(in + folder);
+    std::filesystem::create_directories(out + folder);
+    test::WriteWholeFile(in + folder + "/a.ra", TwentyEight(1, 60));
+    test::WriteWholeFile(out + folder + "/a.wav", "converted before");
+    test::WriteWholeFile(out + folder + "/.tonvert-0123456789abcdef.part", "left by a killed run");
+  }
+  const std::string held = out + "/sub/.tonvert-fedcba9876543210.part";
+  test::WriteWholeFile(held, "being written");
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  const CommandRun run = RunCli("batch", "-r --skip-existing --dest " + Quote(out) + " " + Quote(in));
+  ::close(holder);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(Lines(run.out).back(), "2 files: 0 written, 0 damaged, 0 failed, 2 skipped");
+  EXPECT_EQ(test::FolderEntries(out), std::vector<std::string>({"a.wav", "sub"}));
+  EXPECT_EQ(test::FolderEntries(out + "/sub"), std::vector<std::string>({".tonvert-fedcba9876543210.part", "a.wav"}));
+  EXPECT_EQ(test::ReadWholeFile(out + "/sub/a.wav"), "converted before");
 }
 
 // A batch that is killed outright cannot stop its conversions: they stop on
