@@ -221,7 +221,7 @@ int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
 
 class Batch {
  public:
-  Batch(const BatchOptions& options, BatchPlan plan, std::FILE* report, bool emptyPartOfAList)
+  Batch(const BatchOptions& options, BatchPlan plan, platform::File* report, bool emptyPartOfAList)
       : options_(options), plan_(std::move(plan)), results_(plan_.items.size()), report_(report),
         emptyPartOfAList_(emptyPartOfAList), drawProgress_(!options.job.quiet && platform::StandardErrorIsTerminal()) {}
 
@@ -266,11 +266,15 @@ class Batch {
   }
 
  private:
-  // Appended and flushed at once, so that a run killed later keeps it.
+  // A line in one write on the report opened for appending: it lands whole
+  // at the end of the file, whatever its length, never among the lines of
+  // another batch sharing the report, and a run killed later keeps it.
+  // (FileWrite loops only on a short write, which appending to a regular
+  // file does not do in practice but on a full disk.)
   void Report(const OutcomeRecord& record) {
     if (report_ == nullptr) return;
-    std::fprintf(report_, "%s\n", FormatOutcomeRecord(record).c_str());
-    std::fflush(report_);
+    const std::string line = FormatOutcomeRecord(record) + "\n";
+    platform::FileWrite(report_, line.data(), line.size());  // a failure stays on the file, told at the end
   }
 
   void EndWithoutChild(size_t index, OutcomeStatus status, const std::string& message,
@@ -441,7 +445,7 @@ class Batch {
   const BatchOptions& options_;
   const BatchPlan plan_;
   std::vector<FileResult> results_;
-  std::FILE* const report_;
+  platform::File* const report_;
   const bool emptyPartOfAList_;
   std::vector<Running> running_;
   std::set<std::string> sweptFolders_;  // the folders whose litter is removed already
@@ -500,21 +504,24 @@ int RunBatch(const BatchOptions& options) {
     }
   }
   if (options.dryRun) return PrintDryRun(options, plan);
-  std::FILE* report = nullptr;
+  platform::File* report = nullptr;
   if (!options.report.empty()) {
-    // Not inherited by the conversions ("e": closed on exec).
-    report = std::fopen(options.report.c_str(), "ae");
+    int reason = 0;
+    report = platform::FileOpenAppending(options.report.c_str(), &reason);
     if (report == nullptr) {
       PrintLine(stderr, "tonvert-cli: " + options.report + ": the report cannot be opened: " +
-                            platform::SystemErrorText(errno));
+                            platform::SystemErrorText(reason));
       return 1;
     }
   }
   Batch batch(options, std::move(plan), report, split && anyFile);
   const int status = batch.Run();
-  if (report != nullptr && std::fclose(report) != 0) {
-    PrintLine(stderr, "tonvert-cli: " + options.report + ": the report could not be written whole");
-    return 1;
+  if (report != nullptr) {
+    const bool written = !platform::FileHasFailed(report);
+    if (!platform::FileClose(report) || !written) {
+      PrintLine(stderr, "tonvert-cli: " + options.report + ": the report could not be written whole");
+      return 1;
+    }
   }
   return status;
 }

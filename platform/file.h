@@ -11,6 +11,10 @@
 //   data: a file that only looks regular (/proc/kmsg) fails its read.
 // - FileCreate creates a file for writing, or truncates an existing one.
 //   nullptr when it cannot be created.
+// - FileOpenAppending opens a file for appending (O_APPEND), made when it
+//   does not exist: each FileWrite puts its bytes whole at the end of the
+//   file, after what other writers of the same file appended, never among
+//   them. nullptr when it cannot be opened.
 // - FileCreateReplacing opens what a job writes in place of path, so that
 //   path keeps what it holds until the new file is complete. Where path is a
 //   regular file (through symbolic links: their target) or does not exist
@@ -65,6 +69,7 @@ enum class SeekOrigin { Begin, Current, End };
 
 File* FileOpenRead(const char* path, int* reason = nullptr);
 File* FileCreate(const char* path, int* reason = nullptr);
+File* FileOpenAppending(const char* path, int* reason = nullptr);
 enum class ReplaceRule { Replace, KeepExisting };
 File* FileCreateReplacing(const char* path, ReplaceRule rule = ReplaceRule::Replace, int* reason = nullptr);
 bool FileAwaitReader(File* file, const std::atomic<bool>& stop);

@@ -180,6 +180,12 @@ File* FileCreate(const char* path, int* reason) {
   return posix::Wrap(fd, false, reason);
 }
 
+File* FileOpenAppending(const char* path, int* reason) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return RefuseOpen(fd, errno, reason);
+  return posix::Wrap(fd, false, reason);
+}
+
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered) {
   *delivered = 0;
   // Only a file opened for reading has a read buffer, and is read.
