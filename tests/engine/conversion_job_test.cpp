@@ -188,6 +188,27 @@ TEST_P(WholeJobTest, StopLeavesAReplacedFileAsItWas) {
   ExpectNothingLeftOpen();
 }
 
+// A job told to discard its stopped output (a batch's file) keeps no part
+// of a new file: the destination is not written, nothing is left beside
+// it, and the result says so; one that replaces a file leaves it as it was.
+TEST_P(WholeJobTest, StopWithDiscardWritesNoNewFileAndLeavesAReplacedOneAsItWas) {
+  const std::string source = test::WriteFixture("in", GetParam().bytes());
+  for (const std::string& previous : {std::string(), std::string(kPreviousWav)}) {
+    SCOPED_TRACE(previous.empty() ? "new" : "replacing");
+    if (!previous.empty()) test::WriteWholeFile(output, previous);
+    record.stopAtPosition = 60;
+    ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record,
+                             ExistingOutput::Replace, StoppedOutput::Discard));
+    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(State().lastError, kNoError);
+    EXPECT_FALSE(State().jobResult.outputKept);
+    EXPECT_EQ(State().jobResult.outputDiscarded, previous.empty());
+    EXPECT_EQ(State().jobResult.dataBytes, 0u);
+    ExpectDestinationAsBefore(previous);
+  }
+  ExpectNothingLeftOpen();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, WholeJobTest,
                          ::testing::Values(SourceCase{"RealAudio", PlainRa}, SourceCase{"RealMedia", PlainRm}),
                          [](const auto& info) { return std::string(info.param.name); });
