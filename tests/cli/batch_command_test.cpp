@@ -339,9 +339,8 @@ int WaitForEnd(platform::Process* process) {
   return status;
 }
 
-// Ctrl-C, SIGTERM and SIGHUP stop a batch alike: the running files stop as a
-// stop of convert does, no other starts, the summary is printed, and nothing
-// is left behind.
+// Ctrl-C, SIGTERM and SIGHUP stop a batch alike: the running files stop, no
+// other starts, the summary is printed, and nothing is left behind.
 TEST(BatchCommand, AStopSignalStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind) {
   struct Case {
     const char* name;
