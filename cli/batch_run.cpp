@@ -299,7 +299,7 @@ class Batch {
       return false;
     }
     if (options_.skipExisting && entry.kind != platform::PathKind::None) {
-      RemoveLitterOnce(FolderOf(item.output));
+      RemoveLitterOnce(item);
       EndWithoutChild(index, OutcomeStatus::Skipped, "it exists already");
       return false;
     }
@@ -353,10 +353,17 @@ class Batch {
 
   // The .part files of a killed run are removed where a conversion creates
   // its file; a run that only skips removes them from the folders it visits
-  // all the same, once a folder.
-  void RemoveLitterOnce(const std::string& folder) {
+  // all the same, once a folder, reached as a create reaches it.
+  void RemoveLitterOnce(const BatchItem& item) {
+    const std::string folder = FolderOf(item.output);
     if (!sweptFolders_.insert(folder).second) return;
-    platform::RemoveLeftTemporaries(folder.empty() ? "." : folder.c_str());
+    const std::string& root = options_.destinationFolder;
+    std::string below;
+    if (!root.empty() && PathBelowFolder(root, item.output, below)) {
+      platform::RemoveLeftTemporariesBelow(root.c_str(), FolderOf(below).c_str());
+    } else {
+      platform::RemoveLeftTemporaries(folder.empty() ? "." : folder.c_str());
+    }
   }
 
   void CollectEnded() {

@@ -41,4 +41,9 @@ bool MakeFoldersBelow(const char* root, const char* below, int* reason, std::str
 File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule rule = ReplaceRule::Replace,
                                int* reason = nullptr);
 
+// RemoveLeftTemporaries for the folder `folderBelow` names under root ("":
+// the root), opened without following a link; nothing is removed where one
+// is in the way.
+void RemoveLeftTemporariesBelow(const char* root, const char* folderBelow);
+
 }  // namespace platform

@@ -90,7 +90,8 @@ bool FileReplacesExisting(File* file);
 
 // Removes from `folder` the temporaries of FileCreateReplacing's pattern
 // that no job holds locked, as a create there does on its way: for a run
-// that visits a folder and writes nothing into it.
+// that visits a folder and writes nothing into it. (Below a root:
+// RemoveLeftTemporariesBelow, platform/below_root.h.)
 void RemoveLeftTemporaries(const char* folder);
 
 // The longest file name the folder of path takes (255 where it cannot be asked).

@@ -442,8 +442,14 @@ bool FileCommit(File* file, int* reason) {
 bool FileReplacesExisting(File* file) { return file != nullptr && file->replacesFile; }
 
 void RemoveLeftTemporaries(const char* folder) {
-  // A link where the folder should be is not followed.
-  const int folderFd = ::openat(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int folderFd = posix::OpenFolder(AT_FDCWD, folder);
+  if (folderFd < 0) return;
+  RemoveLitter(folderFd, "");
+  sys::close(folderFd);
+}
+
+void RemoveLeftTemporariesBelow(const char* root, const char* folderBelow) {
+  const int folderFd = posix::OpenFolderBelow(root, folderBelow, false, nullptr, nullptr);
   if (folderFd < 0) return;
   RemoveLitter(folderFd, "");
   sys::close(folderFd);

@@ -551,32 +551,43 @@ TEST(BatchCommand, TwoBatchesOverOneTreeAtOnceFailNothing) {
 
 // The .part files of a run killed with its conversions stay until a run
 // looks into their folder: a rerun that only skips removes those that no
-// job holds, in every folder it visits, and leaves one that a running job
-// holds locked.
+// job holds, in every folder it visits (below --dest, or beside the
+// sources), and leaves one that a running job holds locked.
 TEST(BatchCommand, ARerunThatOnlySkipsRemovesTheLitterNoJobHolds) {
-  const std::string dir = test::ScratchDir();
-  const std::string in = dir + "/in";
-  const std::string out = dir + "/out";
-  for (const char* folder : {"", "/sub"}) {
-    std::filesystem::create_directories(in + folder);
-    std::filesystem::create_directories(out + folder);
-    test::WriteWholeFile(in + folder + "/a.ra", TwentyEight(1, 60));
-    test::WriteWholeFile(out + folder + "/a.wav", "converted before");
-    test::WriteWholeFile(out + folder + "/.tonvert-0123456789abcdef.part", "left by a killed run");
-  }
-  const std::string held = out + "/sub/.tonvert-fedcba9876543210.part";
-  test::WriteWholeFile(held, "being written");
-  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  for (const bool withDest : {true, false}) {
+    SCOPED_TRACE(withDest ? "--dest" : "beside the sources");
+    const std::string dir = test::ScratchDir();
+    const std::string in = dir + "/in";
+    const std::string out = withDest ? dir + "/out" : in;
+    for (const char* folder : {"", "/sub"}) {
+      std::filesystem::create_directories(in + folder);
+      std::filesystem::create_directories(out + folder);
+      test::WriteWholeFile(in + folder + "/a.ra", TwentyEight(1, 60));
+      test::WriteWholeFile(out + folder + "/a.wav", "converted before");
+      test::WriteWholeFile(out + folder + "/.tonvert-0123456789abcdef.part", "left by a killed run");
+    }
+    const std::string held = out + "/sub/.tonvert-fedcba9876543210.part";
+    test::WriteWholeFile(held, "being written");
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
 
-  const CommandRun run = RunCli("batch", "-r --skip-existing --dest " + Quote(out) + " " + Quote(in));
-  ::close(holder);
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(Lines(run.out).back(), "2 files: 0 written, 0 damaged, 0 failed, 2 skipped");
-  EXPECT_EQ(test::FolderEntries(out), std::vector<std::string>({"a.wav", "sub"}));
-  EXPECT_EQ(test::FolderEntries(out + "/sub"), std::vector<std::string>({".tonvert-fedcba9876543210.part", "a.wav"}));
-  EXPECT_EQ(test::ReadWholeFile(out + "/sub/a.wav"), "converted before");
+    const CommandRun run =
+        RunCli("batch", "-r --skip-existing " + (withDest ? "--dest " + Quote(out) + " " : std::string()) + Quote(in));
+    ::close(holder);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Lines(run.out).back(), "2 files: 0 written, 0 damaged, 0 failed, 2 skipped");
+    // Beside the sources the folders hold the sources too.
+    std::vector<std::string> top = {"a.wav", "sub"};
+    std::vector<std::string> sub = {".tonvert-fedcba9876543210.part", "a.wav"};
+    if (!withDest) {
+      top.insert(top.begin(), "a.ra");
+      sub.insert(sub.begin() + 1, "a.ra");
+    }
+    EXPECT_EQ(test::FolderEntries(out), top);
+    EXPECT_EQ(test::FolderEntries(out + "/sub"), sub);
+    EXPECT_EQ(test::ReadWholeFile(out + "/sub/a.wav"), "converted before");
+  }
 }
 
 // A batch that is killed outright cannot stop its conversions: they stop on
