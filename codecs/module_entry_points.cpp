@@ -50,16 +50,38 @@ void CloseDecoder() {
   state.hasCarriedByte = false;
 }
 
+// The call's whole packets; a packet cut short at its end (at least half of
+// it there) is lost, fewer bytes are stray ones that carry no packet.
 void DecodeWholePackets(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
   const uint32_t packetSize = ThisCodec().packetSize(state.format, state.flavor);
   if (packetSize == 0) return;
-  for (uint32_t offset = 0; inLength - offset >= packetSize; offset += packetSize)
+  uint32_t offset = 0;
+  for (; inLength - offset >= packetSize; offset += packetSize)
     DecodePacket(state.decoder, in + offset, static_cast<int>(packetSize), out);
+  if ((inLength - offset) * 2 >= packetSize) NoteLostPacket(state.decoder, out);
 }
 
-// Appends the frame to the pending bytes, swapping the bytes of every 16-bit
-// word where the codec wants it.
-void AppendToPending(const uint8_t* in, uint32_t inLength) {
+// True when the call's bytes begin a coded frame of their own, their words
+// swapped from the call's first byte where the codec wants it.
+bool BeginsFrame(const uint8_t* in, uint32_t inLength) {
+  if (inLength < kHeaderBytes) return false;
+  uint8_t head[kHeaderBytes];
+  for (size_t i = 0; i < kHeaderBytes; ++i) head[i] = in[ThisCodec().swapsBytes ? i ^ 1 : i];
+  return ThisCodec().frameLengthAt(head, kHeaderBytes) != 0;
+}
+
+// Appends the call's bytes to the pending ones, swapping the bytes of every
+// 16-bit word where the codec wants it. A call that begins a frame of its own
+// is a packet of its own: what an earlier one left (the start of a frame cut
+// short, an odd byte) was that packet's damage, dropped, never paired with
+// these bytes; a frame cut short is lost. Otherwise the bytes continue the
+// stream where the last call ended, its odd byte first.
+void AppendToPending(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
+  if ((!state.pending.empty() || state.hasCarriedByte) && BeginsFrame(in, inLength)) {
+    if (state.pending.size() >= kHeaderBytes) NoteLostPacket(state.decoder, out);
+    state.pending.clear();
+    state.hasCarriedByte = false;
+  }
   const size_t start = state.pending.size();
   if (state.hasCarriedByte) state.pending.push_back(state.carriedByte);
   state.pending.insert(state.pending.end(), in, in + inLength);
@@ -80,7 +102,7 @@ void AppendToPending(const uint8_t* in, uint32_t inLength) {
 // Decodes every whole packet of the pending bytes; bytes where no packet
 // begins are skipped, a packet's incomplete start waits for the next frame.
 void DecodeByteStream(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
-  AppendToPending(in, inLength);
+  AppendToPending(in, inLength, out);
   const uint8_t* data = state.pending.data();
   const size_t size = state.pending.size();
   size_t position = 0;
@@ -140,12 +162,12 @@ RA_MODULE_EXPORT void SetFlavor(uint32_t flavor) {
   }
 }
 
-RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount,
-                             uint32_t /*flags*/) {
-  if (outCount == nullptr) return;
+RA_MODULE_EXPORT uint32_t Decode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount,
+                                 uint32_t /*flags*/) {
+  if (outCount == nullptr) return 0;
   *outCount = 0;
-  if (!state.initialised || in == nullptr || out == nullptr) return;
-  if (state.decoder.context == nullptr && !OpenDecoder()) return;
+  if (!state.initialised || in == nullptr || out == nullptr) return 0;
+  if (state.decoder.context == nullptr && !OpenDecoder()) return 0;
   PcmOutput pcm{out, RA_CODEC_MAX_OUTPUT(inLength), 0, state.format.channels};
   if (ThisCodec().needsCodecData)
     DecodePacket(state.decoder, in, static_cast<int>(inLength), pcm);  // one coded packet a call
@@ -154,6 +176,7 @@ RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out,
   else
     DecodeByteStream(in, inLength, pcm);
   *outCount = pcm.count;
+  return pcm.lost;
 }
 
 RA_MODULE_EXPORT void FreeDecoder(void) {

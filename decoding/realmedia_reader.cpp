@@ -48,7 +48,7 @@ struct Reading {
   bool marksGroupStarts = false;  // only the first packet of each group carries the flag
   bool waitForGroupStart = false; // after a gap: the group whose start was lost is left out
   bool skippedForGroupStart = false;
-  uint64_t total = 0;
+  DecodeTally& tally;
   Outcome failure{};  // the first failure; nothing is read or decoded after it
 };
 
@@ -74,20 +74,20 @@ ErrorCode DecodeGroupFrames(Reading& reading, uint32_t frameBytes) {
   PcmSink& sink = reading.target.sink;
   uint32_t count = 0;
   if (HasVariableFrames(info)) {
-    return DecodeVariableFrames(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, reading.total);
+    return DecodeVariableFrames(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, reading.tally);
   }
   if (!IsInterleaved(info)) {
-    return DecodeAndDeliver(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, reading.total);
+    return DecodeAndDeliver(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, reading.tally);
   }
   if (UsesGenericInterleaver(info)) {
     return DecodeGenericGroup(sink, reading.codec, reading.group.data(), reading.gather, reading.pcm, info,
-                              reading.total);
+                              reading.tally);
   }
   ReorderGroup(reading.group.data(), reading.gather.data(), static_cast<uint32_t>(reading.groupBytes),
                info.interleaveFactor);
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {
     if (const ErrorCode code = DecodeAndDeliver(sink, reading.codec, reading.gather.data() + size_t{i} * info.frameSize,
-                                                info.frameSize, reading.pcm, count, reading.total)) {
+                                                info.frameSize, reading.pcm, count, reading.tally)) {
       return code;
     }
   }
@@ -185,11 +185,8 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
   if (++reading.frameIndex == info.interleaveFactor) CloseGroup(reading);
 }
 
-}  // namespace
-
-Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
-                        SourceDamage& damage, uint64_t& total, const RealMediaPackets* packets) {
-  total = 0;
+Outcome DecodePackets(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                      SourceDamage& damage, DecodeTally& tally, const RealMediaPackets* packets) {
   if (const ErrorCode code = SetGeometry(info)) return code;
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
@@ -198,7 +195,8 @@ Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCode
                   .info = info,
                   .codec = codec,
                   .damage = damage,
-                  .groupBytes = groupBytes};
+                  .groupBytes = groupBytes,
+                  .tally = tally};
   size_t pcmBytes = 0;
   if (const ErrorCode code = AllocateBuffer(groupBytes, reading.group)) return code;
   if (const ErrorCode code = AllocateBuffer(interleaved ? groupBytes : 0, reading.gather)) return code;
@@ -238,7 +236,6 @@ Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCode
       if (walk.stopped && reading.failure.Done()) reading.failure = Outcome::Stop();
       endsEarly = walk.damage.endsEarly;
     }
-    total = reading.total;
     if (!reading.failure.Done()) return reading.failure;
     // The walk ends quietly where a read or a seek fails: the source was not read to its end.
     if (platform::FileHasFailed(input)) return Outcome::Of(FailedSide::Source, kErrReadFile);
@@ -251,8 +248,18 @@ Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCode
       DropGroup(reading);
     }
   }
-  total = reading.total;
   return reading.failure;
+}
+
+}  // namespace
+
+Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                        SourceDamage& damage, uint64_t& total, const RealMediaPackets* packets) {
+  DecodeTally tally;
+  const Outcome outcome = DecodePackets(input, info, codec, target, damage, tally, packets);
+  total = tally.pcmBytes;
+  damage.secondsLostInFrames += SecondsLost(tally, codec);
+  return outcome;
 }
 
 }  // namespace tonvert
