@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codecs/avcodec_decoder.h"
@@ -28,6 +29,10 @@ struct ModuleState {
   std::vector<uint8_t> pending;
   bool hasCarriedByte = false;
   uint8_t carriedByte = 0;
+  // Bytes of the byte stream passed over since its last packet, where no
+  // packet began, and the longest packet found: the measure of what they lost.
+  uint64_t skippedBytes = 0;
+  uint32_t longestPacket = 0;
 };
 
 ModuleState state;
@@ -48,6 +53,8 @@ void CloseDecoder() {
   CloseAvDecoder(state.decoder);
   state.pending.clear();
   state.hasCarriedByte = false;
+  state.skippedBytes = 0;
+  state.longestPacket = 0;
 }
 
 // The call's whole packets; a packet cut short at its end (at least half of
@@ -78,7 +85,11 @@ bool BeginsFrame(const uint8_t* in, uint32_t inLength) {
 // stream where the last call ended, its odd byte first.
 void AppendToPending(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
   if ((!state.pending.empty() || state.hasCarriedByte) && BeginsFrame(in, inLength)) {
-    if (state.pending.size() >= kHeaderBytes) NoteLostPacket(state.decoder, out);
+    if (state.pending.size() >= kHeaderBytes) {
+      NoteLostPacket(state.decoder, out);
+    } else {
+      state.skippedBytes += state.pending.size();
+    }
     state.pending.clear();
     state.hasCarriedByte = false;
   }
@@ -99,8 +110,19 @@ void AppendToPending(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
   }
 }
 
+// Counts the packets a stretch of skipped bytes held, as many as packets of
+// the longest length found fill it (at least one), once a packet has been
+// found to measure it by.
+void NoteSkippedBytes(PcmOutput& out) {
+  if (state.skippedBytes == 0 || state.longestPacket == 0) return;
+  const uint64_t packets = std::max<uint64_t>(1, (state.skippedBytes + state.longestPacket / 2) / state.longestPacket);
+  for (uint64_t i = 0; i < packets; ++i) NoteLostPacket(state.decoder, out);
+  state.skippedBytes = 0;
+}
+
 // Decodes every whole packet of the pending bytes; bytes where no packet
-// begins are skipped, a packet's incomplete start waits for the next frame.
+// begins are skipped and their packets counted lost, a packet's incomplete
+// start waits for the next frame.
 void DecodeByteStream(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
   AppendToPending(in, inLength, out);
   const uint8_t* data = state.pending.data();
@@ -110,10 +132,13 @@ void DecodeByteStream(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
     const uint32_t length = ThisCodec().frameLengthAt(data + position, size - position);
     if (length == 0) {
       ++position;
+      ++state.skippedBytes;
       continue;
     }
     if (size - position < length) break;
     DecodePacket(state.decoder, data + position, static_cast<int>(length), out);
+    state.longestPacket = std::max(state.longestPacket, length);
+    NoteSkippedBytes(out);
     position += length;
   }
   state.pending.erase(state.pending.begin(), state.pending.begin() + static_cast<std::ptrdiff_t>(position));

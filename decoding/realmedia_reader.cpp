@@ -47,7 +47,7 @@ struct Reading {
   bool firstPacketStartsGroup = false;
   bool marksGroupStarts = false;  // only the first packet of each group carries the flag
   bool waitForGroupStart = false; // after a gap: the group whose start was lost is left out
-  bool skippedForGroupStart = false;
+  uint64_t skippedForGroupStart = 0;  // packets left out while waiting for a group's start
   DecodeTally& tally;
   Outcome failure{};  // the first failure; nothing is read or decoded after it
 };
@@ -130,6 +130,14 @@ void DropGroup(Reading& reading) {
   reading.presentBytes = 0;
 }
 
+// The packets left out while waiting for a group's start make groups left
+// out, a group for each interleave factor's packets begun.
+void CountGroupsSkipped(Reading& reading) {
+  const uint64_t factor = reading.info.interleaveFactor;
+  reading.damage.groupsDropped += static_cast<uint32_t>((reading.skippedForGroupStart + factor - 1) / factor);
+  reading.skippedForGroupStart = 0;
+}
+
 // Learns from the stream's first two packets whether it flags the start of
 // each group (the first flagged, the second not).
 void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
@@ -141,21 +149,26 @@ void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
 
 // Where the group of an interleaved packet stands before its frame is
 // taken; false when the packet is left out (its group's start was lost).
+// In a stream that flags its groups' starts, a group is its packets from one
+// flag to the next: a group start ends a group that a lost packet left
+// short, and a packet past a group's last frame (a packet repeated, or a
+// group whose start was lost) waits for the next start, so that no packet
+// is placed in a group that is not its own.
 bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
   NoteGroupFlags(reading, packet);
   if (reading.frameIndex > 0 && packet.dataChunk != reading.groupChunk) DropGroup(reading);
-  if (packet.afterGap) {
-    CloseGroup(reading);
+  const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
+  if (packet.afterGap || (reading.marksGroupStarts && startsGroup && reading.frameIndex > 0)) CloseGroup(reading);
+  if (packet.afterGap || (reading.marksGroupStarts && !startsGroup && reading.frameIndex == 0)) {
     reading.waitForGroupStart = reading.marksGroupStarts;
   }
   if (reading.waitForGroupStart) {
-    if ((packet.header.flags & kGroupStartFlag) == 0) {
-      reading.skippedForGroupStart = true;
+    if (!startsGroup) {
+      ++reading.skippedForGroupStart;
       return false;
     }
     reading.waitForGroupStart = false;
-    if (reading.skippedForGroupStart) ++reading.damage.groupsDropped;
-    reading.skippedForGroupStart = false;
+    CountGroupsSkipped(reading);
   }
   if (reading.frameIndex == 0) reading.groupChunk = packet.dataChunk;
   return true;
@@ -247,6 +260,7 @@ Outcome DecodePackets(platform::File* input, StreamInfo& info, const BoundCodec&
     } else {
       DropGroup(reading);
     }
+    CountGroupsSkipped(reading);
   }
   return reading.failure;
 }
