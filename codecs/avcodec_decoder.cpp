@@ -147,37 +147,42 @@ bool FillPacket(AvDecoder& d, const uint8_t* data, int size) {
 namespace {
 
 // Learns the codec's frame from a packet that yielded `yielded` sample frames
-// and counts what the packet yielded short of it: a packet that yields
-// nothing while the frame is still unknown waits to be counted.
-void NoteYield(AvDecoder& d, uint32_t yielded, PcmOutput& out) {
+// and counts what a packet yields short of it. A packet refused before the
+// frame is known waits to be counted; one taken without a word that yields
+// nothing then is the decoder's delay at the start of a stream, not a loss.
+void NoteYield(AvDecoder& d, uint32_t yielded, bool refused, PcmOutput& out) {
   if (yielded > d.frameSamples) {
     d.frameSamples = yielded;
     out.lost += d.lostUnmeasured * d.frameSamples;
     d.lostUnmeasured = 0;
   }
-  if (d.frameSamples == 0) {
+  if (d.frameSamples != 0) {
+    out.lost += d.frameSamples - yielded;
+  } else if (refused) {
     ++d.lostUnmeasured;
-    return;
   }
-  out.lost += d.frameSamples - yielded;
 }
 
 }  // namespace
 
-void NoteLostPacket(AvDecoder& d, PcmOutput& out) { NoteYield(d, 0, out); }
+void NoteLostPacket(AvDecoder& d, PcmOutput& out) { NoteYield(d, 0, true, out); }
 
 void DecodePacket(AvDecoder& d, const uint8_t* data, int size, PcmOutput& out) {
   if (d.context == nullptr || size <= 0) return;
   uint32_t yielded = 0;
+  bool refused = true;
   if (FillPacket(d, data, size)) {
     const int sent = avcodec_send_packet(d.context, d.packet);
     av_packet_unref(d.packet);
-    while (sent >= 0 && avcodec_receive_frame(d.context, d.frame) == 0) {
+    refused = sent < 0;
+    int received = 0;
+    while (!refused && (received = avcodec_receive_frame(d.context, d.frame)) == 0) {
       yielded += AppendFrame(*d.frame, out);
       av_frame_unref(d.frame);
     }
+    if (received != AVERROR(EAGAIN) && received != 0) refused = true;
   }
-  NoteYield(d, yielded, out);
+  NoteYield(d, yielded, refused, out);
 }
 
 uint32_t AppendFrame(const AVFrame& frame, PcmOutput& out) {

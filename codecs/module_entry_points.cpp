@@ -110,12 +110,12 @@ void AppendToPending(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
   }
 }
 
-// Counts the packets a stretch of skipped bytes held, as many as packets of
-// the longest length found fill it (at least one), once a packet has been
-// found to measure it by.
+// Counts the packets a stretch of skipped bytes held: as many as packets of
+// the longest length found fill it, to the nearest (a few stray bytes hold
+// none), once a packet has been found to measure it by.
 void NoteSkippedBytes(PcmOutput& out) {
   if (state.skippedBytes == 0 || state.longestPacket == 0) return;
-  const uint64_t packets = std::max<uint64_t>(1, (state.skippedBytes + state.longestPacket / 2) / state.longestPacket);
+  const uint64_t packets = (state.skippedBytes + state.longestPacket / 2) / state.longestPacket;
   for (uint64_t i = 0; i < packets; ++i) NoteLostPacket(state.decoder, out);
   state.skippedBytes = 0;
 }
