@@ -137,6 +137,30 @@ TEST(VariableFrameReaders, DecodeEveryFrameOfEveryBlock) {
   EXPECT_EQ(rm.frames, frames);
 }
 
+// A block is its packet's: the frames it holds whole are decoded, the frames
+// its end cuts short are lost, and so is a block whose table does not fit,
+// each counted as the longest frame decoded (the test module gives a sample
+// frame a byte, 8000 a second).
+TEST(VariableFrameReaders, FramesABlockCutsShortAreLost) {
+  RaHeader h = Version5Header();
+  h.interleaverId = "vbrf";
+  h.interleaveFactor = 1;
+  h.frameSize = 0;
+  const std::string cut = VariableFrameBlock({"abc", "defgh", "ij"});
+  const std::vector<std::string> payloads = {VariableFrameBlock({"one", "two22"}), cut.substr(0, cut.size() - 3),
+                                             std::string("\x00\x30\x00", 3), VariableFrameBlock({"three"})};
+  std::vector<RmPacket> packets;
+  for (const std::string& payload : payloads) {
+    RmPacket packet;
+    packet.payload = payload;
+    packets.push_back(packet);
+  }
+  const ReaderRun run = RunReader(RmFile().Rmf().AudioMdpr(0, h).Data(packets).str());
+  EXPECT_EQ(run.frames, (std::vector<std::string>{"one", "two22", "abc", "three"}));
+  // "defgh" and "ij", and the block of three frames whose table runs past its packet.
+  EXPECT_DOUBLE_EQ(run.damage.secondsLostInFrames, 3 * 5 / 8000.0);
+}
+
 TEST(StreamLayoutSupported, GenericGroupsNeedWholePacketsAndABoundedGroup) {
   struct Case {
     const char* what;
