@@ -34,7 +34,8 @@ ErrorCode DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8
   DeinterleaveGeneric(group, gather.data(), info.interleaveFactor, info.frameSize, info.subPacketSize);
   uint32_t count = 0;
   for (uint32_t offset = 0; offset < groupBytes; offset += info.subPacketSize) {
-    if (const ErrorCode code = DecodeAndDeliver(sink, codec, gather.data() + offset, info.subPacketSize, pcm, count, tally)) {
+    if (const ErrorCode code =
+            DecodeAndDeliver(sink, codec, gather.data() + offset, info.subPacketSize, pcm, count, tally)) {
       return code;
     }
   }

@@ -84,7 +84,8 @@ Outcome DecodeGroups(platform::File* input, StreamInfo& info, const BoundCodec& 
     size_t read = 0;
     if (Outcome taken = ReadSource(input, group.data(), group.size(), read); !taken.Done()) return taken;
     const uint16_t frames = CompleteFrames(info, read);
-    if (const ErrorCode code = DecodeRealAudioGroup(target.sink, codec, group.data(), gather, pcm, info, frames, tally)) {
+    if (const ErrorCode code =
+            DecodeRealAudioGroup(target.sink, codec, group.data(), gather, pcm, info, frames, tally)) {
       return code;
     }
     damage.audioBytesConverted += frames == info.interleaveFactor ? read : uint64_t{frames} * info.frameSize;

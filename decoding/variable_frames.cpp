@@ -53,7 +53,9 @@ ErrorCode DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uin
       break;
     }
     if (frameBytes != 0) {
-      if (const ErrorCode code = DecodeAndDeliver(sink, codec, bytes + offset, frameBytes, pcm, count, tally)) return code;
+      if (const ErrorCode code = DecodeAndDeliver(sink, codec, bytes + offset, frameBytes, pcm, count, tally)) {
+        return code;
+      }
     }
     offset += frameBytes;
   }
@@ -100,7 +102,8 @@ Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, c
     done += tableBytes + frameBytes;
     damage.audioBytesConverted += tableBytes + frameBytes;
     SetProgress(target.progress, done, info.audioBytes);
-    if (const ErrorCode code = DecodeVariableFrames(target.sink, codec, block.data(), tableBytes + frameBytes, pcm, tally)) {
+    if (const ErrorCode code =
+            DecodeVariableFrames(target.sink, codec, block.data(), tableBytes + frameBytes, pcm, tally)) {
       return code;
     }
     if (StopRequested(target.stopRequested)) return Outcome::Stop();

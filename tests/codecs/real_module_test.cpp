@@ -287,7 +287,8 @@ TEST(PeerDecoding, APacketsDamageIsItsOwnAndDecodeCountsTheFramesLost) {
   const std::string rm = ScratchDir() + "/fourteen.rm";
   Ffmpeg("-f lavfi -i 'sine=frequency=310:duration=0.5,volume=4' -ac 1 -ar 8000 -c:a real_144 -f rm '" + rm + "'");
   const std::string lpcJ = Ffmpeg("-i '" + rm + "' -map 0:a -c copy -f data -");
-  const std::string ac3 = Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=1' -ac 2 -ar 48000 -c:a ac3 -b:a 128k -f ac3 -");
+  const std::string ac3 =
+      Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=1' -ac 2 -ar 48000 -c:a ac3 -b:a 128k -f ac3 -");
   const struct Codec {
     const char* name;
     CodecFormat format;

@@ -102,7 +102,8 @@ TEST(SourceDamage, AFrameTheCodecRefusesIsAudioLost) {
   EXPECT_DOUBLE_EQ(damage.secondsLostInFrames, kFrame / 8000.0);
   EXPECT_DOUBLE_EQ(damage.secondsConverted, 9 * kFrame / 8000.0);
   EXPECT_DOUBLE_EQ(damage.secondsAnnounced, 10 * kFrame / 8000.0);
-  EXPECT_EQ(DamageWarning("in.rm", damage), "in.rm: damaged: 0.003 s of frames not decodable, 0.0 s of 0.0 s converted");
+  EXPECT_EQ(DamageWarning("in.rm", damage),
+            "in.rm: damaged: 0.003 s of frames not decodable, 0.0 s of 0.0 s converted");
 }
 
 TEST(SourceDamage, OneLineSaysWhatWasLost) {
