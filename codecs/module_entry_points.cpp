@@ -68,23 +68,40 @@ void DecodeWholePackets(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
   if ((inLength - offset) * 2 >= packetSize) NoteLostPacket(state.decoder, out);
 }
 
-// True when the call's bytes begin a coded frame of their own, their words
-// swapped from the call's first byte where the codec wants it.
-bool BeginsFrame(const uint8_t* in, uint32_t inLength) {
-  if (inLength < kHeaderBytes) return false;
+// True when a coded frame begins `from` bytes into a call's bytes taken after
+// `lead` (an odd byte carried, or nothing), their words swapped from the
+// first of them where the codec wants it.
+bool FrameBeginsAt(const uint8_t* lead, size_t leadLength, const uint8_t* in, uint32_t inLength, size_t from) {
   uint8_t head[kHeaderBytes];
-  for (size_t i = 0; i < kHeaderBytes; ++i) head[i] = in[ThisCodec().swapsBytes ? i ^ 1 : i];
+  for (size_t i = 0; i < kHeaderBytes; ++i) {
+    const size_t at = ThisCodec().swapsBytes ? (from + i) ^ 1 : from + i;
+    if (at >= leadLength + inLength) return false;
+    head[i] = at < leadLength ? lead[at] : in[at - leadLength];
+  }
   return ThisCodec().frameLengthAt(head, kHeaderBytes) != 0;
+}
+
+// True when the call's bytes, after the odd byte carried, complete the frame
+// whose start is pending and another frame begins right after it: the call
+// continues the stream.
+bool CompletesPendingFrame(const uint8_t* in, uint32_t inLength) {
+  if (state.pending.size() < kHeaderBytes) return false;
+  const uint32_t length = ThisCodec().frameLengthAt(state.pending.data(), state.pending.size());
+  if (length <= state.pending.size()) return false;
+  return FrameBeginsAt(&state.carriedByte, state.hasCarriedByte ? 1 : 0, in, inLength,
+                       length - state.pending.size());
 }
 
 // Appends the call's bytes to the pending ones, swapping the bytes of every
 // 16-bit word where the codec wants it. A call that begins a frame of its own
-// is a packet of its own: what an earlier one left (the start of a frame cut
-// short, an odd byte) was that packet's damage, dropped, never paired with
-// these bytes; a frame cut short is lost. Otherwise the bytes continue the
-// stream where the last call ended, its odd byte first.
+// (and does not complete the pending one) is a packet of its own: what an
+// earlier one left (the start of a frame cut short, an odd byte) was that
+// packet's damage, dropped, never paired with these bytes; a frame cut short
+// is lost. Otherwise the bytes continue the stream where the last call
+// ended, its odd byte first.
 void AppendToPending(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
-  if ((!state.pending.empty() || state.hasCarriedByte) && BeginsFrame(in, inLength)) {
+  if ((!state.pending.empty() || state.hasCarriedByte) && !CompletesPendingFrame(in, inLength) &&
+      FrameBeginsAt(nullptr, 0, in, inLength, 0)) {
     if (state.pending.size() >= kHeaderBytes) {
       NoteLostPacket(state.decoder, out);
     } else {

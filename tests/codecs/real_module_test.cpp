@@ -329,6 +329,33 @@ TEST(PeerDecoding, APacketsDamageIsItsOwnAndDecodeCountsTheFramesLost) {
   }
 }
 
+// A stream whose frames straddle the calls decodes as in one call, even where
+// a call begins with bytes that read as a frame's start: the frame pending
+// from the call before is completed by them, and the next frame begins right
+// after it, so the call continues the stream.
+TEST(PeerDecoding, DnetCallsThatContinueAFrameAreItsContinuation) {
+  const std::string ac3 =
+      Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=1' -ac 2 -ar 48000 -c:a ac3 -b:a 128k -f ac3 -");
+  ASSERT_GT(ac3.size(), 20u * 512);
+  std::string stream = SwapWords(ac3);
+  // 400-byte calls: the eighth begins at 2800, inside the sixth frame, where frame 9's start is copied.
+  stream.replace(2800, 16, stream.substr(9 * 512, 16));
+  ModuleHandle m("dnet");
+  const CodecFormat format{48000, 16, 2};
+  const std::vector<CallResult> whole = DecodeCalls(m, format, {stream});
+  std::vector<std::string> calls;
+  for (size_t at = 0; at < stream.size(); at += 400) calls.push_back(stream.substr(at, 400));
+  std::string pcm;
+  uint32_t lost = 0;
+  for (const CallResult& call : DecodeCalls(m, format, calls)) {
+    pcm += call.pcm;
+    lost += call.lost;
+  }
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(ComparePcm(pcm, whole[0].pcm), "");
+  EXPECT_EQ(lost, whole[0].lost);
+}
+
 // Damaged input: no crash, no output past the limit, and the decoder goes on.
 TEST(CodecModules, SurviveDamagedFrames) {
   ModuleHandle dnet("dnet");
