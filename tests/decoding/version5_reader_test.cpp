@@ -78,6 +78,33 @@ TEST(GenericReaders, DecodeEveryPacketOfWholeGroupsInPlayingOrder) {
   }
 }
 
+// A stored frame lost or repeated inside a genr group is that group's damage:
+// the groups after it are whole, their packets in playing order.
+TEST(GenericReaders, AFrameLostOrRepeatedInsideAGroupLeavesTheNextGroupsWhole) {
+  const uint16_t rows = 4, perFrame = 3, subPacket = 4;
+  const RaHeader h = GenrHeader(rows, perFrame * subPacket, subPacket);
+  const size_t perGroup = size_t{rows} * perFrame;
+  const std::vector<std::string> packets = NamedPackets(4 * perGroup, subPacket);
+  std::string audio;
+  for (size_t g = 0; g < 4; ++g) {
+    audio += GenrGroup({packets.begin() + g * perGroup, packets.begin() + (g + 1) * perGroup}, rows, perFrame);
+  }
+  for (const bool repeated : {false, true}) {
+    SCOPED_TRACE(repeated ? "repeated" : "lost");
+    std::vector<RmPacket> stored = FramesToPackets(0, audio, h.frameSize, rows);
+    if (repeated) {
+      stored.insert(stored.begin() + 5, stored[5]);
+    } else {
+      stored.erase(stored.begin() + 5);
+    }
+    const ReaderRun run = RunReader(RmFile().Rmf().AudioMdpr(0, h).Data(stored).str());
+    ASSERT_FALSE(run.raised);
+    ASSERT_EQ(run.frames.size(), packets.size());
+    for (size_t k = 0; k < perGroup; ++k) EXPECT_EQ(run.frames[k], packets[k]) << k;
+    for (size_t k = 2 * perGroup; k < packets.size(); ++k) EXPECT_EQ(run.frames[k], packets[k]) << k;
+  }
+}
+
 // A genr group of 12 or 6 frames smaller than the slice tables' 144 or 96
 // slices is cut into its packets like any other (no slice geometry).
 TEST(GenericReaders, SmallGroupsOfTwelveOrSixFrames) {
