@@ -84,7 +84,11 @@ Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, c
     block[0] = head[0];
     block[1] = head[1];
     const size_t tableBytes = 2 + 2 * frames;
-    if (frames == 0) break;  // no block begins here: the data end
+    // No block begins here: the audio the header announces past it cannot be found.
+    if (frames == 0) {
+      damage.endsEarly = true;
+      break;
+    }
     size_t tableRead = 0;
     if (Outcome read = ReadSource(input, block.data() + 2, tableBytes - 2, tableRead); !read.Done()) return read;
     if (tableRead < tableBytes - 2) {

@@ -41,8 +41,10 @@ bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBloc
                                              std::vector<uint8_t>& pcm, DecodeTally& tally);
 
 // The .ra form: block after block from the first data byte, audioBytes in
-// all; the data end at a block that is not whole. The tally gains what the
-// blocks' frames came to; a stop request ends it as stopped.
+// all; the data end at a block that is not whole, or at a table of no frames
+// (the source then ends early: the blocks after it cannot be found). The
+// tally gains what the blocks' frames came to; a stop request ends it as
+// stopped.
 // `damage` counts the bytes of the blocks decoded, and whether the data
 // ended before audioBytes.
 [[nodiscard]] Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,

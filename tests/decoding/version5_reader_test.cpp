@@ -164,6 +164,20 @@ TEST(VariableFrameReaders, DecodeEveryFrameOfEveryBlock) {
   EXPECT_EQ(rm.frames, frames);
 }
 
+// In a .ra file the blocks follow each other: a table of no frames ends the
+// audio that can be found, and the source ends early.
+TEST(VariableFrameReaders, ATableOfNoFramesEndsTheRaAudioEarly) {
+  RaHeader h = Version5Header();
+  h.interleaverId = "vbrf";
+  h.interleaveFactor = 1;
+  h.frameSize = 0;
+  const std::string audio = VariableFrameBlock({"one", "two22"}) + std::string(2, '\0') + VariableFrameBlock({"three"});
+  const ReaderRun run = RunReader(RaFile(h, audio));
+  EXPECT_EQ(run.frames, (std::vector<std::string>{"one", "two22"}));
+  EXPECT_TRUE(run.damage.endsEarly);
+  EXPECT_FALSE(RunReader(RaFile(h, VariableFrameBlock({"three"}))).damage.endsEarly);
+}
+
 // A block is its packet's: the frames it holds whole are decoded, the frames
 // its end cuts short are lost, and so is a block whose table does not fit,
 // each counted as the longest frame decoded (the test module gives a sample
