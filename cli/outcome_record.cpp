@@ -172,7 +172,9 @@ OutcomeRecord RecordOfJob(const JobResult& result, const std::string& source, co
     record.seconds = static_cast<double>(result.dataBytes) / result.bytesPerSecond;
   }
   if (IsDamaged(result.damage)) {
-    record.lostSeconds = std::max(0.0, result.damage.secondsAnnounced - result.damage.secondsConverted);
+    // Frames that the codec could not decode are lost whatever the announced length says.
+    record.lostSeconds = std::max({0.0, result.damage.secondsAnnounced - result.damage.secondsConverted,
+                                   result.damage.secondsLostInFrames});
     record.skippedBytes = result.damage.bytesSkipped;
   }
   return record;

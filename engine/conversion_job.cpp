@@ -138,14 +138,15 @@ ErrorCode RefuseOversizedOutput(const Job& job) {
 }
 
 // The seconds of audio delivered, and of the audio announced at the same
-// rate of PCM per compressed byte (at the stream's nominal rate when nothing
-// was decoded).
+// rate of audio per compressed byte (at the stream's nominal rate when
+// nothing was decoded). The compressed bytes decoded stand for the audio
+// delivered and that of the frames lost in them.
 void MeasureConverted(SourceDamage& damage, uint64_t dataBytes, const PcmFormat& format) {
   damage.converted = true;
   if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
   if (damage.audioBytesConverted != 0) {
-    damage.secondsAnnounced =
-        damage.secondsConverted * double(damage.audioBytesAnnounced) / double(damage.audioBytesConverted);
+    damage.secondsAnnounced = (damage.secondsConverted + damage.secondsLostInFrames) *
+                              double(damage.audioBytesAnnounced) / double(damage.audioBytesConverted);
   }
 }
 
