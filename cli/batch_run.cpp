@@ -4,15 +4,21 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/job_messages.h"
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
+#include "core/error_code.h"
 #include "engine/batch_plan.h"
 #include "engine/codec_preload.h"
+#include "engine/output_path.h"
+#include "platform/below_root.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "platform/process.h"
@@ -173,6 +179,21 @@ std::string LineFor(const BatchItem& item, const FileResult& result) {
   return source + ": failed: " + message;
 }
 
+// What is at an item's output: below --dest no symbolic link is followed,
+// and one in the way (a dangling one too, which is no missing file) is
+// named; beside the sources links are followed.
+platform::EntryBelow OutputEntry(const BatchOptions& options, const BatchItem& item) {
+  platform::EntryBelow entry;
+  std::string below;
+  if (options.destinationFolder.empty() || !PathBelowFolder(options.destinationFolder, item.output, below)) {
+    entry.kind = platform::KindOfPath(item.output.c_str());
+  } else {
+    // What it cannot tell, the folders' making or the job finds out.
+    platform::LookBelow(options.destinationFolder.c_str(), below.c_str(), entry);
+  }
+  return entry;
+}
+
 // What a run would do with each file, and nothing done.
 int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
   for (const std::string& folder : plan.unreadableFolders) PrintLine(stdout, folder + ": the folder cannot be read");
@@ -182,11 +203,13 @@ int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
   size_t counts[4] = {};
   constexpr const char* kWhat[] = {"would be written", "would be replaced", "would be skipped", "would fail"};
   for (const BatchItem& item : plan.items) {
-    const bool exists = platform::KindOfPath(item.output.c_str()) != platform::PathKind::None;
-    const int what = !exists ? 0 : options.force ? 1 : options.skipExisting ? 2 : 3;
+    const platform::EntryBelow entry = OutputEntry(options, item);
+    const bool exists = entry.kind != platform::PathKind::None;
+    const int what = !entry.link.empty() ? 3 : !exists ? 0 : options.force ? 1 : options.skipExisting ? 2 : 3;
     ++counts[what];
-    PrintLine(stdout, item.source + " -> " + item.output + ": " + kWhat[what] +
-                          (what == 3 ? " (it exists already; give --force or --skip-existing)" : "") +
+    const std::string why = !entry.link.empty() ? " (" + LinkBelowLine(entry.link) + ")"
+                                                : " (it exists already; give --force or --skip-existing)";
+    PrintLine(stdout, item.source + " -> " + item.output + ": " + kWhat[what] + (what == 3 ? why : "") +
                           (item.renamed ? ", renamed (its name was taken by an earlier file)" : ""));
   }
   std::printf("%zu %s: %zu to write, %zu to replace, %zu to skip, %zu to fail (nothing was converted)\n",
@@ -198,7 +221,7 @@ int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
 
 class Batch {
  public:
-  Batch(const BatchOptions& options, BatchPlan plan, std::FILE* report, bool emptyPartOfAList)
+  Batch(const BatchOptions& options, BatchPlan plan, platform::File* report, bool emptyPartOfAList)
       : options_(options), plan_(std::move(plan)), results_(plan_.items.size()), report_(report),
         emptyPartOfAList_(emptyPartOfAList), drawProgress_(!options.job.quiet && platform::StandardErrorIsTerminal()) {}
 
@@ -243,47 +266,81 @@ class Batch {
   }
 
  private:
-  // Appended and flushed at once, so that a run killed later keeps it.
+  // A line in one write on the report opened for appending: it lands whole
+  // at the end of the file, whatever its length, never among the lines of
+  // another batch sharing the report, and a run killed later keeps it.
+  // (FileWrite loops only on a short write, which appending to a regular
+  // file does not do in practice but on a full disk.)
   void Report(const OutcomeRecord& record) {
     if (report_ == nullptr) return;
-    std::fprintf(report_, "%s\n", FormatOutcomeRecord(record).c_str());
-    std::fflush(report_);
+    const std::string line = FormatOutcomeRecord(record) + "\n";
+    platform::FileWrite(report_, line.data(), line.size());  // a failure stays on the file, told at the end
   }
 
-  void EndWithoutChild(size_t index, OutcomeStatus status, const std::string& message) {
+  void EndWithoutChild(size_t index, OutcomeStatus status, const std::string& message,
+                       std::optional<int> code = std::nullopt) {
     FileResult& result = results_[index];
     result.progress = Progress::Ended;
     result.record.source = plan_.items[index].source;
     result.record.output = plan_.items[index].output;
     result.record.status = status;
+    result.record.code = code;
     result.record.message = message;
     Report(result.record);
+  }
+
+  // Looks at an item's output and makes its folders; false, the item ended,
+  // where it is skipped or fails (a link in the way below --dest).
+  bool PrepareOutput(size_t index) {
+    const BatchItem& item = plan_.items[index];
+    const platform::EntryBelow entry = OutputEntry(options_, item);
+    if (!entry.link.empty()) {
+      EndWithoutChild(index, OutcomeStatus::Failed, LinkBelowLine(Printable(entry.link)), kErrLinkBelowDestination);
+      return false;
+    }
+    if (options_.skipExisting && entry.kind != platform::PathKind::None) {
+      RemoveLitterOnce(item);
+      EndWithoutChild(index, OutcomeStatus::Skipped, "it exists already");
+      return false;
+    }
+    const std::string& root = options_.destinationFolder;
+    std::string below;
+    if (root.empty() || !PathBelowFolder(root, item.output, below)) return true;
+    // A mirrored tree's folders appear below the destination as they are needed.
+    int systemError = 0;
+    std::string link;
+    if (!platform::MakeFoldersBelow(root.c_str(), FolderOf(below).c_str(), &systemError, &link)) {
+      const std::string folder = FolderOf(item.output);
+      if (!link.empty()) {
+        EndWithoutChild(index, OutcomeStatus::Failed, LinkBelowLine(Printable(link)), kErrLinkBelowDestination);
+      } else {
+        EndWithoutChild(index, OutcomeStatus::Failed,
+                        "the folder " + Printable(folder.empty() ? root : folder) +
+                            " cannot be made: " + platform::SystemErrorText(systemError));
+      }
+      return false;
+    }
+    return true;
   }
 
   void StartNext() {
     const size_t index = next_++;
     const BatchItem& item = plan_.items[index];
-    if (options_.skipExisting && platform::KindOfPath(item.output.c_str()) != platform::PathKind::None) {
-      EndWithoutChild(index, OutcomeStatus::Skipped, "it exists already");
-      return;
-    }
-    // A mirrored tree's folders appear below the destination as they are needed.
-    const std::string folder = FolderOf(item.output);
-    int systemError = 0;
-    if (!options_.destinationFolder.empty() && !folder.empty() && !platform::MakeFolders(folder.c_str(), systemError)) {
-      EndWithoutChild(index, OutcomeStatus::Failed,
-                      "the folder " + Printable(folder) + " cannot be made: " + platform::SystemErrorText(systemError));
-      return;
-    }
+    if (!PrepareOutput(index)) return;
     // convert refuses an existing WAV file itself unless it gets --force.
+    // A stopped file is discarded: a part left under its name would be taken
+    // for the whole by a rerun with --skip-existing.
     std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--outcome-record",
-                                     "--mode", options_.job.mode};
+                                     "--discard-stopped", "--mode", options_.job.mode};
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
     if (!options_.job.format.empty()) argv.insert(argv.end(), {"--format", options_.job.format});
     if (options_.job.compressionLevel >= 0) {
       argv.insert(argv.end(), {"--compression-level", std::to_string(options_.job.compressionLevel)});
     }
     if (options_.force) argv.push_back("--force");
+    if (!options_.destinationFolder.empty()) argv.insert(argv.end(), {"--dest-root", options_.destinationFolder});
+    // Another batch may write the same file meanwhile: then its file stands.
+    if (options_.skipExisting) argv.push_back("--skip-existing");
     argv.insert(argv.end(), {"-o", item.output, "--", item.source});
     platform::Process* process = StartConvert(std::move(argv));
     if (process == nullptr) {
@@ -291,6 +348,22 @@ class Batch {
       return;
     }
     running_.push_back(Running{index, process, {}});
+    sweptFolders_.insert(FolderOf(item.output));  // the conversion's create removes the litter there
+  }
+
+  // The .part files of a killed run are removed where a conversion creates
+  // its file; a run that only skips removes them from the folders it visits
+  // all the same, once a folder, reached as a create reaches it.
+  void RemoveLitterOnce(const BatchItem& item) {
+    const std::string folder = FolderOf(item.output);
+    if (!sweptFolders_.insert(folder).second) return;
+    const std::string& root = options_.destinationFolder;
+    std::string below;
+    if (!root.empty() && PathBelowFolder(root, item.output, below)) {
+      platform::RemoveLeftTemporariesBelow(root.c_str(), FolderOf(below).c_str());
+    } else {
+      platform::RemoveLeftTemporaries(folder.empty() ? "." : folder.c_str());
+    }
   }
 
   void CollectEnded() {
@@ -379,9 +452,10 @@ class Batch {
   const BatchOptions& options_;
   const BatchPlan plan_;
   std::vector<FileResult> results_;
-  std::FILE* const report_;
+  platform::File* const report_;
   const bool emptyPartOfAList_;
   std::vector<Running> running_;
+  std::set<std::string> sweptFolders_;  // the folders whose litter is removed already
   size_t next_ = 0;
   size_t printed_ = 0;
   bool stopSent_ = false;
@@ -437,21 +511,24 @@ int RunBatch(const BatchOptions& options) {
     }
   }
   if (options.dryRun) return PrintDryRun(options, plan);
-  std::FILE* report = nullptr;
+  platform::File* report = nullptr;
   if (!options.report.empty()) {
-    // Not inherited by the conversions ("e": closed on exec).
-    report = std::fopen(options.report.c_str(), "ae");
+    int reason = 0;
+    report = platform::FileOpenAppending(options.report.c_str(), &reason);
     if (report == nullptr) {
       PrintLine(stderr, "tonvert-cli: " + options.report + ": the report cannot be opened: " +
-                            platform::SystemErrorText(errno));
+                            platform::SystemErrorText(reason));
       return 1;
     }
   }
   Batch batch(options, std::move(plan), report, split && anyFile);
   const int status = batch.Run();
-  if (report != nullptr && std::fclose(report) != 0) {
-    PrintLine(stderr, "tonvert-cli: " + options.report + ": the report could not be written whole");
-    return 1;
+  if (report != nullptr) {
+    const bool written = !platform::FileHasFailed(report);
+    if (!platform::FileClose(report) || !written) {
+      PrintLine(stderr, "tonvert-cli: " + options.report + ": the report could not be written whole");
+      return 1;
+    }
   }
   return status;
 }

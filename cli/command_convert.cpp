@@ -8,7 +8,9 @@
 #include "cli/job_messages.h"
 #include "cli/job_runner.h"
 #include "cli/message_lines.h"
+#include "core/conversion_state.h"
 #include "engine/output_path.h"
+#include "platform/below_root.h"
 #include "platform/file.h"
 
 namespace tonvert::cli {
@@ -67,11 +69,22 @@ std::string DestinationOf(const ConvertOptions& options, OutputFormat format) {
   const char* extension = FormatExtension(format);
   if (options.output.empty()) return BuildOutputPathKeepingDots(options.source, "", extension);
   if (ToStandardOutput(options)) return kStandardOutput;
+  // A batch names its outputs itself; a folder there is in the way, not a place.
+  if (!options.job.destinationRoot.empty()) return options.output;
   if (options.output.back() == '/' ||
       platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
     return BuildOutputPathKeepingDots(options.source, options.output, extension);
   }
   return options.output;
+}
+
+// What is at a batch's output below its --dest folder, no link followed;
+// false for a job of no batch, or where the OS cannot tell (the job then
+// finds out itself).
+bool LookBelowRoot(const JobOptions& job, const std::string& destination, platform::EntryBelow& entry) {
+  std::string below;
+  return !job.destinationRoot.empty() && PathBelowFolder(job.destinationRoot, destination, below) &&
+         platform::LookBelow(job.destinationRoot.c_str(), below.c_str(), entry);
 }
 
 int Convert(const Command& command, const ConvertOptions& options) {
@@ -93,14 +106,20 @@ int Convert(const Command& command, const ConvertOptions& options) {
   }
   // A file the shell made for "> out.wav" is what the user asked to be written.
   const bool replace = options.force || ToStandardOutput(options);
+  platform::EntryBelow below;
+  if (LookBelowRoot(job, destination, below) && !below.link.empty()) {
+    return RefuseJob(job, ends, LinkBelowLine(Printable(below.link)), kErrLinkBelowDestination);
+  }
   if (!replace && platform::KindOfPath(destination) == platform::PathKind::RegularFile) {
+    if (job.skipExisting) return SkipJob(job, ends);
     return RefuseJob(job, ends, ExistsAlreadyLine(Printable(ends.destination)));
   }
   // The job refuses an existing file itself too: one that another job puts
   // there while this one converts.
   const int jobStatus = RunJob(job, ends, OutputSink::FileWithNotice, "",
                                replace ? ExistingOutput::Replace : ExistingOutput::Keep);
-  if (jobStatus == 0 && !options.job.quiet && !ToStandardOutput(options)) {
+  const bool written = State().jobResult.outcome == JobOutcome::Succeeded;  // not skipped
+  if (jobStatus == 0 && written && !options.job.quiet && !ToStandardOutput(options)) {
     PrintLine(stdout, std::string("Wrote ") + destination);
   }
   return jobStatus;
@@ -123,6 +142,10 @@ void AddConvertCommand(Program& program) {
   AddFormatOptions(command, options->job);
   // For the batch's own children only: not in the help.
   command.add_flag("--outcome-record", options->job.outcomeRecord)->group("");
+  command.add_option("--dest-root", options->job.destinationRoot)->group("");
+  command.add_flag_callback("--discard-stopped", [options] { options->job.stoppedOutput = StoppedOutput::Discard; })
+      ->group("");
+  command.add_flag("--skip-existing", options->job.skipExisting)->group("");
   command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 

@@ -24,6 +24,8 @@ std::string DestinationMessage(const std::string& text, const JobResult& result,
   // Refused at the start, or lost at the end to another job that wrote the
   // same name first.
   if (result.systemError == EEXIST) return ExistsAlreadyLine(destination);
+  // A link put there after the job looked: named by the output it is in the way of.
+  if (result.code == kErrLinkBelowDestination) return LinkBelowLine(destination);
   if (result.code == kErrOpenFile && result.systemError == ENOTSUP) {
     return destination + ": not a file, a FIFO or a character device; a WAV file is not written over a block device "
                          "or a socket";
@@ -43,6 +45,8 @@ std::string DestinationMessage(const std::string& text, const JobResult& result,
 std::string ExistsAlreadyLine(const std::string& destination) {
   return destination + " exists already; give --force (-f) to replace it";
 }
+
+std::string LinkBelowLine(const std::string& link) { return ErrorText(kErrLinkBelowDestination) + ": " + link; }
 
 std::string FailureMessage(const JobResult& result, const JobEnds& ends) {
   const std::string text = ErrorMessage(result.code);

@@ -17,4 +17,8 @@ std::string FailureMessage(const JobResult& result, const JobEnds& ends);
 // The line for a destination that exists where the job may not replace it.
 std::string ExistsAlreadyLine(const std::string& destination);
 
+// The line for a symbolic link where an output or its folder goes below a
+// batch's --dest folder: `link` names it (or, where it is not known, the output).
+std::string LinkBelowLine(const std::string& link);
+
 }  // namespace tonvert::cli

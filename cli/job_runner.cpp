@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -17,7 +18,6 @@
 #include "engine/file_description.h"
 #include "engine/identify.h"
 #include "engine/stop_text.h"
-#include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/thread.h"
 
@@ -102,15 +102,11 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   return OutputMode::UseOriginal;
 }
 
-// Polls the job until busy falls, passing Ctrl-C on as a stop request. A
-// batch's conversion stopped by its batch's death (the batch that started
-// it is no longer its parent) leaves no part of a file: no one reports it,
-// and a rerun that skips existing files would keep the part.
-void WaitForJob(ProgressBar* bar, bool batchChild, int batch) {
+// Polls the job until busy falls, passing Ctrl-C on as a stop request.
+void WaitForJob(ProgressBar* bar) {
   bool stopSent = false;
   while (State().busy.load(std::memory_order_acquire)) {
     if (!stopSent && g_interrupted.load(std::memory_order_relaxed)) {
-      if (batchChild && platform::ParentProcessId() != batch) DiscardStoppedOutput();
       State().stopRequested = true;
       stopSent = true;
     }
@@ -134,10 +130,34 @@ JobEnds PrintableEnds(const JobEnds& ends) {
   return JobEnds{Printable(ends.source), Printable(ends.destination), Printable(ends.device)};
 }
 
+// A failed job whose output was there first: the create refused it, or the
+// final rename found it put in place by another writer.
+bool OutputExistedFirst(const JobResult& result) {
+  return result.outcome == JobOutcome::Failed && result.side == FailedSide::Destination &&
+         result.systemError == EEXIST;
+}
+
+void SkipWithRecord(const JobOptions& options, const JobEnds& ends, std::chrono::steady_clock::time_point start) {
+  if (!options.outcomeRecord) {
+    if (!options.quiet) PrintLine(stderr, "tonvert-cli: " + ends.destination + " exists already; skipped");
+    return;
+  }
+  AddMessage(g_record, "it exists already");  // as the batch says of a file it skips itself
+  OutcomeRecord record;
+  record.source = ends.source;
+  record.output = ends.destination;
+  record.status = OutcomeStatus::Skipped;
+  WriteRecord(record, start);
+}
+
 // The job has ended: what the user is told of its outcome, and for a child its record.
 int ReportEnd(const JobOptions& options, const JobEnds& ends, OutputSink sink,
               std::chrono::steady_clock::time_point start) {
   const JobResult& result = State().jobResult;
+  if (options.skipExisting && OutputExistedFirst(result)) {
+    SkipWithRecord(options, ends, start);
+    return 0;
+  }
   const JobEnds shown = PrintableEnds(ends);
   int status = 1;
   if (result.outcome == JobOutcome::Stopped) {
@@ -171,16 +191,22 @@ void TellUser(const JobOptions& options, const JobEnds& ends, const std::string&
   AddMessage(g_record, line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line);
 }
 
-int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line) {
+int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line, ErrorCode code) {
   const auto start = std::chrono::steady_clock::now();
   TellUser(options, ends, line);
   if (options.outcomeRecord) {
     OutcomeRecord record;
     record.source = ends.source;
     record.output = ends.destination;
+    if (code != kNoError) record.code = code;
     WriteRecord(record, start);
   }
   return 1;
+}
+
+int SkipJob(const JobOptions& options, const JobEnds& ends) {
+  SkipWithRecord(options, ends, std::chrono::steady_clock::now());
+  return 0;
 }
 
 void AddJobOptions(CLI::App& command, JobOptions& options) {
@@ -266,7 +292,6 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
 int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine,
            ExistingOutput existing) {
   const auto start = std::chrono::steady_clock::now();
-  const int parent = platform::ParentProcessId();
   ConversionState& state = State();
   g_position = 0;
   g_positionReports = 0;
@@ -279,12 +304,14 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   SetOutputFormat(FormatFor(options, ends.destination),
                   options.compressionLevel < 0 ? kDefaultFlacCompressionLevel : options.compressionLevel);
   if (!WritesFile(sink)) state.playbackDevice = ends.device;
-  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing)) {
+  const char* root = options.destinationRoot.empty() ? nullptr : options.destinationRoot.c_str();
+  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing, root,
+                       options.stoppedOutput)) {
     return ReportEnd(options, ends, sink, start);
   }
   ProgressBar bar = StartProgressBar(ends.source);
   const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
-  WaitForJob(drawBar ? &bar : nullptr, options.outcomeRecord, parent);
+  WaitForJob(drawBar ? &bar : nullptr);
   // A job without a group to read opened its output all the same.
   if (state.jobResult.outcome == JobOutcome::Succeeded || OutputOpened()) PrintStartedLine();
   g_startedLine.clear();

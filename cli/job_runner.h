@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/program.h"
+#include "core/error_code.h"
 #include "core/output_types.h"
 #include "engine/conversion_job.h"
 
@@ -20,6 +21,16 @@ struct JobOptions {
   // A batch's child: its lines for the user go into one outcome record
   // (cli/outcome_record.h), written on standard error as its last word.
   bool outcomeRecord = false;
+  // A batch's child: its --dest folder, which the destination lies below;
+  // nothing below it is followed (engine/conversion_job.h). Empty otherwise.
+  std::string destinationRoot;
+  // A batch's child: a stop discards a new file begun, so that no part of
+  // one is left under its name for a rerun to trust.
+  StoppedOutput stoppedOutput = StoppedOutput::Keep;
+  // A batch's child under --skip-existing: an output that another writer put
+  // in place first, before the job began or before its final rename, stands
+  // and the file is skipped, not failed.
+  bool skipExisting = false;
 };
 
 // Adds --mode (-m), --eq and --quiet (-q) to a job command.
@@ -60,8 +71,14 @@ struct JobEnds {
 void TellUser(const JobOptions& options, const JobEnds& ends, const std::string& line, bool programPrefix = true);
 
 // A job refused before it started (the WAV file exists, ...): `line` told,
-// and for a child the failed record written. Returns the exit status 1.
-int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line);
+// and for a child the failed record written, with `code` where the refusal
+// has one. Returns the exit status 1.
+int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string& line, ErrorCode code = kNoError);
+
+// A job not run, or whose output lost to another writer's, since the output
+// exists and options.skipExisting: said, and for a child the skipped record
+// written. Returns the exit status 0.
+int SkipJob(const JobOptions& options, const JobEnds& ends);
 
 // Runs one job: the output mode (one the file's option list does not offer
 // falls back to the source's own format, and a line says so), the start, a

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "core/source_damage.h"
+#include "engine/base64.h"
+#include "engine/text_encoding.h"
 
 namespace tonvert::cli {
 namespace {
@@ -14,55 +16,29 @@ namespace {
 constexpr const char* kStatusNames[] = {"written", "damaged", "skipped", "failed", "stopped", "no_audio"};
 static_assert(std::size(kStatusNames) == kOutcomeStatusCount);
 
-// The length of the well-formed UTF-8 sequence at text[at] (1 for ASCII),
-// or 0 when the byte there starts none.
-size_t Utf8Length(const std::string& text, size_t at) {
-  const auto byte = [&text](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-  const unsigned lead = byte(at);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned low = 0x80;
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no UTF-16 surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
 
-// A JSON string of the file system's bytes: UTF-8 as it is, control
-// characters escaped, and each byte that is no part of a UTF-8 character as
-// the lone surrogate U+DC80-U+DCFF (the "surrogateescape" form), so that the
-// line stays valid JSON and the original bytes can be recovered.
-void AppendString(std::string& out, const std::string& text) {
+// A JSON string of the file system's bytes that every parser reads alike:
+// UTF-8 as it is, `"` and `\` escaped, control characters as \u00XX, and
+// each byte that is no part of a UTF-8 character as U+FFFD. False when a
+// byte was replaced so: the string then does not hold the bytes exactly.
+bool AppendString(std::string& out, const std::string& text) {
+  bool exact = true;
   out += '"';
   for (size_t at = 0; at < text.size();) {
     const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
-    const size_t length = Utf8Length(text, at);
-    char escaped[8];
+    const size_t length = Utf8CharacterLength(text, at);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
     } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
       out += escaped;
     } else if (length == 0) {
-      std::snprintf(escaped, sizeof escaped, "\\udc%02x", byte);
-      out += escaped;
+      out += kReplacementCharacter;
+      exact = false;
     } else {
       out.append(text, at, length);
       at += length;
@@ -71,6 +47,15 @@ void AppendString(std::string& out, const std::string& text) {
     ++at;
   }
   out += '"';
+  return exact;
+}
+
+// A path's field; where its text is not its bytes exactly, followed by the
+// field KEY_base64 that holds them, so that no two names read alike.
+void AppendPath(std::string& out, const std::string& key, const std::string& path) {
+  out += '"' + key + "\":";
+  if (AppendString(out, path)) return;
+  out += ",\"" + key + "_base64\":\"" + Base64Encode(path) + '"';
 }
 
 void AppendNumber(std::string& out, double value) {
@@ -126,15 +111,9 @@ class Reader {
         if (c == 'u') {
           if (at_ + 4 > text_.size()) return false;
           const long code = std::strtol(text_.substr(at_, 4).c_str(), nullptr, 16);
-          // Only the escapes FormatOutcomeRecord writes: a control
-          // character, or a byte that was no part of a UTF-8 character.
-          if (code >= 0xDC80 && code <= 0xDCFF) {
-            c = static_cast<char>(code - 0xDC00);
-          } else if (code < 0x20 || code == 0x7F) {
-            c = static_cast<char>(code);
-          } else {
-            return false;
-          }
+          // Only the escapes FormatOutcomeRecord writes: a control character.
+          if (code >= 0x20 && code != 0x7F) return false;
+          c = static_cast<char>(code);
           at_ += 4;
         } else if (c != '"' && c != '\\') {
           return false;
@@ -193,7 +172,9 @@ OutcomeRecord RecordOfJob(const JobResult& result, const std::string& source, co
     record.seconds = static_cast<double>(result.dataBytes) / result.bytesPerSecond;
   }
   if (IsDamaged(result.damage)) {
-    record.lostSeconds = std::max(0.0, result.damage.secondsAnnounced - result.damage.secondsConverted);
+    // Frames that the codec could not decode are lost whatever the announced length says.
+    record.lostSeconds = std::max({0.0, result.damage.secondsAnnounced - result.damage.secondsConverted,
+                                   result.damage.secondsLostInFrames});
     record.skippedBytes = result.damage.bytesSkipped;
   }
   return record;
@@ -205,16 +186,16 @@ void AddMessage(OutcomeRecord& record, const std::string& line) {
 }
 
 std::string FormatOutcomeRecord(const OutcomeRecord& record) {
-  std::string out = "{\"source\":";
-  AppendString(out, record.source);
-  out += ",\"output\":";
-  AppendString(out, record.output);
+  std::string out = "{";
+  AppendPath(out, "source", record.source);
+  out += ',';
+  AppendPath(out, "output", record.output);
   out += ",\"status\":";
   AppendString(out, StatusName(record.status));
   out += ",\"code\":" + (record.code ? std::to_string(*record.code) : std::string("null"));
   out += ",\"message\":";
   if (record.message) {
-    AppendString(out, *record.message);
+    AppendString(out, *record.message);  // for reading: a byte that is no UTF-8 stays U+FFFD
   } else {
     out += "null";
   }
@@ -245,9 +226,16 @@ bool ParseOutcomeRecord(const std::string& line, OutcomeRecord& record) {
     out = std::strtod(found->second.text.c_str(), &end);
     return end != nullptr && *end == '\0';
   };
+  // A path's exact bytes, where its text could not hold them.
+  const auto exactPath = [&fields](const std::string& key, std::string& path) {
+    const auto found = fields.find(key + "_base64");
+    if (found == fields.end()) return true;
+    return found->second.isString && Base64Decode(found->second.text, path);
+  };
   OutcomeRecord read;
   std::string status;
-  if (!string("source", read.source) || !string("output", read.output) || !string("status", status) ||
+  if (!string("source", read.source) || !string("output", read.output) || !exactPath("source", read.source) ||
+      !exactPath("output", read.output) || !string("status", status) ||
       !number("seconds", read.seconds) || !number("lost_seconds", read.lostSeconds) ||
       !number("elapsed", read.elapsed)) {
     return false;

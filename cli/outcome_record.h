@@ -3,7 +3,8 @@
 // the batch when it ends (one JSON object on one line), so that the batch
 // never reads the child's words. The fields are those of a report line:
 // source, output, status, code, message, seconds, lost_seconds,
-// skipped_bytes, elapsed.
+// skipped_bytes, elapsed; and source_base64, output_base64 with the exact
+// bytes of a path that is not UTF-8 (its text has U+FFFD for those bytes).
 
 #include <cstdint>
 #include <optional>

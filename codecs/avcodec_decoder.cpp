@@ -112,6 +112,8 @@ void CloseAvDecoder(AvDecoder& d) {
   av_packet_free(&d.packet);
   av_frame_free(&d.frame);
   av_buffer_unref(&d.packetBytes);
+  d.frameSamples = 0;
+  d.lostUnmeasured = 0;
 }
 
 namespace {
@@ -142,21 +144,52 @@ bool FillPacket(AvDecoder& d, const uint8_t* data, int size) {
 
 }  // namespace
 
-void DecodePacket(AvDecoder& d, const uint8_t* data, int size, PcmOutput& out) {
-  if (d.context == nullptr || size <= 0) return;
-  if (!FillPacket(d, data, size)) return;
-  const int sent = avcodec_send_packet(d.context, d.packet);
-  av_packet_unref(d.packet);
-  if (sent < 0) return;
-  while (avcodec_receive_frame(d.context, d.frame) == 0) {
-    AppendFrame(*d.frame, out);
-    av_frame_unref(d.frame);
+namespace {
+
+// Learns the codec's frame from a packet that yielded `yielded` sample frames
+// and counts what a packet yields short of it. A packet refused before the
+// frame is known waits to be counted; one taken without a word that yields
+// nothing then is the decoder's delay at the start of a stream, not a loss.
+void NoteYield(AvDecoder& d, uint32_t yielded, bool refused, PcmOutput& out) {
+  if (yielded > d.frameSamples) {
+    d.frameSamples = yielded;
+    out.lost += d.lostUnmeasured * d.frameSamples;
+    d.lostUnmeasured = 0;
+  }
+  if (d.frameSamples != 0) {
+    out.lost += d.frameSamples - yielded;
+  } else if (refused) {
+    ++d.lostUnmeasured;
   }
 }
 
-void AppendFrame(const AVFrame& frame, PcmOutput& out) {
+}  // namespace
+
+void NoteLostPacket(AvDecoder& d, PcmOutput& out) { NoteYield(d, 0, true, out); }
+
+void DecodePacket(AvDecoder& d, const uint8_t* data, int size, PcmOutput& out) {
+  if (d.context == nullptr || size <= 0) return;
+  uint32_t yielded = 0;
+  bool refused = true;
+  if (FillPacket(d, data, size)) {
+    const int sent = avcodec_send_packet(d.context, d.packet);
+    av_packet_unref(d.packet);
+    refused = sent < 0;
+    int received = 0;
+    while (!refused && (received = avcodec_receive_frame(d.context, d.frame)) == 0) {
+      yielded += AppendFrame(*d.frame, out);
+      av_frame_unref(d.frame);
+    }
+    if (received != AVERROR(EAGAIN) && received != 0) refused = true;
+  }
+  NoteYield(d, yielded, refused, out);
+}
+
+uint32_t AppendFrame(const AVFrame& frame, PcmOutput& out) {
   const int frameChannels = frame.ch_layout.nb_channels;
-  if (frameChannels <= 0 || out.channels == 0 || frame.nb_samples <= 0 || !SupportedSampleFormat(frame.format)) return;
+  if (frameChannels <= 0 || out.channels == 0 || frame.nb_samples <= 0 || !SupportedSampleFormat(frame.format)) {
+    return 0;
+  }
   // As many whole sample frames as the output has room for; one loop per
   // sample format, so that no sample pays for the choice.
   const uint32_t bytesPerSampleFrame = 2u * out.channels;
@@ -166,9 +199,9 @@ void AppendFrame(const AVFrame& frame, PcmOutput& out) {
   const uint32_t stride = static_cast<uint32_t>(frameChannels);
   const bool planar = frame.format == AV_SAMPLE_FMT_S16P || frame.format == AV_SAMPLE_FMT_FLTP;
   if (frame.format == AV_SAMPLE_FMT_FLT || frame.format == AV_SAMPLE_FMT_FLTP) {
-    if (WriteRuns<float>(frame, planar, frames, out, FloatsToS16, FloatPlanesToS16)) return;
+    if (WriteRuns<float>(frame, planar, frames, out, FloatsToS16, FloatPlanesToS16)) return frames;
   } else if (WriteRuns<int16_t>(frame, planar, frames, out, S16ToS16, S16PlanesToS16)) {
-    return;
+    return frames;
   }
   switch (frame.format) {
     case AV_SAMPLE_FMT_S16: {
@@ -189,8 +222,9 @@ void AppendFrame(const AVFrame& frame, PcmOutput& out) {
                   [=](int c, uint32_t i) { return FloatToS16(reinterpret_cast<const float*>(planes[c])[i]); });
       break;
     default:
-      break;
+      return 0;
   }
+  return frames;
 }
 
 }  // namespace codecs

@@ -14,12 +14,14 @@ extern "C" {
 
 namespace codecs {
 
-// The caller's PCM buffer: count grows by whole sample frames up to capacity.
+// The caller's PCM buffer: count grows by whole sample frames up to capacity;
+// lost gathers the sample frames of audio the coded packets did not yield.
 struct PcmOutput {
   uint8_t* data;
   uint32_t capacity;
   uint32_t count;
   uint16_t channels;
+  uint32_t lost = 0;
 };
 
 struct AvDecoder {
@@ -27,6 +29,11 @@ struct AvDecoder {
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   AVBufferRef* packetBytes = nullptr;  // reused for each packet the decoder no longer holds
+  // The codec's frame: the most sample frames one packet has yielded.
+  uint32_t frameSamples = 0;
+  // Packets lost before any packet was decoded, when the codec's frame was
+  // not yet known: counted as lost with the first packet that decodes.
+  uint32_t lostUnmeasured = 0;
 };
 
 // Opens the decoder with the stream's rate and channels; blockAlign is the
@@ -39,11 +46,17 @@ bool OpenAvDecoder(AvDecoder& d, AVCodecID codecId, const CodecFormat& format, i
 void CloseAvDecoder(AvDecoder& d);
 
 // Decodes one coded packet and appends what it yields. A packet the decoder
-// rejects yields nothing; the decoder stays usable.
+// rejects yields nothing: the codec's frame, or what the packet yielded
+// short of it, goes to out.lost. The decoder stays usable.
 void DecodePacket(AvDecoder& d, const uint8_t* data, int size, PcmOutput& out);
 
-// Appends one decoded frame. A mono frame fills every output channel; a frame
-// with more channels than the output gives its first channels.
-void AppendFrame(const AVFrame& frame, PcmOutput& out);
+// A coded packet that never reached the decoder (cut short by its stream's
+// frame or packet): the codec's frame goes to out.lost.
+void NoteLostPacket(AvDecoder& d, PcmOutput& out);
+
+// Appends one decoded frame; the sample frames written. A mono frame fills
+// every output channel; a frame with more channels than the output gives its
+// first channels.
+uint32_t AppendFrame(const AVFrame& frame, PcmOutput& out);
 
 }  // namespace codecs

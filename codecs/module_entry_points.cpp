@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "codecs/avcodec_decoder.h"
@@ -28,6 +29,10 @@ struct ModuleState {
   std::vector<uint8_t> pending;
   bool hasCarriedByte = false;
   uint8_t carriedByte = 0;
+  // Bytes of the byte stream passed over since its last packet, where no
+  // packet began, and the longest packet found: the measure of what they lost.
+  uint64_t skippedBytes = 0;
+  uint32_t longestPacket = 0;
 };
 
 ModuleState state;
@@ -48,18 +53,63 @@ void CloseDecoder() {
   CloseAvDecoder(state.decoder);
   state.pending.clear();
   state.hasCarriedByte = false;
+  state.skippedBytes = 0;
+  state.longestPacket = 0;
 }
 
+// The call's whole packets; a packet cut short at its end (at least half of
+// it there) is lost, fewer bytes are stray ones that carry no packet.
 void DecodeWholePackets(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
   const uint32_t packetSize = ThisCodec().packetSize(state.format, state.flavor);
   if (packetSize == 0) return;
-  for (uint32_t offset = 0; inLength - offset >= packetSize; offset += packetSize)
+  uint32_t offset = 0;
+  for (; inLength - offset >= packetSize; offset += packetSize)
     DecodePacket(state.decoder, in + offset, static_cast<int>(packetSize), out);
+  if ((inLength - offset) * 2 >= packetSize) NoteLostPacket(state.decoder, out);
 }
 
-// Appends the frame to the pending bytes, swapping the bytes of every 16-bit
-// word where the codec wants it.
-void AppendToPending(const uint8_t* in, uint32_t inLength) {
+// True when a coded frame begins `from` bytes into a call's bytes taken after
+// `lead` (an odd byte carried, or nothing), their words swapped from the
+// first of them where the codec wants it.
+bool FrameBeginsAt(const uint8_t* lead, size_t leadLength, const uint8_t* in, uint32_t inLength, size_t from) {
+  uint8_t head[kHeaderBytes];
+  for (size_t i = 0; i < kHeaderBytes; ++i) {
+    const size_t at = ThisCodec().swapsBytes ? (from + i) ^ 1 : from + i;
+    if (at >= leadLength + inLength) return false;
+    head[i] = at < leadLength ? lead[at] : in[at - leadLength];
+  }
+  return ThisCodec().frameLengthAt(head, kHeaderBytes) != 0;
+}
+
+// True when the call's bytes, after the odd byte carried, complete the frame
+// whose start is pending and another frame begins right after it: the call
+// continues the stream.
+bool CompletesPendingFrame(const uint8_t* in, uint32_t inLength) {
+  if (state.pending.size() < kHeaderBytes) return false;
+  const uint32_t length = ThisCodec().frameLengthAt(state.pending.data(), state.pending.size());
+  if (length <= state.pending.size()) return false;
+  return FrameBeginsAt(&state.carriedByte, state.hasCarriedByte ? 1 : 0, in, inLength,
+                       length - state.pending.size());
+}
+
+// Appends the call's bytes to the pending ones, swapping the bytes of every
+// 16-bit word where the codec wants it. A call that begins a frame of its own
+// (and does not complete the pending one) is a packet of its own: what an
+// earlier one left (the start of a frame cut short, an odd byte) was that
+// packet's damage, dropped, never paired with these bytes; a frame cut short
+// is lost. Otherwise the bytes continue the stream where the last call
+// ended, its odd byte first.
+void AppendToPending(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
+  if ((!state.pending.empty() || state.hasCarriedByte) && !CompletesPendingFrame(in, inLength) &&
+      FrameBeginsAt(nullptr, 0, in, inLength, 0)) {
+    if (state.pending.size() >= kHeaderBytes) {
+      NoteLostPacket(state.decoder, out);
+    } else {
+      state.skippedBytes += state.pending.size();
+    }
+    state.pending.clear();
+    state.hasCarriedByte = false;
+  }
   const size_t start = state.pending.size();
   if (state.hasCarriedByte) state.pending.push_back(state.carriedByte);
   state.pending.insert(state.pending.end(), in, in + inLength);
@@ -77,10 +127,21 @@ void AppendToPending(const uint8_t* in, uint32_t inLength) {
   }
 }
 
+// Counts the packets a stretch of skipped bytes held: as many as packets of
+// the longest length found fill it, to the nearest (a few stray bytes hold
+// none), once a packet has been found to measure it by.
+void NoteSkippedBytes(PcmOutput& out) {
+  if (state.skippedBytes == 0 || state.longestPacket == 0) return;
+  const uint64_t packets = (state.skippedBytes + state.longestPacket / 2) / state.longestPacket;
+  for (uint64_t i = 0; i < packets; ++i) NoteLostPacket(state.decoder, out);
+  state.skippedBytes = 0;
+}
+
 // Decodes every whole packet of the pending bytes; bytes where no packet
-// begins are skipped, a packet's incomplete start waits for the next frame.
+// begins are skipped and their packets counted lost, a packet's incomplete
+// start waits for the next frame.
 void DecodeByteStream(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
-  AppendToPending(in, inLength);
+  AppendToPending(in, inLength, out);
   const uint8_t* data = state.pending.data();
   const size_t size = state.pending.size();
   size_t position = 0;
@@ -88,10 +149,13 @@ void DecodeByteStream(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
     const uint32_t length = ThisCodec().frameLengthAt(data + position, size - position);
     if (length == 0) {
       ++position;
+      ++state.skippedBytes;
       continue;
     }
     if (size - position < length) break;
     DecodePacket(state.decoder, data + position, static_cast<int>(length), out);
+    state.longestPacket = std::max(state.longestPacket, length);
+    NoteSkippedBytes(out);
     position += length;
   }
   state.pending.erase(state.pending.begin(), state.pending.begin() + static_cast<std::ptrdiff_t>(position));
@@ -140,12 +204,12 @@ RA_MODULE_EXPORT void SetFlavor(uint32_t flavor) {
   }
 }
 
-RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount,
-                             uint32_t /*flags*/) {
-  if (outCount == nullptr) return;
+RA_MODULE_EXPORT uint32_t Decode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount,
+                                 uint32_t /*flags*/) {
+  if (outCount == nullptr) return 0;
   *outCount = 0;
-  if (!state.initialised || in == nullptr || out == nullptr) return;
-  if (state.decoder.context == nullptr && !OpenDecoder()) return;
+  if (!state.initialised || in == nullptr || out == nullptr) return 0;
+  if (state.decoder.context == nullptr && !OpenDecoder()) return 0;
   PcmOutput pcm{out, RA_CODEC_MAX_OUTPUT(inLength), 0, state.format.channels};
   if (ThisCodec().needsCodecData)
     DecodePacket(state.decoder, in, static_cast<int>(inLength), pcm);  // one coded packet a call
@@ -154,6 +218,7 @@ RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out,
   else
     DecodeByteStream(in, inLength, pcm);
   *outCount = pcm.count;
+  return pcm.lost;
 }
 
 RA_MODULE_EXPORT void FreeDecoder(void) {

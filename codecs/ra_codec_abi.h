@@ -15,7 +15,14 @@
  *                        as in a WAV data chunk); *outCount receives the
  *                        bytes written. Never writes more than
  *                        RA_CODEC_MAX_OUTPUT(inLength) bytes. flags is always
- *                        0xFFFFFFFF.
+ *                        0xFFFFFFFF. Returns the sample frames (one sample
+ *                        per channel) of audio lost in the call: the codec's
+ *                        frame for each coded frame the decoder refused, and
+ *                        what a frame yielded short of the codec's frame;
+ *                        0 when everything given was decoded. The bytes of
+ *                        one call are a stream's frame or packet: a module
+ *                        keeps no odd byte across calls when the next call
+ *                        begins a coded frame of its own.
  *   FreeDecoder()        ends the decoder; InitDecoder may follow again.
  *
  * One more entry point is optional, for codecs set up by data of their own
@@ -50,7 +57,7 @@ typedef struct CodecFormat {
 
 typedef uint32_t (*InitDecoderFn)(CodecFormat* format);
 typedef void (*FreeDecoderFn)(void);
-typedef void (*DecodeFn)(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount, uint32_t flags);
+typedef uint32_t (*DecodeFn)(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount, uint32_t flags);
 typedef void (*SetFlavorFn)(uint32_t flavor);
 
 typedef struct CodecSetup {

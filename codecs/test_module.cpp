@@ -12,6 +12,10 @@
  *     8 bits:  channel 0's sample is b, channel 1's is b ^ 0xFF.
  *   So a frame of n bytes gives n * channels * bitsPerSample / 8 bytes.
  *
+ * A frame that begins with "reject" is refused as a damaged frame would be:
+ * it gives nothing, and Decode returns the n sample frames it would have
+ * given (every other call returns 0).
+ *
  * InitDecoder accepts any sample rate with 8 or 16 bits and 1 or 2 channels,
  * and refuses (returns 1) anything else, or everything once refusal is asked
  * for (TestModuleControl, or TONVERT_TEST_CODEC_REFUSE). The module keeps the
@@ -98,8 +102,8 @@ RA_MODULE_EXPORT void SetFlavor(uint32_t flavor) {
 }
 #endif
 
-RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount,
-                             uint32_t flags) {
+RA_MODULE_EXPORT uint32_t Decode(const uint8_t* in, uint32_t inLength, uint8_t* out, uint32_t* outCount,
+                                 uint32_t flags) {
   ++counts.decode;
   counts.lastInLength = inLength;
   counts.lastFlags = flags;
@@ -107,12 +111,13 @@ RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out,
   snprintf(line, sizeof line, "Decode %u", static_cast<unsigned>(inLength));
   Log(line);
   if (in != nullptr) ActOnFaultMarker(in, inLength);
-  if (outCount == nullptr) return;
+  if (outCount == nullptr) return 0;
   *outCount = 0;
   if (format == nullptr || !FormatSupported(*format)) {
     ++counts.decodeWhileFree;
-    return;
+    return 0;
   }
+  if (in != nullptr && Begins(in, inLength, "reject")) return inLength;
   const uint32_t channels = format->channels;
   uint8_t* p = out;
   for (uint32_t j = 0; j < inLength; ++j) {
@@ -127,6 +132,7 @@ RA_MODULE_EXPORT void Decode(const uint8_t* in, uint32_t inLength, uint8_t* out,
     }
   }
   *outCount = static_cast<uint32_t>(p - out);
+  return 0;
 }
 
 #ifndef TEST_MODULE_WITHOUT_FREE_DECODER

@@ -30,7 +30,7 @@ enum class JobOutcome : int {
   None = 0,   // no job has started in this process
   Running,
   Succeeded,
-  Stopped,    // a stop request ended it; a file keeps what was written
+  Stopped,    // a stop request ended it; a new file keeps what was written, unless discarded
   Failed,     // `code` says why
 };
 
@@ -53,17 +53,18 @@ struct JobResult {
   // A file sink that Succeeded, or was Stopped and keeps what was converted;
   // false for a stop that left the destination as it was.
   bool outputKept = false;
+  // A file sink that was Stopped and whose new file was discarded
+  // (StoppedOutput::Discard): the destination was not written.
+  bool outputDiscarded = false;
 };
 
 struct ConversionState {
   std::atomic<bool> busy{false};
   std::atomic<bool> stopRequested{false};
-  // Whether a stopped job's new file keeps what was converted (set again for
-  // every job); cleared by a front end for a conversion nobody will hear of.
-  std::atomic<bool> keepStoppedOutput{true};
   std::atomic<ErrorCode> lastError{kNoError};
   JobResult jobResult;
   OutputSink outputSink = OutputSink::FileWithNotice;
+  StoppedOutput stoppedOutput = StoppedOutput::Keep;
   OutputMode outputMode = OutputMode::UseOriginal;
   OutputFormat outputFormat = OutputFormat::Wav;
   int compressionLevel = kDefaultFlacCompressionLevel;  // FLAC's, 0 (fastest) to 8 (smallest)

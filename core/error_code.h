@@ -21,6 +21,7 @@ enum : ErrorCode {
   kErrOutOfMemory = 112,     // an allocation inside a job failed
   kErrStartThread = 113,     // the worker thread could not be started
   kErrOutputTooLarge = 114,  // the WAV file would pass its 4 GiB size fields
+  kErrLinkBelowDestination = 115,  // a symbolic link where an output or its folder goes below --dest
 };
 
 // Every code above, for tables that must cover them all.
@@ -28,7 +29,7 @@ constexpr ErrorCode kAllErrorCodes[] = {
     kErrReadFile,        kErrOpenFile,       kErrWriteFile,         kErrNotRealAudio,
     kErrNoCodec,         kErrCodecInit,      kErrNoRealAudioStream, kErrOpenDevice,
     kErrPlaySound,       kErrUnsupportedLayout, kErrOutOfMemory,    kErrStartThread,
-    kErrOutputTooLarge,
+    kErrOutputTooLarge,  kErrLinkBelowDestination,
 };
 
 }  // namespace tonvert

@@ -21,6 +21,16 @@ enum class OutputFormat : int {
   Flac = 1,
 };
 
+// What a stopped job does with the new file it was writing: keep what was
+// converted (one file, converted by hand: the message says how much), or
+// discard it as a failed job does (a batch's file: a rerun that skips
+// existing files would take the part for the whole). A file that was at the
+// destination before the job is left as it was either way.
+enum class StoppedOutput : int {
+  Keep = 0,
+  Discard = 1,
+};
+
 // FLAC's compression level when none is chosen (libFLAC's range is 0 to 8).
 constexpr int kDefaultFlacCompressionLevel = 5;
 

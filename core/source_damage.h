@@ -28,13 +28,16 @@ struct SourceDamage {
   double secondsConverted = 0;      // PCM delivered, in seconds (a job only)
   double secondsAnnounced = 0;      // the source's announced audio, in seconds (0 when unknown)
   bool converted = false;           // set by a job once it has measured what it delivered (ended or stopped)
+  // Audio of coded frames the codec refused or decoded short, or that a
+  // packet cut short, at the codec's frame (a job only).
+  double secondsLostInFrames = 0;
 };
 
 // Audio was lost or skipped. A header field that only disagrees with the
 // file is not damage.
 inline bool IsDamaged(const SourceDamage& damage) {
   return damage.regionsSkipped != 0 || damage.chunksMisSized != 0 || damage.groupsPartial != 0 ||
-         damage.groupsDropped != 0 || damage.endsEarly;
+         damage.groupsDropped != 0 || damage.endsEarly || damage.secondsLostInFrames > 0;
 }
 
 // A header field disagrees with the file, whether or not audio was lost too.

@@ -46,16 +46,26 @@ Outcome SeekSource(platform::File* input, int64_t position) {
 }
 
 ErrorCode DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t* frame, uint32_t frameBytes,
-                           std::vector<uint8_t>& pcm, uint32_t& count, uint64_t& total) {
+                           std::vector<uint8_t>& pcm, uint32_t& count, DecodeTally& tally) {
   const DecodeFn decode = codec.entryPoints.decode;
   if (decode == nullptr) return kErrNoCodec;
-  decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
+  const uint32_t lost = decode(frame, frameBytes, pcm.data(), &count, 0xFFFFFFFFu);
   // A module that claims more than the buffer holds cannot make us read past it.
   if (count > pcm.size()) count = static_cast<uint32_t>(pcm.size());
+  const uint32_t bytesPerSampleFrame = std::max(1u, uint32_t{codec.format.channels} * codec.format.bitsPerSample / 8);
+  tally.frameSamples = std::max<uint64_t>(tally.frameSamples, count / bytesPerSampleFrame);
+  // Nor claim to have lost more than one call may deliver.
+  tally.samplesLost += std::min<uint64_t>(lost, RA_CODEC_MAX_OUTPUT(frameBytes) / bytesPerSampleFrame);
   // Also an empty block: the resampler counts its passes by the blocks.
   if (const ErrorCode code = sink.Write(pcm.data(), count)) return code;
-  total += count;
+  tally.pcmBytes += count;
   return kNoError;
+}
+
+double SecondsLost(const DecodeTally& tally, const BoundCodec& codec) {
+  if (codec.format.sampleRate == 0) return 0;
+  const double samples = double(tally.samplesLost) + double(tally.framesUnreadable) * double(tally.frameSamples);
+  return samples / codec.format.sampleRate;
 }
 
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {

@@ -43,13 +43,25 @@ constexpr uint64_t kMaxPcmBufferBytes = 64ull << 20;
 // Seeks the source; the source's kErrReadFile when the seek does not land there.
 [[nodiscard]] Outcome SeekSource(platform::File* input, int64_t position);
 
+// What a reader's Decode calls came to: the PCM delivered, and the audio
+// lost in frames the module refused or the reader could not hand to it.
+struct DecodeTally {
+  uint64_t pcmBytes = 0;
+  uint64_t samplesLost = 0;       // sample frames, as the modules' results count them
+  uint64_t framesUnreadable = 0;  // frames the reader found but could not hand over whole
+  uint64_t frameSamples = 0;      // the most sample frames one Decode call delivered
+};
+
 // Has the module decode one frame into pcm and writes the PCM to the sink,
-// adding the bytes written to total; the sink's failure is returned. count
-// is the group's PCM byte count, set to 0 once per group by the caller and
-// kept between its frames.
+// adding the bytes written and the audio the module lost to the tally; the
+// sink's failure is returned. count receives the frame's PCM byte count.
 [[nodiscard]] ErrorCode DecodeAndDeliver(PcmSink& sink, const BoundCodec& codec, const uint8_t* frame,
                                          uint32_t frameBytes, std::vector<uint8_t>& pcm, uint32_t& count,
-                                         uint64_t& total);
+                                         DecodeTally& tally);
+
+// The seconds of audio the tally lost, at the bound format's rate; a frame
+// the reader could not hand over counts as the most one call delivered.
+double SecondsLost(const DecodeTally& tally, const BoundCodec& codec);
 
 // Sets the bar to done × 100 / all (at most 100); nothing when all is 0.
 void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all);

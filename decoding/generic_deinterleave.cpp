@@ -26,7 +26,7 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
 
 ErrorCode DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
                              std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info,
-                             uint64_t& total) {
+                             DecodeTally& tally) {
   const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
   if (gather.size() < groupBytes) {
     if (const ErrorCode code = AllocateBuffer(groupBytes, gather)) return code;
@@ -34,7 +34,8 @@ ErrorCode DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8
   DeinterleaveGeneric(group, gather.data(), info.interleaveFactor, info.frameSize, info.subPacketSize);
   uint32_t count = 0;
   for (uint32_t offset = 0; offset < groupBytes; offset += info.subPacketSize) {
-    if (const ErrorCode code = DecodeAndDeliver(sink, codec, gather.data() + offset, info.subPacketSize, pcm, count, total)) {
+    if (const ErrorCode code =
+            DecodeAndDeliver(sink, codec, gather.data() + offset, info.subPacketSize, pcm, count, tally)) {
       return code;
     }
   }

@@ -16,6 +16,7 @@
 namespace tonvert {
 
 struct BoundCodec;
+struct DecodeTally;
 
 // The largest genr group the readers gather (real streams hold a few KB).
 constexpr uint32_t kMaxGenericGroupBytes = 1u << 20;
@@ -28,9 +29,9 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
                          uint16_t subPacketSize);
 
 // Restores the playing order of one whole group and has the module decode it
-// packet by packet, adding the PCM bytes written to total. gather holds a group.
+// packet by packet into the tally. gather holds a group.
 [[nodiscard]] ErrorCode DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
                                            std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm,
-                                           const StreamInfo& info, uint64_t& total);
+                                           const StreamInfo& info, DecodeTally& tally);
 
 }  // namespace tonvert

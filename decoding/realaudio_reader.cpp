@@ -39,34 +39,31 @@ uint16_t CompleteFrames(const StreamInfo& info, size_t groupBytes) {
 }
 
 // Decodes the first `frames` frames of one group, in playing order, adding
-// the PCM bytes to total. `gather` holds a genr group's packets in their
+// what they came to to the tally. `gather` holds a genr group's packets in their
 // order, kept from group to group.
 ErrorCode DecodeRealAudioGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
                                std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info,
-                               uint16_t frames, uint64_t& total) {
+                               uint16_t frames, DecodeTally& tally) {
   uint32_t count = 0;
   if (frames == 0) return kNoError;
-  if (UsesGenericInterleaver(info)) return DecodeGenericGroup(sink, codec, group, gather, pcm, info, total);
-  if (!IsInterleaved(info)) return DecodeAndDeliver(sink, codec, group, info.frameSize, pcm, count, total);
+  if (UsesGenericInterleaver(info)) return DecodeGenericGroup(sink, codec, group, gather, pcm, info, tally);
+  if (!IsInterleaved(info)) return DecodeAndDeliver(sink, codec, group, info.frameSize, pcm, count, tally);
   uint8_t frame[kFrameBufferBytes];
   for (uint16_t i = 0; i < frames; ++i) {
     for (uint32_t k = 0; k < info.sliceCount; ++k) {
       std::memcpy(frame + k * info.sliceSize, group + FrameOffsets12[i] + k * info.frameSize, info.sliceSize);
     }
-    if (const ErrorCode code = DecodeAndDeliver(sink, codec, frame, info.frameSize, pcm, count, total)) return code;
+    if (const ErrorCode code = DecodeAndDeliver(sink, codec, frame, info.frameSize, pcm, count, tally)) return code;
   }
   return kNoError;
 }
 
-}  // namespace
-
-Outcome DecodeRealAudio(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
-                        SourceDamage& damage, uint64_t& total) {
-  total = 0;
+Outcome DecodeGroups(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                     SourceDamage& damage, DecodeTally& tally) {
   // The job refuses these layouts before it decodes; the reader never reads
   // outside its buffers whoever calls it.
   if (!StreamLayoutSupported(info)) return kErrUnsupportedLayout;
-  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, info, codec, target, damage, total);
+  if (HasVariableFrames(info)) return DecodeRealAudioVariableFrames(input, info, codec, target, damage, tally);
   if (Outcome sought = SeekSource(input, int64_t{info.headerSize} + info.headerBase); !sought.Done()) return sought;
 
   const uint64_t groupBytes = uint64_t{info.interleaveFactor} * info.frameSize;
@@ -87,7 +84,8 @@ Outcome DecodeRealAudio(platform::File* input, StreamInfo& info, const BoundCode
     size_t read = 0;
     if (Outcome taken = ReadSource(input, group.data(), group.size(), read); !taken.Done()) return taken;
     const uint16_t frames = CompleteFrames(info, read);
-    if (const ErrorCode code = DecodeRealAudioGroup(target.sink, codec, group.data(), gather, pcm, info, frames, total)) {
+    if (const ErrorCode code =
+            DecodeRealAudioGroup(target.sink, codec, group.data(), gather, pcm, info, frames, tally)) {
       return code;
     }
     damage.audioBytesConverted += frames == info.interleaveFactor ? read : uint64_t{frames} * info.frameSize;
@@ -99,6 +97,17 @@ Outcome DecodeRealAudio(platform::File* input, StreamInfo& info, const BoundCode
     }
   }
   return kNoError;
+}
+
+}  // namespace
+
+Outcome DecodeRealAudio(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                        SourceDamage& damage, uint64_t& total) {
+  DecodeTally tally;
+  const Outcome outcome = DecodeGroups(input, info, codec, target, damage, tally);
+  total = tally.pcmBytes;
+  damage.secondsLostInFrames += SecondsLost(tally, codec);
+  return outcome;
 }
 
 }  // namespace tonvert

@@ -47,8 +47,8 @@ struct Reading {
   bool firstPacketStartsGroup = false;
   bool marksGroupStarts = false;  // only the first packet of each group carries the flag
   bool waitForGroupStart = false; // after a gap: the group whose start was lost is left out
-  bool skippedForGroupStart = false;
-  uint64_t total = 0;
+  uint64_t skippedForGroupStart = 0;  // packets left out while waiting for a group's start
+  DecodeTally& tally;
   Outcome failure{};  // the first failure; nothing is read or decoded after it
 };
 
@@ -74,20 +74,20 @@ ErrorCode DecodeGroupFrames(Reading& reading, uint32_t frameBytes) {
   PcmSink& sink = reading.target.sink;
   uint32_t count = 0;
   if (HasVariableFrames(info)) {
-    return DecodeVariableFrames(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, reading.total);
+    return DecodeVariableFrames(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, reading.tally);
   }
   if (!IsInterleaved(info)) {
-    return DecodeAndDeliver(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, reading.total);
+    return DecodeAndDeliver(sink, reading.codec, reading.group.data(), frameBytes, reading.pcm, count, reading.tally);
   }
   if (UsesGenericInterleaver(info)) {
     return DecodeGenericGroup(sink, reading.codec, reading.group.data(), reading.gather, reading.pcm, info,
-                              reading.total);
+                              reading.tally);
   }
   ReorderGroup(reading.group.data(), reading.gather.data(), static_cast<uint32_t>(reading.groupBytes),
                info.interleaveFactor);
   for (uint16_t i = 0; i < info.interleaveFactor; ++i) {
     if (const ErrorCode code = DecodeAndDeliver(sink, reading.codec, reading.gather.data() + size_t{i} * info.frameSize,
-                                                info.frameSize, reading.pcm, count, reading.total)) {
+                                                info.frameSize, reading.pcm, count, reading.tally)) {
       return code;
     }
   }
@@ -130,6 +130,14 @@ void DropGroup(Reading& reading) {
   reading.presentBytes = 0;
 }
 
+// The packets left out while waiting for a group's start make groups left
+// out, a group for each interleave factor's packets begun.
+void CountGroupsSkipped(Reading& reading) {
+  const uint64_t factor = reading.info.interleaveFactor;
+  reading.damage.groupsDropped += static_cast<uint32_t>((reading.skippedForGroupStart + factor - 1) / factor);
+  reading.skippedForGroupStart = 0;
+}
+
 // Learns from the stream's first two packets whether it flags the start of
 // each group (the first flagged, the second not).
 void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
@@ -141,21 +149,26 @@ void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
 
 // Where the group of an interleaved packet stands before its frame is
 // taken; false when the packet is left out (its group's start was lost).
+// In a stream that flags its groups' starts, a group is its packets from one
+// flag to the next: a group start ends a group that a lost packet left
+// short, and a packet past a group's last frame (a packet repeated, or a
+// group whose start was lost) waits for the next start, so that no packet
+// is placed in a group that is not its own.
 bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
   NoteGroupFlags(reading, packet);
   if (reading.frameIndex > 0 && packet.dataChunk != reading.groupChunk) DropGroup(reading);
-  if (packet.afterGap) {
-    CloseGroup(reading);
+  const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
+  if (packet.afterGap || (reading.marksGroupStarts && startsGroup && reading.frameIndex > 0)) CloseGroup(reading);
+  if (packet.afterGap || (reading.marksGroupStarts && !startsGroup && reading.frameIndex == 0)) {
     reading.waitForGroupStart = reading.marksGroupStarts;
   }
   if (reading.waitForGroupStart) {
-    if ((packet.header.flags & kGroupStartFlag) == 0) {
-      reading.skippedForGroupStart = true;
+    if (!startsGroup) {
+      ++reading.skippedForGroupStart;
       return false;
     }
     reading.waitForGroupStart = false;
-    if (reading.skippedForGroupStart) ++reading.damage.groupsDropped;
-    reading.skippedForGroupStart = false;
+    CountGroupsSkipped(reading);
   }
   if (reading.frameIndex == 0) reading.groupChunk = packet.dataChunk;
   return true;
@@ -185,11 +198,8 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
   if (++reading.frameIndex == info.interleaveFactor) CloseGroup(reading);
 }
 
-}  // namespace
-
-Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
-                        SourceDamage& damage, uint64_t& total, const RealMediaPackets* packets) {
-  total = 0;
+Outcome DecodePackets(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                      SourceDamage& damage, DecodeTally& tally, const RealMediaPackets* packets) {
   if (const ErrorCode code = SetGeometry(info)) return code;
   const bool interleaved = IsInterleaved(info);
   const uint64_t groupBytes = interleaved ? uint64_t{info.interleaveFactor} * info.frameSize : kMaxPayload;
@@ -198,7 +208,8 @@ Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCode
                   .info = info,
                   .codec = codec,
                   .damage = damage,
-                  .groupBytes = groupBytes};
+                  .groupBytes = groupBytes,
+                  .tally = tally};
   size_t pcmBytes = 0;
   if (const ErrorCode code = AllocateBuffer(groupBytes, reading.group)) return code;
   if (const ErrorCode code = AllocateBuffer(interleaved ? groupBytes : 0, reading.gather)) return code;
@@ -238,7 +249,6 @@ Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCode
       if (walk.stopped && reading.failure.Done()) reading.failure = Outcome::Stop();
       endsEarly = walk.damage.endsEarly;
     }
-    total = reading.total;
     if (!reading.failure.Done()) return reading.failure;
     // The walk ends quietly where a read or a seek fails: the source was not read to its end.
     if (platform::FileHasFailed(input)) return Outcome::Of(FailedSide::Source, kErrReadFile);
@@ -250,9 +260,20 @@ Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCode
     } else {
       DropGroup(reading);
     }
+    CountGroupsSkipped(reading);
   }
-  total = reading.total;
   return reading.failure;
+}
+
+}  // namespace
+
+Outcome DecodeRealMedia(platform::File* input, StreamInfo& info, const BoundCodec& codec, const DecodeTarget& target,
+                        SourceDamage& damage, uint64_t& total, const RealMediaPackets* packets) {
+  DecodeTally tally;
+  const Outcome outcome = DecodePackets(input, info, codec, target, damage, tally, packets);
+  total = tally.pcmBytes;
+  damage.secondsLostInFrames += SecondsLost(tally, codec);
+  return outcome;
 }
 
 }  // namespace tonvert

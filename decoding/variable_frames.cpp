@@ -34,25 +34,36 @@ bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBloc
 }
 
 ErrorCode DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
-                               std::vector<uint8_t>& pcm, uint64_t& total) {
-  VariableFrameBlock block;
-  if (!ReadVariableFrameBlock(bytes, size, block)) return kNoError;
+                               std::vector<uint8_t>& pcm, DecodeTally& tally) {
+  if (size < 2) return kNoError;
+  const uint32_t frames = FrameCount(bytes);
+  const size_t tableBytes = 2 + 2 * size_t{frames};
+  // A table that announces nothing, or runs past the block: the block's audio is lost, at least a frame.
+  if (frames == 0 || tableBytes > size) {
+    ++tally.framesUnreadable;
+    return kNoError;
+  }
   uint32_t count = 0;
-  size_t offset = block.tableBytes;
-  for (uint32_t i = 0; i < block.frameCount; ++i) {
-    if (block.frameSizes[i] != 0) {
-      if (const ErrorCode code = DecodeAndDeliver(sink, codec, bytes + offset, block.frameSizes[i], pcm, count, total)) {
+  size_t offset = tableBytes;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint16_t frameBytes = BE16At(bytes + 2 + 2 * i);
+    // The frames the block cuts short are lost with it.
+    if (frameBytes > size - offset) {
+      tally.framesUnreadable += frames - i;
+      break;
+    }
+    if (frameBytes != 0) {
+      if (const ErrorCode code = DecodeAndDeliver(sink, codec, bytes + offset, frameBytes, pcm, count, tally)) {
         return code;
       }
     }
-    offset += block.frameSizes[i];
+    offset += frameBytes;
   }
   return kNoError;
 }
 
 Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,
-                                      const DecodeTarget& target, SourceDamage& damage, uint64_t& total) {
-  total = 0;
+                                      const DecodeTarget& target, SourceDamage& damage, DecodeTally& tally) {
   if (Outcome sought = SeekSource(input, int64_t{info.headerSize} + info.headerBase); !sought.Done()) return sought;
   std::vector<uint8_t> block, pcm;
   size_t pcmBytes = 0;
@@ -73,7 +84,11 @@ Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, c
     block[0] = head[0];
     block[1] = head[1];
     const size_t tableBytes = 2 + 2 * frames;
-    if (frames == 0) break;  // no block begins here: the data end
+    // No block begins here: the audio the header announces past it cannot be found.
+    if (frames == 0) {
+      damage.endsEarly = true;
+      break;
+    }
     size_t tableRead = 0;
     if (Outcome read = ReadSource(input, block.data() + 2, tableBytes - 2, tableRead); !read.Done()) return read;
     if (tableRead < tableBytes - 2) {
@@ -91,7 +106,8 @@ Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, c
     done += tableBytes + frameBytes;
     damage.audioBytesConverted += tableBytes + frameBytes;
     SetProgress(target.progress, done, info.audioBytes);
-    if (const ErrorCode code = DecodeVariableFrames(target.sink, codec, block.data(), tableBytes + frameBytes, pcm, total)) {
+    if (const ErrorCode code =
+            DecodeVariableFrames(target.sink, codec, block.data(), tableBytes + frameBytes, pcm, tally)) {
       return code;
     }
     if (StopRequested(target.stopRequested)) return Outcome::Stop();

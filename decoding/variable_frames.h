@@ -14,14 +14,13 @@
 #include "decoding/decode_target.h"
 #include "core/source_damage.h"
 #include "core/stream_info.h"
+#include "decoding/block_decoding.h"
 
 namespace platform {
 struct File;
 }
 
 namespace tonvert {
-
-struct BoundCodec;
 
 // The frames of the block at the start of `bytes`: their sizes, and the
 // bytes the block takes (table and frames). False when no whole block begins
@@ -34,17 +33,22 @@ struct VariableFrameBlock {
 };
 bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBlock& block);
 
-// Has the module decode each frame of one block, adding the PCM bytes
-// written to total; frames past a damaged table are not decoded.
+// Has the module decode each whole frame of one block into the tally. The
+// frames that the block's end cuts short are counted unreadable, and a
+// block whose table is damaged (no frames, or running past the block) as
+// one unreadable frame.
 [[nodiscard]] ErrorCode DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
-                                             std::vector<uint8_t>& pcm, uint64_t& total);
+                                             std::vector<uint8_t>& pcm, DecodeTally& tally);
 
 // The .ra form: block after block from the first data byte, audioBytes in
-// all; the data end at a block that is not whole. total receives the PCM
-// bytes delivered; a stop request ends it as stopped.
+// all; the data end at a block that is not whole, or at a table of no frames
+// (the source then ends early: the blocks after it cannot be found). The
+// tally gains what the blocks' frames came to; a stop request ends it as
+// stopped.
 // `damage` counts the bytes of the blocks decoded, and whether the data
 // ended before audioBytes.
 [[nodiscard]] Outcome DecodeRealAudioVariableFrames(platform::File* input, StreamInfo& info, const BoundCodec& codec,
-                                                    const DecodeTarget& target, SourceDamage& damage, uint64_t& total);
+                                                    const DecodeTarget& target, SourceDamage& damage,
+                                                    DecodeTally& tally);
 
 }  // namespace tonvert

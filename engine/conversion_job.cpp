@@ -1,11 +1,13 @@
 #include "engine/conversion_job.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "audio/parallel_resampling.h"
@@ -18,8 +20,10 @@
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "engine/identify.h"
+#include "engine/output_path.h"
 #include "engine/text_encoding.h"
 #include "core/stream_info.h"
+#include "platform/below_root.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
@@ -46,7 +50,7 @@ struct JobSettings {
   std::string device;  // the wave output device of a Playback job
   ProgressControl* progress = nullptr;
   const std::atomic<bool>* stopRequested = nullptr;
-  const std::atomic<bool>* keepStoppedOutput = nullptr;  // read when the job stops
+  StoppedOutput stoppedOutput = StoppedOutput::Keep;
   LiveEqualizer equalizer;  // read at the start and at the next block after each change
 };
 
@@ -61,7 +65,7 @@ JobSettings SettingsOfState() {
                      .device = state.playbackDevice,
                      .progress = state.progressControl,
                      .stopRequested = &state.stopRequested,
-                     .keepStoppedOutput = &state.keepStoppedOutput,
+                     .stoppedOutput = state.stoppedOutput,
                      .equalizer = LiveEqualizer{&state.equalizer, &state.curveDirty}};
 }
 
@@ -78,6 +82,7 @@ struct Job {
   uint64_t dataBytes = 0;       // PCM bytes in the finished file, or played
   SourceDamage damage;          // what the parse and the reader found wrong with the source
   bool outputKept = false;      // after a stop: the destination holds what was converted
+  bool outputDiscarded = false; // after a stop: the new file begun was removed (StoppedOutput::Discard)
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
   std::unique_ptr<Resampler> resampler;
   std::optional<WavFileSink> wav;
@@ -133,14 +138,15 @@ ErrorCode RefuseOversizedOutput(const Job& job) {
 }
 
 // The seconds of audio delivered, and of the audio announced at the same
-// rate of PCM per compressed byte (at the stream's nominal rate when nothing
-// was decoded).
+// rate of audio per compressed byte (at the stream's nominal rate when
+// nothing was decoded). The compressed bytes decoded stand for the audio
+// delivered and that of the frames lost in them.
 void MeasureConverted(SourceDamage& damage, uint64_t dataBytes, const PcmFormat& format) {
   damage.converted = true;
   if (format.nAvgBytesPerSec != 0) damage.secondsConverted = double(dataBytes) / format.nAvgBytesPerSec;
   if (damage.audioBytesConverted != 0) {
-    damage.secondsAnnounced =
-        damage.secondsConverted * double(damage.audioBytesAnnounced) / double(damage.audioBytesConverted);
+    damage.secondsAnnounced = (damage.secondsConverted + damage.secondsLostInFrames) *
+                              double(damage.audioBytesAnnounced) / double(damage.audioBytesConverted);
   }
 }
 
@@ -348,12 +354,17 @@ void NoteFailure(Job& job, const Outcome& failure) {
 // was converted: the blocks already queued, what the resampler holds and its
 // crossfade tail go into it before its end is written. A file that was there
 // before the job is worth more than part of its replacement: it is left as
-// it was. A failure to finish the kept file leaves the destination as it
-// was and is noted as the job's failure; false then.
+// it was. A job told to discard its stopped output (a batch's) keeps no new
+// regular file either; a stream (a FIFO, a device) still gets its end. A
+// failure to finish the kept file leaves the destination as it was and is
+// noted as the job's failure; false then.
 bool EndStoppedJob(Job& job) {
   Outcome kept;
-  if (job.FileBegun() && !platform::FileReplacesExisting(job.settings.destination) &&
-      job.settings.keepStoppedOutput->load()) {
+  platform::File* destination = job.settings.destination;
+  const bool newFileBegun = job.FileBegun() && !platform::FileReplacesExisting(destination);
+  const bool discard = job.settings.stoppedOutput == StoppedOutput::Discard && platform::FileIsRegular(destination);
+  job.outputDiscarded = newFileBegun && discard;
+  if (newFileBegun && !discard) {
     if (const ErrorCode code = FirstOfChain(job).Finish(StreamEnd::Stopped)) {
       kept = ChainFailure(job, code);
     } else {
@@ -395,7 +406,8 @@ void StoreJobResult(JobOutcome outcome, const Job* job = nullptr, const Outcome&
                               .dataBytes = kept ? job->dataBytes : 0,
                               .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
                               .damage = job != nullptr ? job->damage : SourceDamage{},
-                              .outputKept = kept && WritesFile(state.outputSink)};
+                              .outputKept = kept && WritesFile(state.outputSink),
+                              .outputDiscarded = job != nullptr && job->outputDiscarded};
   state.missingCodec = job != nullptr ? job->missingCodec : std::string();
   state.lastError = state.jobResult.code;
 }
@@ -411,15 +423,14 @@ bool RefuseStart(ErrorCode code, FailedSide side, int reason) {
 
 void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
 
-void DiscardStoppedOutput() { State().keepStoppedOutput = false; }
-
 void SetOutputFormat(OutputFormat format, int compressionLevel) {
   State().outputFormat = format;
   State().compressionLevel = compressionLevel;
 }
 
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink, ExistingOutput existing) {
+                     OutputSink sink, ExistingOutput existing, const char* destinationRoot,
+                     StoppedOutput stopped) {
   ConversionState& state = State();
   if (state.busy.load(std::memory_order_acquire)) return false;
   StoreJobResult(JobOutcome::Running);
@@ -433,15 +444,25 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
   state.sourceFile = platform::FileOpenRead(sourcePath, &reason);
   if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source, reason);
   if (writesFile) {
-    state.outputFile = platform::FileCreateReplacing(
-        destinationPath,
-        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting,
-        &reason);
+    const platform::ReplaceRule rule =
+        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting;
+    if (destinationRoot == nullptr) {
+      state.outputFile = platform::FileCreateReplacing(destinationPath, rule, &reason);
+    } else {
+      std::string below;
+      if (!PathBelowFolder(destinationRoot, destinationPath, below)) {
+        return RefuseStart(kErrOpenFile, FailedSide::Destination, EXDEV);  // not below it: a caller's mistake
+      }
+      state.outputFile = platform::FileCreateReplacingBelow(destinationRoot, below.c_str(), rule, &reason);
+      if (state.outputFile == nullptr && reason == ELOOP) {
+        return RefuseStart(kErrLinkBelowDestination, FailedSide::Destination, reason);
+      }
+    }
     if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination, reason);
   }
   state.busy.store(true, std::memory_order_relaxed);
   state.stopRequested = false;
-  state.keepStoppedOutput = true;
+  state.stoppedOutput = stopped;
   state.progressControl = progress;
   if (!platform::ThreadStart(RunConversionThread, nullptr)) {
     CloseFile(state.sourceFile);

@@ -10,10 +10,6 @@ namespace tonvert {
 void SetOutputMode(OutputMode mode);
 // Records the file format of the next jobs, and FLAC's compression level (0 to 8).
 void SetOutputFormat(OutputFormat format, int compressionLevel);
-// During a job, before its stop is requested: the stop removes the new
-// file instead of keeping what was converted (a conversion whose batch has
-// died: a rerun that skips existing files would take a part for the whole).
-void DiscardStoppedOutput();
 
 // Opens the source (and, for the file sinks, creates the file that takes the
 // destination's place when the job succeeds or, where the destination did
@@ -28,8 +24,15 @@ void DiscardStoppedOutput();
 // appears while the job runs, the job fails with kErrWriteFile and EEXIST at its end).
 enum class ExistingOutput { Replace, Keep };
 
+// With `destinationRoot` (a batch's --dest folder, which destinationPath lies
+// below), nothing below the root is followed: a symbolic link where the file
+// or one of its folders goes refuses the start with kErrLinkBelowDestination
+// (ELOOP as the reason), see platform/below_root.h. `stopped` says what a stop
+// does with a new regular file begun (a FIFO or a device takes the end of
+// its stream either way).
 bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink, ExistingOutput existing = ExistingOutput::Replace);
+                     OutputSink sink, ExistingOutput existing = ExistingOutput::Replace,
+                     const char* destinationRoot = nullptr, StoppedOutput stopped = StoppedOutput::Keep);
 
 // The worker's procedure; everything comes from ConversionState. Ends by
 // storing the job's own outcome in jobResult (and its failing code, or 0, in

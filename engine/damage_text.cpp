@@ -16,6 +16,14 @@ std::string Seconds(double seconds) {
   return text;
 }
 
+// Frames last milliseconds: a loss under a tenth of a second keeps them.
+std::string ShortSeconds(double seconds) {
+  if (seconds >= 0.1) return Seconds(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", seconds);
+  return text;
+}
+
 // "NAME: damaged: " and the kinds of damage found, each followed by ", ".
 std::string DamageKinds(const std::string& sourceName, const SourceDamage& damage) {
   std::string text = sourceName + ": damaged: ";
@@ -23,6 +31,7 @@ std::string DamageKinds(const std::string& sourceName, const SourceDamage& damag
   if (damage.chunksMisSized != 0) text += Count(damage.chunksMisSized, "DATA chunk", "DATA chunks") + " of wrong size, ";
   if (damage.groupsPartial != 0) text += Count(damage.groupsPartial, "group", "groups") + " incomplete, ";
   if (damage.groupsDropped != 0) text += Count(damage.groupsDropped, "group", "groups") + " left out, ";
+  if (damage.secondsLostInFrames > 0) text += ShortSeconds(damage.secondsLostInFrames) + " of frames not decodable, ";
   if (damage.endsEarly) text += "ends early, ";
   return text;
 }

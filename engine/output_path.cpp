@@ -39,4 +39,15 @@ std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std:
   return PlaceOutput(sourcePath, dot, destinationFolder, extension);
 }
 
+bool PathBelowFolder(const std::string& root, const std::string& path, std::string& below) {
+  if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
+  size_t start = root.size();
+  if (root.back() != '/') {
+    if (path.size() <= start || path[start] != '/') return false;
+    ++start;
+  }
+  below = path.substr(start);
+  return true;
+}
+
 }  // namespace tonvert

@@ -18,4 +18,9 @@ std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std:
 std::string BuildOutputPathKeepingDots(const std::string& sourcePath, const std::string& destinationFolder,
                                        const char* extension);
 
+// The part of `path` below the folder `root` as the paths above join them
+// (root, a '/' unless root ends in one, the rest): true with it in `below`;
+// false for a path that does not start there.
+bool PathBelowFolder(const std::string& root, const std::string& path, std::string& below);
+
 }  // namespace tonvert

@@ -5,6 +5,7 @@
 namespace tonvert {
 
 std::string StoppedFileText(const std::string& destination, const JobResult& result) {
+  if (result.outputDiscarded) return "stopped; " + destination + " not written (the part converted was discarded)";
   if (!result.outputKept) return "stopped; " + destination + " left as it was";
   const double seconds = result.bytesPerSecond == 0 ? 0.0 : double(result.dataBytes) / result.bytesPerSecond;
   char kept[64];

@@ -72,6 +72,10 @@ size_t Utf8SequenceAt(std::string_view bytes, size_t i) {
 
 }  // namespace
 
+size_t Utf8CharacterLength(std::string_view bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]) < 0x80 ? 1 : Utf8SequenceAt(bytes, at);
+}
+
 bool IsNonAsciiUtf8(std::string_view bytes) {
   bool beyondAscii = false;
   for (size_t i = 0; i < bytes.size();) {

@@ -16,6 +16,11 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // The same for a zero-terminated text; nullptr gives an empty text.
 std::string Windows1252ToUtf8(const char* text);
 
+// The length of the well-formed UTF-8 character that begins at bytes[at]
+// (1 for ASCII; shortest forms, no surrogates, nothing above U+10FFFF), or 0
+// when none begins there.
+size_t Utf8CharacterLength(std::string_view bytes, size_t at);
+
 // True when `bytes` is well-formed UTF-8 (shortest forms, no surrogates,
 // nothing above U+10FFFF) and holds at least one character beyond ASCII.
 bool IsNonAsciiUtf8(std::string_view bytes);

@@ -11,6 +11,10 @@
 //   data: a file that only looks regular (/proc/kmsg) fails its read.
 // - FileCreate creates a file for writing, or truncates an existing one.
 //   nullptr when it cannot be created.
+// - FileOpenAppending opens a file for appending (O_APPEND), made when it
+//   does not exist: each FileWrite puts its bytes whole at the end of the
+//   file, after what other writers of the same file appended, never among
+//   them. nullptr when it cannot be opened.
 // - FileCreateReplacing opens what a job writes in place of path, so that
 //   path keeps what it holds until the new file is complete. Where path is a
 //   regular file (through symbolic links: their target) or does not exist
@@ -65,6 +69,7 @@ enum class SeekOrigin { Begin, Current, End };
 
 File* FileOpenRead(const char* path, int* reason = nullptr);
 File* FileCreate(const char* path, int* reason = nullptr);
+File* FileOpenAppending(const char* path, int* reason = nullptr);
 enum class ReplaceRule { Replace, KeepExisting };
 File* FileCreateReplacing(const char* path, ReplaceRule rule = ReplaceRule::Replace, int* reason = nullptr);
 bool FileAwaitReader(File* file, const std::atomic<bool>& stop);
@@ -82,6 +87,12 @@ int FileLastErrno(File* file);
 // True when the object replaces a regular file that was at its destination
 // when it was created.
 bool FileReplacesExisting(File* file);
+
+// Removes from `folder` the temporaries of FileCreateReplacing's pattern
+// that no job holds locked, as a create there does on its way: for a run
+// that visits a folder and writes nothing into it. (Below a root:
+// RemoveLeftTemporariesBelow, platform/below_root.h.)
+void RemoveLeftTemporaries(const char* folder);
 
 // The longest file name the folder of path takes (255 where it cannot be asked).
 long LongestNameAt(const char* path);

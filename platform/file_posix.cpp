@@ -72,6 +72,13 @@ bool CloseWritten(File* file) {
   return closed;
 }
 
+PathKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return PathKind::RegularFile;
+  if (S_ISDIR(mode)) return PathKind::Folder;
+  if (S_ISFIFO(mode)) return PathKind::Pipe;
+  return S_ISCHR(mode) ? PathKind::CharacterDevice : PathKind::Other;
+}
+
 void Release(File* file) {
   if (file->folderFd >= 0) sys::close(file->folderFd);
   delete file;
@@ -169,6 +176,12 @@ File* FileOpenRead(const char* path, int* reason) {
 
 File* FileCreate(const char* path, int* reason) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return RefuseOpen(fd, errno, reason);
+  return posix::Wrap(fd, false, reason);
+}
+
+File* FileOpenAppending(const char* path, int* reason) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return RefuseOpen(fd, errno, reason);
   return posix::Wrap(fd, false, reason);
 }
@@ -289,10 +302,7 @@ bool SameFile(const char* pathA, const char* pathB) {
 PathKind KindOfPath(const char* path) {
   struct stat st;
   if (::stat(path, &st) != 0) return PathKind::None;
-  if (S_ISREG(st.st_mode)) return PathKind::RegularFile;
-  if (S_ISDIR(st.st_mode)) return PathKind::Folder;
-  if (S_ISFIFO(st.st_mode)) return PathKind::Pipe;
-  return S_ISCHR(st.st_mode) ? PathKind::CharacterDevice : PathKind::Other;
+  return posix::KindOfMode(st.st_mode);
 }
 
 }  // namespace platform

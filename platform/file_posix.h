@@ -2,9 +2,13 @@
 // The POSIX file object as its two halves share it: plain files
 // (file_posix.cpp) and the replacements a job writes (replacement_posix.cpp).
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/file.h"
 
 namespace platform {
 
@@ -46,6 +50,16 @@ bool CloseWritten(File* file);
 void Release(File* file);
 // Removes a replacement that was not committed.
 void DiscardReplacement(File* file);
+// What a file of that mode is.
+PathKind KindOfMode(mode_t mode);
+// A folder opened to create, rename and flush in (`flags` added: O_NOFOLLOW
+// to refuse a link); -1 with errno set. A folder that may be written but not
+// read is still written into.
+int OpenFolder(int base, const char* folder, int flags = 0);
+// The folder `folderBelow` names under root (see platform/below_root.h),
+// opened as OpenFolder opens it; with `make`, the missing ones made first.
+// -1 with the reason in *reason, and for a link in the way its path in *link.
+int OpenFolderBelow(const char* root, const std::string& folderBelow, bool make, int* reason, std::string* link);
 
 }  // namespace posix
 }  // namespace platform

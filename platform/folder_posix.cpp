@@ -1,5 +1,6 @@
 // POSIX folders.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "platform/folder.h"
+#include "platform/syscalls.h"
 
 namespace platform {
 
@@ -41,7 +43,7 @@ bool MakeFolders(const char* path, int& systemError) {
   // Each prefix that ends before a slash, then the whole path.
   for (size_t end = whole.find('/', 1);; end = whole.find('/', end + 1)) {
     const std::string part = whole.substr(0, end);
-    if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), 0777) != 0) {
+    if (!part.empty() && part.back() != '/' && sys::mkdirat(AT_FDCWD, part.c_str(), 0777) != 0) {
       const int error = errno;
       // Made meanwhile by another process, or there already.
       if (error != EEXIST || !IsFolder(part)) {

@@ -67,10 +67,6 @@ void ProcessRelease(Process* process);
 // The path of the running executable; empty when it cannot be found.
 std::string ExecutablePath();
 
-// The process id of this process's parent: another than at the start once
-// the parent has died.
-int ParentProcessId();
-
 // The processors this process may run on (at least 1).
 int ProcessorCount();
 

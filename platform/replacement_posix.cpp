@@ -15,6 +15,7 @@
 
 #include "platform/syscalls.h"
 #include "platform/file.h"
+#include "platform/below_root.h"
 #include "platform/file_posix.h"
 #include "platform/thread.h"
 
@@ -91,14 +92,6 @@ PathParts SplitPath(const std::string& path) {
   return {slash == 0 ? std::string(1, '/') : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// A folder opened to create, rename and flush in; -1 with errno set. A
-// folder that may be written but not read is still written into.
-int OpenFolder(int base, const std::string& folder) {
-  const int fd = ::openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0 || errno != EACCES) return fd;
-  return ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
 // Flushes the folder's entries to the disk. A folder that cannot be opened
 // for it, or a file system that does not flush folders, has nothing to flush.
 // False with the reason in *reason (when given).
@@ -114,7 +107,7 @@ bool ResolveDestination(const char* path, int& folderFd, std::string& name, int*
   PathParts parts = SplitPath(path);
   name = parts.name;
   if (name.empty()) return Refuse(EISDIR, reason);
-  folderFd = OpenFolder(AT_FDCWD, parts.folder);
+  folderFd = posix::OpenFolder(AT_FDCWD, parts.folder.c_str());
   if (folderFd < 0) return Refuse(errno, reason);
   for (int links = 0; links <= kMostLinks; ++links) {
     struct stat st;
@@ -129,7 +122,8 @@ bool ResolveDestination(const char* path, int& folderFd, std::string& name, int*
       errno = EISDIR;
       break;
     }
-    const int nextFolder = next.find('/') == std::string::npos ? ::dup(folderFd) : OpenFolder(folderFd, parts.folder);
+    const int nextFolder =
+        next.find('/') == std::string::npos ? ::dup(folderFd) : posix::OpenFolder(folderFd, parts.folder.c_str());
     if (nextFolder < 0) break;
     sys::close(folderFd);
     folderFd = nextFolder;
@@ -182,7 +176,7 @@ int CreateTemporary(int folderFd, const struct stat* existing, std::string& temp
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     temporaryName = RandomTemporaryName();
     if (temporaryName.empty()) return RefuseCreate(-1, errno, reason);
-    const int fd = ::openat(folderFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = sys::openat(folderFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return RefuseCreate(-1, errno, reason);
     // Another run's cleaner may have taken the file between the create and
@@ -216,8 +210,8 @@ int CreateTemporary(int folderFd, const struct stat* existing, std::string& temp
 
 // Opens a device for writing as it is; a device that would hold the open
 // (a serial line without carrier) does not.
-int OpenDevice(int folderFd, const std::string& name) {
-  const int fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+int OpenDevice(int folderFd, const std::string& name, int openFlags) {
+  const int fd = sys::openat(folderFd, name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | openFlags);
   if (fd < 0) return -1;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -227,9 +221,12 @@ int OpenDevice(int folderFd, const std::string& name) {
   return fd;
 }
 
-File* WrapWritten(int fd, int folderFd, std::string name, int* reason) {
+// The object of a written file; takes fd and folderFd. Where memory runs
+// out, the temporary (when one was made) is removed.
+File* WrapWritten(int fd, int folderFd, std::string name, int* reason, const std::string& temporaryName = {}) {
   File* file = posix::Wrap(fd, false, reason);
   if (file == nullptr) {
+    if (!temporaryName.empty()) ::unlinkat(folderFd, temporaryName.c_str(), 0);
     if (folderFd >= 0) sys::close(folderFd);
     return nullptr;
   }
@@ -270,6 +267,12 @@ bool PutInPlace(File* file) {
 
 namespace posix {
 
+int OpenFolder(int base, const char* folder, int flags) {
+  const int fd = sys::openat(base, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return sys::openat(base, folder, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
 void DiscardReplacement(File* file) {
   if (file->temporaryName.empty()) return;
   if (::unlinkat(file->folderFd, file->temporaryName.c_str(), 0) == 0) SyncFolder(file->folderFd);
@@ -280,55 +283,48 @@ void DiscardReplacement(File* file) {
 
 namespace {
 
-// What is no regular file is written as it is, opened by its path as given:
-// /dev/stdout and the links of /proc name a pipe only to the kernel.
-File* OpenAsItIs(const char* path, const struct stat& st, int* reason) {
+// The flags that open a name in a folder as it is: a name below a root is
+// not followed where it is a link; a path as given (AT_FDCWD) is.
+int NoFollowIn(int folderFd) { return folderFd == AT_FDCWD ? 0 : O_NOFOLLOW; }
+
+// What is no regular file is written as it is: a path as given (folderFd
+// AT_FDCWD) is opened by that path, as /dev/stdout and the links of /proc
+// name a pipe only to the kernel. The object takes folderFd.
+File* OpenAsItIs(int folderFd, const std::string& name, const struct stat& st, int* reason) {
   int fd = -1;  // a FIFO: opened by FileAwaitReader, where a stop can end the wait
+  int refusal = 0;
   if (S_ISCHR(st.st_mode)) {
-    fd = OpenDevice(AT_FDCWD, path);
-    if (fd < 0) return RefuseOpen(-1, errno, reason);
+    fd = OpenDevice(folderFd, name, NoFollowIn(folderFd));
+    if (fd < 0) refusal = errno;
   } else if (!S_ISFIFO(st.st_mode)) {
     // A folder; a block device or a socket would be overwritten, not replaced.
-    return RefuseOpen(-1, S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP, reason);
+    refusal = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
   }
-  File* file = WrapWritten(fd, AT_FDCWD, path, reason);
+  if (refusal != 0) {
+    if (folderFd >= 0) sys::close(folderFd);
+    return RefuseOpen(-1, refusal, reason);
+  }
+  File* file = WrapWritten(fd, folderFd, name, reason);
   if (file != nullptr) file->awaitingReader = S_ISFIFO(st.st_mode);
   return file;
 }
 
-}  // namespace
-
-File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason) {
-  struct stat st;
-  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return OpenAsItIs(path, st, reason);
-  int folderFd = -1;
-  std::string name;
-  if (!ResolveDestination(path, folderFd, name, reason)) return nullptr;
-  const bool exists = ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
-  if (!exists && errno != ENOENT) {
-    const int cause = errno;  // ENAMETOOLONG for a name the folder cannot hold
-    sys::close(folderFd);
-    return RefuseOpen(-1, cause, reason);
-  }
-  if (exists && !S_ISREG(st.st_mode)) {
-    sys::close(folderFd);
-    return RefuseOpen(-1, EEXIST, reason);  // put there between the two looks
-  }
-  if (exists && rule == ReplaceRule::KeepExisting) {
+// The replacement of `name` in the open folder, whose regular file there
+// (or null for none) is `existing`; takes folderFd.
+File* ReplaceIn(int folderFd, std::string name, const struct stat* existing, ReplaceRule rule, int* reason) {
+  if (existing != nullptr && rule == ReplaceRule::KeepExisting) {
     sys::close(folderFd);
     return RefuseOpen(-1, EEXIST, reason);
   }
+  const bool exists = existing != nullptr;
   std::string temporaryName;
-  const int fd = CreateTemporary(folderFd, exists ? &st : nullptr, temporaryName, reason);
+  const int fd = CreateTemporary(folderFd, existing, temporaryName, reason);
   if (fd < 0) {
     sys::close(folderFd);
     return nullptr;
   }
-  File* file = WrapWritten(fd, folderFd, std::move(name), reason);
-  if (file == nullptr) {
-    ::unlinkat(folderFd, temporaryName.c_str(), 0);
-    return nullptr;
-  }
+  File* file = WrapWritten(fd, folderFd, std::move(name), reason, temporaryName);
+  if (file == nullptr) return nullptr;
   file->temporaryName = std::move(temporaryName);
   file->replacesFile = exists;
   file->mayReplace = rule == ReplaceRule::Replace;
@@ -336,12 +332,60 @@ File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason) {
   return file;
 }
 
+// What is at `name` in the open folder, looked at with `flags`: false, with
+// folderFd closed and the reason in *reason, when the OS cannot tell.
+bool LookInFolder(int folderFd, const std::string& name, int flags, struct stat& st, bool& exists, int* reason) {
+  exists = sys::fstatat(folderFd, name.c_str(), &st, flags) == 0;
+  if (exists || errno == ENOENT) return true;
+  const int cause = errno;  // ENAMETOOLONG for a name the folder cannot hold
+  sys::close(folderFd);
+  return Refuse(cause, reason);
+}
+
+}  // namespace
+
+File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason) {
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return OpenAsItIs(AT_FDCWD, path, st, reason);
+  int folderFd = -1;
+  std::string name;
+  if (!ResolveDestination(path, folderFd, name, reason)) return nullptr;
+  bool exists = false;
+  if (!LookInFolder(folderFd, name, 0, st, exists, reason)) return nullptr;
+  if (exists && !S_ISREG(st.st_mode)) {
+    sys::close(folderFd);
+    return RefuseOpen(-1, EEXIST, reason);  // put there between the two looks
+  }
+  return ReplaceIn(folderFd, std::move(name), exists ? &st : nullptr, rule, reason);
+}
+
+File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule rule, int* reason) {
+  const std::string relative = below;
+  const size_t slash = relative.rfind('/');
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  if (name == "..") return RefuseOpen(-1, EXDEV, reason);  // out of the root
+  if (name.empty() || name == ".") return RefuseOpen(-1, EISDIR, reason);
+  const int folderFd =
+      posix::OpenFolderBelow(root, slash == std::string::npos ? "" : relative.substr(0, slash), false, reason, nullptr);
+  if (folderFd < 0) return nullptr;
+  struct stat st;
+  bool exists = false;
+  if (!LookInFolder(folderFd, name, AT_SYMLINK_NOFOLLOW, st, exists, reason)) return nullptr;
+  if (exists && S_ISLNK(st.st_mode)) {
+    sys::close(folderFd);
+    return RefuseOpen(-1, ELOOP, reason);
+  }
+  if (exists && !S_ISREG(st.st_mode)) return OpenAsItIs(folderFd, name, st, reason);
+  return ReplaceIn(folderFd, name, exists ? &st : nullptr, rule, reason);
+}
+
 bool FileAwaitReader(File* file, const std::atomic<bool>& stop) {
   if (!file->awaitingReader) return true;
   for (;;) {
     // Without blocking: the open of a FIFO would otherwise wait for a reader
     // and let no stop through.
-    const int fd = ::openat(file->folderFd, file->destinationName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = sys::openat(file->folderFd, file->destinationName.c_str(),
+                               O_WRONLY | O_NONBLOCK | O_CLOEXEC | NoFollowIn(file->folderFd));
     if (fd >= 0) {
       const int flags = ::fcntl(fd, F_GETFL);
       if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -396,6 +440,20 @@ bool FileCommit(File* file, int* reason) {
 }
 
 bool FileReplacesExisting(File* file) { return file != nullptr && file->replacesFile; }
+
+void RemoveLeftTemporaries(const char* folder) {
+  const int folderFd = posix::OpenFolder(AT_FDCWD, folder);
+  if (folderFd < 0) return;
+  RemoveLitter(folderFd, "");
+  sys::close(folderFd);
+}
+
+void RemoveLeftTemporariesBelow(const char* root, const char* folderBelow) {
+  const int folderFd = posix::OpenFolderBelow(root, folderBelow, false, nullptr, nullptr);
+  if (folderFd < 0) return;
+  RemoveLitter(folderFd, "");
+  sys::close(folderFd);
+}
 
 long LongestNameAt(const char* path) {
   const long limit = ::pathconf(SplitPath(path).folder.c_str(), _PC_NAME_MAX);

@@ -28,6 +28,9 @@ SyscallEntry g_syscalls[] = {
     {"dlopen", Erased<sys::DlopenFn>(::dlopen), {}},
     {"dlsym", Erased<sys::DlsymFn>(::dlsym), {}},
     {"pthread_create", Erased<sys::PthreadCreateFn>(::pthread_create), {}},
+    {"openat", Erased<sys::OpenatFn>(sys::OpenAt), {}},
+    {"mkdirat", Erased<sys::MkdiratFn>(::mkdirat), {}},
+    {"fstatat", Erased<sys::FstatatFn>(::fstatat), {}},
 };
 static_assert(sizeof g_syscalls / sizeof g_syscalls[0] == static_cast<size_t>(Syscall::Count_));
 
@@ -45,6 +48,8 @@ int StartWriteBack(int fd, off_t offset, off_t length) {
   return 0;
 #endif
 }
+
+int OpenAt(int dir, const char* path, int flags, mode_t mode) { return ::openat(dir, path, flags, mode); }
 
 }  // namespace sys
 

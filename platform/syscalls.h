@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -27,6 +28,9 @@ enum class Syscall : int {
   Dlopen,
   Dlsym,
   PthreadCreate,
+  Openat,
+  Mkdirat,
+  Fstatat,
   Count_,
 };
 
@@ -59,6 +63,9 @@ using Renameat2Fn = int (*)(int, const char*, int, const char*, unsigned);
 using DlopenFn = void* (*)(const char*, int);
 using DlsymFn = void* (*)(void*, const char*);
 using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+using OpenatFn = int (*)(int, const char*, int, mode_t);
+using MkdiratFn = int (*)(int, const char*, mode_t);
+using FstatatFn = int (*)(int, const char*, struct stat*, int);
 
 // The function in use; `real` while the entry is not replaced, so that a
 // call made while statics are built does not depend on their order.
@@ -85,6 +92,17 @@ inline int fsync(int fd) { return Current<FsyncFn>(Syscall::Fsync, ::fsync)(fd);
 int StartWriteBack(int fd, off_t offset, off_t length);
 inline int writeBack(int fd, off_t offset, off_t length) {
   return Current<WriteBackFn>(Syscall::WriteBack, StartWriteBack)(fd, offset, length);
+}
+// openat with its mode always given: the table holds no variadic function.
+int OpenAt(int dir, const char* path, int flags, mode_t mode);
+inline int openat(int dir, const char* path, int flags, mode_t mode = 0) {
+  return Current<OpenatFn>(Syscall::Openat, OpenAt)(dir, path, flags, mode);
+}
+inline int mkdirat(int dir, const char* path, mode_t mode) {
+  return Current<MkdiratFn>(Syscall::Mkdirat, ::mkdirat)(dir, path, mode);
+}
+inline int fstatat(int dir, const char* path, struct stat* status, int flags) {
+  return Current<FstatatFn>(Syscall::Fstatat, ::fstatat)(dir, path, status, flags);
 }
 inline int renameat(int fromDir, const char* from, int toDir, const char* to) {
   return Current<RenameatFn>(Syscall::Renameat, ::renameat)(fromDir, from, toDir, to);

@@ -28,6 +28,7 @@ constexpr StringEntry kStringTable[] = {
     {kErrOutOfMemory, "Not enough memory"},
     {kErrStartThread, "Cannot start the conversion thread"},
     {kErrOutputTooLarge, "The WAV file would be larger than 4 GB, the most a WAV file can hold"},
+    {kErrLinkBelowDestination, "A symbolic link below the destination folder is not followed"},
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ packages=(
   libgtest-dev googletest
   libflac-dev flac
   libcli11-dev help2man man-db
-  ffmpeg sox python3 procps xvfb xauth
+  ffmpeg sox python3 jq perl procps xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev lintian librsvg2-bin bash-completion

@@ -73,8 +73,9 @@ CConverterDlg::CConverterDlg(QWidget* parent)
     : CDialog(kIddConverter, parent),
       m_strName(kNoFileName),
       m_hAppIcon(LoadIconResource(kIdiApplication)),
+      // A batch's stopped file leaves no part under its name.
       m_batch(m_jobs, [this](const BatchFile& file) {
-        return StartFromDialog(OutputSink::FileQuiet, file.source, file.output);
+        return StartFromDialog(OutputSink::FileQuiet, file.source, file.output, StoppedOutput::Discard);
       }) {
   ShowNoFileInfo();
   ConnectMessageMap();
@@ -341,7 +342,8 @@ bool CConverterDlg::StartFromDialog(OutputSink sink) {
   return started;
 }
 
-bool CConverterDlg::StartFromDialog(OutputSink sink, const QString& source, const QString& output) {
+bool CConverterDlg::StartFromDialog(OutputSink sink, const QString& source, const QString& output,
+                                    StoppedOutput stopped) {
   const int selected = m_cboOptions->currentIndex();
   if (m_bEqualizer != 0 && selected != m_nResampleIndex) {
     m_bEqualizer = 0;
@@ -366,7 +368,7 @@ bool CConverterDlg::StartFromDialog(OutputSink sink, const QString& source, cons
   }
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool started = m_jobs.Start(source, output, sink, mode);
+  const bool started = m_jobs.Start(source, output, sink, mode, stopped);
   m_prgFile->setValue(0);
   // Before any box: the wait cursor covers the start only.
   QApplication::restoreOverrideCursor();

@@ -68,7 +68,8 @@ class CConverterDlg : public CDialog {
   // the WAV file.
   bool StartFromDialog(tonvert::OutputSink sink);
   // The same for `source`, written to `output` (a file of a batch).
-  bool StartFromDialog(tonvert::OutputSink sink, const QString& source, const QString& output);
+  bool StartFromDialog(tonvert::OutputSink sink, const QString& source, const QString& output,
+                       tonvert::StoppedOutput stopped = tonvert::StoppedOutput::Keep);
   bool ConfirmReplace(const QStringList& existing);
 
   // Batch conversion and the destination folder.

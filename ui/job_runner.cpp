@@ -25,14 +25,15 @@ CJobRunner::CJobRunner(QObject* parent) : QObject(parent) {
 
 CJobRunner::~CJobRunner() { Shutdown(); }
 
-bool CJobRunner::Start(const QString& source, const QString& destination, OutputSink sink, OutputMode mode) {
+bool CJobRunner::Start(const QString& source, const QString& destination, OutputSink sink, OutputMode mode,
+                       StoppedOutput stopped) {
   if (m_running) return false;
   if (m_endWaiter.joinable()) m_endWaiter.join();  // the previous job's, ended already
   State().ownerWindow = &m_owner;
   SetOutputMode(mode);
   m_lastPosition = -1;
   if (!StartConversion(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData(), &m_progress,
-                       sink)) {
+                       sink, ExistingOutput::Replace, nullptr, stopped)) {
     return false;
   }
   m_running = true;

@@ -25,9 +25,11 @@ class CJobRunner : public QObject {
   // Stops a running job and waits for its end.
   ~CJobRunner() override;
 
-  // Starts the job: `mode` and the equalizer settings of the engine apply.
+  // Starts the job: `mode` and the equalizer settings of the engine apply;
+  // `stopped` says what a stop does with a new file.
   // False when nothing started: lastError and jobResult say why.
-  bool Start(const QString& source, const QString& destination, tonvert::OutputSink sink, tonvert::OutputMode mode);
+  bool Start(const QString& source, const QString& destination, tonvert::OutputSink sink, tonvert::OutputMode mode,
+             tonvert::StoppedOutput stopped = tonvert::StoppedOutput::Keep);
   // Asks the running job to stop at its next boundary.
   void RequestStop();
   // From a start that succeeded until ended has been emitted.

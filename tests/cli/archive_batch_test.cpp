@@ -291,6 +291,96 @@ TEST(ArchiveBatch, TheReportHoldsFailuresAndIsAppendedTo) {
   EXPECT_NE(unwritable.err.find("the report cannot be opened"), std::string::npos) << unwritable.err;
 }
 
+// Two batches that share one report at once, with lines far longer than a
+// stdio buffer (a 40 KB path, in the source, the output and the message):
+// each line lands whole, and every one reads.
+TEST(ArchiveBatch, LongLinesOfTwoBatchesSharingAReportStayWhole) {
+  const std::string dir = test::ScratchDir();
+  std::string deep = dir;
+  while (deep.size() < 40000) deep += "/" + std::string(200, 'd');
+  constexpr int kFiles = 16;
+  std::set<std::string> sources;
+  for (const char* batch : {"a", "b"}) {
+    std::string list;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string source = deep + "/" + batch + std::to_string(i) + ".ra";  // missing: each fails
+      sources.insert(source);
+      list += source + "\n";
+    }
+    test::WriteWholeFile(dir + "/" + batch + ".list", list);
+  }
+  const std::string report = dir + "/shared.jsonl";
+  const std::string batch = Quote(test::BinDir() + "tonvert-cli") + " batch -q --jobs 4 --report " + Quote(report);
+  std::string out;
+  ASSERT_EQ(test::RunCommand("(" + batch + " --files-from " + Quote(dir + "/a.list") + " & " + batch +
+                                 " --files-from " + Quote(dir + "/b.list") + " & wait) >/dev/null 2>&1; echo done",
+                             &out),
+            0);
+  ExpectJsonLines(report, 2 * kFiles);
+  std::set<std::string> reported;
+  for (const OutcomeRecord& record : ReportOf(report)) {
+    EXPECT_EQ(record.status, OutcomeStatus::Failed);
+    reported.insert(record.source);
+  }
+  EXPECT_EQ(reported, sources);
+}
+
+// A name that is not UTF-8 is written as UTF-8 with U+FFFD for each such
+// byte, and its exact bytes in source_base64 (and output_base64): Python, jq
+// and Perl read every line alike, and two names that differ only in such a
+// byte stay two.
+TEST(ArchiveBatch, NamesThatAreNoUtf8ReadAlikeInEveryParserAndStayApart) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/in";
+  std::filesystem::create_directories(in);
+  const std::vector<std::string> names = {"plain.ra", "x\xfe.ra", "x\xff.ra"};
+  for (size_t i = 0; i < names.size(); ++i) test::WriteWholeFile(in + "/" + names[i], SmallRa(20 + i));
+  const std::string out = dir + "/out";
+  const std::string report = dir + "/report.jsonl";
+  const CliRun run = test::RunCli("batch -q --dest " + Quote(out) + " --report " + Quote(report) + " " + Quote(in));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+  ExpectJsonLines(report, names.size());
+  // Each parser gives the exact names back: the text where there is no
+  // base64 field, the base64 otherwise (here as hex, one a line, sorted).
+  std::string expected;
+  std::set<std::string> hex;
+  for (const std::string& name : names) {
+    for (const std::string& path : {in + "/" + name, out + "/" + name.substr(0, name.size() - 3) + ".wav"}) {
+      std::string digits;
+      for (unsigned char c : path) digits += "0123456789abcdef"[c >> 4], digits += "0123456789abcdef"[c & 15];
+      hex.insert(digits);
+    }
+  }
+  for (const std::string& digits : hex) expected += digits + "\n";
+  const std::string python =
+      "python3 -c 'import base64, json, sys\n"
+      "rows = [json.loads(line) for line in open(sys.argv[1], \"rb\")]\n"
+      "exact = lambda row, key: base64.b64decode(row[key + \"_base64\"]) if key + \"_base64\" in row "
+      "else row[key].encode()\n"
+      "print(\"\".join(sorted(exact(r, k).hex() + \"\\n\" for r in rows for k in (\"source\", \"output\"))), end=\"\")' ";
+  std::string read;
+  EXPECT_EQ(test::RunCommand(python + Quote(report), &read), 0);
+  EXPECT_EQ(read, expected);
+  // jq reads each line, its text with U+FFFD; the base64 fields keep the names apart.
+  EXPECT_EQ(test::RunCommand("jq -r '(.source_base64 // .source), (.output_base64 // .output)' " + Quote(report) +
+                                 " | sort -u | wc -l",
+                             &read),
+            0);
+  EXPECT_EQ(read, "6\n");
+  EXPECT_EQ(test::RunCommand("jq -r .source " + Quote(report) + " | grep -c \"$(printf 'x\\357\\277\\275.ra')\"", &read),
+            0);
+  EXPECT_EQ(read, "2\n");
+  EXPECT_EQ(test::RunCommand("perl -MJSON::PP -ne 'decode_json($_); $n++; END { print \"$n\\n\" }' " + Quote(report),
+                             &read),
+            0);
+  EXPECT_EQ(read, "3\n");
+  // Our own reader gives the bytes too.
+  std::set<std::string> sources;
+  for (const OutcomeRecord& record : ReportOf(report)) sources.insert(record.source);
+  EXPECT_EQ(sources, std::set<std::string>({in + "/" + names[0], in + "/" + names[1], in + "/" + names[2]}));
+}
+
 TEST(ArchiveBatch, OptionsThatContradictOrDoNotReadAreUsageErrors) {
   const std::string dir = test::ScratchDir();
   for (const std::string& arguments :

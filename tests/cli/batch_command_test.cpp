@@ -1,12 +1,16 @@
 // tonvert-cli batch, run as a program: the per-file lines and their order,
 // the summary and the exit status, name clashes, existing WAV files, and a
 // Ctrl-C in the middle that leaves no process and no stray file behind.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,13 +50,13 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The WAV file `convert` writes for a source.
-std::string ConvertAlone(const std::string& source, const std::string& mode) {
-  const std::string wav = test::ScratchDir() + "/alone.wav";
-  std::filesystem::remove(wav);
-  const CommandRun run = RunCli("convert", "--mode " + mode + " -o " + Quote(wav) + " " + Quote(source));
+// The WAV (or FLAC) file `convert` writes for a source.
+std::string ConvertAlone(const std::string& source, const std::string& mode, const std::string& format = "wav") {
+  const std::string file = test::ScratchDir() + "/alone." + format;
+  const CommandRun run =
+      RunCli("convert", "--mode " + mode + " --format " + format + " -o " + Quote(file) + " " + Quote(source));
   EXPECT_EQ(run.status, 0) << run.err;
-  return test::ReadWholeFile(wav);
+  return test::ReadWholeFile(file);
 }
 
 TEST(BatchCommand, AMixedFolderInNameOrder) {
@@ -287,14 +291,35 @@ int ProcessesNaming(const std::string& folder) {
   return count;
 }
 
+// A batch as a child of its own: `arguments` after "tonvert-cli batch", its
+// lines to `outFile`.
+platform::Process* StartBatch(const std::string& arguments, const std::string& outFile) {
+  return platform::ProcessStart(
+      {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch " + arguments + " >" + Quote(outFile)});
+}
+
+// True once a job has begun the file of its own that it writes in `folder`
+// (it has bytes); false after 10 s without.
+bool WaitForPartBegun(const std::string& folder) {
+  for (int wait = 0; wait < 10000; ++wait) {
+    for (const std::string& name : test::FolderEntries(folder)) {
+      std::error_code error;
+      if (name.rfind(".tonvert-", 0) == 0 && std::filesystem::file_size(folder + "/" + name, error) > 0 && !error) {
+        return true;
+      }
+    }
+    platform::SleepMilliseconds(1);
+  }
+  return false;
+}
+
 // A batch of long files as a child of its own, its lines to `outFile`, once
 // its first WAV file is being written (a job writes a file of its own beside
 // the destination until it ends), before the last can be.
 platform::Process* StartLongBatch(const std::string& in, const std::string& outFile, int files) {
   std::filesystem::create_directories(in);
   for (int i = 0; i < files; ++i) test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
-  platform::Process* batch = platform::ProcessStart(
-      {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --mode cd --jobs 2 " + Quote(in) + " >" + Quote(outFile)});
+  platform::Process* batch = StartBatch("--mode cd --jobs 2 " + Quote(in), outFile);
   if (batch == nullptr) return nullptr;
   auto firstUnderWay = [&] {
     for (const std::string& name : test::FolderEntries(in)) {
@@ -314,9 +339,8 @@ int WaitForEnd(platform::Process* process) {
   return status;
 }
 
-// Ctrl-C, SIGTERM and SIGHUP stop a batch alike: the running files stop as a
-// stop of convert does, no other starts, the summary is printed, and nothing
-// is left behind.
+// Ctrl-C, SIGTERM and SIGHUP stop a batch alike: the running files stop, no
+// other starts, the summary is printed, and nothing is left behind.
 TEST(BatchCommand, AStopSignalStopsTheRunningFilesStartsNoOtherAndLeavesNothingBehind) {
   struct Case {
     const char* name;
@@ -358,6 +382,211 @@ TEST(BatchCommand, AStopSignalStopsTheRunningFilesStartsNoOtherAndLeavesNothingB
       wavs += wav ? 1 : 0;
     }
     EXPECT_LT(wavs, kFiles);  // no file started after the stop
+  }
+}
+
+// A scratch folder with in/long.ra, a source that takes a batch in --mode cd
+// long enough to be stopped part-way, and an empty out/.
+struct LongSource {
+  std::string dir;
+  std::string in;
+  std::string out;
+  std::string source;
+};
+
+LongSource MakeLongSource(uint32_t seed) {
+  LongSource made;
+  made.dir = test::ScratchDir();
+  made.in = made.dir + "/in";
+  made.out = made.dir + "/out";
+  made.source = made.in + "/long.ra";
+  std::filesystem::create_directories(made.in);
+  std::filesystem::create_directories(made.out);
+  test::WriteWholeFile(made.source, TwentyEight(600, seed));
+  return made;
+}
+
+// A file that a stop (Ctrl-C, SIGTERM, a closed terminal) cuts short leaves
+// no part under its final name, where a rerun with --skip-existing would
+// take it for the whole: a new file is discarded and said to be, a file that
+// was there (--force) stays as it was, the report says `stopped`, and the
+// rerun converts the file whole, as convert alone writes it.
+TEST(BatchCommand, AStoppedFileLeavesNoPartUnderItsNameAndTheRerunConvertsItWhole) {
+  struct Case {
+    const char* name;
+    int signalNumber;
+    std::string format;
+    bool existing;  // a file is at the destination, and the batch has --force
+  } const cases[] = {{"INT", SIGINT, "wav", false},
+                     {"TERM", SIGTERM, "flac", false},
+                     {"HUP", SIGHUP, "wav", false},
+                     {"HUP-existing", SIGHUP, "flac", true}};
+  std::map<std::string, std::string> whole;  // convert's file of the source, by format
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LongSource files = MakeLongSource(40);  // the same source in every case
+    const std::string& dir = files.dir;
+    const std::string& in = files.in;
+    const std::string& out = files.out;
+    const std::string& source = files.source;
+    const std::string output = out + "/long." + c.format;
+    const std::string earlier = "an earlier conversion";
+    if (c.existing) test::WriteWholeFile(output, earlier);
+    const std::string report = dir + "/report.jsonl";
+    const std::string options =
+        "--mode cd --format " + c.format + " --report " + Quote(report) + " --dest " + Quote(out) + " ";
+    const std::string outFile = dir + "/batch.out";
+    platform::Process* batch = StartBatch(options + (c.existing ? "--force " : "--skip-existing ") + Quote(in), outFile);
+    ASSERT_NE(batch, nullptr);
+    ASSERT_TRUE(WaitForPartBegun(out));
+    platform::ProcessSignal(batch, c.signalNumber);
+    EXPECT_EQ(WaitForEnd(batch), 1);
+
+    const std::vector<std::string> lines = Lines(test::ReadWholeFile(outFile));
+    ASSERT_EQ(lines.size(), 2u) << test::ReadWholeFile(outFile);
+    EXPECT_EQ(lines[0], source + ": stopped; " + output +
+                            (c.existing ? " left as it was" : " not written (the part converted was discarded)"));
+    EXPECT_EQ(lines[1], "1 file: 0 written, 0 damaged, 0 failed, 1 stopped, 0 not converted");
+    const std::vector<std::string> records = Lines(test::ReadWholeFile(report));
+    ASSERT_EQ(records.size(), 1u);
+    cli::OutcomeRecord record;
+    ASSERT_TRUE(cli::ParseOutcomeRecord(records[0], record)) << records[0];
+    EXPECT_EQ(record.status, cli::OutcomeStatus::Stopped) << records[0];
+    if (c.existing) {
+      EXPECT_EQ(test::FolderEntries(out), std::vector<std::string>{"long." + c.format});
+      EXPECT_EQ(test::ReadWholeFile(output), earlier);
+      continue;
+    }
+    EXPECT_TRUE(test::FolderEntries(out).empty());
+
+    const CommandRun rerun = RunCli("batch", options + "--skip-existing " + Quote(in));
+    EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+    EXPECT_EQ(rerun.out, source + " -> " + output + ": written\n1 file: 1 written, 0 damaged, 0 failed\n");
+    if (whole.count(c.format) == 0) whole[c.format] = ConvertAlone(source, "cd", c.format);
+    EXPECT_TRUE(test::ReadWholeFile(output) == whole[c.format]);
+    if (c.format == "flac") EXPECT_EQ(test::RunCommand("flac -t -s " + Quote(output)), 0);
+  }
+}
+
+// Under --skip-existing a file that another writer puts in place while the
+// batch converts it stands: the batch's final rename loses, and the file is
+// skipped, not failed.
+TEST(BatchCommand, AFileAnotherWriterPutInPlaceFirstIsSkipped) {
+  const LongSource files = MakeLongSource(41);
+  const std::string& dir = files.dir;
+  const std::string& in = files.in;
+  const std::string& out = files.out;
+  const std::string& source = files.source;
+  const std::string output = out + "/long.wav";
+  const std::string report = dir + "/report.jsonl";
+  const std::string outFile = dir + "/batch.out";
+  platform::Process* batch = StartBatch(
+      "--mode cd --skip-existing --report " + Quote(report) + " --dest " + Quote(out) + " " + Quote(in), outFile);
+  ASSERT_NE(batch, nullptr);
+  ASSERT_TRUE(WaitForPartBegun(out));
+  const std::string others = "the other writer's file";
+  test::WriteWholeFile(output, others);
+  EXPECT_EQ(WaitForEnd(batch), 0);
+  EXPECT_EQ(test::ReadWholeFile(outFile), source + " -> " + output +
+                                              ": skipped (it exists already)\n"
+                                              "1 file: 0 written, 0 damaged, 0 failed, 1 skipped\n");
+  EXPECT_EQ(test::ReadWholeFile(output), others);
+  EXPECT_EQ(test::FolderEntries(out), std::vector<std::string>{"long.wav"});
+  cli::OutcomeRecord record;
+  ASSERT_TRUE(cli::ParseOutcomeRecord(Lines(test::ReadWholeFile(report)).at(0), record));
+  EXPECT_EQ(record.status, cli::OutcomeStatus::Skipped);
+}
+
+// Two batches with --skip-existing over one tree at once, as two machines
+// given the same list: every file is written once, by one of them, and
+// skipped by the other; neither reports a failure.
+TEST(BatchCommand, TwoBatchesOverOneTreeAtOnceFailNothing) {
+  const std::string dir = test::ScratchDir();
+  const std::string in = dir + "/in";
+  const std::string out = dir + "/out";
+  constexpr int kFiles = 36;
+  constexpr int kContents = 3;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string folder = in + "/f" + std::to_string(i % 4);
+    std::filesystem::create_directories(folder);
+    test::WriteWholeFile(folder + "/s" + std::to_string(i) + ".ra", TwentyEight(2, 50 + i % kContents));
+  }
+  const std::string arguments = "-r --jobs 4 --skip-existing --dest " + Quote(out) + " " + Quote(in);
+  platform::Process* first = StartBatch(arguments, dir + "/first.out");
+  platform::Process* second = StartBatch(arguments, dir + "/second.out");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(WaitForEnd(first), 0) << test::ReadWholeFile(dir + "/first.out");
+  EXPECT_EQ(WaitForEnd(second), 0) << test::ReadWholeFile(dir + "/second.out");
+
+  std::map<std::string, int> written;  // output -> how many batches wrote it
+  for (const char* name : {"/first.out", "/second.out"}) {
+    const std::vector<std::string> lines = Lines(test::ReadWholeFile(dir + name));
+    ASSERT_EQ(lines.size(), kFiles + 1u) << name;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string& line = lines[i];
+      const size_t arrow = line.find(" -> ");
+      const size_t colon = line.rfind(": ");
+      ASSERT_TRUE(arrow != std::string::npos && colon != std::string::npos) << line;
+      const std::string what = line.substr(colon + 2);
+      EXPECT_TRUE(what == "written" || what == "skipped (it exists already)") << line;
+      written[line.substr(arrow + 4, colon - arrow - 4)] += what == "written" ? 1 : 0;
+    }
+  }
+  std::string whole[kContents];
+  for (int c = 0; c < kContents; ++c) whole[c] = ConvertAlone(in + "/f" + std::to_string(c) + "/s" + std::to_string(c) + ".ra", "original");
+  ASSERT_EQ(written.size(), static_cast<size_t>(kFiles));
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string folder = out + "/f" + std::to_string(i % 4);
+    const std::string output = folder + "/s" + std::to_string(i) + ".wav";
+    EXPECT_EQ(written[output], 1) << output;
+    EXPECT_TRUE(test::ReadWholeFile(output) == whole[i % kContents]) << output;
+  }
+  for (int f = 0; f < 4; ++f) {
+    for (const std::string& name : test::FolderEntries(out + "/f" + std::to_string(f))) {
+      EXPECT_EQ(name.find(".tonvert-"), std::string::npos) << name;
+    }
+  }
+}
+
+// The .part files of a run killed with its conversions stay until a run
+// looks into their folder: a rerun that only skips removes those that no
+// job holds, in every folder it visits (below --dest, or beside the
+// sources), and leaves one that a running job holds locked.
+TEST(BatchCommand, ARerunThatOnlySkipsRemovesTheLitterNoJobHolds) {
+  for (const bool withDest : {true, false}) {
+    SCOPED_TRACE(withDest ? "--dest" : "beside the sources");
+    const std::string dir = test::ScratchDir();
+    const std::string in = dir + "/in";
+    const std::string out = withDest ? dir + "/out" : in;
+    for (const char* folder : {"", "/sub"}) {
+      std::filesystem::create_directories(in + folder);
+      std::filesystem::create_directories(out + folder);
+      test::WriteWholeFile(in + folder + "/a.ra", TwentyEight(1, 60));
+      test::WriteWholeFile(out + folder + "/a.wav", "converted before");
+      test::WriteWholeFile(out + folder + "/.tonvert-0123456789abcdef.part", "left by a killed run");
+    }
+    const std::string held = out + "/sub/.tonvert-fedcba9876543210.part";
+    test::WriteWholeFile(held, "being written");
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    const CommandRun run =
+        RunCli("batch", "-r --skip-existing " + (withDest ? "--dest " + Quote(out) + " " : std::string()) + Quote(in));
+    ::close(holder);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Lines(run.out).back(), "2 files: 0 written, 0 damaged, 0 failed, 2 skipped");
+    // Beside the sources the folders hold the sources too.
+    std::vector<std::string> top = {"a.wav", "sub"};
+    std::vector<std::string> sub = {".tonvert-fedcba9876543210.part", "a.wav"};
+    if (!withDest) {
+      top.insert(top.begin(), "a.ra");
+      sub.insert(sub.begin() + 1, "a.ra");
+    }
+    EXPECT_EQ(test::FolderEntries(out), top);
+    EXPECT_EQ(test::FolderEntries(out + "/sub"), sub);
+    EXPECT_EQ(test::ReadWholeFile(out + "/sub/a.wav"), "converted before");
   }
 }
 

@@ -47,25 +47,39 @@ TEST(OutcomeRecord, ReadsBackWhatItWrote) {
 }
 
 // Path bytes that are no UTF-8 (a Latin-1 name, a cut sequence, an encoded
-// surrogate) become lone surrogates U+DC80-U+DCFF: the line stays JSON, and
-// the bytes come back as they were; UTF-8 and DEL pass as they are meant.
-TEST(OutcomeRecord, BytesThatAreNoUtf8StayJsonAndComeBack) {
+// surrogate, an overlong form) become U+FFFD each, so that the line is valid
+// UTF-8 for every parser, and the exact bytes go into the path's _base64
+// field, from which they come back; UTF-8 and DEL pass as they are meant,
+// without one.
+TEST(OutcomeRecord, BytesThatAreNoUtf8BecomeUFFFDWithTheExactBytesBeside) {
+  const std::string fffd = "\xef\xbf\xbd";
   struct Case {
     std::string bytes;
     std::string written;
+    std::string base64;  // empty: no such field
   };
-  for (const Case& c : std::vector<Case>{{"caf\xe9.ra", "caf\\udce9.ra"},
-                                         {"\xc3\xa9\xf0\x9f\x8e\xb5.ra", "\xc3\xa9\xf0\x9f\x8e\xb5.ra"},
-                                         {"cut\xe2\x82", "cut\\udce2\\udc82"},
-                                         {"\xed\xa0\x80", "\\udced\\udca0\\udc80"},
-                                         {"\xc0\xaf\x7f", "\\udcc0\\udcaf\\u007f"}}) {
-    const OutcomeRecord record{.source = c.bytes, .output = "o.wav"};
-    const std::string line = FormatOutcomeRecord(record);
-    EXPECT_EQ(line.substr(0, line.find("\",\"output")), "{\"source\":\"" + c.written) << c.bytes;
-    OutcomeRecord read;
-    ASSERT_TRUE(ParseOutcomeRecord(line, read)) << line;
-    EXPECT_EQ(read.source, c.bytes);
+  for (const Case& c : std::vector<Case>{{"caf\xe9.ra", "caf" + fffd + ".ra", "Y2Fm6S5yYQ=="},
+                                         {"\xc3\xa9\xf0\x9f\x8e\xb5.ra", "\xc3\xa9\xf0\x9f\x8e\xb5.ra", ""},
+                                         {"cut\xe2\x82", "cut" + fffd + fffd, "Y3V04oI="},
+                                         {"\xed\xa0\x80", fffd + fffd + fffd, "7aCA"},
+                                         {"\xc0\xaf\x7f", fffd + fffd + "\\u007f", "wK9/"},
+                                         {"x\xff.ra", "x" + fffd + ".ra", "eP8ucmE="}}) {
+    for (const bool inOutput : {false, true}) {
+      const std::string key = inOutput ? "output" : "source";
+      const OutcomeRecord record{.source = inOutput ? "s.ra" : c.bytes, .output = inOutput ? c.bytes : "o.wav"};
+      const std::string line = FormatOutcomeRecord(record);
+      const size_t at = line.find("\"" + key + "\":\"");
+      ASSERT_NE(at, std::string::npos) << line;
+      const std::string field = "\"" + key + "\":\"" + c.written + "\"";
+      const std::string exact = c.base64.empty() ? "" : ",\"" + key + "_base64\":\"" + c.base64 + "\"";
+      EXPECT_EQ(line.substr(at, field.size() + exact.size() + 1), field + exact + ",") << c.bytes;
+      OutcomeRecord read;
+      ASSERT_TRUE(ParseOutcomeRecord(line, read)) << line;
+      EXPECT_EQ(inOutput ? read.output : read.source, c.bytes);
+    }
   }
+  // Two names that differ only in such a byte stay two.
+  EXPECT_NE(FormatOutcomeRecord({.source = "x\xfe.ra"}), FormatOutcomeRecord({.source = "x\xff.ra"}));
 }
 
 TEST(OutcomeRecord, RefusesWhatIsNotOne) {
@@ -74,7 +88,8 @@ TEST(OutcomeRecord, RefusesWhatIsNotOne) {
   ASSERT_TRUE(ParseOutcomeRecord(good, read));
   for (const std::string& text :
        {std::string(), std::string("damaged: a.ra"), good.substr(0, good.size() - 1), good + "x",
-        std::string("{\"source\":\"a\"}"), good.substr(0, good.find("failed")) + "broken" + good.substr(good.find("failed") + 6)}) {
+        std::string("{\"source\":\"a\"}"), good.substr(0, good.find("failed")) + "broken" + good.substr(good.find("failed") + 6),
+        good.substr(0, good.size() - 1) + ",\"source_base64\":\"a=b=\"}"}) {
     EXPECT_FALSE(ParseOutcomeRecord(text, read)) << text;
   }
 }

@@ -240,6 +240,122 @@ TEST(PeerDecoding, DnetStartsAfreshAfterFreeDecoder) {
   EXPECT_EQ(DecodeStream(m, format, 0, stream, 777), whole);
 }
 
+// What each Decode call gave: its PCM and the sample frames it said it lost.
+struct CallResult {
+  std::string pcm;
+  uint32_t lost;
+};
+
+std::vector<CallResult> DecodeCalls(ModuleHandle& m, CodecFormat format, const std::vector<std::string>& calls) {
+  std::vector<CallResult> results;
+  if (m.initDecoder(&format) != 0) {
+    ADD_FAILURE() << "InitDecoder refused the format";
+    return results;
+  }
+  for (const std::string& call : calls) {
+    std::vector<uint8_t> out(RA_CODEC_MAX_OUTPUT(call.size()));
+    uint32_t count = 0;
+    const uint32_t lost =
+        m.decode(reinterpret_cast<const uint8_t*>(call.data()), static_cast<uint32_t>(call.size()), out.data(), &count,
+                 0xFFFFFFFFu);
+    results.push_back({std::string(reinterpret_cast<const char*>(out.data()), count), lost});
+  }
+  m.freeDecoder();
+  return results;
+}
+
+std::vector<std::string> Cut(const std::string& stream, size_t frameSize) {
+  std::vector<std::string> frames;
+  for (size_t at = 0; at + frameSize <= stream.size(); at += frameSize) frames.push_back(stream.substr(at, frameSize));
+  return frames;
+}
+
+struct LossCase {
+  const char* what;
+  size_t packet;           // the packet damaged
+  std::string (*damage)(std::string packet);
+  size_t countedAt;        // the call whose result counts the loss
+  uint32_t lost;           // sample frames
+};
+
+// Each Decode call is one packet of its stream. A packet cut short loses its
+// frame, and only its frame; one byte more, or a byte before the next frame,
+// costs nothing; no byte of one packet is paired with the next packet's, so
+// the frames after the damage decode as in the whole stream. Decode's result
+// counts the codec's frame for each frame lost, in the call that finds it lost.
+TEST(PeerDecoding, APacketsDamageIsItsOwnAndDecodeCountsTheFramesLost) {
+  const std::string rm = ScratchDir() + "/fourteen.rm";
+  Ffmpeg("-f lavfi -i 'sine=frequency=310:duration=0.5,volume=4' -ac 1 -ar 8000 -c:a real_144 -f rm '" + rm + "'");
+  const std::string lpcJ = Ffmpeg("-i '" + rm + "' -map 0:a -c copy -f data -");
+  const std::string ac3 =
+      Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=1' -ac 2 -ar 48000 -c:a ac3 -b:a 128k -f ac3 -");
+  const struct Codec {
+    const char* name;
+    CodecFormat format;
+    std::vector<std::string> packets;
+    std::vector<LossCase> cases;
+  } codecs[] = {
+      {"lpcJ", kMono8000, Cut(lpcJ, 20),
+       {{"one byte short", 4, [](std::string p) { return p.substr(0, 19); }, 4, 160},
+        {"one byte long", 4, [](std::string p) { return p + "x"; }, 4, 0}}},
+      {"dnet", CodecFormat{48000, 16, 2}, Cut(SwapWords(ac3), 512),
+       {{"one byte short", 4, [](std::string p) { return p.substr(0, 511); }, 5, 1536},
+        {"two bytes short", 4, [](std::string p) { return p.substr(0, 510); }, 5, 1536},
+        {"one byte long", 4, [](std::string p) { return p + "x"; }, 5, 0},
+        {"its frame's sync lost", 4, [](std::string p) { return std::string(2, '\0') + p.substr(2); }, 5, 1536}}},
+  };
+  for (const Codec& codec : codecs) {
+    ASSERT_GT(codec.packets.size(), 12u) << codec.name;
+    ModuleHandle m(codec.name);
+    const std::vector<CallResult> clean = DecodeCalls(m, codec.format, codec.packets);
+    for (const CallResult& call : clean) EXPECT_EQ(call.lost, 0u) << codec.name;
+    for (const LossCase& c : codec.cases) {
+      SCOPED_TRACE(std::string(codec.name) + ", " + c.what);
+      std::vector<std::string> packets = codec.packets;
+      packets[c.packet] = c.damage(packets[c.packet]);
+      const std::vector<CallResult> damaged = DecodeCalls(m, codec.format, packets);
+      ASSERT_EQ(damaged.size(), clean.size());
+      for (size_t k = 0; k < damaged.size(); ++k) EXPECT_EQ(damaged[k].lost, k == c.countedAt ? c.lost : 0u) << k;
+      // The decoders carry state from frame to frame: what follows is what the stream decodes to with the
+      // frame lost left out, or with nothing left out when nothing was lost.
+      std::vector<std::string> reference = codec.packets;
+      if (c.lost != 0) reference.erase(reference.begin() + static_cast<std::ptrdiff_t>(c.packet));
+      const std::vector<CallResult> expected = c.lost != 0 ? DecodeCalls(m, codec.format, reference) : clean;
+      const size_t shift = c.lost != 0 ? 1 : 0;
+      for (size_t k = c.packet + 1; k < damaged.size(); ++k) {
+        EXPECT_EQ(ComparePcm(damaged[k].pcm, expected[k - shift].pcm), "") << k;
+      }
+    }
+  }
+}
+
+// A stream whose frames straddle the calls decodes as in one call, even where
+// a call begins with bytes that read as a frame's start: the frame pending
+// from the call before is completed by them, and the next frame begins right
+// after it, so the call continues the stream.
+TEST(PeerDecoding, DnetCallsThatContinueAFrameAreItsContinuation) {
+  const std::string ac3 =
+      Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=1' -ac 2 -ar 48000 -c:a ac3 -b:a 128k -f ac3 -");
+  ASSERT_GT(ac3.size(), 20u * 512);
+  std::string stream = SwapWords(ac3);
+  // 400-byte calls: the eighth begins at 2800, inside the sixth frame, where frame 9's start is copied.
+  stream.replace(2800, 16, stream.substr(9 * 512, 16));
+  ModuleHandle m("dnet");
+  const CodecFormat format{48000, 16, 2};
+  const std::vector<CallResult> whole = DecodeCalls(m, format, {stream});
+  std::vector<std::string> calls;
+  for (size_t at = 0; at < stream.size(); at += 400) calls.push_back(stream.substr(at, 400));
+  std::string pcm;
+  uint32_t lost = 0;
+  for (const CallResult& call : DecodeCalls(m, format, calls)) {
+    pcm += call.pcm;
+    lost += call.lost;
+  }
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(ComparePcm(pcm, whole[0].pcm), "");
+  EXPECT_EQ(lost, whole[0].lost);
+}
+
 // Damaged input: no crash, no output past the limit, and the decoder goes on.
 TEST(CodecModules, SurviveDamagedFrames) {
   ModuleHandle dnet("dnet");

@@ -341,6 +341,50 @@ TEST(RealMediaReader, AfterADamagedStretchGroupsStartAtTheirFlaggedPacket) {
   EXPECT_EQ(run.damage.groupsDropped, 2u);  // the two packets before the gap, the nine after it
 }
 
+// In a stream that flags its groups' starts, a packet lost or repeated inside
+// a group is that group's damage: the group after it gets its own packets in
+// their own places.
+TEST(RealMediaReader, APacketLostOrRepeatedInsideAGroupStaysThatGroupsDamage) {
+  const std::string audio = RandomBytes(3 * 2736, 23);
+  const struct {
+    const char* what;
+    bool repeated;
+    uint32_t groupsPartial, groupsDropped;
+  } cases[] = {{"lost", false, 1, 0}, {"repeated", true, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RmPacket> packets = test::FramesToPackets(kAudio, audio, 228, 12, 20);
+    if (c.repeated) {
+      packets.insert(packets.begin() + 14, packets[14]);
+    } else {
+      packets.erase(packets.begin() + 14);
+    }
+    const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+    ASSERT_FALSE(run.raised);
+    ASSERT_EQ(run.decodeLengths.size(), 36u);
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio.substr(0, 2736), i)) << i;
+      EXPECT_EQ(run.frames[24 + i], test::SixColumnFrame(audio.substr(2 * 2736, 2736), i)) << i;
+    }
+    EXPECT_EQ(run.damage.groupsPartial, c.groupsPartial);
+    EXPECT_EQ(run.damage.groupsDropped, c.groupsDropped);
+  }
+}
+
+// A frame the module refuses is lost audio, as long as the module says: the
+// test module refuses a frame that begins with "reject", 20 bytes being 20
+// sample frames at 8000 Hz.
+TEST(RealMediaReader, TheAudioOfAFrameTheModuleRefusesIsLost) {
+  std::vector<RmPacket> packets = Packets(RandomBytes(100, 24), 20);
+  packets[2].payload.replace(0, 6, "reject");
+  const ReaderRun run = RunReader(RmWith(Layout(1, 20), packets));
+  ASSERT_FALSE(run.raised);
+  EXPECT_EQ(run.total, 4u * 40);
+  EXPECT_DOUBLE_EQ(run.damage.secondsLostInFrames, 20.0 / 8000);
+  EXPECT_TRUE(IsDamaged(run.damage));
+  EXPECT_DOUBLE_EQ(RunReader(RmWith(Layout(1, 20), Packets(RandomBytes(100, 24), 20))).damage.secondsLostInFrames, 0);
+}
+
 // At 1 Hz the stream's own estimate of one frame's PCM is a byte or two; the
 // buffer still holds all that a module may write for the frame.
 TEST(RealMediaReader, ThePcmBufferHoldsAWholeFrameWhateverTheRateSays) {

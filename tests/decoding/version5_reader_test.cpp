@@ -78,6 +78,33 @@ TEST(GenericReaders, DecodeEveryPacketOfWholeGroupsInPlayingOrder) {
   }
 }
 
+// A stored frame lost or repeated inside a genr group is that group's damage:
+// the groups after it are whole, their packets in playing order.
+TEST(GenericReaders, AFrameLostOrRepeatedInsideAGroupLeavesTheNextGroupsWhole) {
+  const uint16_t rows = 4, perFrame = 3, subPacket = 4;
+  const RaHeader h = GenrHeader(rows, perFrame * subPacket, subPacket);
+  const size_t perGroup = size_t{rows} * perFrame;
+  const std::vector<std::string> packets = NamedPackets(4 * perGroup, subPacket);
+  std::string audio;
+  for (size_t g = 0; g < 4; ++g) {
+    audio += GenrGroup({packets.begin() + g * perGroup, packets.begin() + (g + 1) * perGroup}, rows, perFrame);
+  }
+  for (const bool repeated : {false, true}) {
+    SCOPED_TRACE(repeated ? "repeated" : "lost");
+    std::vector<RmPacket> stored = FramesToPackets(0, audio, h.frameSize, rows);
+    if (repeated) {
+      stored.insert(stored.begin() + 5, stored[5]);
+    } else {
+      stored.erase(stored.begin() + 5);
+    }
+    const ReaderRun run = RunReader(RmFile().Rmf().AudioMdpr(0, h).Data(stored).str());
+    ASSERT_FALSE(run.raised);
+    ASSERT_EQ(run.frames.size(), packets.size());
+    for (size_t k = 0; k < perGroup; ++k) EXPECT_EQ(run.frames[k], packets[k]) << k;
+    for (size_t k = 2 * perGroup; k < packets.size(); ++k) EXPECT_EQ(run.frames[k], packets[k]) << k;
+  }
+}
+
 // A genr group of 12 or 6 frames smaller than the slice tables' 144 or 96
 // slices is cut into its packets like any other (no slice geometry).
 TEST(GenericReaders, SmallGroupsOfTwelveOrSixFrames) {
@@ -135,6 +162,44 @@ TEST(VariableFrameReaders, DecodeEveryFrameOfEveryBlock) {
   EXPECT_EQ(ra.frames, frames);
   const ReaderRun rm = RunReader(RmFile().Rmf().AudioMdpr(0, h).Data(packets).str());
   EXPECT_EQ(rm.frames, frames);
+}
+
+// In a .ra file the blocks follow each other: a table of no frames ends the
+// audio that can be found, and the source ends early.
+TEST(VariableFrameReaders, ATableOfNoFramesEndsTheRaAudioEarly) {
+  RaHeader h = Version5Header();
+  h.interleaverId = "vbrf";
+  h.interleaveFactor = 1;
+  h.frameSize = 0;
+  const std::string audio = VariableFrameBlock({"one", "two22"}) + std::string(2, '\0') + VariableFrameBlock({"three"});
+  const ReaderRun run = RunReader(RaFile(h, audio));
+  EXPECT_EQ(run.frames, (std::vector<std::string>{"one", "two22"}));
+  EXPECT_TRUE(run.damage.endsEarly);
+  EXPECT_FALSE(RunReader(RaFile(h, VariableFrameBlock({"three"}))).damage.endsEarly);
+}
+
+// A block is its packet's: the frames it holds whole are decoded, the frames
+// its end cuts short are lost, and so is a block whose table does not fit,
+// each counted as the longest frame decoded (the test module gives a sample
+// frame a byte, 8000 a second).
+TEST(VariableFrameReaders, FramesABlockCutsShortAreLost) {
+  RaHeader h = Version5Header();
+  h.interleaverId = "vbrf";
+  h.interleaveFactor = 1;
+  h.frameSize = 0;
+  const std::string cut = VariableFrameBlock({"abc", "defgh", "ij"});
+  const std::vector<std::string> payloads = {VariableFrameBlock({"one", "two22"}), cut.substr(0, cut.size() - 3),
+                                             std::string("\x00\x30\x00", 3), VariableFrameBlock({"three"})};
+  std::vector<RmPacket> packets;
+  for (const std::string& payload : payloads) {
+    RmPacket packet;
+    packet.payload = payload;
+    packets.push_back(packet);
+  }
+  const ReaderRun run = RunReader(RmFile().Rmf().AudioMdpr(0, h).Data(packets).str());
+  EXPECT_EQ(run.frames, (std::vector<std::string>{"one", "two22", "abc", "three"}));
+  // "defgh" and "ij", and the block of three frames whose table runs past its packet.
+  EXPECT_DOUBLE_EQ(run.damage.secondsLostInFrames, 3 * 5 / 8000.0);
 }
 
 TEST(StreamLayoutSupported, GenericGroupsNeedWholePacketsAndABoundedGroup) {

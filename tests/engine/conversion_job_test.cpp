@@ -188,6 +188,27 @@ TEST_P(WholeJobTest, StopLeavesAReplacedFileAsItWas) {
   ExpectNothingLeftOpen();
 }
 
+// A job told to discard its stopped output (a batch's file) keeps no part
+// of a new file: the destination is not written, nothing is left beside
+// it, and the result says so; one that replaces a file leaves it as it was.
+TEST_P(WholeJobTest, StopWithDiscardWritesNoNewFileAndLeavesAReplacedOneAsItWas) {
+  const std::string source = test::WriteFixture("in", GetParam().bytes());
+  for (const std::string& previous : {std::string(), std::string(kPreviousWav)}) {
+    SCOPED_TRACE(previous.empty() ? "new" : "replacing");
+    if (!previous.empty()) test::WriteWholeFile(output, previous);
+    record.stopAtPosition = 60;
+    ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record,
+                             ExistingOutput::Replace, StoppedOutput::Discard));
+    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(State().lastError, kNoError);
+    EXPECT_FALSE(State().jobResult.outputKept);
+    EXPECT_EQ(State().jobResult.outputDiscarded, previous.empty());
+    EXPECT_EQ(State().jobResult.dataBytes, 0u);
+    ExpectDestinationAsBefore(previous);
+  }
+  ExpectNothingLeftOpen();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, WholeJobTest,
                          ::testing::Values(SourceCase{"RealAudio", PlainRa}, SourceCase{"RealMedia", PlainRm}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -673,6 +694,32 @@ TEST_F(ConversionJobTest, OutputInMissingFolderIs103AndClosesSource) {
   platform::File* again = platform::FileOpenRead(source.c_str());
   EXPECT_NE(again, nullptr);
   platform::FileClose(again);
+  ExpectNothingLeftOpen();
+}
+
+// Below a destination root a link is not followed, however late it was
+// put there: the start is refused with its own code, and the file it leads
+// to stays as it was; the root itself is followed as named.
+TEST_F(ConversionJobTest, LinkBelowTheDestinationRootIs115AndLeadsNowhere) {
+  namespace fs = std::filesystem;
+  const std::string source = test::WriteFixture("in.ra", PlainRa());
+  const std::string root = folder + "/named";
+  fs::create_directory_symlink(".", root);
+  fs::create_symlink("precious.conf", folder + "/top.wav");
+  test::WriteWholeFile(folder + "/precious.conf", "precious");
+  EXPECT_FALSE(StartConversion(source.c_str(), (root + "/top.wav").c_str(), &record.progress, OutputSink::FileQuiet,
+                               ExistingOutput::Replace, root.c_str()));
+  EXPECT_EQ(State().lastError, kErrLinkBelowDestination);
+  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(State().jobResult.systemError, ELOOP);
+  EXPECT_EQ(FileOf(folder + "/precious.conf"), "precious");
+  EXPECT_TRUE(fs::is_symlink(folder + "/top.wav"));
+
+  ASSERT_TRUE(StartConversion(source.c_str(), (root + "/out.wav").c_str(), &record.progress, OutputSink::FileQuiet,
+                              ExistingOutput::Replace, root.c_str()));
+  ASSERT_TRUE(test::WaitForJobEnd());
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_GT(FileOf(output).size(), 44u);
   ExpectNothingLeftOpen();
 }
 

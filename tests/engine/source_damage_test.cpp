@@ -85,6 +85,27 @@ TEST(SourceDamage, TheJobResultCarriesWhatTheReadersFound) {
   }
 }
 
+// A frame the codec refuses (the test module refuses one that begins with
+// "reject") is audio lost: the source is damaged, the announced length
+// counts the frame, and the line says so.
+TEST(SourceDamage, AFrameTheCodecRefusesIsAudioLost) {
+  test::HeldTestModule module;
+  ASSERT_TRUE(module.loaded());
+  std::vector<test::RmPacket> packets = TenPackets();
+  packets[4].payload.replace(0, 6, "reject");
+  const std::string source = test::WriteFixture("in.rm", Rm(packets));
+  test::FrontEndRecord record;
+  ASSERT_TRUE(test::RunJob(source, test::ScratchDir() + "/out.wav", OutputSink::FileQuiet, OutputMode::UseOriginal,
+                           record));
+  const SourceDamage& damage = State().jobResult.damage;
+  EXPECT_EQ(GradeOf(damage), SourceGrade::Damaged);
+  EXPECT_DOUBLE_EQ(damage.secondsLostInFrames, kFrame / 8000.0);
+  EXPECT_DOUBLE_EQ(damage.secondsConverted, 9 * kFrame / 8000.0);
+  EXPECT_DOUBLE_EQ(damage.secondsAnnounced, 10 * kFrame / 8000.0);
+  EXPECT_EQ(DamageWarning("in.rm", damage),
+            "in.rm: damaged: 0.003 s of frames not decodable, 0.0 s of 0.0 s converted");
+}
+
 TEST(SourceDamage, OneLineSaysWhatWasLost) {
   SourceDamage whole;
   EXPECT_EQ(DamageWarning("a.rm", whole), "");
@@ -110,6 +131,11 @@ TEST(SourceDamage, OneLineSaysWhatWasLost) {
   EXPECT_EQ(FoundDamageWarning("b.rm", many, info),
             "b.rm: damaged: 3 regions skipped, 1 DATA chunk of wrong size, 2 groups incomplete, 5 groups left out, "
             "ends early, 1.5 s of 3.0 s readable");
+  SourceDamage frames;
+  frames.secondsLostInFrames = 0.75;
+  frames.secondsConverted = 19.25;
+  frames.secondsAnnounced = 20;
+  EXPECT_EQ(DamageWarning("c.rm", frames), "c.rm: damaged: 0.8 s of frames not decodable, 19.2 s of 20.0 s converted");
 }
 
 }  // namespace

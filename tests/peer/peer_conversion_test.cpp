@@ -238,23 +238,6 @@ TEST(PeerConversion, LpcJVersion3Ra) {
 // texts right after the flags and no codec data, so a .ra stream is compared
 // with the peer's decoding of the same stream in a .rm.
 
-RaHeader V5StreamHeader(const char* codec, const char* interleaver, uint16_t factor, uint16_t frameSize,
-                        uint16_t subPacketSize, uint16_t sampleRate, uint16_t channels, const std::string& codecData,
-                        uint16_t flavor = 0) {
-  RaHeader h = Version5Header();
-  h.codecName = codec;
-  h.interleaverId = interleaver;
-  h.interleaveFactor = factor;
-  h.frameSize = frameSize;
-  h.codedFrameSize = frameSize;
-  h.extra44 = uint32_t{subPacketSize} << 16;
-  h.sampleRate = sampleRate;
-  h.channels = channels;
-  h.codecData = codecData;
-  h.flavor = flavor;
-  return h;
-}
-
 std::string RmV5WithPackets(const RaHeader& header, const std::vector<RmPacket>& packets) {
   RmFile file;
   file.Rmf(3).Prop(static_cast<uint32_t>(packets.size())).AudioMdpr(0, header).Data(packets);
@@ -358,7 +341,8 @@ TEST(PeerConversion, CookVersion5) {
   for (const CookCase& c : cases) {
     SCOPED_TRACE(c.what);
     const uint16_t packetSize = 93, rows = 16, frameSize = 5 * 93;
-    const RaHeader h = V5StreamHeader("cook", "genr", rows, frameSize, packetSize, c.sampleRate, c.channels, c.codecData);
+    const RaHeader h =
+        Version5StreamHeader("cook", "genr", rows, frameSize, packetSize, c.sampleRate, c.channels, c.codecData);
     const std::vector<std::string> coded =
         AcceptedPackets("cook", CodecFormat{c.sampleRate, 16, c.channels}, c.codecData, packetSize,
                         c.samplesPerChannel * c.channels * 2, 3 * rows * 5,
@@ -400,7 +384,7 @@ TEST(PeerConversion, Atrac3Version5) {
     const uint16_t packetSize = 192 * channels, rows = 8, frameSize = 4 * packetSize;
     // Version 4, 1024 samples a channel, delay 0x88E, each channel coded alone.
     const std::string setup = BE(4, 4) + BE(1024u * channels, 2) + BE(0x88E, 2) + BE(2, 2) + BE(0, 2);
-    const RaHeader h = V5StreamHeader("atrc", "genr", rows, frameSize, packetSize, 44100, channels, setup);
+    const RaHeader h = Version5StreamHeader("atrc", "genr", rows, frameSize, packetSize, 44100, channels, setup);
     const std::vector<std::string> coded =
         AcceptedPackets("atrc", CodecFormat{44100, 16, channels}, setup, packetSize, 1024u * channels * 2, 3 * rows * 4,
                         [&](uint32_t seed) { return Atrac3Packet(packetSize, channels, seed); });
@@ -443,7 +427,7 @@ TEST(PeerConversion, AacVersion5) {
   // AAC LC stream, which its decoder takes alike.
   for (const char* codec : {"raac", "racp"}) {
     SCOPED_TRACE(codec);
-    const RaHeader h = V5StreamHeader(codec, "vbrf", 1, 0, 0, rate, channels, codecData);
+    const RaHeader h = Version5StreamHeader(codec, "vbrf", 1, 0, 0, rate, channels, codecData);
     const std::string rm = RmV5WithPackets(h, packets);
     ExpectPeerMatch(std::string(codec) + ".rm", rm, rate, channels);
     ExpectRaMatchesPeerRm(codec, RaFile(h, audio), rm, rate, channels);
@@ -452,10 +436,10 @@ TEST(PeerConversion, AacVersion5) {
 
 // sipr and 28.8 in version-5 headers, with their own interleavers.
 TEST(PeerConversion, SiprAndTwentyEightVersion5) {
-  RaHeader sipr = V5StreamHeader("sipr", "sipr", 6, 232, 29, 8000, 1, "", 0);
+  RaHeader sipr = Version5StreamHeader("sipr", "sipr", 6, 232, 29, 8000, 1, "", 0);
   ExpectPeerMatch("sipr5.rm", RmV5WithPackets(sipr, FramesToPackets(0, RandomBytes(232 * 6 * 3, 51), 232, 6, 6 * 8 * 36)),
                   8000, 1);
-  RaHeader t = V5StreamHeader("28_8", "Int4", 12, 228, 0, 8000, 1, "", 2);
+  RaHeader t = Version5StreamHeader("28_8", "Int4", 12, 228, 0, 8000, 1, "", 2);
   t.codedFrameSize = 38;
   const std::string audio = RandomBytes(kGroup288 * 3, 52);
   const std::string rm = RmV5WithPackets(t, FramesToPackets(0, audio, 228, 12, kMilliseconds288));

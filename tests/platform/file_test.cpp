@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -164,6 +165,36 @@ TEST(PlatformFile, CreateTruncatesAndAFullDiskIsAFailedWrite) {
   EXPECT_TRUE(FileHasFailed(full));
   FileClose(full);
   EXPECT_EQ(FileCreate((ScratchDir() + "/no/such/folder/out.wav").c_str()), nullptr);
+}
+
+// Appending puts each write whole at the end of the file, after what another
+// writer of the same file appended meanwhile (a shared report); a missing
+// file is made, a folder refused.
+TEST(PlatformFile, AppendingPutsEachWriteWholeAtTheEndOfTheFile) {
+  const std::string dir = ScratchDir();
+  const std::string path = dir + "/report";
+  tonvert::test::WriteWholeFile(path, "before\n");
+  File* first = FileOpenAppending(path.c_str());
+  File* second = FileOpenAppending(path.c_str());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const std::string longLine = std::string(100000, 'x') + "\n";
+  EXPECT_TRUE(FileWrite(first, "one\n", 4));
+  EXPECT_TRUE(FileWrite(second, longLine.data(), longLine.size()));
+  EXPECT_TRUE(FileWrite(first, "three\n", 6));
+  EXPECT_TRUE(FileClose(first));
+  EXPECT_TRUE(FileClose(second));
+  EXPECT_EQ(tonvert::test::ReadWholeFile(path), "before\none\n" + longLine + "three\n");
+
+  File* made = FileOpenAppending((dir + "/new").c_str());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(FileWrite(made, "a", 1));
+  FileClose(made);
+  EXPECT_EQ(tonvert::test::ReadWholeFile(dir + "/new"), "a");
+  int reason = 0;
+  EXPECT_EQ(FileOpenAppending(dir.c_str(), &reason), nullptr);
+  EXPECT_EQ(reason, EISDIR);
+  EXPECT_EQ(OpenFileCount(), 0);
 }
 
 // A replacement is a hidden file of its own beside the destination, which

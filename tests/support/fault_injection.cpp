@@ -71,6 +71,21 @@ int FailingRenameat2(int fromDir, const char* from, int toDir, const char* to, u
   return sys::Real<sys::Renameat2Fn>(Syscall::Renameat2)(fromDir, from, toDir, to, flags);
 }
 
+int FailingOpenat(int dir, const char* path, int flags, mode_t mode) {
+  if (Fails(FaultKind::OpenAt)) return IoError(-1);
+  return sys::Real<sys::OpenatFn>(Syscall::Openat)(dir, path, flags, mode);
+}
+
+int FailingMkdirat(int dir, const char* path, mode_t mode) {
+  if (Fails(FaultKind::MakeFolder)) return IoError(-1);
+  return sys::Real<sys::MkdiratFn>(Syscall::Mkdirat)(dir, path, mode);
+}
+
+int FailingFstatat(int dir, const char* path, struct stat* status, int flags) {
+  if (Fails(FaultKind::Status)) return IoError(-1);
+  return sys::Real<sys::FstatatFn>(Syscall::Fstatat)(dir, path, status, flags);
+}
+
 void* FailingDlopen(const char* file, int mode) {
   if (Fails(FaultKind::LibraryLoad)) return nullptr;
   return sys::Real<sys::DlopenFn>(Syscall::Dlopen)(file, mode);
@@ -147,6 +162,9 @@ void ArmFault(FaultKind kind, uint64_t n) {
   Replace<sys::DlopenFn>(Syscall::Dlopen, FailingDlopen);
   Replace<sys::DlsymFn>(Syscall::Dlsym, FailingDlsym);
   Replace<sys::PthreadCreateFn>(Syscall::PthreadCreate, FailingPthreadCreate);
+  Replace<sys::OpenatFn>(Syscall::Openat, FailingOpenat);
+  Replace<sys::MkdiratFn>(Syscall::Mkdirat, FailingMkdirat);
+  Replace<sys::FstatatFn>(Syscall::Fstatat, FailingFstatat);
   g_wrapped = &WaveOut();
   SetWaveOutBackend(&kFailingBackend);
 }

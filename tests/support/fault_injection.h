@@ -19,6 +19,9 @@ enum class FaultKind : int {
   Close,       // closing a file opened for writing
   Rename,      // putting a finished file in place of its destination
   FolderSync,  // flushing a folder after a rename or a removal
+  OpenAt,      // opening a folder or creating a file relative to a folder
+  MakeFolder,  // making a folder relative to a folder
+  Status,      // looking at a name in a folder (fstatat)
   Count_,
 };
 

@@ -95,6 +95,23 @@ RaHeader Version5Header() {
   return h;
 }
 
+RaHeader Version5StreamHeader(const char* codec, const char* interleaver, uint16_t factor, uint16_t frameSize,
+                              uint16_t subPacketSize, uint16_t sampleRate, uint16_t channels,
+                              const std::string& codecData, uint16_t flavor) {
+  RaHeader h = Version5Header();
+  h.codecName = codec;
+  h.interleaverId = interleaver;
+  h.interleaveFactor = factor;
+  h.frameSize = frameSize;
+  h.codedFrameSize = frameSize;
+  h.extra44 = uint32_t{subPacketSize} << 16;
+  h.sampleRate = sampleRate;
+  h.channels = channels;
+  h.codecData = codecData;
+  h.flavor = flavor;
+  return h;
+}
+
 RaHeader TwentyEightStreamHeader() {
   RaHeader h;
   h.codecName = "28_8";

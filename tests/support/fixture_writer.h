@@ -77,6 +77,13 @@ struct RaHeader {
 // byte by default: empty) the comment after them.
 RaHeader Version5Header();
 
+// A version-5 stream: codec and interleaver, `factor` stored frames of
+// frameSize bytes a group (coded frames of that size too), sub-packets of
+// subPacketSize bytes (genr, sipr), the rate, channels, codec data and flavor.
+RaHeader Version5StreamHeader(const char* codec, const char* interleaver, uint16_t factor, uint16_t frameSize,
+                              uint16_t subPacketSize, uint16_t sampleRate, uint16_t channels,
+                              const std::string& codecData, uint16_t flavor = 0);
+
 // A 28.8 stream as files carry it: flavor 2, 38-byte coded frames, groups of
 // 12 frames of 228 bytes interleaved by "Int4".
 RaHeader TwentyEightStreamHeader();

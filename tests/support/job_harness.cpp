@@ -29,10 +29,12 @@ void FrontEndRecord::RecordNotice(void* context, const char* text) {
 }
 
 bool RunJob(const std::string& source, const std::string& destination, OutputSink sink, OutputMode mode,
-            FrontEndRecord& record, ExistingOutput existing) {
+            FrontEndRecord& record, ExistingOutput existing, StoppedOutput stopped) {
   State().ownerWindow = &record.owner;
   SetOutputMode(mode);
-  if (!StartConversion(source.c_str(), destination.c_str(), &record.progress, sink, existing)) return false;
+  if (!StartConversion(source.c_str(), destination.c_str(), &record.progress, sink, existing, nullptr, stopped)) {
+    return false;
+  }
   EXPECT_TRUE(WaitForJobEnd());
   return true;
 }

@@ -37,7 +37,8 @@ struct FrontEndRecord {
 // Starts a job on `source` and waits for it; false when it did not start.
 // The output mode is `mode`; the front end is `record`.
 bool RunJob(const std::string& source, const std::string& destination, OutputSink sink, OutputMode mode,
-            FrontEndRecord& record, ExistingOutput existing = ExistingOutput::Replace);
+            FrontEndRecord& record, ExistingOutput existing = ExistingOutput::Replace,
+            StoppedOutput stopped = StoppedOutput::Keep);
 
 // ra32test.so, loaded by the test itself for the length of one test.
 class HeldTestModule {

@@ -119,7 +119,7 @@ TEST_F(BatchTest, ConvertsTheRaFilesThenTheRmFilesInNameOrderAndListsWhatWentWro
   EXPECT_EQ(batchBarAfter, 0);
 }
 
-TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileAndShowsNoCompletionButWhatWasKept) {
+TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileDiscardsTheStoppedOneAndShowsNoCompletion) {
   const size_t kLong = 4000;
   const std::string a = Put("a.ra", test::RaSource(kLong));
   const std::string b = Put("b.ra", test::RaSource(kLong));
@@ -131,13 +131,14 @@ TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileAndShowsNoCompletionButWhatW
       Click(dialog, kIdcPlayStop);
     });
   });
-  // The report says what the stopped file's destination holds: b.wav was
-  // new, so it keeps what was converted.
+  // The report says what became of the stopped file: b.wav was new, and a
+  // batch leaves no part of a file under its name (a rerun that keeps
+  // existing files would take it for the whole).
   ASSERT_EQ(prompts.Shown().size(), 2) << prompts.Shown().join('\n').toStdString();
   EXPECT_EQ(prompts.Shown()[0], ProceedQuestion(3));
-  EXPECT_TRUE(prompts.boxes[1].text.startsWith("Stopped:\nstopped; b.wav keeps the ")) << prompts.boxes[1].text.toStdString();
+  EXPECT_EQ(prompts.boxes[1].text, "Stopped:\nstopped; b.wav not written (the part converted was discarded)");
   EXPECT_EQ(started, QStringList({Q(a), Q(b), Q(loaded)}));
-  EXPECT_FALSE(std::filesystem::exists(folder + "/c.wav"));
+  EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>({"a.ra", "a.wav", "b.ra", "c.ra"}));
   EXPECT_EQ(batchBar, QList<int>({33, 66, 0}));
   EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
   EXPECT_TRUE(convertAfter);

@@ -177,7 +177,9 @@ TEST_F(DialogCommandsTest, ADamagedSourceShowsItsWarningAfterTheCompletion) {
 
 // What the dialog says after a Convert follows what was lost: a DATA size
 // running past the end of the file (as ffmpeg's muxer writes it) loses
-// nothing and gets no warning; a file without any audio gets one.
+// nothing and gets no warning; a file without any audio gets one, and so
+// does one with a frame the codec refuses (the test module refuses a frame
+// that begins with "reject").
 TEST_F(DialogCommandsTest, WarnsAfterTheCompletionOnlyWhenAudioWasLostOrAbsent) {
   std::string pastTheEnd = test::RmSource(kShortFrames);
   const size_t data = pastTheEnd.rfind("DATA");
@@ -185,6 +187,8 @@ TEST_F(DialogCommandsTest, WarnsAfterTheCompletionOnlyWhenAudioWasLostOrAbsent) 
   const uint32_t size = static_cast<uint32_t>(pastTheEnd.size() - data + 10);
   for (int k = 0; k < 4; ++k) pastTheEnd[data + 4 + k] = static_cast<char>(size >> (24 - 8 * k));
   std::string noPackets = test::RmSource(0);
+  std::string refused = test::RmSource(kShortFrames);
+  refused.replace(refused.rfind("DATA") + 18 + 12, 6, "reject");  // the first packet's payload
 
   struct Case {
     const char* name;
@@ -193,6 +197,7 @@ TEST_F(DialogCommandsTest, WarnsAfterTheCompletionOnlyWhenAudioWasLostOrAbsent) 
   } const cases[] = {
       {"past-end.rm", pastTheEnd, nullptr},
       {"no-packets.rm", noPackets, "TonVert: no-packets.rm: no audio"},
+      {"refused.rm", refused, "TonVert: refused.rm: damaged: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
