@@ -35,7 +35,8 @@ uint16_t SiprFlavorOfFrames(const StreamInfo& info) {
 }
 
 // The AudioSpecificConfig's index of each sampling rate.
-constexpr uint32_t kAacRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+constexpr uint32_t kAacRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                  22050, 16000, 12000, 11025, 8000,  7350};
 
 // The setup of an AAC LC stream ("raac", which is never HE-AAC) without
 // stored codec data, from its rate and channels: the byte that stored setups
@@ -156,7 +157,7 @@ uint32_t MendFieldsTheFramesShow(StreamInfo& info, const uint8_t* bytes, size_t 
     const size_t second = NextFrame(bytes, count, at, frame);
     if (second == 0 || NextFrame(bytes, count, second, frame) == 0) continue;
     uint32_t mended = 0;
-    if (info.sampleRate != frame.rate) Set<uint16_t>(info.sampleRate, static_cast<uint16_t>(frame.rate), kMendedSampleRate, mended);
+    Set<uint16_t>(info.sampleRate, static_cast<uint16_t>(frame.rate), kMendedSampleRate, mended);
     if (info.channels != 1 && info.channels != 2) {
       constexpr uint8_t kMono = 1;  // the channel mode of one front channel
       Set<uint16_t>(info.channels, frame.channelMode == kMono ? 1 : 2, kMendedChannels, mended);

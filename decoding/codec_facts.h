@@ -12,13 +12,15 @@ namespace tonvert {
 
 // Replaces each field of `info` that the codec (and, for sipr, the
 // sub-packet and frame sizes) shows to be wrong by the value it must hold:
-// 16 bits a sample for every known codec; 8000 Hz mono for 14.4, and in a
-// .ra file 20-byte frames; 8000 Hz mono for 28.8; mono and the flavor's rate for sipr, and
-// the flavor that the sub-packet size names when the stored one does not fit
-// the frames; an interleave factor of 1 for 14.4, AC-3 and AAC streams
-// without an interleaver ("Int0"); for an AAC LC stream ("raac") stored without codec
-// data, the setup that its rate and channels give. Returns the MendedField
-// bits of the fields replaced.
+// - 16 bits a sample, for every known codec;
+// - 8000 Hz mono for 14.4 and 28.8, and 20-byte frames for 14.4 in a .ra file;
+// - for sipr: mono, the flavor's rate, and the flavor that the sub-packet
+//   size names when the stored one's sub-packets make no whole frame;
+// - an interleave factor of 1 for 14.4, AC-3 and AAC streams without an
+//   interleaver ("Int0");
+// - for AAC LC ("raac") stored without codec data, the setup that its rate
+//   and channels give.
+// Returns the MendedField bits of the fields replaced.
 uint32_t MendFieldsTheCodecFixes(StreamInfo& info);
 
 // An AC-3 stream ("dnet") whose rate is none of AC-3's, or whose channels

@@ -48,17 +48,24 @@ std::string HeaderFaults(const SourceDamage& damage) {
   if (damage.audioBytesWrong) add("audio byte count wrong");
   if (damage.headerSizeWrong) add("header size wrong");
   const std::pair<uint32_t, const char*> mended[] = {
-      {kMendedVersion, "version wrong"},           {kMendedSampleRate, "sample rate wrong"},
-      {kMendedChannels, "channels wrong"},         {kMendedBitsPerSample, "bits per sample wrong"},
-      {kMendedInterleaveFactor, "interleave factor wrong"}, {kMendedFrameSize, "frame size wrong"},
-      {kMendedFlavor, "flavor wrong"}, {kMendedCodecData, "codec setup missing"}};
+      {kMendedVersion, "version wrong"},
+      {kMendedSampleRate, "sample rate wrong"},
+      {kMendedChannels, "channels wrong"},
+      {kMendedBitsPerSample, "bits per sample wrong"},
+      {kMendedInterleaveFactor, "interleave factor wrong"},
+      {kMendedFrameSize, "frame size wrong"},
+      {kMendedFlavor, "flavor wrong"},
+      {kMendedCodecData, "codec setup missing"},
+  };
   for (const auto& [bit, fault] : mended) {
     if ((damage.streamFieldsMended & bit) != 0) add(fault);
   }
   return text;
 }
 
-std::string HeaderNote(const SourceDamage& damage) { return "header disagrees with the file (" + HeaderFaults(damage) + ")"; }
+std::string HeaderNote(const SourceDamage& damage) {
+  return "header disagrees with the file (" + HeaderFaults(damage) + ")";
+}
 
 // "X s of Y s VERB", or "X s VERB" when the announced length is unknown.
 std::string Share(double seconds, double announced, const char* verb) {

@@ -177,7 +177,8 @@ ErrorCode ParseRealAudioHeader(platform::File* file, StreamInfo& info, bool file
   const int64_t afterVersion = platform::FilePosition(file);
   uint16_t unused = 0;
   const ErrorCode read = ReadVersionFields(file, info, unused);
-  const uint16_t agreed = read == kNoError && unused == 0 ? AgreedVersion(version, info.formatTag, info.headerVersion) : 0;
+  const bool fieldsRead = read == kNoError && unused == 0;
+  const uint16_t agreed = fieldsRead ? AgreedVersion(version, info.formatTag, info.headerVersion) : 0;
   if (agreed == 0) {
     // A version-3 header holds none of those fields.
     if (version == 3 && fileMode && platform::FileSeek(file, afterVersion, platform::SeekOrigin::Begin)) {

@@ -50,7 +50,8 @@ Converted Convert(const std::string& source) {
 // The base files.
 
 std::string LpcJFrames() {
-  return Ffmpeg("-f lavfi -i 'sine=frequency=310:duration=2,volume=0.3' -map 0:a -ac 1 -ar 8000 -c:a real_144 -f data -");
+  return Ffmpeg("-f lavfi -i 'sine=frequency=310:duration=2,volume=0.3' -map 0:a -ac 1 -ar 8000 -c:a real_144 "
+                "-f data -");
 }
 
 RaHeader LpcJHeader() {
