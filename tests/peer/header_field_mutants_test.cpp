@@ -81,6 +81,20 @@ std::string SiprRm() {
   return file.str();
 }
 
+// A dnet stream whose packets hold random bytes, not AC-3 frames.
+std::string RandomDnetRm() {
+  RaHeader h;
+  h.codecName = "dnet";
+  h.frameSize = 256;
+  h.codedFrameSize = 256;
+  h.sampleRate = 48000;
+  h.channels = 2;
+  const std::vector<RmPacket> packets = FramesToPackets(0, RandomBytes(256 * 40, 62), 256, 1, 32);
+  RmFile file;
+  file.Rmf(3).Prop(static_cast<uint32_t>(packets.size())).AudioMdpr(0, h, kAfterCodecName).Data(packets);
+  return file.str();
+}
+
 // ffmpeg's rm muxer: AC-3 (dnet, not interleaved) and AAC LC without codec data.
 std::string Muxed(const std::string& encoding) {
   const std::string path = ScratchDir() + "/muxed.rm";
@@ -210,6 +224,8 @@ TEST(HeaderFieldMutants, FieldsNothingProvesAreRefused) {
       {"14.4 .ra", LpcJRa, {{kVersion, 2}, {kFormatTag, 1}}, "Not RealAudioFile"},
       // AAC frames hold no rate: without codec data, a rate with no AAC index stands unproven.
       {"AAC .rm", AacRm, {{kSampleRate, 1}}, "Cannot initialize codec"},
+      // No run of AC-3 frame headers gives the rate.
+      {"dnet .rm of random bytes", RandomDnetRm, {{kSampleRate, 1}}, "Cannot initialize codec"},
   };
   for (const Mutant& m : mutants) {
     SCOPED_TRACE(Describe(m));
