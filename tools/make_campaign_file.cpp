@@ -7,7 +7,8 @@
 //   cook  22050 Hz mono, a version-5 header, "genr" groups of 16 rows of
 //         five 93-byte packets; random packets kept only when the codec
 //         module decodes them to a whole frame
-// About ten seconds each; the same SEED gives the same file.
+// About ten seconds each, in a .rm file (for 28_8, a .ra file when OUTPUT
+// ends in .ra); the same SEED gives the same file.
 //
 //   make_campaign_file 28_8|sipr|cook SEED OUTPUT
 #include <cstdio>
@@ -35,9 +36,10 @@ std::string RmOf(const RaHeader& header, const std::vector<RmPacket>& packets, c
   return file.str();
 }
 
-std::string TwentyEight(uint32_t seed) {
+std::string TwentyEight(uint32_t seed, bool realAudioFile) {
   const RaHeader h = tonvert::test::TwentyEightStreamHeader();
   const std::string audio = tonvert::test::RandomBytes(size_t{12} * 228 * 7, seed);
+  if (realAudioFile) return tonvert::test::RaFile(h, audio);
   return RmOf(h, tonvert::test::FramesToPackets(0, audio, 228, 12, 12 * 6 * 20), kAfterCodecName);
 }
 
@@ -111,7 +113,9 @@ int main(int argc, char** argv) {
   const std::string kind = argv[1];
   const auto seed = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
   std::string file;
-  if (kind == "28_8") file = TwentyEight(seed);
+  const std::string output = argv[3];
+  const bool realAudioFile = output.size() > 3 && output.compare(output.size() - 3, 3, ".ra") == 0;
+  if (kind == "28_8") file = TwentyEight(seed, realAudioFile);
   else if (kind == "sipr") file = Sipr(seed);
   else if (kind == "cook") file = Cook(seed);
   else {
@@ -122,6 +126,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_campaign_file: the codec module took too few packets\n");
     return 1;
   }
-  tonvert::test::WriteWholeFile(argv[3], file);
+  tonvert::test::WriteWholeFile(output, file);
   return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# The mutant campaign: damaged copies of nine files, converted by
+# The mutant campaign: damaged copies of ten files, converted by
 # tonvert-cli and decoded by ffmpeg, compared on four criteria.
 #
 # Base files (about 6-10 s each, quiet tones so that noise stands out):
@@ -11,8 +11,8 @@
 #   ac3-11k.rm AC-3 at the quarter rate: 44100 Hz mono frames announcing
 #              bitstream id 10, in 280-byte stream frames they straddle
 #   aac.rm     AAC 44100 Hz stereo, ffmpeg's rm muxer
-#   288.rm, sipr.rm, cook.rm  from tools/make_campaign_file (random frames
-#              that the decoders accept; no encoder exists here)
+#   288.rm, 288.ra, sipr.rm, cook.rm  from tools/make_campaign_file (random
+#              frames that the decoders accept; no encoder exists here)
 # Mutations (kinds):
 #   header     every chunk and header field (sizes, counts, rates, the
 #              embedded RealAudio header's fields, text lengths) -100, -4,
@@ -48,8 +48,8 @@
 # --build: the build whose bin/tonvert-cli is measured (any build);
 # --tools: the build holding tools/make_ra_file and tools/make_campaign_file
 # (default: this checkout's build; they are built when missing);
-# --scale: multiplies the number of random mutants (default 1: about 5,000
-# random ones and 2,700 header ones); --verbose prints each failing mutant
+# --scale: multiplies the number of random mutants (default 1: 4,600 random
+# ones beside the 2,336 header ones); --verbose prints each failing mutant
 # with its name and seed; --keep DIR copies failing mutants there.
 # Exit status 0 when (a), (b) and (d) hold and (c) reaches 98 %, else 1.
 import argparse
@@ -201,9 +201,10 @@ def make_bases(tools, work):
          "--coded-frame", "280", "--bytes-per-minute", "120000", "--rm", "139", j("quarter.raw"), j("ac3-11k.rm")],
         check=True)
     ffmpeg(*tones(6), "-ar", "44100", "-ac", "2", "-c:a", "aac", "-b:a", "96k", j("aac.rm"))
-    for kind, name in (("28_8", "288.rm"), ("sipr", "sipr.rm"), ("cook", "cook.rm")):
+    for kind, name in (("28_8", "288.rm"), ("28_8", "288.ra"), ("sipr", "sipr.rm"), ("cook", "cook.rm")):
         run([make_campaign, kind, "7", j(name)], check=True)
-    names = ("lpcj.rm", "lpcj.ra", "ac3-48k.rm", "ac3-24k.rm", "ac3-11k.rm", "aac.rm", "288.rm", "sipr.rm", "cook.rm")
+    names = ("lpcj.rm", "lpcj.ra", "ac3-48k.rm", "ac3-24k.rm", "ac3-11k.rm", "aac.rm", "288.rm", "288.ra", "sipr.rm",
+             "cook.rm")
     return {name: open(j(name), "rb").read() for name in names}
 
 
@@ -538,8 +539,8 @@ def main():
         r = results[0]
         print("pass %s  exit %s  ours %.3f s  ffmpeg %.3f s  %s" % (r["name"], r["status"], r["seconds"], r["peer"],
                                                                    r["said"][:90]))
-    print_table("by base file", by_base)
-    print_table("by kind", by_kind)
+    print_table("by base file", {b: by_base[b] for b in bases if b in by_base})
+    print_table("by kind", {k: by_kind[k] for k in KINDS if k in by_kind})
     print("\nmutants: %d (refused %d, timed out %d)" % (total.mutants, total.refused, total.timeouts))
     print("(a) output longer than the clean file's: %d" % total.a)
     print("(b) more samples above 4x the clean peak than ffmpeg's: %d" % total.b)
