@@ -113,42 +113,86 @@ bool GathersFramesOfPackets(const StreamInfo& info) {
   return false;
 }
 
-// How many of a stream's first packets must agree on their size to prove it.
-constexpr int kPacketsThatProveAFrame = 6;
+// The size and keyframe flag of a stream's first packets.
+struct FirstPacket {
+  uint16_t payloadSize;
+  bool groupStart;  // the keyframe flag: the first packet of an interleaving group
+};
 
-// The payload size of the first packets of `stream` in the DATA chunk at
-// `dataChunk` (its packet count and next-chunk fields, then packets), when
-// kPacketsThatProveAFrame of them in a row have the same; 0 otherwise.
-uint16_t CommonPayloadSize(platform::File* file, int64_t dataChunk, uint16_t stream) {
+constexpr uint8_t kKeyframeFlag = 2;
+
+// Up to `count` first packets of `stream` in the DATA chunk at `dataChunk`
+// (its packet count and next-chunk fields, then packets), read in a row; the
+// run ends at the first header that is no packet's.
+std::vector<FirstPacket> FirstPacketsOf(platform::File* file, int64_t dataChunk, uint16_t stream, size_t count) {
+  std::vector<FirstPacket> packets;
   int64_t at = dataChunk + kChunkHeaderSize + 8;
-  uint16_t size = 0;
-  int agreeing = 0;
-  for (int read = 0; read < 16 * kPacketsThatProveAFrame && agreeing < kPacketsThatProveAFrame; ++read) {
+  for (size_t read = 0; read < 4 * count && packets.size() < count; ++read) {
     uint8_t b[kPacketHeaderSize];
     size_t delivered = 0;
     if (!platform::FileSeek(file, at, platform::SeekOrigin::Begin) ||
         platform::FileRead(file, b, sizeof b, &delivered) != platform::FileStatus::Ok || delivered != sizeof b) {
-      return 0;
+      break;
     }
     const PacketHeader packet = PacketHeaderAt(b);
-    if (packet.length <= kPacketHeaderSize) return 0;
+    if (packet.length <= kPacketHeaderSize) break;
     at += packet.length;
-    if (packet.stream != stream) continue;
-    if (agreeing != 0 && PayloadSize(packet) != size) return 0;
-    size = PayloadSize(packet);
-    ++agreeing;
+    if (packet.stream == stream) packets.push_back({PayloadSize(packet), (packet.flags & kKeyframeFlag) != 0});
   }
-  return agreeing == kPacketsThatProveAFrame ? size : 0;
+  return packets;
+}
+
+// How many first packets must agree on their size to prove it, and how many
+// whole groups on their length.
+constexpr size_t kPacketsThatProveAFrame = 6;
+constexpr size_t kGroupsThatProveAFactor = 2;
+
+// The payload size of the first kPacketsThatProveAFrame packets when they
+// all have it; 0 otherwise.
+uint16_t CommonPayloadSize(const std::vector<FirstPacket>& packets) {
+  if (packets.size() < kPacketsThatProveAFrame) return 0;
+  for (size_t i = 1; i < kPacketsThatProveAFrame; ++i) {
+    if (packets[i].payloadSize != packets[0].payloadSize) return 0;
+  }
+  return packets[0].payloadSize;
+}
+
+// The packets a group holds, from the first packet on, when the keyframe
+// flags start kGroupsThatProveAFactor groups of one length in a row; 0
+// otherwise.
+uint16_t CommonGroupLength(const std::vector<FirstPacket>& packets) {
+  if (packets.empty() || !packets[0].groupStart) return 0;
+  size_t length = 0, groups = 0, last = 0;
+  for (size_t i = 1; i < packets.size() && groups < kGroupsThatProveAFactor; ++i) {
+    if (!packets[i].groupStart) continue;
+    if (groups != 0 && i - last != length) return 0;
+    length = i - last;
+    last = i;
+    ++groups;
+  }
+  return groups == kGroupsThatProveAFactor && length > 1 ? static_cast<uint16_t>(length) : 0;
 }
 
 // An interleaved stream whose frame size is not the size that its packets
-// all have: the packets' size is taken.
-void TakeFrameSizeFromPackets(platform::File* file, int64_t dataChunk, StreamInfo& info) {
+// all have, or whose interleave factor does not divide the number of packets
+// its groups hold (a factor that does might see only some groups flagged):
+// the packets' figures are taken.
+void TakeGroupFiguresFromPackets(platform::File* file, int64_t dataChunk, StreamInfo& info) {
   if (dataChunk < 0 || !GathersFramesOfPackets(info)) return;
-  const uint16_t size = CommonPayloadSize(file, dataChunk, info.audioStream);
-  if (size == 0 || size == info.frameSize) return;
-  info.frameSize = size;
-  info.fieldsMended |= kMendedFrameSize;
+  // Enough packets for the first groups of up to 64 packets.
+  constexpr size_t kPacketsRead = 64 * (kGroupsThatProveAFactor + 1);
+  static_assert(kPacketsRead >= kPacketsThatProveAFrame);
+  const std::vector<FirstPacket> packets = FirstPacketsOf(file, dataChunk, info.audioStream, kPacketsRead);
+  const uint16_t size = CommonPayloadSize(packets);
+  if (size != 0 && size != info.frameSize) {
+    info.frameSize = size;
+    info.fieldsMended |= kMendedFrameSize;
+  }
+  const uint16_t groupLength = CommonGroupLength(packets);
+  if (groupLength != 0 && groupLength % info.interleaveFactor != 0) {
+    info.interleaveFactor = groupLength;
+    info.fieldsMended |= kMendedInterleaveFactor;
+  }
 }
 
 }  // namespace
@@ -322,7 +366,7 @@ Outcome ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage*
 
   if (!walkForOneStream && candidates.size() == 1) {
     info = withTexts(candidates.front().info);
-    TakeFrameSizeFromPackets(file, dataChunk, info);
+    TakeGroupFiguresFromPackets(file, dataChunk, info);
     return kNoError;
   }
   RealMediaWalk walk;
@@ -363,7 +407,7 @@ Outcome ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage*
     }
   }
   info = withTexts(candidates[chosenIndex].info);
-  TakeFrameSizeFromPackets(file, dataChunk, info);
+  TakeGroupFiguresFromPackets(file, dataChunk, info);
   walk.audioBytes = chosenBytes;
   info.audioBytes = static_cast<uint32_t>(std::min<uint64_t>(chosenBytes, UINT32_MAX));
   if (damage != nullptr) {

@@ -81,6 +81,15 @@ std::string SiprRm() {
   return file.str();
 }
 
+// 28.8: groups of 12 frames of 228 bytes, one a packet, the first flagged.
+std::string TwentyEightRm() {
+  const std::vector<RmPacket> packets = FramesToPackets(0, RandomBytes(12 * 228 * 4, 63), 228, 12, 12 * 6 * 20);
+  RmFile file;
+  file.Rmf(3).Prop(static_cast<uint32_t>(packets.size()));
+  file.AudioMdpr(0, TwentyEightStreamHeader(), kAfterCodecName).Data(packets);
+  return file.str();
+}
+
 // A dnet stream whose packets hold random bytes, not AC-3 frames.
 std::string RandomDnetRm() {
   RaHeader h;
@@ -181,6 +190,7 @@ TEST(HeaderFieldMutants, OneFieldTheFileProvesIsReadPastWithANote) {
       {"sipr .rm", SiprRm, {{kFlavor, 1}}, "flavor wrong"},  // flavor 1's 19-byte sub-packets make no 232-byte frame
       {"sipr .rm", SiprRm, {{kSampleRate, -100}}, "sample rate wrong"},
       {"sipr .rm", SiprRm, {{kFrameSize, -4}}, "frame size wrong"},  // every packet holds 232 bytes
+      {"28.8 .rm", TwentyEightRm, {{kInterleaveFactor, 4}}, "interleave factor wrong"},  // a keyframe every 12
       {"AC-3 .rm", Ac3Rm, {{kBitsPerSample, -1}}, "bits per sample wrong"},
       {"AC-3 .rm", Ac3Rm, {{kInterleaveFactor, 1}}, "interleave factor wrong"},
       // The frames' headers give AC-3's rate and channels.
