@@ -282,5 +282,45 @@ TEST(RealMedia, RealWorldSampleHoldsAVersion5CookStream) {
   EXPECT_EQ(info.audioBytes, 0u);  // the sample holds no packets
 }
 
+// An interleaved stream's packets hold one frame each, and its groups begin
+// with a keyframe: where they all contradict the header's frame size or
+// interleave factor, theirs are taken and the fields marked.
+TEST(RealMedia, InterleavedStreamTakesItsPacketsFrameSizeAndGroups) {
+  struct Case {
+    const char* what;
+    uint16_t frameSize, factor;          // stored
+    uint16_t wantFrameSize, wantFactor;  // read
+    uint32_t mended;
+  } cases[] = {
+      {"as stored", 228, 12, 228, 12, 0},
+      {"frame size off by one", 227, 12, 228, 12, kMendedFrameSize},
+      {"factor 16 for groups of 12", 228, 16, 228, 12, kMendedInterleaveFactor},
+      {"factor 8 for groups of 12", 228, 8, 228, 12, kMendedInterleaveFactor},
+      // A factor that divides the groups' length may see only some groups flagged.
+      {"factor 6 for groups of 12", 228, 6, 228, 6, 0},
+  };
+  for (const Case& c : cases) {
+    RaHeader h = test::TwentyEightStreamHeader();
+    h.frameSize = c.frameSize;
+    h.interleaveFactor = c.factor;
+    const std::string bytes =
+        RmFile().Rmf().AudioMdpr(0, h).Data(test::FramesToPackets(0, std::string(228 * 12 * 3, 'f'), 228, 12)).str();
+    StreamInfo info;
+    ASSERT_TRUE(Parse(bytes, info)) << c.what;
+    EXPECT_EQ(info.frameSize, c.wantFrameSize) << c.what;
+    EXPECT_EQ(info.interleaveFactor, c.wantFactor) << c.what;
+    EXPECT_EQ(info.fieldsMended, c.mended) << c.what;
+  }
+  // Packets of differing sizes prove nothing.
+  RaHeader h = test::TwentyEightStreamHeader();
+  h.frameSize = 227;
+  std::vector<RmPacket> packets = test::FramesToPackets(0, std::string(228 * 12 * 3, 'f'), 228, 12);
+  packets[3].payload.pop_back();
+  StreamInfo info;
+  ASSERT_TRUE(Parse(RmFile().Rmf().AudioMdpr(0, h).Data(packets).str(), info));
+  EXPECT_EQ(info.frameSize, 227);
+  EXPECT_EQ(info.fieldsMended, 0u);
+}
+
 }  // namespace
 }  // namespace tonvert
