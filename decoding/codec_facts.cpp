@@ -61,7 +61,23 @@ struct Ac3Frame {
   uint32_t bytes = 0;     // the frame's length; 0: no frame header here
   uint32_t rate = 0;
   uint8_t channelMode = 0;
+  uint8_t channels = 0;   // coded, the low-frequency channel included
 };
+
+// The full-range channels of each channel mode (0 is two independent ones).
+constexpr uint8_t kAc3ModeChannels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
+
+// The channels the frame codes: its mode's, and one more when the
+// low-frequency channel is on. Its flag follows the mode and the mix
+// levels and surround mode that the mode calls for (two bits each).
+uint8_t CodedChannels(uint8_t channelMode, uint16_t modeBits) {
+  int skipped = 0;
+  if ((channelMode & 1) != 0 && channelMode != 1) skipped += 2;
+  if ((channelMode & 4) != 0) skipped += 2;
+  if (channelMode == 2) skipped += 2;
+  const bool lowFrequency = (modeBits >> (16 - 3 - skipped - 1)) & 1;
+  return static_cast<uint8_t>(kAc3ModeChannels[channelMode] + (lowFrequency ? 1 : 0));
+}
 
 constexpr uint16_t kAc3KilobitsPerSecond[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
                                                  192, 224, 256, 320, 384, 448, 512, 576, 640};
@@ -82,6 +98,7 @@ Ac3Frame Ac3FrameAt(const uint8_t* b, size_t available) {
   // Bitstream ids 9 and 10 halve and quarter the rate.
   frame.rate = kAc3Rates[rateCode] >> (bitstreamId > 8 ? bitstreamId - 8 : 0);
   frame.channelMode = b[7] >> 5;
+  frame.channels = CodedChannels(frame.channelMode, static_cast<uint16_t>(b[7] << 8 | b[6]));
   return frame;
 }
 
@@ -158,7 +175,9 @@ uint32_t MendFieldsTheFramesShow(StreamInfo& info, const uint8_t* bytes, size_t 
     if (second == 0 || NextFrame(bytes, count, second, frame) == 0) continue;
     uint32_t mended = 0;
     Set<uint16_t>(info.sampleRate, static_cast<uint16_t>(frame.rate), kMendedSampleRate, mended);
-    if (info.channels != 1 && info.channels != 2) {
+    // A count that the frames code (5.1 is 6) is no wrong field: such a
+    // stream stays one of a layout the readers do not take.
+    if (info.channels != 1 && info.channels != 2 && info.channels != frame.channels) {
       constexpr uint8_t kMono = 1;  // the channel mode of one front channel
       Set<uint16_t>(info.channels, frame.channelMode == kMono ? 1 : 2, kMendedChannels, mended);
     }

@@ -32,7 +32,8 @@ bool NeedsFieldsFromFrames(const StreamInfo& info);
 // the file) say: the rate and channel mode of a run of three AC-3 frame
 // headers (stored byte-swapped) that follow each other at their frames'
 // lengths, packet headers between them allowed, and agree. The output is
-// mono for a mono stream and stereo for any other. Returns the MendedField
+// mono for a mono stream and stereo for any other; a channel count that the
+// frames code (6 for 5.1) stands. Returns the MendedField
 // bits of the fields replaced; 0 when no such run is found.
 uint32_t MendFieldsTheFramesShow(StreamInfo& info, const uint8_t* bytes, size_t count);
 

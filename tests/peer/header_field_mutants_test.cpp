@@ -113,6 +113,7 @@ std::string Muxed(const std::string& encoding) {
 
 std::string Ac3Rm() { return Muxed("-ar 48000 -ac 2 -c:a ac3 -b:a 64k"); }
 std::string AacRm() { return Muxed("-ar 44100 -ac 2 -c:a aac -b:a 64k"); }
+std::string Ac3SurroundRm() { return Muxed("-ar 48000 -ac 6 -c:a ac3"); }
 
 // ---------------------------------------------------------------------------
 // Fields, at their offsets from the RealAudio header's ".ra" 0xFD (version 4).
@@ -236,6 +237,8 @@ TEST(HeaderFieldMutants, FieldsNothingProvesAreRefused) {
       {"AAC .rm", AacRm, {{kSampleRate, 1}}, "Cannot initialize codec"},
       // No run of AC-3 frame headers gives the rate.
       {"dnet .rm of random bytes", RandomDnetRm, {{kSampleRate, 1}}, "Cannot initialize codec"},
+      // Six channels, as the frames code them: no field is wrong, the layout is one the readers do not take.
+      {"AC-3 5.1 .rm", Ac3SurroundRm, {}, "Unsupported RealAudio stream layout"},
   };
   for (const Mutant& m : mutants) {
     SCOPED_TRACE(Describe(m));
