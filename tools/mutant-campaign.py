@@ -2,7 +2,9 @@
 # The mutant campaign: damaged copies of ten files, converted by
 # tonvert-cli and decoded by ffmpeg, compared on four criteria.
 #
-# Base files (about 6-10 s each, quiet tones so that noise stands out):
+# Base files (quiet tones, so that noise stands out, where an encoder exists;
+# 10 s, or 6 s of AC-3 and AAC frames, which the half and quarter rates
+# stretch to 12 and 24 s):
 #   lpcj.rm    14.4 from ffmpeg's encoder and rm muxer
 #   lpcj.ra    the same frames in a .ra file (make_ra_file)
 #   ac3-48k.rm AC-3 48000 Hz stereo 64 kb/s, ffmpeg's rm muxer
@@ -25,7 +27,8 @@
 #   (the last three for the .rm files: a .ra file has no packets)
 # The random kinds are seeded from --seed and the mutant's name
 # (base/kind/index), so a run is reproducible and one mutant can be made
-# again alone with --mutant NAME.
+# again alone: --mutant 'lpcj.rm/overwrite/17' --keep DIR measures it and
+# leaves it in DIR.
 #
 # For each mutant: our exit status, whether we warned (anything on standard
 # error with --quiet), the seconds we wrote and our count of samples above
@@ -39,7 +42,10 @@
 #   (d) exit 0 with more than 1 % lost, against the clean file or against
 #       ffmpeg (its seconds scaled by the two decoders' ratio on the clean
 #       file), and nothing said (goal 0)
-# with a breakdown by base file and by kind.
+# with a breakdown by base file and by kind. Where four times the clean
+# peak is beyond full scale (the random frames of 28.8, sipr and cook, and
+# the AC-3 frames relabelled to the half and quarter rates decode loud), (b)
+# cannot count anything.
 #
 #   tools/mutant-campaign.py [--build DIR] [--tools DIR] [--jobs N]
 #       [--seed N] [--scale X] [--bases a,b] [--kinds a,b]
@@ -50,7 +56,8 @@
 # (default: this checkout's build; they are built when missing);
 # --scale: multiplies the number of random mutants (default 1: 4,600 random
 # ones beside the 2,336 header ones); --verbose prints each failing mutant
-# with its name and seed; --keep DIR copies failing mutants there.
+# with its name and seed; --keep DIR copies failing mutants there (with
+# --mutant, the one mutant whatever its result).
 # Exit status 0 when (a), (b) and (d) hold and (c) reaches 98 %, else 1.
 import argparse
 import array
@@ -405,7 +412,7 @@ def measure(name):
          "said": said, "seconds": seconds, "loud": loud_count(samples, threshold), "peer": peer_seconds,
          "peer_loud": loud_count(peer_samples, threshold)}
     r["fails"] = judge(r, clean)
-    if r["fails"] and STATE["keep"]:
+    if STATE["keep"] and (r["fails"] or STATE["keep_all"]):
         shutil.copy(path, os.path.join(STATE["keep"], name.replace("/", "_").replace(" ", "_") +
                                        os.path.splitext(base)[1]))
     return r
@@ -514,15 +521,17 @@ def main():
     work = tempfile.mkdtemp(prefix="tonvert-campaign.")
     try:
         bases = make_bases(tools, work)
-        if args.bases:
-            bases = {k: v for k, v in bases.items() if k in args.bases.split(",")}
+        wanted = args.mutant.split("/", 1)[0] if args.mutant else args.bases
+        if wanted:
+            bases = {k: v for k, v in bases.items() if k in wanted.split(",")}
         clean = measure_clean(cli, bases, work)
         print("clean files: base, ours s (exit), ffmpeg s, peak")
         for base, c in clean.items():
             print("  %-12s %7.3f (%s) %7.3f %6d %s" % (base, c["ours"], c["status"], c["peer"], c["peak"],
                                                      c["said"].splitlines()[0][:70] if c["said"] else ""))
         plan = [args.mutant] if args.mutant else mutant_plan(bases, args.kinds.split(","), args.scale)
-        state = {"bases": bases, "clean": clean, "cli": cli, "seed": args.seed, "keep": args.keep}
+        state = {"bases": bases, "clean": clean, "cli": cli, "seed": args.seed, "keep": args.keep,
+             "keep_all": bool(args.mutant)}
         with multiprocessing.Pool(args.jobs, initializer=init_worker, initargs=(state,)) as pool:
             results = [r for r in pool.imap_unordered(measure, plan, chunksize=4) if r is not None]
     finally:
