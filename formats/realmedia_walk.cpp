@@ -89,6 +89,10 @@ bool KeepsTime(const RealMediaWalk& walk, const PacketHeader& h, int64_t positio
   return walk.packetsFound == 0 || KeepsTimeWith(walk.lastTimestamp, walk.lastPosition, h, position);
 }
 
+// A packet's flags: reliable (1) and keyframe (2); no muxer sets the others,
+// so a header holding them is damaged or not a header.
+bool FlagsPlausible(const PacketHeader& h) { return h.flags <= 3; }
+
 // What the lengths of a stream's packets taken so far say of a length.
 enum class LengthFit { Used, Unknown, Foreign };
 
@@ -189,7 +193,7 @@ int64_t Search(RealMediaWalk& walk, int64_t from, int64_t to, int64_t limit) {
       if (first >= 0 && position - first > kPreferredWindow) return best;
       if (!FieldsPlausible(walk, h, position, limit)) continue;
       const bool keepsTime = KeepsTime(walk, h, position);
-      const LengthFit fit = FitOfLength(walk, h);
+      const LengthFit fit = FlagsPlausible(h) ? FitOfLength(walk, h) : LengthFit::Foreign;
       if (Rank(keepsTime, fit, kChainFollowers) <= bestRank) continue;  // cannot do better
       const int chain = ChainLength(walk, h, position, limit);
       // The look at the followers may have moved the window's bytes.
@@ -258,9 +262,11 @@ bool MendChunkSize(RealMediaWalk& walk, int64_t at) {
 // packet found inside it starts, or -1. Its own fields must be plausible
 // (past the chunk's end only when the chunk's size is wrong). When what
 // follows it is not plausible, either the next header is damaged or its own
-// length is. A header in time and of a length its stream has used is taken:
-// its payload may be damaged, which is the decoder's business, and the
-// damage after it is passed over. Another is taken unless a plausible packet
+// header is. It is taken when its header is whole by every sign (in time,
+// flags that muxers set, a length its stream has used, or for a stream of
+// variable packets no packet inside it): its payload may be damaged, which
+// is the decoder's business, and the damage after it is passed over.
+// Otherwise the damage starts in it, and the search for the next packet
 // starts inside it.
 bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t& resume) {
   resume = -1;
@@ -268,7 +274,13 @@ bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t& resu
     return at + h.length > walk.packetLimit && MendChunkSize(walk, at);
   }
   if (FollowedPlausibly(walk, h, at, walk.packetLimit, walk.packetsLeft)) return true;
-  if (KeepsTime(walk, h, at) && FitOfLength(walk, h) == LengthFit::Used) return true;
+  if (!KeepsTime(walk, h, at) || !FlagsPlausible(h)) return false;
+  const LengthFit fit = FitOfLength(walk, h);
+  if (fit == LengthFit::Used) return true;
+  if (fit == LengthFit::Foreign) return false;
+  // A length that the stream's packets cannot confirm: a packet found
+  // inside it says it is wrong. (Inside one of a used length, that would be
+  // a header read off its place.)
   resume = Search(walk, at + 1, at + h.length, walk.packetLimit);
   return resume < 0;
 }

@@ -142,8 +142,9 @@ std::string Overwritten(std::string bytes, int64_t at, size_t count, uint32_t se
 // Random bytes over uniform packets: a header read one byte off its place
 // there is plausible by its fields (length 32 << 8, stream 0, timestamp 0),
 // and so is the next such header 8192 bytes on. What is taken is the packets
-// of the file at their own places, every one whose header and follower were
-// left whole, and the packet in which the damage starts: nothing longer.
+// of the file at their own places with their headers whole, every one whose
+// follower was left whole too, and the packet in whose payload the damage
+// starts: nothing longer.
 TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
   for (const uint32_t apart : {0u, 20u}) {
     const Uniform clean = UniformPackets(1100, apart);
@@ -159,6 +160,8 @@ TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
         {"10 bytes from inside a payload", middle + 25, 10},
         {"100 bytes into the next header", middle + 30, 100},
         {"5000 bytes ending one byte into a header", middle + 12, 5000 - 12 + 1},
+        {"3000 bytes from a header's flags", middle + 11, 3000},
+        {"3000 bytes from a header's timestamp", middle + 6, 3000},
     };
     for (const Case& c : cases) {
       for (uint32_t seed = 1; seed <= 8; ++seed) {
@@ -170,6 +173,9 @@ TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
         for (const WalkPacket& p : w.taken) {
           EXPECT_EQ(p.header.length, 32u) << "at " << p.position;
           EXPECT_EQ(real.count(p.position), 1u) << "at " << p.position;
+          // A header that the damage reaches is not taken: its payload is damaged too.
+          EXPECT_EQ(damaged.compare(size_t(p.position), 12, clean.bytes, size_t(p.position), 12), 0)
+              << "at " << p.position;
           taken.insert(p.position);
         }
         for (const int64_t start : clean.starts) {
