@@ -1,13 +1,18 @@
 // Files written by ffmpeg's rm muxer, whose DATA size runs past the end of
 // the file: nothing of them is lost, so convert, batch and info say nothing
-// of damage, and the WAV holds what the peer decodes.
+// of damage, the WAV holds what the peer decodes and info shows the file's
+// own length. With random bytes over their middle, what is converted is
+// their packets: no longer than the clean file, no more loud samples than
+// the peer decodes, and no end announced past what the file holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 
 #include "tests/codecs/module_decoding.h"
+#include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -60,12 +65,80 @@ TEST(PeerMuxerFiles, ConvertBatchAndInfoSayNothingOfDamage) {
     const std::string info = Cli("info " + Quote(source), status);
     EXPECT_EQ(status, 0) << info;
     EXPECT_EQ(Lower(info).find("damage"), std::string::npos) << info;
+    const std::string length = std::to_string(ReadWholeFile(source).size() >> 10) + " KBytes\n";
+    EXPECT_NE(info.find("File length: " + length), std::string::npos) << info;
   }
   int status = 0;
   const std::string batch = Cli("batch --dest " + Quote(ScratchDir()) + " " + Quote(in), status);
   EXPECT_EQ(status, 0) << batch;
   EXPECT_NE(batch.find("2 files: 2 written, 0 damaged, 0 failed"), std::string::npos) << batch;
   EXPECT_EQ(Lower(batch).find("damaged:"), std::string::npos) << batch;
+}
+
+// The 16-bit samples of a WAV file that this program wrote (its data chunk
+// first, a LIST chunk after it).
+std::string WavSamples(const std::string& wav) {
+  if (wav.size() < 44 || wav.compare(36, 4, "data") != 0) return "";
+  return wav.substr(44, Le32At(wav, 40));
+}
+
+int MagnitudeAt(const std::string& pcm, size_t i) {
+  return std::abs(int(int16_t(uint16_t(uint8_t(pcm[i])) | uint16_t(uint8_t(pcm[i + 1])) << 8)));
+}
+
+int Peak(const std::string& pcm) {
+  int peak = 0;
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) peak = std::max(peak, MagnitudeAt(pcm, i));
+  return peak;
+}
+
+size_t SamplesAbove(const std::string& pcm, int level) {
+  size_t count = 0;
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) count += MagnitudeAt(pcm, i) > level;
+  return count;
+}
+
+TEST(PeerMuxerFiles, RandomBytesOverTheMiddleGiveOnlyThePacketsOfTheFile) {
+  const struct Quiet {
+    const char* name;
+    const char* encoding;
+    const char* announced;  // the clean file's length, as the warning gives it
+  } quiet[] = {
+      {"fourteen.rm", "-ar 8000 -ac 1 -c:a real_144", "of 22.0 s converted"},
+      {"ac3.rm", "-ar 48000 -ac 2 -c:a ac3 -b:a 64k", "of 22.0 s converted"},
+  };
+  const std::string dir = ScratchDir();
+  for (const Quiet& q : quiet) {
+    SCOPED_TRACE(q.name);
+    const std::string clean = dir + "/" + q.name;
+    Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=22' -af volume=0.1 " + std::string(q.encoding) + " -y " +
+           Quote(clean));
+    int status = 0;
+    const std::string wavPath = dir + "/out.wav";
+    Cli("convert -f --mode original -o " + Quote(wavPath) + " " + Quote(clean), status);
+    ASSERT_EQ(status, 0);
+    const std::string cleanPcm = WavSamples(ReadWholeFile(wavPath));
+    const int loud = 4 * Peak(cleanPcm);
+    ASSERT_GT(loud, 0);
+    const std::string bytes = ReadWholeFile(clean);
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      std::string damaged = bytes;
+      damaged.replace(damaged.size() / 2, 3000, RandomBytes(3000, seed));
+      const std::string path = dir + "/damaged.rm";
+      WriteWholeFile(path, damaged);
+      const std::string said = Cli("convert -f --mode original -o " + Quote(wavPath) + " " + Quote(path), status);
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_NE(said.find("damaged: 1 region skipped, "), std::string::npos) << said;
+      EXPECT_NE(said.find(q.announced), std::string::npos) << said;
+      EXPECT_EQ(said.find("ends early"), std::string::npos) << said;
+      const std::string ours = WavSamples(ReadWholeFile(wavPath));
+      const std::string peer = PeerPcm(path);
+      EXPECT_LE(ours.size(), cleanPcm.size());
+      EXPECT_GE(ours.size() * 100, peer.size() * 95) << ours.size() << " against " << peer.size();
+      EXPECT_LE(SamplesAbove(ours, loud), SamplesAbove(peer, loud));
+    }
+  }
 }
 
 }  // namespace
