@@ -258,31 +258,41 @@ bool MendChunkSize(RealMediaWalk& walk, int64_t at) {
   return true;
 }
 
-// Whether the packet at `at` is taken; when it is not, `resume` is where a
-// packet found inside it starts, or -1. Its own fields must be plausible
-// (past the chunk's end only when the chunk's size is wrong). When what
-// follows it is not plausible, either the next header is damaged or its own
-// header is. It is taken when its header is whole by every sign (in time,
-// flags that muxers set, a length its stream has used, or for a stream of
-// variable packets no packet inside it): its payload may be damaged, which
-// is the decoder's business, and the damage after it is passed over.
-// Otherwise the damage starts in it, and the search for the next packet
-// starts inside it.
-bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t& resume) {
-  resume = -1;
+// Whether the bytes at `at` are a header like `h` but for one damaged byte
+// of its version, stream, or (when `sameLength`) length: the damage of a
+// byte or two, not a run of damaged bytes, which leaves nothing of them.
+bool OneByteOffAHeaderLike(RealMediaWalk& walk, const PacketHeader& h, int64_t at, bool sameLength) {
+  uint8_t b[kHeader];
+  if (at + kHeader > walk.fileLength || !CopyAt(walk.window, at, b, sizeof b)) return false;
+  int differing = (b[0] != 0) + (b[1] > 1) + (b[4] != uint8_t(h.stream >> 8)) + (b[5] != uint8_t(h.stream));
+  if (sameLength) differing += (b[2] != uint8_t(h.length >> 8)) + (b[3] != uint8_t(h.length));
+  return differing <= 1;
+}
+
+// Whether the packet at `at` is taken; when it is not, `searchFrom` is where
+// the search for the next packet starts. Its own fields must be plausible
+// (past the chunk's end only when the chunk's size is wrong), and so must
+// what follows it, or the packets end there. When its follower is damaged,
+// the damage starts in its payload unless it falls on the follower's header
+// alone; random bytes that a codec takes for a frame are noise. So it is
+// taken only when its header is whole by every sign (in time, flags that
+// muxers set, a length its stream has not been seen without) and the
+// follower is a header but for one byte. When its header is whole and of a
+// length its stream has used, the search starts at its end, so that no
+// header read off its place inside it is found; otherwise inside it, where a
+// packet may start when its own length is what is damaged.
+bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t& searchFrom) {
+  searchFrom = at + 1;
   if (!FieldsPlausible(walk, h, at, walk.packetLimit)) {
     return at + h.length > walk.packetLimit && MendChunkSize(walk, at);
   }
   if (FollowedPlausibly(walk, h, at, walk.packetLimit, walk.packetsLeft)) return true;
   if (!KeepsTime(walk, h, at) || !FlagsPlausible(h)) return false;
   const LengthFit fit = FitOfLength(walk, h);
-  if (fit == LengthFit::Used) return true;
   if (fit == LengthFit::Foreign) return false;
-  // A length that the stream's packets cannot confirm: a packet found
-  // inside it says it is wrong. (Inside one of a used length, that would be
-  // a header read off its place.)
-  resume = Search(walk, at + 1, at + h.length, walk.packetLimit);
-  return resume < 0;
+  if (OneByteOffAHeaderLike(walk, h, at + h.length, fit == LengthFit::Used)) return true;
+  if (fit == LengthFit::Used) searchFrom = at + h.length;
+  return false;
 }
 
 // Whether the bytes at `at` begin a packet that the end of the file cuts:
@@ -348,19 +358,18 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
       break;
     }
     if (!ReadHeaderAt(walk, at, h)) break;
-    int64_t resume = -1;
-    if (!Taken(walk, h, at, resume)) {
+    int64_t searchFrom = at + 1;
+    if (!Taken(walk, h, at, searchFrom)) {
       if (CutByFileEnd(walk, at)) walk.cutAt = at;
-      if (resume < 0) resume = Search(walk, at + 1, walk.packetLimit, walk.packetLimit);
+      const int64_t next = Search(walk, searchFrom, walk.packetLimit, walk.packetLimit);
       if (walk.stopped) return false;
       if (platform::FileHasFailed(walk.file)) break;
-      const int64_t found = resume < 0 ? walk.packetLimit : resume;
+      const int64_t found = next < 0 ? walk.packetLimit : next;
       CountSkipped(walk, at, found);
       walk.nextPacket = found;
       if (found + kHeader > walk.packetLimit) break;
       continue;
     }
-    if (walk.stopped) return false;  // the search that took it was cut short
     if (platform::FileHasFailed(walk.file)) break;
     --walk.packetsLeft;
     ++walk.packetsFound;

@@ -9,9 +9,11 @@
 // plausible (version 0 or 1, a length of at least its header that stays
 // inside the chunk and the file, a stream number that a media-properties
 // chunk declares), and after it come either the end of the packets or
-// another header of that kind. A packet whose follower is damaged is still
-// taken when it keeps time and has a length its stream has used. Anything
-// else makes the walk search forward for the next packet: one followed by a
+// another header of that kind. A packet whose follower is damaged is taken
+// only when that follower is a header but for one byte: a run of damage
+// that reaches the follower almost always starts in the packet's payload,
+// which a codec would decode to noise. Anything else makes the walk search
+// forward for the next packet: one followed by a
 // chain of packets in step, preferably in time with the last one taken and
 // of a length its stream has used (a header read one byte off its place is
 // plausible by its fields, and so are its followers when the packets are

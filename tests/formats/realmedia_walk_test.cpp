@@ -142,9 +142,9 @@ std::string Overwritten(std::string bytes, int64_t at, size_t count, uint32_t se
 // Random bytes over uniform packets: a header read one byte off its place
 // there is plausible by its fields (length 32 << 8, stream 0, timestamp 0),
 // and so is the next such header 8192 bytes on. What is taken is the packets
-// of the file at their own places with their headers whole, every one whose
-// follower was left whole too, and the packet in whose payload the damage
-// starts: nothing longer.
+// of the file at their own places, none that the damage reaches (the one in
+// whose payload it starts decodes to noise), and every one left whole with
+// its follower's header.
 TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
   for (const uint32_t apart : {0u, 20u}) {
     const Uniform clean = UniformPackets(1100, apart);
@@ -157,11 +157,11 @@ TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
         {"3000 bytes from inside a payload", middle + 17, 3000},
         {"3000 bytes from a header", middle, 3000},
         {"3000 bytes from a header's second byte", middle + 1, 3000},
+        {"3000 bytes from a header's timestamp", middle + 6, 3000},
+        {"3000 bytes from a header's flags", middle + 11, 3000},
         {"10 bytes from inside a payload", middle + 25, 10},
         {"100 bytes into the next header", middle + 30, 100},
         {"5000 bytes ending one byte into a header", middle + 12, 5000 - 12 + 1},
-        {"3000 bytes from a header's flags", middle + 11, 3000},
-        {"3000 bytes from a header's timestamp", middle + 6, 3000},
     };
     for (const Case& c : cases) {
       for (uint32_t seed = 1; seed <= 8; ++seed) {
@@ -171,23 +171,36 @@ TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
         const std::set<int64_t> real(clean.starts.begin(), clean.starts.end());
         std::set<int64_t> taken;
         for (const WalkPacket& p : w.taken) {
-          EXPECT_EQ(p.header.length, 32u) << "at " << p.position;
           EXPECT_EQ(real.count(p.position), 1u) << "at " << p.position;
-          // A header that the damage reaches is not taken: its payload is damaged too.
-          EXPECT_EQ(damaged.compare(size_t(p.position), 12, clean.bytes, size_t(p.position), 12), 0)
-              << "at " << p.position;
+          EXPECT_EQ(damaged.compare(size_t(p.position), 32, clean.bytes, size_t(p.position), 32), 0)
+              << "damaged packet taken at " << p.position;
           taken.insert(p.position);
         }
         for (const int64_t start : clean.starts) {
-          // Whole with its follower's header, or the one that the damage starts inside.
-          const bool whole = start + 44 <= c.at || start >= c.at + int64_t(c.count);
-          const bool damageStartsInside = start + 12 <= c.at && c.at < start + 32;
-          if (whole || damageStartsInside) EXPECT_EQ(taken.count(start), 1u) << "packet at " << start;
+          const bool wholeWithFollower = start + 44 <= c.at || start >= c.at + int64_t(c.count);
+          if (wholeWithFollower) EXPECT_EQ(taken.count(start), 1u) << "packet at " << start;
         }
         EXPECT_EQ(w.damage.regionsSkipped, 1u);
         EXPECT_FALSE(w.damage.endsEarly);
       }
     }
+  }
+}
+
+// One damaged byte in a header costs that packet alone: the one before it
+// is whole, and is taken.
+TEST(RealMediaWalk, ADamagedByteInAHeaderCostsItsPacketAlone) {
+  const Uniform clean = UniformPackets(200, 20);
+  for (const int field : {0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE("header byte " + std::to_string(field));
+    std::string damaged = clean.bytes;
+    damaged[size_t(clean.starts[100] + field)] ^= 0x5A;
+    const Walked w = Walk(test::WriteFixture("a.rm", damaged));
+    std::set<int64_t> taken;
+    for (const WalkPacket& p : w.taken) taken.insert(p.position);
+    EXPECT_EQ(taken.count(clean.starts[99]), 1u);
+    EXPECT_EQ(taken.count(clean.starts[100]), 0u);
+    EXPECT_EQ(w.packets, 199u);
   }
 }
 
