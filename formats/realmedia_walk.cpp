@@ -166,14 +166,17 @@ constexpr int kBestRank = 4 * (kChainFollowers + 1) - 1;
 // length its stream has used, is taken at once; otherwise the best ranked
 // one with at least one follower, once no better one turns up within
 // kPreferredWindow bytes of the first.
-int64_t Search(RealMediaWalk& walk, int64_t from, int64_t to, int64_t limit) {
+int64_t Search(RealMediaWalk& walk, int64_t from, int64_t to, int64_t limit, int* foundRank = nullptr) {
   int64_t best = -1, first = -1;
   int bestRank = -1;
   int64_t at = from;
   to = std::min(to, limit - kHeader + 1);
   while (at < to) {
-    if (Stopped(walk)) return -1;
-    if (first >= 0 && at - first > kPreferredWindow) return best;
+    if (Stopped(walk)) {
+      best = -1;
+      break;
+    }
+    if (first >= 0 && at - first > kPreferredWindow) break;
     const size_t wanted = static_cast<size_t>(std::min<int64_t>(kSearchBlockBytes, to - at + kHeader - 1));
     const uint8_t* block = nullptr;
     const size_t delivered = BytesAt(walk.window, at, wanted, &block);
@@ -190,7 +193,7 @@ int64_t Search(RealMediaWalk& walk, int64_t from, int64_t to, int64_t limit) {
       if (block[i + 1] > 1) continue;
       const PacketHeader h = PacketHeaderAt(block + i);
       const int64_t position = at + static_cast<int64_t>(i);
-      if (first >= 0 && position - first > kPreferredWindow) return best;
+      if (first >= 0 && position - first > kPreferredWindow) break;
       if (!FieldsPlausible(walk, h, position, limit)) continue;
       const bool keepsTime = KeepsTime(walk, h, position);
       const LengthFit fit = FlagsPlausible(h) ? FitOfLength(walk, h) : LengthFit::Foreign;
@@ -200,13 +203,15 @@ int64_t Search(RealMediaWalk& walk, int64_t from, int64_t to, int64_t limit) {
       BytesAt(walk.window, at, delivered, &block);
       const int rank = Rank(keepsTime, fit, chain);
       if (chain == 0 || rank <= bestRank) continue;
-      if (rank == kBestRank) return position;
       if (first < 0) first = position;
       best = position;
       bestRank = rank;
+      if (rank == kBestRank) break;
     }
+    if (bestRank == kBestRank) break;
     at += static_cast<int64_t>(candidates);
   }
+  if (foundRank != nullptr) *foundRank = bestRank;
   return best;
 }
 
@@ -272,7 +277,8 @@ bool OneByteOffAHeaderLike(RealMediaWalk& walk, const PacketHeader& h, int64_t a
 // Whether the packet at `at` is taken; when it is not, `searchFrom` is where
 // the search for the next packet starts. Its own fields must be plausible
 // (past the chunk's end only when the chunk's size is wrong), and so must
-// what follows it, or the packets end there. When its follower is damaged,
+// what follows it, or the packets end there; one of a length its stream has
+// not had must hold no packet that its stream would take. When its follower is damaged,
 // the damage starts in its payload unless it falls on the follower's header
 // alone; random bytes that a codec takes for a frame are noise. So it is
 // taken only when its header is whole by every sign (in time, flags that
@@ -286,10 +292,19 @@ bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t& sear
   if (!FieldsPlausible(walk, h, at, walk.packetLimit)) {
     return at + h.length > walk.packetLimit && MendChunkSize(walk, at);
   }
-  if (FollowedPlausibly(walk, h, at, walk.packetLimit, walk.packetsLeft)) return true;
-  if (!KeepsTime(walk, h, at) || !FlagsPlausible(h)) return false;
   const LengthFit fit = FitOfLength(walk, h);
-  if (fit == LengthFit::Foreign) return false;
+  if (FollowedPlausibly(walk, h, at, walk.packetLimit, walk.packetsLeft)) {
+    if (fit != LengthFit::Foreign) return true;
+    // A length off by a byte or two lands on a header read off its place,
+    // which is plausible too: a packet inside it, in time, of a length its
+    // stream has used and with its chain of followers, shows that.
+    int rank = 0;
+    const int64_t inside = Search(walk, at + 1, at + h.length, walk.packetLimit, &rank);
+    if (inside < 0 || rank < kBestRank) return !walk.stopped;
+    searchFrom = inside;
+    return false;
+  }
+  if (!KeepsTime(walk, h, at) || !FlagsPlausible(h) || fit == LengthFit::Foreign) return false;
   if (OneByteOffAHeaderLike(walk, h, at + h.length, fit == LengthFit::Used)) return true;
   if (fit == LengthFit::Used) searchFrom = at + h.length;
   return false;

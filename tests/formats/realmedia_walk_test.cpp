@@ -204,6 +204,29 @@ TEST(RealMediaWalk, ADamagedByteInAHeaderCostsItsPacketAlone) {
   }
 }
 
+// A length field one or two off: the packet lands one or two bytes from its
+// follower, where a header read off its place may stand (plausible, its own
+// followers too). That packet alone is lost, and nothing else is taken.
+TEST(RealMediaWalk, ALengthOffByOneOrTwoCostsThatPacketAlone) {
+  for (const uint32_t apart : {0u, 20u}) {
+    const Uniform clean = UniformPackets(1100, apart);
+    for (const int off : {-2, -1, 1, 2}) {
+      SCOPED_TRACE(std::to_string(off) + ", " + std::to_string(apart) + " ms apart");
+      std::string damaged = clean.bytes;
+      damaged.replace(size_t(clean.starts[200] + 2), 2, test::Bytes().BE16(uint16_t(32 + off)).str());
+      const Walked w = Walk(test::WriteFixture("a.rm", damaged));
+      std::set<int64_t> taken;
+      for (const WalkPacket& p : w.taken) {
+        EXPECT_EQ(p.header.length, 32u) << "at " << p.position;
+        taken.insert(p.position);
+      }
+      EXPECT_EQ(taken.count(clean.starts[200]), 0u);
+      EXPECT_EQ(w.packets, 1099u);
+      EXPECT_EQ(taken.size(), 1099u);
+    }
+  }
+}
+
 void SetDataSize(std::string& bytes, uint32_t size) {
   bytes.replace(bytes.find("DATA") + 4, 4, test::Bytes().BE32(size).str());
 }
