@@ -135,10 +135,10 @@ void NoteLength(RealMediaWalk& walk, const PacketHeader& h) {
 // whole. Random bytes almost never hold one follower; a header read off its
 // place can hold a chain of them (uniform packets shifted alike), which the
 // lengths of the stream then tell apart.
-int ChainLength(RealMediaWalk& walk, PacketHeader h, int64_t at, int64_t limit) {
+int ChainLength(RealMediaWalk& walk, PacketHeader h, int64_t at, int64_t limit, uint32_t packetsLeft) {
   for (int followers = 0; followers < kChainFollowers; ++followers) {
     const int64_t end = at + h.length;
-    if (EndsThePackets(end, limit, walk.packetsLeft - std::min<uint32_t>(walk.packetsLeft, followers))) {
+    if (EndsThePackets(end, limit, packetsLeft - std::min<uint32_t>(packetsLeft, followers))) {
       return kChainFollowers;
     }
     PacketHeader next;
@@ -198,7 +198,7 @@ int64_t Search(RealMediaWalk& walk, int64_t from, int64_t to, int64_t limit, int
       const bool keepsTime = KeepsTime(walk, h, position);
       const LengthFit fit = FlagsPlausible(h) ? FitOfLength(walk, h) : LengthFit::Foreign;
       if (Rank(keepsTime, fit, kChainFollowers) <= bestRank) continue;  // cannot do better
-      const int chain = ChainLength(walk, h, position, limit);
+      const int chain = ChainLength(walk, h, position, limit, walk.packetsLeft);
       // The look at the followers may have moved the window's bytes.
       BytesAt(walk.window, at, delivered, &block);
       const int rank = Rank(keepsTime, fit, chain);
@@ -278,15 +278,16 @@ bool OneByteOffAHeaderLike(RealMediaWalk& walk, const PacketHeader& h, int64_t a
 // the search for the next packet starts. Its own fields must be plausible
 // (past the chunk's end only when the chunk's size is wrong), and so must
 // what follows it, or the packets end there; one of a length its stream has
-// not had must hold no packet that its stream would take. When its follower is damaged,
-// the damage starts in its payload unless it falls on the follower's header
-// alone; random bytes that a codec takes for a frame are noise. So it is
-// taken only when its header is whole by every sign (in time, flags that
-// muxers set, a length its stream has not been seen without) and the
-// follower is a header but for one byte. When its header is whole and of a
-// length its stream has used, the search starts at its end, so that no
-// header read off its place inside it is found; otherwise inside it, where a
-// packet may start when its own length is what is damaged.
+// not had must hold no packet that the stream would take. When its follower
+// is damaged, the damage starts in its payload unless it falls on the
+// follower's header alone, and random bytes that a codec takes for a frame
+// are noise. So it is taken then only when its header is whole by every
+// sign (in time, flags that muxers set, a length its stream has used or a
+// stream whose lengths tell nothing) and the follower is a header but for
+// one byte. When its header is whole and of a length its stream has used,
+// the search starts at its end, so that no header read off its place inside
+// it is found; otherwise inside it, where a packet may start when its own
+// length is what is damaged.
 bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t& searchFrom) {
   searchFrom = at + 1;
   if (!FieldsPlausible(walk, h, at, walk.packetLimit)) {
@@ -415,6 +416,14 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
   return false;
 }
 
+// Whether a packet with its chain of followers stands at `at`, whatever the
+// counts say.
+bool PacketsFollow(RealMediaWalk& walk, int64_t at) {
+  PacketHeader h;
+  return ReadHeaderAt(walk, at, h) && FieldsPlausible(walk, h, at, walk.fileLength) && FlagsPlausible(h) &&
+         ChainLength(walk, h, at, walk.fileLength, UINT32_MAX) == kChainFollowers;
+}
+
 // Reads the chunk header at nextChunk and moves nextChunk past the chunk;
 // false at the end of the chain. A chunk that does not stand where the one
 // before it ends (its size was wrong) is found by its id.
@@ -454,6 +463,12 @@ bool EnterNextChunk(RealMediaWalk& walk) {
     walk.packetLimit = std::min(walk.declaredEnd, walk.fileLength);
     walk.nextPacket = at + kChunkHeaderBytes + kDataHeaderBytes;
     walk.inData = true;
+    if (packets == 0 && walk.packetLimit < walk.nextPacket + kHeader && PacketsFollow(walk, walk.nextPacket)) {
+      // A muxer writing to a pipe cannot go back to set the size and the
+      // count: packets after a chunk of none and no room for one are its
+      // own, to the end of the file (each one past the count is counted).
+      walk.packetLimit = walk.fileLength;
+    }
   }
   return true;
 }

@@ -266,5 +266,23 @@ TEST(RealMediaWalk, ADataSizePastTheEndEndsEarlyOnlyWhereTheFileIsCut) {
   }
 }
 
+// A muxer writing to a pipe leaves the DATA chunk's size and count as those
+// of a chunk of no packets: the packets after it are read to the end of the
+// file, its count said wrong. Other bytes there are not taken for packets.
+TEST(RealMediaWalk, PacketsAfterADataChunkOfNoneAreItsOwn) {
+  const Uniform clean = UniformPackets(300, 20);
+  std::string piped = clean.bytes;
+  SetDataSize(piped, 18);
+  piped.replace(piped.find("DATA") + 10, 4, test::Bytes().BE32(0).str());
+  const Walked w = Walk(test::WriteFixture("a.rm", piped));
+  EXPECT_EQ(w.packets, 300u);
+  EXPECT_FALSE(IsDamaged(w.damage));
+  EXPECT_EQ(w.damage.packetCountsWrong, 1u);
+
+  std::string noise = piped;
+  noise.replace(size_t(clean.starts[0]), 300 * 32, test::RandomBytes(300 * 32, 9));
+  EXPECT_EQ(Walk(test::WriteFixture("a.rm", noise)).packets, 0u);
+}
+
 }  // namespace
 }  // namespace tonvert

@@ -1,5 +1,6 @@
 // Files written by ffmpeg's rm muxer, whose DATA size runs past the end of
-// the file: nothing of them is lost, so convert, batch and info say nothing
+// the file (or, written to a pipe, is that of a chunk of no packets, as its
+// count is): nothing of them is lost, so convert, batch and info say nothing
 // of damage, the WAV holds what the peer decodes and info shows the file's
 // own length. With random bytes over their middle, what is converted is
 // their packets: no longer than the clean file, no more loud samples than
@@ -29,11 +30,13 @@ std::string Lower(std::string text) {
 struct Muxed {
   const char* name;
   const char* encoding;  // ffmpeg's output options
+  bool toPipe;           // written to a pipe: the DATA size and packet count stay 0
 };
 
 const Muxed kMuxed[] = {
-    {"fourteen.rm", "-ar 8000 -ac 1 -c:a real_144"},
-    {"ac3.rm", "-ar 44100 -ac 2 -c:a ac3 -b:a 96k"},
+    {"fourteen.rm", "-ar 8000 -ac 1 -c:a real_144", false},
+    {"ac3.rm", "-ar 44100 -ac 2 -c:a ac3 -b:a 96k", false},
+    {"piped.rm", "-ar 8000 -ac 1 -c:a real_144", true},
 };
 
 std::string Cli(const std::string& arguments, int& status) {
@@ -46,7 +49,8 @@ TEST(PeerMuxerFiles, ConvertBatchAndInfoSayNothingOfDamage) {
   const std::string in = ScratchDir();
   const std::string out = ScratchDir();
   for (const Muxed& m : kMuxed) {
-    Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=4' " + std::string(m.encoding) + " -y " + Quote(in + "/" + m.name));
+    Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=4' " + std::string(m.encoding) + " -y " +
+           (m.toPipe ? "-f rm - > " : "") + Quote(in + "/" + m.name));
   }
   for (const Muxed& m : kMuxed) {
     SCOPED_TRACE(m.name);
@@ -71,7 +75,7 @@ TEST(PeerMuxerFiles, ConvertBatchAndInfoSayNothingOfDamage) {
   int status = 0;
   const std::string batch = Cli("batch --dest " + Quote(ScratchDir()) + " " + Quote(in), status);
   EXPECT_EQ(status, 0) << batch;
-  EXPECT_NE(batch.find("2 files: 2 written, 0 damaged, 0 failed"), std::string::npos) << batch;
+  EXPECT_NE(batch.find("3 files: 3 written, 0 damaged, 0 failed"), std::string::npos) << batch;
   EXPECT_EQ(Lower(batch).find("damaged:"), std::string::npos) << batch;
 }
 
