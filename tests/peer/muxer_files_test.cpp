@@ -102,14 +102,54 @@ size_t SamplesAbove(const std::string& pcm, int level) {
   return count;
 }
 
-TEST(PeerMuxerFiles, RandomBytesOverTheMiddleGiveOnlyThePacketsOfTheFile) {
+// The offset of the packet header nearest the middle of a file whose DATA
+// chunk's packets follow one another whole.
+size_t MiddlePacket(const std::string& rm) {
+  size_t at = rm.find("DATA") + 18;
+  while (at + 12 <= rm.size() / 2) at += (size_t(uint8_t(rm[at + 2])) << 8) | uint8_t(rm[at + 3]);
+  return at;
+}
+
+std::string LengthOff(std::string rm, int off) {
+  const size_t at = MiddlePacket(rm);
+  const int length = ((int(uint8_t(rm[at + 2])) << 8) | uint8_t(rm[at + 3])) + off;
+  rm[at + 2] = char(length >> 8);
+  rm[at + 3] = char(length);
+  return rm;
+}
+
+std::string RandomOverTheMiddle(const std::string& rm, uint32_t seed) {
+  return std::string(rm).replace(rm.size() / 2, 3000, RandomBytes(3000, seed));
+}
+
+// Damage that the campaign against the peer found telling: random bytes over
+// the middle (a packet whose follower they reach would decode to noise, and
+// behind them stand headers that read one byte off their place look
+// plausible), and one length field one or two off (it lands on such a
+// header). The packets converted are the file's: no longer than the clean
+// file, at least 95 % of what the peer decodes where that is not more than
+// the clean file, no more loud samples than the peer's, and the announced
+// length the clean file's, not one from the DATA size past the end.
+TEST(PeerMuxerFiles, DamageOverTheMiddleGivesOnlyThePacketsOfTheFile) {
   const struct Quiet {
     const char* name;
     const char* encoding;
-    const char* announced;  // the clean file's length, as the warning gives it
   } quiet[] = {
-      {"fourteen.rm", "-ar 8000 -ac 1 -c:a real_144", "of 22.0 s converted"},
-      {"ac3.rm", "-ar 48000 -ac 2 -c:a ac3 -b:a 64k", "of 22.0 s converted"},
+      {"fourteen.rm", "-ar 8000 -ac 1 -c:a real_144"},
+      {"ac3.rm", "-ar 48000 -ac 2 -c:a ac3 -b:a 64k"},
+  };
+  const struct Damage {
+    std::string what;
+    std::string (*apply)(const std::string& rm, uint32_t seed);
+    uint32_t seed;
+  } damages[] = {
+      {"3000 random bytes, seed 1", RandomOverTheMiddle, 1},
+      {"3000 random bytes, seed 2", RandomOverTheMiddle, 2},
+      {"3000 random bytes, seed 3", RandomOverTheMiddle, 3},
+      {"3000 random bytes, seed 4", RandomOverTheMiddle, 4},
+      {"a length one too long", [](const std::string& rm, uint32_t) { return LengthOff(rm, 1); }, 0},
+      {"a length two too long", [](const std::string& rm, uint32_t) { return LengthOff(rm, 2); }, 0},
+      {"a length one too short", [](const std::string& rm, uint32_t) { return LengthOff(rm, -1); }, 0},
   };
   const std::string dir = ScratchDir();
   for (const Quiet& q : quiet) {
@@ -125,21 +165,20 @@ TEST(PeerMuxerFiles, RandomBytesOverTheMiddleGiveOnlyThePacketsOfTheFile) {
     const int loud = 4 * Peak(cleanPcm);
     ASSERT_GT(loud, 0);
     const std::string bytes = ReadWholeFile(clean);
-    for (uint32_t seed = 1; seed <= 4; ++seed) {
-      SCOPED_TRACE("seed " + std::to_string(seed));
-      std::string damaged = bytes;
-      damaged.replace(damaged.size() / 2, 3000, RandomBytes(3000, seed));
+    for (const Damage& d : damages) {
+      SCOPED_TRACE(d.what);
       const std::string path = dir + "/damaged.rm";
-      WriteWholeFile(path, damaged);
+      WriteWholeFile(path, d.apply(bytes, d.seed));
       const std::string said = Cli("convert -f --mode original -o " + Quote(wavPath) + " " + Quote(path), status);
       EXPECT_EQ(status, 0) << said;
       EXPECT_NE(said.find("damaged: 1 region skipped, "), std::string::npos) << said;
-      EXPECT_NE(said.find(q.announced), std::string::npos) << said;
+      EXPECT_NE(said.find("of 22.0 s converted"), std::string::npos) << said;
       EXPECT_EQ(said.find("ends early"), std::string::npos) << said;
       const std::string ours = WavSamples(ReadWholeFile(wavPath));
       const std::string peer = PeerPcm(path);
       EXPECT_LE(ours.size(), cleanPcm.size());
-      EXPECT_GE(ours.size() * 100, peer.size() * 95) << ours.size() << " against " << peer.size();
+      const size_t peerWithin = std::min(peer.size(), cleanPcm.size());
+      EXPECT_GE(ours.size() * 100, peerWithin * 95) << ours.size() << " against " << peer.size();
       EXPECT_LE(SamplesAbove(ours, loud), SamplesAbove(peer, loud));
     }
   }
