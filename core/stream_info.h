@@ -56,6 +56,9 @@ struct StreamInfo {
   uint32_t bytesPerMinute;   // the stored rate value, unscaled
   uint32_t codecDataSize;    // bytes used of codecData
   uint8_t codecData[kMaxCodecDataSize];
+  // The source file's size, set when it is classified: what the file holds,
+  // where the header's dataSize is only what it says.
+  int64_t fileBytes;
 };
 
 }  // namespace tonvert
