@@ -70,6 +70,9 @@ struct StreamInfo {
   uint32_t codecDataSize;    // bytes used of codecData
   uint8_t codecData[kMaxCodecDataSize];
   uint32_t fieldsMended;     // MendedField bits; 0 when every field was taken as stored
+  // The source file's size, set when it is classified: what the file holds,
+  // where the header's dataSize is only what it says.
+  int64_t fileBytes;
 };
 
 }  // namespace tonvert

@@ -19,7 +19,7 @@ std::string Format(const char* format, Args... args) {
 FileInfoTexts DescribeFile(const StreamInfo& info) {
   FileInfoTexts texts;
   texts.codec = info.codecName;
-  texts.fileLength = Format("%d KBytes", static_cast<int>(info.dataSize >> 10));
+  texts.fileLength = Format("%lld KBytes", static_cast<long long>(info.fileBytes >> 10));
   texts.info = Format(" %d bps, %d Hz, %d bits/sample, ", static_cast<int>(info.bitRate),
                       static_cast<int>(info.sampleRate), static_cast<int>(info.bitsPerSample));
   texts.info += info.channels == 1 ? " Mono " : " Stereo ";

@@ -15,7 +15,7 @@ namespace tonvert {
 
 struct FileInfoTexts {
   std::string codec;       // codecName
-  std::string fileLength;  // "%d KBytes"
+  std::string fileLength;  // "%d KBytes": the file's size on disk
   std::string info;        // " %d bps, %d Hz, %d bits/sample, " and " Mono " or " Stereo "
   std::string title;
   std::string author;
@@ -25,8 +25,9 @@ struct FileInfoTexts {
   std::string duration;       // "2:21.070", or empty when the stream does not tell
 };
 
-// The playing time of the stream in milliseconds: its audio bytes at the
-// rate its header stores (bytes per minute); 0 when that rate is 0.
+// The playing time of the stream in milliseconds: its audio bytes (of a .rm
+// file, those of the packets found) at the rate its header stores (bytes per
+// minute); 0 when that rate is 0.
 uint64_t StreamDurationMilliseconds(const StreamInfo& info);
 
 FileInfoTexts DescribeFile(const StreamInfo& info);

@@ -131,6 +131,7 @@ Outcome Parse(platform::File* file, StreamInfo& info, SourceDamage* damage, cons
   } else {
     return kErrNotRealAudio;
   }
+  info.fileBytes = std::max<int64_t>(0, platform::FileLength(file));
   if (parsed.stopped) return parsed;
   // The parsers stop at a short field and do not test every seek: a file that
   // failed underneath them did not read as it is, whatever they concluded.

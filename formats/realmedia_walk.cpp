@@ -24,6 +24,11 @@ constexpr int64_t kPreferredWindow = 65536;  // the longest packet
 constexpr int64_t kTimestampSlack = 1000;
 // 4 ms a byte: 2 kbit/s, below the lowest rate of any RealAudio stream.
 constexpr int64_t kMaxMillisecondsPerByte = 4;
+// A search takes a candidate at once when this many packets follow it in a
+// chain: random bytes hold one plausible header in billions of positions.
+constexpr int kChainFollowers = 3;
+// Streams whose packet lengths the walk remembers.
+constexpr size_t kStreamsWithLengths = 16;
 
 // True, with the walk ended as stopped, once a stop is asked for.
 bool Stopped(RealMediaWalk& walk) {
@@ -45,15 +50,20 @@ bool ReadHeaderAt(RealMediaWalk& walk, int64_t at, PacketHeader& header) {
   return true;
 }
 
+// Whether a packet ending at `end` ends the packets: at the limit, at the
+// last packet of the count, or with too little room left for a header.
+bool EndsThePackets(int64_t end, int64_t limit, uint32_t packetsLeft) {
+  return end == limit || packetsLeft <= 1 || end + kHeader > limit;
+}
+
 // A packet with this header at `at` is taken when what follows it fits too:
-// the end of the packets (the limit, or the last packet of the count), or
-// the room left too small for a header (the file ends there), or a header
-// whose own fields are plausible. A length that is wrong almost always lands
-// inside other bytes, where no such header stands.
+// the end of the packets, or a header whose own fields are plausible. A
+// length that is wrong almost always lands inside other bytes, where no such
+// header stands.
 bool FollowedPlausibly(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit,
                        uint32_t packetsLeft) {
   const int64_t end = at + h.length;
-  if (end == limit || packetsLeft <= 1 || end + kHeader > limit) return true;
+  if (EndsThePackets(end, limit, packetsLeft)) return true;
   PacketHeader next;
   if (!ReadHeaderAt(walk, end, next)) return false;
   return FieldsPlausible(walk, next, end, walk.fileLength);
@@ -63,29 +73,111 @@ bool PlausibleAt(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t
   return FieldsPlausible(walk, h, at, limit) && FollowedPlausibly(walk, h, at, limit, walk.packetsLeft);
 }
 
-// Whether a candidate's timestamp fits the last packet taken: not much
-// earlier, and not later than the bytes between them can play at the lowest
-// rate an audio stream has. A header read a byte or two off its place looks
-// plausible by its other fields (its length shifted by eight bits often lands
-// on another shifted header), but its timestamp is shifted too.
-bool KeepsTime(const RealMediaWalk& walk, const PacketHeader& h, int64_t position) {
-  if (walk.packetsFound == 0) return true;
-  const int64_t step = int64_t{h.timestamp} - int64_t{walk.lastTimestamp};
-  return step >= -kTimestampSlack && step <= kTimestampSlack + kMaxMillisecondsPerByte * (position - walk.lastPosition);
+// Whether a packet at `position` keeps time with one stamped `timestamp` at
+// `before`: not much earlier, and not later than the bytes between them can
+// play at the lowest rate an audio stream has.
+bool KeepsTimeWith(uint32_t timestamp, int64_t before, const PacketHeader& h, int64_t position) {
+  const int64_t step = int64_t{h.timestamp} - int64_t{timestamp};
+  return step >= -kTimestampSlack && step <= kTimestampSlack + kMaxMillisecondsPerByte * (position - before);
 }
 
-// Searches [from, limit − 12] for the first plausible packet; its position,
-// or limit when there is none. Reads in blocks; a candidate's follower is
-// read through the file, which is rare (two bytes must be 0 or 1 first). A
-// candidate that keeps time is preferred; one that does not is taken only
-// when no other turns up within kPreferredWindow bytes.
-int64_t SearchUncached(RealMediaWalk& walk, int64_t from, int64_t limit) {
-  int64_t fallback = -1;
+// Whether a candidate's timestamp fits the last packet taken. A header read a
+// byte or two off its place looks plausible by its other fields (its length
+// shifted by eight bits often lands on another shifted header), but its
+// timestamp is shifted too, unless the stream stamps every packet alike.
+bool KeepsTime(const RealMediaWalk& walk, const PacketHeader& h, int64_t position) {
+  return walk.packetsFound == 0 || KeepsTimeWith(walk.lastTimestamp, walk.lastPosition, h, position);
+}
+
+// A packet's flags: reliable (1) and keyframe (2); no muxer sets the others,
+// so a header holding them is damaged or not a header.
+bool FlagsPlausible(const PacketHeader& h) { return h.flags <= 3; }
+
+// What the lengths of a stream's packets taken so far say of a length.
+enum class LengthFit { Used, Unknown, Foreign };
+
+LengthFit FitOfLength(const RealMediaWalk& walk, const PacketHeader& h) {
+  for (const StreamLengths& seen : walk.lengthsSeen) {
+    if (seen.stream != h.stream) continue;
+    if (seen.varied) return LengthFit::Unknown;
+    for (uint8_t i = 0; i < seen.count; ++i) {
+      if (seen.lengths[i] == h.length) return LengthFit::Used;
+    }
+    return LengthFit::Foreign;
+  }
+  return LengthFit::Unknown;
+}
+
+void NoteLength(RealMediaWalk& walk, const PacketHeader& h) {
+  for (StreamLengths& seen : walk.lengthsSeen) {
+    if (seen.stream != h.stream) continue;
+    if (seen.varied) return;
+    for (uint8_t i = 0; i < seen.count; ++i) {
+      if (seen.lengths[i] == h.length) return;
+    }
+    if (seen.count == std::size(seen.lengths)) {
+      seen.varied = true;  // a stream of variable packets: its lengths tell nothing
+    } else {
+      seen.lengths[seen.count++] = h.length;
+    }
+    return;
+  }
+  if (walk.lengthsSeen.size() < kStreamsWithLengths) {
+    StreamLengths seen{.stream = h.stream};
+    seen.lengths[seen.count++] = h.length;
+    walk.lengthsSeen.push_back(seen);
+  }
+}
+
+// How many packets follow a candidate at `at`, each header plausible by its
+// fields, in step with the one before it and standing where that one ends,
+// up to kChainFollowers; a chain that reaches the end of the packets counts
+// whole. Random bytes almost never hold one follower; a header read off its
+// place can hold a chain of them (uniform packets shifted alike), which the
+// lengths of the stream then tell apart.
+int ChainLength(RealMediaWalk& walk, PacketHeader h, int64_t at, int64_t limit, uint32_t packetsLeft) {
+  for (int followers = 0; followers < kChainFollowers; ++followers) {
+    const int64_t end = at + h.length;
+    if (EndsThePackets(end, limit, packetsLeft - std::min<uint32_t>(packetsLeft, followers))) {
+      return kChainFollowers;
+    }
+    PacketHeader next;
+    if (!ReadHeaderAt(walk, end, next) || !FieldsPlausible(walk, next, end, walk.fileLength) ||
+        !KeepsTimeWith(h.timestamp, at, next, end)) {
+      return followers;
+    }
+    h = next;
+    at = end;
+  }
+  return kChainFollowers;
+}
+
+// How a search ranks a candidate: a chain of followers first needed, then
+// time kept, then a length the stream has used, then the longer chain.
+int Rank(bool keepsTime, LengthFit fit, int chain) {
+  return (keepsTime ? 2 * (kChainFollowers + 1) : 0) + (fit != LengthFit::Foreign ? kChainFollowers + 1 : 0) + chain;
+}
+constexpr int kBestRank = 4 * (kChainFollowers + 1) - 1;
+
+// Searches the positions [from, to) for a packet that ends by `limit`; its
+// position, or -1 when there is none. Reads in blocks; a candidate's
+// followers are read through the file, which is rare (two bytes must be 0
+// or 1 first). A candidate with a whole chain of followers, in time and of a
+// length its stream has used, is taken at once; otherwise the best ranked
+// one with at least one follower, once no better one turns up within
+// kPreferredWindow bytes of the first.
+int64_t Search(RealMediaWalk& walk, int64_t from, int64_t to, int64_t limit, int* foundRank = nullptr) {
+  int64_t best = -1, first = -1;
+  int bestRank = -1;
   int64_t at = from;
-  while (at + kHeader <= limit) {
-    if (Stopped(walk)) return limit;
-    if (fallback >= 0 && at - from > kPreferredWindow) return fallback;
-    const size_t wanted = static_cast<size_t>(std::min<int64_t>(kSearchBlockBytes, limit - at));
+  to = std::min(to, limit - kHeader + 1);
+  while (at < to) {
+    if (Stopped(walk)) {
+      best = -1;
+      break;
+    }
+    if (first >= 0 && at - first > kPreferredWindow) break;
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(kSearchBlockBytes, to - at + kHeader - 1));
     const uint8_t* block = nullptr;
     const size_t delivered = BytesAt(walk.window, at, wanted, &block);
     if (delivered < static_cast<size_t>(kHeader)) break;
@@ -101,29 +193,26 @@ int64_t SearchUncached(RealMediaWalk& walk, int64_t from, int64_t limit) {
       if (block[i + 1] > 1) continue;
       const PacketHeader h = PacketHeaderAt(block + i);
       const int64_t position = at + static_cast<int64_t>(i);
+      if (first >= 0 && position - first > kPreferredWindow) break;
+      if (!FieldsPlausible(walk, h, position, limit)) continue;
       const bool keepsTime = KeepsTime(walk, h, position);
-      if (fallback >= 0 && !keepsTime) continue;
-      const bool plausible = PlausibleAt(walk, h, position, limit);
-      // The look at the next header may have moved the window's bytes.
+      const LengthFit fit = FlagsPlausible(h) ? FitOfLength(walk, h) : LengthFit::Foreign;
+      if (Rank(keepsTime, fit, kChainFollowers) <= bestRank) continue;  // cannot do better
+      const int chain = ChainLength(walk, h, position, limit, walk.packetsLeft);
+      // The look at the followers may have moved the window's bytes.
       BytesAt(walk.window, at, delivered, &block);
-      if (!plausible) continue;
-      if (keepsTime) return position;
-      fallback = position;
+      const int rank = Rank(keepsTime, fit, chain);
+      if (chain == 0 || rank <= bestRank) continue;
+      if (first < 0) first = position;
+      best = position;
+      bestRank = rank;
+      if (rank == kBestRank) break;
     }
+    if (bestRank == kBestRank) break;
     at += static_cast<int64_t>(candidates);
   }
-  return fallback >= 0 ? fallback : limit;
-}
-
-// The walk searches the same stretch twice when a packet whose follower is
-// not plausible turns out not to be taken: the second search is the first's.
-int64_t SearchForward(RealMediaWalk& walk, int64_t from, int64_t limit) {
-  if (from != walk.searchFrom || limit != walk.searchLimit) {
-    walk.searchFound = SearchUncached(walk, from, limit);
-    walk.searchFrom = from;
-    walk.searchLimit = limit;
-  }
-  return walk.searchFound;
+  if (foundRank != nullptr) *foundRank = bestRank;
+  return best;
 }
 
 void CountSkipped(RealMediaWalk& walk, int64_t from, int64_t to) {
@@ -141,15 +230,19 @@ void EndDataChunk(RealMediaWalk& walk) {
     walk.ended = true;
     return;
   }
-  // Packets still to come when the file ends: it was cut short, when the
-  // chunk runs past the file's end too or no stretch passed over explains
-  // them. All packets there and the chunk past the end: its size is wrong.
+  // Packets still to come when the file ends: it was cut short when the
+  // end cuts its last packet, or when nothing skipped explains them and the
+  // chunk's size has room for them past the end (or ends with the file). A
+  // size past the end that neither tells is the size's fault: muxers write
+  // such sizes.
   const bool chunkPastFile = walk.declaredEnd > walk.fileLength;
-  if (walk.packetsLeft > 0 && walk.nextPacket + kHeader > walk.fileLength &&
-      (chunkPastFile || walk.regionsInChunk == 0)) {
+  const bool roomForMore =
+      !chunkPastFile || walk.declaredEnd - walk.fileLength >= std::max<int64_t>(kHeader, walk.shortestPacket);
+  const bool cut = walk.cutAt >= 0 || (walk.regionsInChunk == 0 && roomForMore);
+  if (walk.packetsLeft > 0 && walk.nextPacket + kHeader > walk.fileLength && cut) {
     walk.damage.endsEarly = true;
   } else {
-    if (walk.packetsLeft == 0 && chunkPastFile) ++walk.damage.dataSizesPastEnd;
+    if (chunkPastFile) ++walk.damage.dataSizesPastEnd;
     // A count that says more packets than the chunk holds, nothing lost
     // between them, or fewer than it holds.
     if ((walk.packetsLeft > 0 && walk.regionsInChunk == 0) || walk.countExceeded) ++walk.damage.packetCountsWrong;
@@ -170,16 +263,67 @@ bool MendChunkSize(RealMediaWalk& walk, int64_t at) {
   return true;
 }
 
-// Whether the packet at `at` is taken. Its own fields must be plausible
-// (past the chunk's end only when the chunk's size is wrong). When what
-// follows it is not plausible, either its length is wrong or the next header
-// is damaged: it is taken unless a plausible packet starts inside it.
-bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
+// Whether the bytes at `at` are a header like `h` but for one damaged byte
+// of its version, stream, or (when `sameLength`) length: the damage of a
+// byte or two, not a run of damaged bytes, which leaves nothing of them.
+bool OneByteOffAHeaderLike(RealMediaWalk& walk, const PacketHeader& h, int64_t at, bool sameLength) {
+  uint8_t b[kHeader];
+  if (at + kHeader > walk.fileLength || !CopyAt(walk.window, at, b, sizeof b)) return false;
+  int differing = (b[0] != 0) + (b[1] > 1) + (b[4] != uint8_t(h.stream >> 8)) + (b[5] != uint8_t(h.stream));
+  if (sameLength) differing += (b[2] != uint8_t(h.length >> 8)) + (b[3] != uint8_t(h.length));
+  return differing <= 1;
+}
+
+// Whether the packet at `at` is taken; when it is not, `searchFrom` is where
+// the search for the next packet starts. Its own fields must be plausible
+// (past the chunk's end only when the chunk's size is wrong), and so must
+// what follows it, or the packets end there; one of a length its stream has
+// not had must hold no packet that the stream would take. When its follower
+// is damaged, the damage starts in its payload unless it falls on the
+// follower's header alone, and random bytes that a codec takes for a frame
+// are noise. So it is taken then only when its header is whole by every
+// sign (in time, flags that muxers set, a length its stream has used or a
+// stream whose lengths tell nothing) and the follower is a header but for
+// one byte. When its header is whole and of a length its stream has used,
+// the search starts at its end, so that no header read off its place inside
+// it is found; otherwise inside it, where a packet may start when its own
+// length is what is damaged.
+bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t& searchFrom) {
+  searchFrom = at + 1;
   if (!FieldsPlausible(walk, h, at, walk.packetLimit)) {
     return at + h.length > walk.packetLimit && MendChunkSize(walk, at);
   }
-  if (FollowedPlausibly(walk, h, at, walk.packetLimit, walk.packetsLeft)) return true;
-  return SearchForward(walk, at + 1, walk.packetLimit) >= at + h.length;
+  const LengthFit fit = FitOfLength(walk, h);
+  if (FollowedPlausibly(walk, h, at, walk.packetLimit, walk.packetsLeft)) {
+    if (fit != LengthFit::Foreign) return true;
+    // A length off by a byte or two lands on a header read off its place,
+    // which is plausible too: a packet inside it, in time, of a length its
+    // stream has used and with its chain of followers, shows that.
+    int rank = 0;
+    const int64_t inside = Search(walk, at + 1, at + h.length, walk.packetLimit, &rank);
+    if (inside < 0 || rank < kBestRank) return !walk.stopped;
+    searchFrom = inside;
+    return false;
+  }
+  if (!KeepsTime(walk, h, at) || !FlagsPlausible(h) || fit == LengthFit::Foreign) return false;
+  if (OneByteOffAHeaderLike(walk, h, at + h.length, fit == LengthFit::Used)) return true;
+  if (fit == LengthFit::Used) searchFrom = at + h.length;
+  return false;
+}
+
+// Whether the bytes at `at` begin a packet that the end of the file cuts:
+// a version, a declared stream and a length running past the end, as far as
+// the bytes reach. A run of zeros is none (a muxer's closing bytes).
+bool CutByFileEnd(RealMediaWalk& walk, int64_t at) {
+  const int64_t left = std::min<int64_t>(walk.fileLength - at, kHeader);
+  if (left <= 0) return false;
+  uint8_t b[kHeader] = {};
+  if (!CopyAt(walk.window, at, b, static_cast<size_t>(left))) return false;
+  if (FirstNonZero(b, static_cast<size_t>(left)) == static_cast<size_t>(left)) return false;
+  const PacketHeader h = PacketHeaderAt(b);  // the bytes past the end read as zeros
+  if (left >= 2 && h.version > 1) return false;
+  if (left >= 4 && (h.length < kHeader || at + h.length <= walk.fileLength)) return false;
+  return left < 6 || walk.declared[h.stream];
 }
 
 // Past its count, a DATA chunk still holds a packet where a plausible one
@@ -225,25 +369,32 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
     if (walk.packetsFound % kPacketsBetweenStopTests == 0 && Stopped(walk)) return false;
     const int64_t at = walk.nextPacket;
     PacketHeader h;
-    if (at + kHeader > walk.packetLimit && !MendChunkSize(walk, at)) break;
+    if (at + kHeader > walk.packetLimit && !MendChunkSize(walk, at)) {
+      if (CutByFileEnd(walk, at)) walk.cutAt = at;
+      break;
+    }
     if (!ReadHeaderAt(walk, at, h)) break;
-    if (!Taken(walk, h, at)) {
-      const int64_t found = SearchForward(walk, at + 1, walk.packetLimit);
+    int64_t searchFrom = at + 1;
+    if (!Taken(walk, h, at, searchFrom)) {
+      if (CutByFileEnd(walk, at)) walk.cutAt = at;
+      const int64_t next = Search(walk, searchFrom, walk.packetLimit, walk.packetLimit);
       if (walk.stopped) return false;
       if (platform::FileHasFailed(walk.file)) break;
+      const int64_t found = next < 0 ? walk.packetLimit : next;
       CountSkipped(walk, at, found);
       walk.nextPacket = found;
       if (found + kHeader > walk.packetLimit) break;
       continue;
     }
-    if (walk.stopped) return false;  // the search that took it was cut short
     if (platform::FileHasFailed(walk.file)) break;
     --walk.packetsLeft;
     ++walk.packetsFound;
     walk.lastTimestamp = h.timestamp;
     walk.lastPosition = at;
     walk.nextPacket = at + h.length;
-    walk.searchFrom = -1;  // what a search finds depends on the packets taken
+    walk.cutAt = -1;
+    if (walk.shortestPacket == 0 || h.length < walk.shortestPacket) walk.shortestPacket = h.length;
+    NoteLength(walk, h);
     if (!Recorded(walk, h.stream)) continue;
     const WalkPacket taken{.position = at,
                            .header = h,
@@ -263,6 +414,14 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
   }
   EndDataChunk(walk);
   return false;
+}
+
+// Whether a packet with its chain of followers stands at `at`, whatever the
+// counts say.
+bool PacketsFollow(RealMediaWalk& walk, int64_t at) {
+  PacketHeader h;
+  return ReadHeaderAt(walk, at, h) && FieldsPlausible(walk, h, at, walk.fileLength) && FlagsPlausible(h) &&
+         ChainLength(walk, h, at, walk.fileLength, UINT32_MAX) == kChainFollowers;
 }
 
 // Reads the chunk header at nextChunk and moves nextChunk past the chunk;
@@ -298,10 +457,18 @@ bool EnterNextChunk(RealMediaWalk& walk) {
     walk.packetsLeft = packets;
     walk.regionsInChunk = 0;
     walk.countExceeded = false;
+    walk.cutAt = -1;
+    walk.shortestPacket = 0;
     walk.declaredEnd = end;
     walk.packetLimit = std::min(walk.declaredEnd, walk.fileLength);
     walk.nextPacket = at + kChunkHeaderBytes + kDataHeaderBytes;
     walk.inData = true;
+    if (packets == 0 && walk.packetLimit < walk.nextPacket + kHeader && PacketsFollow(walk, walk.nextPacket)) {
+      // A muxer writing to a pipe cannot go back to set the size and the
+      // count: packets after a chunk of none and no room for one are its
+      // own, to the end of the file (each one past the count is counted).
+      walk.packetLimit = walk.fileLength;
+    }
   }
   return true;
 }
@@ -349,10 +516,14 @@ SourceDamage WalkDamage(const RealMediaWalk& walk) {
   damage.audioBytesFound = walk.audioBytes;
   damage.audioBytesAnnounced = walk.audioBytes;
   if (walk.packetsFound < walk.packetsAnnounced && walk.packetsFound > 0) {
-    // The packets not found are taken to be like those found.
-    const unsigned __int128 announced =
-        static_cast<unsigned __int128>(walk.audioBytes) * walk.packetsAnnounced / walk.packetsFound;
-    damage.audioBytesAnnounced = static_cast<uint64_t>(std::min<unsigned __int128>(announced, UINT64_MAX));
+    // The packets not found are taken to be like those found. Where the
+    // file is not cut short they lie in the stretches passed over, which
+    // bound them.
+    unsigned __int128 missing = static_cast<unsigned __int128>(walk.audioBytes) *
+                                (walk.packetsAnnounced - walk.packetsFound) / walk.packetsFound;
+    if (!walk.damage.endsEarly) missing = std::min<unsigned __int128>(missing, walk.damage.bytesSkipped);
+    damage.audioBytesAnnounced =
+        static_cast<uint64_t>(std::min<unsigned __int128>(walk.audioBytes + missing, UINT64_MAX));
   }
   return damage;
 }

@@ -5,14 +5,24 @@
 //
 // Every chunk step moves forward by at least a chunk header, in 64-bit
 // positions, so no chain of chunk sizes can loop. Inside a DATA chunk a
-// packet is taken only when its header is plausible: version 0 or 1, a
-// length of at least its header that stays inside the chunk and the file, a
-// stream number that a media-properties chunk declares, and after it either
-// the end of the packets or another header of that kind. An implausible
-// header makes the walk search forward, byte by byte, for the next plausible
-// one; the stretch passed over is counted as damage. A DATA chunk whose size
-// ends while its packet count says more follow, and more plausible packets
-// do follow, is read on to its packets' end and counted as mis-sized.
+// packet is taken only when the container accounts for it: its header is
+// plausible (version 0 or 1, a length of at least its header that stays
+// inside the chunk and the file, a stream number that a media-properties
+// chunk declares), and after it come either the end of the packets or
+// another header of that kind. A packet whose follower is damaged is taken
+// only when that follower is a header but for one byte: a run of damage
+// that reaches the follower almost always starts in the packet's payload,
+// which a codec would decode to noise. Anything else makes the walk search
+// forward for the next packet: one followed by a
+// chain of packets in step, preferably in time with the last one taken and
+// of a length its stream has used (a header read one byte off its place is
+// plausible by its fields, and so are its followers when the packets are
+// uniform, but its length is one no packet had). The stretch passed over is
+// counted as damage, never handed on. A DATA chunk whose size ends while its
+// packet count says more follow, and more plausible packets do follow, is
+// read on to its packets' end and counted as mis-sized; one whose size runs
+// past the end of the file ends early only when the end cuts a packet or
+// nothing skipped explains the packets its count still announces.
 
 #include <atomic>
 #include <bitset>
@@ -39,6 +49,15 @@ struct WalkPacket {
   uint32_t gapsBefore = 0;   // stretches passed over before it, in the whole walk
 };
 
+// The lengths a stream's packets have had: a codec of fixed frames uses one
+// or two, a stream of variable frames more than fit here (varied).
+struct StreamLengths {
+  uint16_t stream = 0;
+  uint8_t count = 0;
+  bool varied = false;
+  uint16_t lengths[4] = {};
+};
+
 struct RealMediaWalk {
   platform::File* file = nullptr;
   int64_t fileLength = 0;
@@ -55,7 +74,9 @@ struct RealMediaWalk {
   std::vector<WalkPacket>* record = nullptr;
   size_t recordLimit = 0;
   bool recordFull = false;
-  int64_t searchFrom = -1, searchLimit = -1, searchFound = -1;  // the last search and its result
+  // The lengths of each stream's packets taken so far; a search prefers a
+  // length its stream has used.
+  std::vector<StreamLengths> lengthsSeen;
 
   int64_t nextChunk = 0;      // where the next chunk header is read
   int64_t chunkSearchFrom = 0;  // where a chunk is looked for when nextChunk holds none
@@ -72,6 +93,8 @@ struct RealMediaWalk {
   bool gapPending = false;
   uint32_t lastTimestamp = 0;   // of the last packet taken
   int64_t lastPosition = 0;
+  int64_t cutAt = -1;           // a packet of the current DATA chunk that the end of the file cuts
+  int64_t shortestPacket = 0;   // of the packets taken in the current DATA chunk; 0 before the first
 
   uint64_t packetsAnnounced = 0;  // the packet counts of every DATA chunk entered
   uint64_t packetsFound = 0;      // packets of every stream taken

@@ -18,7 +18,7 @@ TEST(CliInfo, RealWorldSampleInTheDialogsWords) {
   const std::string expectedTail =
       "Codec: dnet (RealAudio 3.0, AC-3)\n"
       "Duration: 2:20.991\n"
-      "File length: 687 KBytes\n"
+      "File length: 0 KBytes\n"  // 130 bytes: the header alone
       "Info:  39965 bps, 22050 Hz, 16 bits/sample,  Mono \n"
       "Title: The Sewing Girls\n"
       "Author: \n"

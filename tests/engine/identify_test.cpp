@@ -71,7 +71,7 @@ TEST(IdentifySourceFile, RealWorldSampleDescription) {
   const FileInfoTexts texts = DescribeFile(info);
   EXPECT_EQ(texts.codec, "dnet");
   EXPECT_EQ(texts.info, " 39965 bps, 22050 Hz, 16 bits/sample,  Mono ");
-  EXPECT_EQ(texts.fileLength, "687 KBytes");
+  EXPECT_EQ(texts.fileLength, "0 KBytes");  // 130 bytes on disk, though its header counts 687 KBytes of data
   EXPECT_EQ(texts.title, "The Sewing Girls");
 }
 
@@ -106,19 +106,21 @@ TEST(FileDescription, OptionListsByStreamFormat) {
   }
 }
 
+// The length shown is the file's, whatever its header's dataSize says.
 TEST(FileDescription, LengthAndInfoTexts) {
   StreamInfo info{};
-  info.dataSize = 10240;
+  info.dataSize = 0xFFFFFFFF;
   info.bitRate = 8000;
   info.sampleRate = 8000;
   info.bitsPerSample = 16;
   info.channels = 2;
+  info.fileBytes = 10240;
   EXPECT_EQ(DescribeFile(info).fileLength, "10 KBytes");
   EXPECT_EQ(DescribeFile(info).info, " 8000 bps, 8000 Hz, 16 bits/sample,  Stereo ");
-  info.dataSize = 1023;
+  info.fileBytes = 1023;
   EXPECT_EQ(DescribeFile(info).fileLength, "0 KBytes");
-  info.dataSize = 0xFFFFFFFF;
-  EXPECT_EQ(DescribeFile(info).fileLength, "4194303 KBytes");
+  info.fileBytes = int64_t{5} << 40;  // past 32 bits
+  EXPECT_EQ(DescribeFile(info).fileLength, "5368709120 KBytes");
 }
 
 }  // namespace

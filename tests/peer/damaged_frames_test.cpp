@@ -104,7 +104,7 @@ struct OddPacket {
   const char* what;
   int payloadChange;  // bytes taken from or added to the packet's payload, its length field kept in step
   int fieldChange;    // then added to its length field alone
-  bool frameLost;     // a frame said to be lost
+  bool frameLost;     // a frame said to be lost by the decoder
   bool whole;         // nothing to say: no audio lost
 };
 
@@ -112,7 +112,9 @@ TEST(PeerDamagedFrames, AnAc3PacketOfOddLengthIsThatPacketsDamage) {
   const OddPacket kinds[] = {
       {"one byte short", -1, 0, true, false},
       {"one byte long", +1, 0, false, true},
-      {"length field one lower", 0, -1, true, false},
+      // The walk passes over a packet whose length ends a byte before the
+      // next header: a region skipped, no frame handed to the decoder.
+      {"length field one lower", 0, -1, false, false},
       {"length field one higher", 0, +1, false, false},
   };
   for (int shift : {0, 1, 2}) {

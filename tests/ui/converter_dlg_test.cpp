@@ -162,8 +162,10 @@ TEST_F(ConverterDlgTest, PlacesEveryControlWhereTheTemplatePutsIt) {
   EXPECT_EQ(dialog.GetDlgItem(kIdcName)->pos(), QPoint((34 * base.x + 2) / 4, (15 * base.y + 4) / 8));
 }
 
-// A .ra file of that format, 28.8 at 8000 bps, with texts in Windows-1252.
-std::string SourceFile(uint16_t channels, uint16_t sampleRate, uint16_t bits, uint32_t dataSize) {
+// A .ra file of that format, 28.8 at 8000 bps, with texts in Windows-1252,
+// its header's dataSize as given and `audioBytes` of audio.
+std::string SourceFile(uint16_t channels, uint16_t sampleRate, uint16_t bits, uint32_t dataSize,
+                       size_t audioBytes = 400) {
   test::RaHeader header;
   header.channels = channels;
   header.sampleRate = sampleRate;
@@ -174,7 +176,7 @@ std::string SourceFile(uint16_t channels, uint16_t sampleRate, uint16_t bits, ui
   header.title = "Caf\xE9 \x93Live\x94";
   header.author = "Someone";
   header.copyright = "\xA9 1998";
-  return test::WriteFixture("source.ra", test::RaFile(header, std::string(400, '\0')));
+  return test::WriteFixture("source.ra", test::RaFile(header, std::string(audioBytes, '\0')));
 }
 
 void LoadThroughFileDialog(CConverterDlg& dialog, const std::string& path);
@@ -187,14 +189,15 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
     QStringList entries;
     int selected, makeStereoIndex, resampleIndex;
   } const cases[] = {
-      {SourceFile(1, 8000, 16, 10240), " 8000 bps, 8000 Hz, 16 bits/sample,  Mono ", "10 KBytes",
+      // The length shown is the file's on disk, not its header's dataSize.
+      {SourceFile(1, 8000, 16, 10240), " 8000 bps, 8000 Hz, 16 bits/sample,  Mono ", "0 KBytes",
        {"Use original   : 8000 Hz, Mono, 16 bits/sample", "Make stereo    : 8000 Hz, Stereo, 16 bits/sample",
         "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
        2, 1, 2},
-      {SourceFile(2, 22050, 16, 1023), " 8000 bps, 22050 Hz, 16 bits/sample,  Stereo ", "0 KBytes",
+      {SourceFile(2, 22050, 16, 1023, 2100), " 8000 bps, 22050 Hz, 16 bits/sample,  Stereo ", "2 KBytes",
        {"Use original   : 22050 Hz, Stereo, 16 bits/sample", "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
        1, -1, 1},
-      {SourceFile(2, 44100, 16, 0xFFFFFFFF), " 8000 bps, 44100 Hz, 16 bits/sample,  Stereo ", "4194303 KBytes",
+      {SourceFile(2, 44100, 16, 0xFFFFFFFF, 5200), " 8000 bps, 44100 Hz, 16 bits/sample,  Stereo ", "5 KBytes",
        {"Use original   : 44100 Hz, Stereo, 16 bits/sample"}, -1, -1, -1},
   };
   for (const Case& c : cases) {
