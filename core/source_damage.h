@@ -18,6 +18,7 @@ struct SourceDamage {
   // whole: not damage, nothing is lost.
   uint32_t dataSizesPastEnd = 0;    // DATA chunks whose size runs past the end of the file after their last packet
   uint32_t packetCountsWrong = 0;   // DATA chunks holding more or fewer packets than their count says
+  uint32_t packetsRepeated = 0;     // packets repeated right after themselves by the muxer; left out
   uint32_t chunksReadPast = 0;      // other chunks whose size led nowhere; the next chunk was found by its id
   bool audioBytesWrong = false;     // .ra: the header counts fewer audio bytes than follow it; the file's count is used
   bool headerSizeWrong = false;     // .ra: the header size points inside the header or past the file; its end is used
@@ -42,7 +43,8 @@ inline bool IsDamaged(const SourceDamage& damage) {
 
 // A header field disagrees with the file, whether or not audio was lost too.
 inline bool HasHeaderFault(const SourceDamage& damage) {
-  return damage.dataSizesPastEnd != 0 || damage.packetCountsWrong != 0 || damage.chunksReadPast != 0 ||
+  return damage.dataSizesPastEnd != 0 || damage.packetCountsWrong != 0 || damage.packetsRepeated != 0 ||
+         damage.chunksReadPast != 0 ||
          damage.audioBytesWrong || damage.headerSizeWrong || damage.streamFieldsMended != 0;
 }
 

@@ -44,6 +44,7 @@ std::string HeaderFaults(const SourceDamage& damage) {
     add(Count(damage.dataSizesPastEnd, "DATA chunk size", "DATA chunk sizes") + " past the end of the file");
   }
   if (damage.packetCountsWrong != 0) add(Count(damage.packetCountsWrong, "packet count", "packet counts") + " wrong");
+  if (damage.packetsRepeated != 0) add(Count(damage.packetsRepeated, "packet", "packets") + " repeated");
   if (damage.chunksReadPast != 0) add(Count(damage.chunksReadPast, "chunk size", "chunk sizes") + " wrong");
   if (damage.audioBytesWrong) add("audio byte count wrong");
   if (damage.headerSizeWrong) add("header size wrong");

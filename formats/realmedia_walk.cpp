@@ -360,6 +360,118 @@ void Record(RealMediaWalk& walk, const WalkPacket& packet) {
   walk.record->push_back(packet);
 }
 
+constexpr uint8_t kGroupStartFlag = 2;
+// How far the repeat test follows the packets ahead for a group's end.
+constexpr uint32_t kGroupLookAhead = 256;
+
+bool SameHeader(const PacketHeader& a, const PacketHeader& b) {
+  return a.version == b.version && a.length == b.length && a.stream == b.stream && a.timestamp == b.timestamp &&
+         a.group == b.group && a.flags == b.flags;
+}
+
+// The packets of the selected stream from `at` on before the next one that
+// flags a group's start, following the chain of headers; `flagged` says
+// whether one did (otherwise the packets ended first).
+uint32_t PacketsBeforeGroupStart(RealMediaWalk& walk, int64_t at, bool& flagged, int64_t& flaggedAt) {
+  flagged = false;
+  uint32_t count = 0;
+  for (uint32_t step = 0; step < kGroupLookAhead; ++step) {
+    PacketHeader h;
+    if (!ReadHeaderAt(walk, at, h) || !FieldsPlausible(walk, h, at, walk.fileLength)) break;
+    if (h.stream == walk.selectedStream) {
+      if ((h.flags & kGroupStartFlag) != 0) {
+        flagged = true;
+        flaggedAt = at;
+        break;
+      }
+      ++count;
+    }
+    at += h.length;
+  }
+  return count;
+}
+
+// The packets of the current DATA chunk's chain of headers, each plausible
+// and standing where the one before it ends, from its first packet on.
+int64_t ChainPackets(RealMediaWalk& walk) {
+  if (walk.chainPackets >= 0) return walk.chainPackets;
+  int64_t count = 0;
+  PacketHeader h;
+  for (int64_t at = walk.firstPacket;
+       ReadHeaderAt(walk, at, h) && FieldsPlausible(walk, h, at, walk.fileLength) && count < INT32_MAX;
+       at += h.length) {
+    ++count;
+  }
+  walk.chainPackets = count;
+  return count;
+}
+
+// Whether the packet `h` at `at`, which repeats the selected stream's last
+// packet right after it byte for byte, is a muxer's repeat and not audio
+// that repeats (digital silence does, and a muxer may stamp every packet
+// alike): the stream's timestamps have risen at every packet so far; or the
+// chunk holds more packets than its count, the repeats among them; or the
+// group it would join would hold more packets than the stream's groups do.
+bool IsMuxingRepeat(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
+  const StreamHistory& history = walk.history;
+  if (history.timestampsRise && history.packets >= 2) return true;
+  // A count of 0 is a muxer's that wrote to a pipe: it says nothing.
+  if (walk.packetCount != 0 && ChainPackets(walk) > int64_t{walk.packetCount} + walk.repeatsInChunk) return true;
+  bool flagged = false;
+  int64_t flaggedAt = 0;
+  const uint32_t ahead = PacketsBeforeGroupStart(walk, at + h.length, flagged, flaggedAt);
+  // A repeated group start: the one before it would be a group of one
+  // packet, while the packets after it are its group's.
+  if ((h.flags & kGroupStartFlag) != 0) return history.inGroup == 1 && ahead > 0;
+  if (!history.marksGroups || !flagged) return false;
+  uint32_t groupLength = history.groupLength;
+  if (groupLength == 0) {
+    // The first group: the next one tells its length.
+    bool nextFlagged = false;
+    int64_t unused = 0;
+    PacketHeader start;
+    if (!ReadHeaderAt(walk, flaggedAt, start) || !nextFlagged) return false;
+    groupLength = 1 + PacketsBeforeGroupStart(walk, flaggedAt + start.length, nextFlagged, unused);
+    if (!nextFlagged) return false;
+  }
+  return history.inGroup + 1 + ahead > groupLength;
+}
+
+// Whether the packet `h` at `at` of the selected stream repeats the one
+// before it: right after it, with the same header and payload.
+bool RepeatsLastPacket(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
+  const StreamHistory& history = walk.history;
+  if (history.packets == 0 || walk.gapPending || !SameHeader(history.last, h) ||
+      at != history.lastPosition + h.length) {
+    return false;
+  }
+  const size_t payload = PayloadSize(h);
+  walk.repeatBytes.resize(2 * payload);
+  if (!CopyAt(walk.window, history.lastPosition + kHeader, walk.repeatBytes.data(), payload) ||
+      !CopyAt(walk.window, at + kHeader, walk.repeatBytes.data() + payload, payload)) {
+    return false;
+  }
+  return std::equal(walk.repeatBytes.begin(), walk.repeatBytes.begin() + static_cast<std::ptrdiff_t>(payload),
+                    walk.repeatBytes.begin() + static_cast<std::ptrdiff_t>(payload)) &&
+         IsMuxingRepeat(walk, h, at);
+}
+
+void NoteSelectedPacket(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
+  StreamHistory& history = walk.history;
+  const bool flagged = (h.flags & kGroupStartFlag) != 0;
+  if (history.packets > 0 && h.timestamp <= history.last.timestamp) history.timestampsRise = false;
+  if (history.packets == 1) history.marksGroups = (history.last.flags & kGroupStartFlag) != 0 && !flagged;
+  if (flagged) {
+    if (history.marksGroups && history.groupLength == 0 && !walk.gapPending) history.groupLength = history.inGroup;
+    history.inGroup = 1;
+  } else {
+    ++history.inGroup;
+  }
+  history.last = h;
+  history.lastPosition = at;
+  ++history.packets;
+}
+
 // The next packet of any declared stream in the current DATA chunk; false
 // when its packets end. Packets of the other streams are counted, not returned.
 bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
@@ -387,6 +499,14 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
       continue;
     }
     if (platform::FileHasFailed(walk.file)) break;
+    if (h.stream == walk.selectedStream && RepeatsLastPacket(walk, h, at)) {
+      // Not the chunk's own: its count and size were written without it.
+      ++walk.damage.packetsRepeated;
+      ++walk.repeatsInChunk;
+      walk.nextPacket = at + h.length;
+      walk.packetLimit = std::min(walk.fileLength, walk.packetLimit + h.length);
+      continue;
+    }
     --walk.packetsLeft;
     ++walk.packetsFound;
     walk.lastTimestamp = h.timestamp;
@@ -407,6 +527,7 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
       NoteOtherStream(walk, h);
       continue;
     }
+    NoteSelectedPacket(walk, h, at);
     walk.audioBytes += PayloadSize(h);
     packet = taken;
     walk.gapPending = false;
@@ -459,9 +580,13 @@ bool EnterNextChunk(RealMediaWalk& walk) {
     walk.countExceeded = false;
     walk.cutAt = -1;
     walk.shortestPacket = 0;
+    walk.packetCount = packets;
+    walk.chainPackets = -1;
+    walk.repeatsInChunk = 0;
     walk.declaredEnd = end;
     walk.packetLimit = std::min(walk.declaredEnd, walk.fileLength);
     walk.nextPacket = at + kChunkHeaderBytes + kDataHeaderBytes;
+    walk.firstPacket = walk.nextPacket;
     walk.inData = true;
     if (packets == 0 && walk.packetLimit < walk.nextPacket + kHeader && PacketsFollow(walk, walk.nextPacket)) {
       // A muxer writing to a pipe cannot go back to set the size and the

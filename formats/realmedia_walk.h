@@ -22,7 +22,11 @@
 // packet count says more follow, and more plausible packets do follow, is
 // read on to its packets' end and counted as mis-sized; one whose size runs
 // past the end of the file ends early only when the end cuts a packet or
-// nothing skipped explains the packets its count still announces.
+// nothing skipped explains the packets its count still announces. A packet
+// of the selected stream that repeats the one before it, right after it and
+// byte for byte, is a muxer's repeat when the stream's timestamps or its
+// groups show it (see IsMuxingRepeat): it is counted, never handed on, and
+// takes no place of the chunk's count or size.
 
 #include <atomic>
 #include <bitset>
@@ -58,6 +62,18 @@ struct StreamLengths {
   uint16_t lengths[4] = {};
 };
 
+// What the walk knows of the selected stream's packets so far, to tell a
+// muxer's repeat of a packet from audio that repeats (digital silence).
+struct StreamHistory {
+  uint64_t packets = 0;
+  PacketHeader last{};
+  int64_t lastPosition = 0;
+  bool timestampsRise = true;  // every packet stamped later than the one before it
+  bool marksGroups = false;    // the first packet flagged a group's start, the second not
+  uint32_t inGroup = 0;        // packets since the last one flagged a group's start
+  uint32_t groupLength = 0;    // packets of the first whole group; 0 before one ended
+};
+
 struct RealMediaWalk {
   platform::File* file = nullptr;
   int64_t fileLength = 0;
@@ -77,6 +93,8 @@ struct RealMediaWalk {
   // The lengths of each stream's packets taken so far; a search prefers a
   // length its stream has used.
   std::vector<StreamLengths> lengthsSeen;
+  StreamHistory history;
+  std::vector<uint8_t> repeatBytes;  // scratch of the repeat test: two payloads
 
   int64_t nextChunk = 0;      // where the next chunk header is read
   int64_t chunkSearchFrom = 0;  // where a chunk is looked for when nextChunk holds none
@@ -95,6 +113,10 @@ struct RealMediaWalk {
   int64_t lastPosition = 0;
   int64_t cutAt = -1;           // a packet of the current DATA chunk that the end of the file cuts
   int64_t shortestPacket = 0;   // of the packets taken in the current DATA chunk; 0 before the first
+  int64_t firstPacket = 0;      // of the current DATA chunk
+  uint32_t packetCount = 0;     // of the current DATA chunk, as its count says
+  int64_t chainPackets = -1;    // of the current DATA chunk's chain of headers; -1 until a repeat asks
+  uint32_t repeatsInChunk = 0;  // muxer's repeats left out in the current DATA chunk
 
   uint64_t packetsAnnounced = 0;  // the packet counts of every DATA chunk entered
   uint64_t packetsFound = 0;      // packets of every stream taken

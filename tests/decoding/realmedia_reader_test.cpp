@@ -341,15 +341,16 @@ TEST(RealMediaReader, AfterADamagedStretchGroupsStartAtTheirFlaggedPacket) {
   EXPECT_EQ(run.damage.groupsDropped, 2u);  // the two packets before the gap, the nine after it
 }
 
-// In a stream that flags its groups' starts, a packet lost or repeated inside
-// a group is that group's damage: the group after it gets its own packets in
-// their own places.
+// In a stream that flags its groups' starts, a packet lost inside a group is
+// that group's damage: the group after it gets its own packets in their own
+// places. A packet repeated right after itself makes its group one too many:
+// the repeat is the muxer's, left out, and every group is whole.
 TEST(RealMediaReader, APacketLostOrRepeatedInsideAGroupStaysThatGroupsDamage) {
   const std::string audio = RandomBytes(3 * 2736, 23);
   const struct {
     const char* what;
     bool repeated;
-    uint32_t groupsPartial, groupsDropped;
+    uint32_t groupsPartial, packetsRepeated;
   } cases[] = {{"lost", false, 1, 0}, {"repeated", true, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -366,8 +367,14 @@ TEST(RealMediaReader, APacketLostOrRepeatedInsideAGroupStaysThatGroupsDamage) {
       EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio.substr(0, 2736), i)) << i;
       EXPECT_EQ(run.frames[24 + i], test::SixColumnFrame(audio.substr(2 * 2736, 2736), i)) << i;
     }
+    if (c.repeated) {
+      for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(run.frames[12 + i], test::SixColumnFrame(audio.substr(2736, 2736), i)) << i;
+      }
+    }
     EXPECT_EQ(run.damage.groupsPartial, c.groupsPartial);
-    EXPECT_EQ(run.damage.groupsDropped, c.groupsDropped);
+    EXPECT_EQ(run.damage.groupsDropped, 0u);
+    EXPECT_EQ(run.parseDamage.packetsRepeated, c.packetsRepeated);
   }
 }
 
