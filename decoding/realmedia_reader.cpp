@@ -48,6 +48,11 @@ struct Reading {
   bool marksGroupStarts = false;  // only the first packet of each group carries the flag
   bool waitForGroupStart = false; // after a gap: the group whose start was lost is left out
   uint64_t skippedForGroupStart = 0;  // packets left out while waiting for a group's start
+  // After a gap inside a group of a stream that flags its groups' starts,
+  // the packets up to the next start are the group's last ones: they are
+  // gathered apart (past the group's bytes) and placed at its end.
+  bool gatheringTail = false;
+  uint16_t tailFrames = 0;
   DecodeTally& tally;
   Outcome failure{};  // the first failure; nothing is read or decoded after it
 };
@@ -130,6 +135,24 @@ void DropGroup(Reading& reading) {
   reading.presentBytes = 0;
 }
 
+// Places the frames gathered after a gap at the end of their group, the
+// frames lost in the gap zero-filled between, and ends the group.
+void PlaceTail(Reading& reading) {
+  if (!reading.gatheringTail) return;
+  const uint32_t frameSize = reading.info.frameSize;
+  const uint16_t factor = reading.info.interleaveFactor;
+  const uint16_t kept = std::min<uint16_t>(reading.tailFrames, static_cast<uint16_t>(factor - reading.frameIndex));
+  const uint8_t* tail = reading.group.data() + reading.groupBytes + size_t{reading.tailFrames - kept} * frameSize;
+  uint8_t* end = reading.group.data() + size_t{factor - kept} * frameSize;
+  const size_t head = size_t{reading.frameIndex} * frameSize;
+  std::memset(reading.group.data() + head, 0, size_t{factor - kept} * frameSize - head);
+  std::memmove(end, tail, size_t{kept} * frameSize);
+  reading.gatheringTail = false;
+  reading.tailFrames = 0;
+  reading.frameIndex = factor;
+  CloseGroup(reading);
+}
+
 // The packets left out while waiting for a group's start make groups left
 // out, a group for each interleave factor's packets begun.
 void CountGroupsSkipped(Reading& reading) {
@@ -156,8 +179,20 @@ void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
 // is placed in a group that is not its own.
 bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
   NoteGroupFlags(reading, packet);
-  if (reading.frameIndex > 0 && packet.dataChunk != reading.groupChunk) DropGroup(reading);
   const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
+  const bool sameChunk = packet.dataChunk == reading.groupChunk;
+  if (reading.gatheringTail) {
+    // Another gap inside the tail leaves it gathering: the group ends at its start.
+    if (!startsGroup && sameChunk) return true;
+    PlaceTail(reading);
+  }
+  if (reading.frameIndex > 0 && !sameChunk) DropGroup(reading);
+  if (packet.afterGap && reading.marksGroupStarts && !startsGroup) {
+    // A gap inside a group: what follows it to the next start is its end.
+    reading.gatheringTail = true;
+    if (reading.frameIndex == 0) reading.groupChunk = packet.dataChunk;
+    return true;
+  }
   if (packet.afterGap || (reading.marksGroupStarts && startsGroup && reading.frameIndex > 0)) CloseGroup(reading);
   if (packet.afterGap || (reading.marksGroupStarts && !startsGroup && reading.frameIndex == 0)) {
     reading.waitForGroupStart = reading.marksGroupStarts;
@@ -190,11 +225,18 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
     return;
   }
   // A frame is frameSize bytes: a shorter payload is zero-filled, a longer one cut.
-  uint8_t* frame = reading.group.data() + size_t{reading.frameIndex} * info.frameSize;
+  const size_t slot = reading.gatheringTail ? reading.groupBytes / info.frameSize + reading.tailFrames
+                                            : reading.frameIndex;
+  uint8_t* frame = reading.group.data() + slot * info.frameSize;
   reading.failure = ReadSource(reading.input, frame, std::min<uint32_t>(payload, info.frameSize), read);
   if (!reading.failure.Done()) return;
   std::memset(frame + read, 0, info.frameSize - read);
   reading.presentBytes += read;
+  if (reading.gatheringTail) {
+    // A tail that fills the group leaves no frame lost in the gap.
+    if (reading.frameIndex + ++reading.tailFrames == info.interleaveFactor) PlaceTail(reading);
+    return;
+  }
   if (++reading.frameIndex == info.interleaveFactor) CloseGroup(reading);
 }
 
@@ -211,7 +253,8 @@ Outcome DecodePackets(platform::File* input, StreamInfo& info, const BoundCodec&
                   .groupBytes = groupBytes,
                   .tally = tally};
   size_t pcmBytes = 0;
-  if (const ErrorCode code = AllocateBuffer(groupBytes, reading.group)) return code;
+  // An interleaved group's buffer holds the frames gathered after a gap too.
+  if (const ErrorCode code = AllocateBuffer(interleaved ? 2 * groupBytes : groupBytes, reading.group)) return code;
   if (const ErrorCode code = AllocateBuffer(interleaved ? groupBytes : 0, reading.gather)) return code;
   if (const ErrorCode code = PcmBufferSize(info, codec, interleaved ? info.frameSize : kMaxPayload, pcmBytes)) {
     return code;
@@ -255,6 +298,7 @@ Outcome DecodePackets(platform::File* input, StreamInfo& info, const BoundCodec&
     // A file cut short ends inside a group that is missing its last
     // packets: it is decoded when half of it is there. A whole file's last
     // frames that make no group are dropped.
+    PlaceTail(reading);
     if (endsEarly) {
       CloseGroup(reading);
     } else {
