@@ -84,8 +84,9 @@ std::string NoAudio(const std::string& sourceName, const SourceDamage& damage) {
 std::string DamageWarning(const std::string& sourceName, const SourceDamage& damage) {
   if (damage.converted && HoldsNoAudio(damage)) return NoAudio(sourceName, damage);
   // A stream field read past is told even when nothing was lost: the output
-  // rests on a value that the header does not hold.
-  const bool mended = damage.streamFieldsMended != 0;
+  // rests on a value that the header does not hold. So is a packet left out
+  // as the muxer's repeat: other decoders play it twice.
+  const bool mended = damage.streamFieldsMended != 0 || damage.packetsRepeated != 0;
   const std::string converted = Share(damage.secondsConverted, damage.secondsAnnounced, "converted");
   if (!IsDamaged(damage)) return mended ? sourceName + ": " + HeaderNote(damage) + "; " + converted : "";
   return DamageKinds(sourceName, damage) + converted + (mended ? "; " + HeaderNote(damage) : "");
