@@ -406,6 +406,13 @@ int64_t ChainPackets(RealMediaWalk& walk) {
   return count;
 }
 
+// Whether the current DATA chunk holds more packets than its count says,
+// beyond the repeats left out so far. A count of 0 is a muxer's that wrote
+// to a pipe: it says nothing.
+bool RepeatBeyondCount(RealMediaWalk& walk) {
+  return walk.packetCount != 0 && ChainPackets(walk) > int64_t{walk.packetCount} + walk.repeatsInChunk;
+}
+
 // Whether the packet `h` at `at`, which repeats the selected stream's last
 // packet right after it byte for byte, is a muxer's repeat and not audio
 // that repeats (digital silence does, and a muxer may stamp every packet
@@ -415,8 +422,7 @@ int64_t ChainPackets(RealMediaWalk& walk) {
 bool IsMuxingRepeat(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
   const StreamHistory& history = walk.history;
   if (history.timestampsRise && history.packets >= 2) return true;
-  // A count of 0 is a muxer's that wrote to a pipe: it says nothing.
-  if (walk.packetCount != 0 && ChainPackets(walk) > int64_t{walk.packetCount} + walk.repeatsInChunk) return true;
+  if (RepeatBeyondCount(walk)) return true;
   bool flagged = false;
   int64_t flaggedAt = 0;
   const uint32_t ahead = PacketsBeforeGroupStart(walk, at + h.length, flagged, flaggedAt);
@@ -500,11 +506,16 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
     }
     if (platform::FileHasFailed(walk.file)) break;
     if (h.stream == walk.selectedStream && RepeatsLastPacket(walk, h, at)) {
-      // Not the chunk's own: its count and size were written without it.
       ++walk.damage.packetsRepeated;
-      ++walk.repeatsInChunk;
       walk.nextPacket = at + h.length;
-      walk.packetLimit = std::min(walk.fileLength, walk.packetLimit + h.length);
+      if (RepeatBeyondCount(walk)) {
+        // Not the chunk's own: its count and size were written without it.
+        ++walk.repeatsInChunk;
+        walk.packetLimit = std::min(walk.fileLength, walk.packetLimit + h.length);
+      } else {
+        --walk.packetsLeft;
+        ++walk.packetsFound;
+      }
       continue;
     }
     --walk.packetsLeft;

@@ -26,7 +26,8 @@
 // of the selected stream that repeats the one before it, right after it and
 // byte for byte, is a muxer's repeat when the stream's timestamps or its
 // groups show it (see IsMuxingRepeat): it is counted, never handed on, and
-// takes no place of the chunk's count or size.
+// takes its place in the chunk's count unless the chunk holds more packets
+// than its count says (its count and size were then written without it).
 
 #include <atomic>
 #include <bitset>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "decoding/slice_tables.h"
 #include "core/error_code.h"
 #include "tests/decoding/reader_harness.h"
@@ -380,6 +382,51 @@ TEST(RealMediaReader, APacketLostOrRepeatedInsideAGroupStaysThatGroupsDamage) {
     EXPECT_EQ(run.damage.groupsPartial, c.groupsPartial);
     EXPECT_EQ(run.damage.groupsDropped, 0u);
     EXPECT_EQ(run.parseDamage.packetsRepeated, c.packetsRepeated);
+  }
+}
+
+// A packet repeated right after itself, byte for byte, is the muxer's where
+// the stream shows it: timestamps that rose at every packet, or a chunk
+// holding more packets than its count says. Where every packet is stamped
+// alike and the count holds the repeat (digital silence from ffmpeg), or a
+// byte differs, it is audio and decoded as often as it stands. A repeat that
+// the count holds takes its place in it.
+TEST(RealMediaReader, APacketRepeatedIsLeftOutOnlyWhereTheStreamShowsItIsTheMuxers) {
+  const struct {
+    const char* what;
+    bool stampedAlike;
+    bool countWithoutIt;
+    bool byteDiffers;
+    uint32_t repeated;
+  } cases[] = {
+      {"timestamps rising", false, false, false, 1},
+      {"stamped alike, count without it", true, true, false, 1},
+      {"stamped alike, count with it", true, false, false, 0},
+      {"timestamps rising, a byte differs", false, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RmPacket> packets = Packets(RandomBytes(200, 29), 20);
+    if (c.stampedAlike) {
+      for (RmPacket& packet : packets) packet.timestamp = 0;
+    }
+    const uint32_t count = static_cast<uint32_t>(packets.size());
+    packets.insert(packets.begin() + 4, packets[3]);
+    if (c.byteDiffers) packets[4].payload[7] ^= 1;
+    const std::optional<uint32_t> packetCount = c.countWithoutIt ? std::optional<uint32_t>(count) : std::nullopt;
+    // An index chunk after the packets: a repeat the count holds leaves it unread.
+    const ReaderRun run = RunReader(RmFile()
+                                        .Rmf()
+                                        .Prop()
+                                        .AudioMdpr(kAudio, Layout(1, 20))
+                                        .Data(packets, packetCount)
+                                        .Chunk("INDX", std::string(10, '\0'))
+                                        .str());
+    ASSERT_FALSE(run.raised);
+    EXPECT_EQ(run.decodeLengths.size(), packets.size() - c.repeated);
+    EXPECT_EQ(run.parseDamage.packetsRepeated, c.repeated);
+    EXPECT_EQ(run.parseDamage.packetCountsWrong, 0u);
+    EXPECT_EQ(run.parseDamage.regionsSkipped, 0u);
   }
 }
 
