@@ -451,7 +451,9 @@ bool RepeatsLastPacket(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
       at != history.lastPosition + h.length) {
     return false;
   }
+  // An empty packet decodes to nothing, however often it stands.
   const size_t payload = PayloadSize(h);
+  if (payload == 0) return false;
   walk.repeatBytes.resize(2 * payload);
   if (!CopyAt(walk.window, history.lastPosition + kHeader, walk.repeatBytes.data(), payload) ||
       !CopyAt(walk.window, at + kHeader, walk.repeatBytes.data() + payload, payload)) {
