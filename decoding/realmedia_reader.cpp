@@ -162,9 +162,11 @@ void CountGroupsSkipped(Reading& reading) {
 }
 
 // Learns from the stream's first two packets whether it flags the start of
-// each group (the first flagged, the second not).
+// each group (the first flagged, the second not). When a damaged stretch
+// took its first packets, it learns from its first flagged packet on.
 void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
   const bool flagged = (packet.header.flags & kGroupStartFlag) != 0;
+  if (reading.streamPackets == 0 && !flagged && (packet.afterGap || reading.gatheringTail)) return;
   if (reading.streamPackets == 0) reading.firstPacketStartsGroup = flagged;
   if (reading.streamPackets == 1) reading.marksGroupStarts = reading.firstPacketStartsGroup && !flagged;
   ++reading.streamPackets;
@@ -178,6 +180,8 @@ void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
 // group whose start was lost) waits for the next start, so that no packet
 // is placed in a group that is not its own.
 bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
+  // The stream's first packet after a gap, unflagged: the end of a group whose start was lost.
+  const bool lostFirstStart = reading.streamPackets == 0 && packet.afterGap;
   NoteGroupFlags(reading, packet);
   const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
   const bool sameChunk = packet.dataChunk == reading.groupChunk;
@@ -187,7 +191,7 @@ bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
     PlaceTail(reading);
   }
   if (reading.frameIndex > 0 && !sameChunk) DropGroup(reading);
-  if (packet.afterGap && reading.marksGroupStarts && !startsGroup) {
+  if (packet.afterGap && (reading.marksGroupStarts || lostFirstStart) && !startsGroup) {
     // A gap inside a group: what follows it to the next start is its end.
     reading.gatheringTail = true;
     if (reading.frameIndex == 0) reading.groupChunk = packet.dataChunk;

@@ -328,24 +328,28 @@ TEST(RealMediaReader, EmptyInterleavedPacketsGiveNoAudio) {
 // After a damaged stretch inside a group of a stream that flags the first
 // packet of each group, the packets up to the next flagged one are that
 // group's last: each frame keeps its own place, the lost one zero-filled,
-// and the group after it starts at its flagged packet.
+// and the group after it starts at its flagged packet. So when the stream's
+// very first packet is lost.
 TEST(RealMediaReader, AfterADamagedStretchTheGroupsLastPacketsKeepTheirPlaces) {
   const std::string audio = RandomBytes(3 * 2736, 19);
-  std::vector<RmPacket> packets = test::FramesToPackets(kAudio, audio, 228, 12, 20);
-  packets[14].version = 7;  // group 1 loses its third packet
-  const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
-  ASSERT_FALSE(run.raised);
-  EXPECT_EQ(run.parseDamage.regionsSkipped, 1u);
-  ASSERT_EQ(run.decodeLengths.size(), 36u);
-  std::string lostThird = audio.substr(2736, 2736);
-  lostThird.replace(2 * 228, 228, std::string(228, '\0'));
-  for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio.substr(0, 2736), i)) << i;
-    EXPECT_EQ(run.frames[12 + i], test::SixColumnFrame(lostThird, i)) << i;
-    EXPECT_EQ(run.frames[24 + i], test::SixColumnFrame(audio.substr(2 * 2736, 2736), i)) << i;
+  for (const size_t lost : {size_t{14}, size_t{0}}) {
+    SCOPED_TRACE(lost);
+    std::vector<RmPacket> packets = test::FramesToPackets(kAudio, audio, 228, 12, 20);
+    packets[lost].version = 7;
+    const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+    ASSERT_FALSE(run.raised);
+    EXPECT_EQ(run.parseDamage.regionsSkipped, 1u);
+    ASSERT_EQ(run.decodeLengths.size(), 36u);
+    std::string expected = audio;
+    expected.replace(lost * 228, 228, std::string(228, '\0'));
+    for (size_t g = 0; g < 3; ++g) {
+      for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(run.frames[g * 12 + i], test::SixColumnFrame(expected.substr(g * 2736, 2736), i)) << g << " " << i;
+      }
+    }
+    EXPECT_EQ(run.damage.groupsPartial, 1u);
+    EXPECT_EQ(run.damage.groupsDropped, 0u);
   }
-  EXPECT_EQ(run.damage.groupsPartial, 1u);
-  EXPECT_EQ(run.damage.groupsDropped, 0u);
 }
 
 // In a stream that flags its groups' starts, a packet lost inside a group is
