@@ -436,7 +436,7 @@ bool IsMuxingRepeat(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
     bool nextFlagged = false;
     int64_t unused = 0;
     PacketHeader start;
-    if (!ReadHeaderAt(walk, flaggedAt, start) || !nextFlagged) return false;
+    if (!ReadHeaderAt(walk, flaggedAt, start)) return false;
     groupLength = 1 + PacketsBeforeGroupStart(walk, flaggedAt + start.length, nextFlagged, unused);
     if (!nextFlagged) return false;
   }

@@ -361,26 +361,30 @@ TEST(RealMediaReader, APacketLostOrRepeatedInsideAGroupStaysThatGroupsDamage) {
   const struct {
     const char* what;
     bool repeated;
+    size_t at;
     uint32_t groupsPartial, packetsRepeated;
-  } cases[] = {{"lost", false, 1, 0}, {"repeated", true, 0, 1}};
+  } cases[] = {
+      {"lost", false, 14, 1, 0},
+      {"repeated", true, 14, 0, 1},
+      {"repeated in the first group", true, 3, 0, 1},
+      {"a group's start repeated", true, 12, 0, 1},
+      {"a group's last packet repeated", true, 23, 0, 1},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<RmPacket> packets = test::FramesToPackets(kAudio, audio, 228, 12, 20);
     if (c.repeated) {
-      packets.insert(packets.begin() + 14, packets[14]);
+      packets.insert(packets.begin() + static_cast<std::ptrdiff_t>(c.at), packets[c.at]);
     } else {
-      packets.erase(packets.begin() + 14);
+      packets.erase(packets.begin() + static_cast<std::ptrdiff_t>(c.at));
     }
     const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
     ASSERT_FALSE(run.raised);
     ASSERT_EQ(run.decodeLengths.size(), 36u);
-    for (int i = 0; i < 12; ++i) {
-      EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio.substr(0, 2736), i)) << i;
-      EXPECT_EQ(run.frames[24 + i], test::SixColumnFrame(audio.substr(2 * 2736, 2736), i)) << i;
-    }
-    if (c.repeated) {
+    for (size_t g = 0; g < 3; ++g) {
+      if (!c.repeated && g == c.at / 12) continue;  // the group that lost a packet
       for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(run.frames[12 + i], test::SixColumnFrame(audio.substr(2736, 2736), i)) << i;
+        EXPECT_EQ(run.frames[g * 12 + i], test::SixColumnFrame(audio.substr(g * 2736, 2736), i)) << g << " " << i;
       }
     }
     EXPECT_EQ(run.damage.groupsPartial, c.groupsPartial);
