@@ -277,8 +277,9 @@ bool OneByteOffAHeaderLike(RealMediaWalk& walk, const PacketHeader& h, int64_t a
 // Whether the packet at `at` is taken; when it is not, `searchFrom` is where
 // the search for the next packet starts. Its own fields must be plausible
 // (past the chunk's end only when the chunk's size is wrong), and so must
-// what follows it, or the packets end there; one of a length its stream has
-// not had must hold no packet that the stream would take. When its follower
+// what follows it, or the packets end there, and its flags must be ones
+// muxers set; one of a length its stream has not had must hold no packet
+// that the stream would take. When its follower
 // is damaged, the damage starts in its payload unless it falls on the
 // follower's header alone, and random bytes that a codec takes for a frame
 // are noise. So it is taken then only when its header is whole by every
@@ -295,6 +296,12 @@ bool Taken(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t& sear
   }
   const LengthFit fit = FitOfLength(walk, h);
   if (FollowedPlausibly(walk, h, at, walk.packetLimit, walk.packetsLeft)) {
+    // Flags that no muxer sets are the end of a header a run of damage
+    // covers; the run goes on into the payload, which no codec is given.
+    if (!FlagsPlausible(h)) {
+      if (fit == LengthFit::Used) searchFrom = at + h.length;
+      return false;
+    }
     if (fit != LengthFit::Foreign) return true;
     // A length off by a byte or two lands on a header read off its place,
     // which is plausible too: a packet inside it, in time, of a length its
