@@ -53,6 +53,13 @@ struct Reading {
   // gathered apart (past the group's bytes) and placed at its end.
   bool gatheringTail = false;
   uint16_t tailFrames = 0;
+  // What places a packet after a gap: the end and timestamp of the stream's
+  // last packet, and whether its packets so far stood end to end and shared
+  // their group's timestamp.
+  int64_t lastEnd = -1;
+  uint32_t lastTimestamp = 0;
+  bool packetsAdjoin = true;
+  bool groupsShareTimestamps = true;
   DecodeTally& tally;
   Outcome failure{};  // the first failure; nothing is read or decoded after it
 };
@@ -172,6 +179,47 @@ void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
   ++reading.streamPackets;
 }
 
+// Learns whether the stream's packets stand end to end and share their
+// group's timestamp, from the packets that no gap parts.
+void NoteLayout(Reading& reading, const WalkPacket& packet) {
+  if (reading.lastEnd >= 0 && !packet.afterGap) {
+    if (packet.position != reading.lastEnd) reading.packetsAdjoin = false;
+    const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
+    if (!startsGroup && packet.header.timestamp != reading.lastTimestamp) reading.groupsShareTimestamps = false;
+  }
+  reading.lastEnd = packet.position + packet.header.length;
+  reading.lastTimestamp = packet.header.timestamp;
+}
+
+// After a gap in a stream of adjoining packets of one length, each stamped
+// with its group's time: the place of the packet, counted from the current
+// group's first frame, from the packets the gap's bytes held; false when
+// the bytes or the timestamp disagree (the gap held something else).
+bool PlaceAfterGap(const Reading& reading, const WalkPacket& packet, uint64_t& place) {
+  const StreamInfo& info = reading.info;
+  if (!reading.marksGroupStarts || !reading.packetsAdjoin || !reading.groupsShareTimestamps) return false;
+  const int64_t length = packet.header.length;
+  const int64_t gap = packet.position - reading.lastEnd;
+  if (packet.payloadSize != info.frameSize || gap <= 0 || gap % length != 0) return false;
+  place = reading.frameIndex + static_cast<uint64_t>(gap / length);
+  const bool sameGroup = place < info.interleaveFactor && reading.frameIndex > 0;
+  const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
+  if (startsGroup != (place % info.interleaveFactor == 0)) return false;
+  return sameGroup == (packet.header.timestamp == reading.lastTimestamp);
+}
+
+// Puts the packet after a gap in its place: the group before it ends
+// (weighed by the half-present rule) when the gap held that group's end, and
+// the frames lost before it in its own group are zero-filled.
+void MoveToPlace(Reading& reading, uint64_t place) {
+  const uint16_t factor = reading.info.interleaveFactor;
+  if (place >= factor) CloseGroup(reading);
+  const uint16_t slot = static_cast<uint16_t>(place % factor);
+  const size_t from = size_t{reading.frameIndex} * reading.info.frameSize;
+  std::memset(reading.group.data() + from, 0, size_t{slot} * reading.info.frameSize - from);
+  reading.frameIndex = slot;
+}
+
 // Where the group of an interleaved packet stands before its frame is
 // taken; false when the packet is left out (its group's start was lost).
 // In a stream that flags its groups' starts, a group is its packets from one
@@ -183,6 +231,18 @@ bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
   // The stream's first packet after a gap, unflagged: the end of a group whose start was lost.
   const bool lostFirstStart = reading.streamPackets == 0 && packet.afterGap;
   NoteGroupFlags(reading, packet);
+  uint64_t place = 0;
+  const bool placed = packet.afterGap && !reading.waitForGroupStart && !reading.gatheringTail &&
+                      packet.dataChunk == reading.groupChunk && PlaceAfterGap(reading, packet, place);
+  // A packet stamped with a time other than its group's, after a gap, is not that group's end.
+  const bool laterGroupByTime = reading.groupsShareTimestamps && reading.lastEnd >= 0 &&
+                                packet.header.timestamp != reading.lastTimestamp;
+  NoteLayout(reading, packet);
+  if (placed) {
+    MoveToPlace(reading, place);
+    if (reading.frameIndex == 0) reading.groupChunk = packet.dataChunk;
+    return true;
+  }
   const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
   const bool sameChunk = packet.dataChunk == reading.groupChunk;
   if (reading.gatheringTail) {
@@ -191,7 +251,7 @@ bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
     PlaceTail(reading);
   }
   if (reading.frameIndex > 0 && !sameChunk) DropGroup(reading);
-  if (packet.afterGap && (reading.marksGroupStarts || lostFirstStart) && !startsGroup) {
+  if (packet.afterGap && (reading.marksGroupStarts || lostFirstStart) && !startsGroup && !laterGroupByTime) {
     // A gap inside a group: what follows it to the next start is its end.
     reading.gatheringTail = true;
     if (reading.frameIndex == 0) reading.groupChunk = packet.dataChunk;

@@ -352,6 +352,48 @@ TEST(RealMediaReader, AfterADamagedStretchTheGroupsLastPacketsKeepTheirPlaces) {
   }
 }
 
+// A damaged stretch across two groups' border: the packets the stretch's
+// bytes held place the ones after it, so the next group keeps its own
+// packets in their places, its lost start zero-filled, and none of the group
+// before it; that group goes by the half-present rule. Where the stream's
+// timestamps contradict the count (the stretch held something else), the
+// packets after it are no group's end: they wait for the next flagged one.
+TEST(RealMediaReader, AfterAStretchAcrossGroupsEachPacketKeepsItsGroupAndPlace) {
+  const std::string audio = RandomBytes(4 * 2736, 23);
+  struct Case {
+    const char* name;
+    std::vector<int> lost;  // packets (12 a group) whose headers are damaged
+    bool stampsContradict;  // the packet after the stretch stamped as a later group
+    std::vector<int> decodedGroups;
+    uint32_t partial, dropped;
+  };
+  const Case cases[] = {
+      {"two lost of group 1, one of group 2", {22, 23, 24}, false, {0, 1, 2, 3}, 2, 0},
+      {"nine lost of group 1, two of group 2", {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}, false, {0, 2, 3}, 1, 1},
+      {"stamps contradict the count", {15}, true, {0, 2, 3}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RmPacket> packets = test::FramesToPackets(kAudio, audio, 228, 12, 20);
+    std::string zeroed = audio;
+    for (const int lost : c.lost) {
+      packets[lost].version = 7;
+      zeroed.replace(size_t(lost) * 228, 228, std::string(228, '\0'));
+    }
+    if (c.stampsContradict) packets[c.lost.back() + 1].timestamp = packets[36].timestamp;
+    const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
+    ASSERT_FALSE(run.raised);
+    EXPECT_EQ(run.parseDamage.regionsSkipped, 1u);
+    ASSERT_EQ(run.decodeLengths.size(), 12 * c.decodedGroups.size());
+    for (size_t k = 0; k < c.decodedGroups.size(); ++k) {
+      const std::string group = zeroed.substr(size_t(c.decodedGroups[k]) * 2736, 2736);
+      for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[12 * k + i], test::SixColumnFrame(group, i)) << k << " " << i;
+    }
+    EXPECT_EQ(run.damage.groupsPartial, c.partial);
+    EXPECT_EQ(run.damage.groupsDropped, c.dropped);
+  }
+}
+
 // In a stream that flags its groups' starts, a packet lost inside a group is
 // that group's damage: the group after it gets its own packets in their own
 // places. A packet repeated right after itself makes its group one too many:
