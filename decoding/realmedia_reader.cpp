@@ -215,6 +215,7 @@ void MoveToPlace(Reading& reading, uint64_t place) {
   const uint16_t factor = reading.info.interleaveFactor;
   if (place >= factor) CloseGroup(reading);
   const uint16_t slot = static_cast<uint16_t>(place % factor);
+  if (slot < reading.frameIndex) return;  // a failure kept the group: nothing more is taken
   const size_t from = size_t{reading.frameIndex} * reading.info.frameSize;
   std::memset(reading.group.data() + from, 0, size_t{slot} * reading.info.frameSize - from);
   reading.frameIndex = slot;
