@@ -160,6 +160,8 @@ TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
         {"3000 bytes from a header's timestamp", middle + 6, 3000},
         {"3000 bytes from a header's flags", middle + 11, 3000},
         {"10 bytes from inside a payload", middle + 25, 10},
+        {"15 bytes from a header's timestamp into its payload", middle + 7, 15},
+        {"20 bytes from a header's group into its payload", middle + 10, 20},
         {"100 bytes into the next header", middle + 30, 100},
         {"5000 bytes ending one byte into a header", middle + 12, 5000 - 12 + 1},
     };
