@@ -149,10 +149,11 @@ void PlaceTail(Reading& reading) {
   const uint32_t frameSize = reading.info.frameSize;
   const uint16_t factor = reading.info.interleaveFactor;
   const uint16_t kept = std::min<uint16_t>(reading.tailFrames, static_cast<uint16_t>(factor - reading.frameIndex));
-  const uint8_t* tail = reading.group.data() + reading.groupBytes + size_t{reading.tailFrames - kept} * frameSize;
-  uint8_t* end = reading.group.data() + size_t{factor - kept} * frameSize;
+  const uint8_t* tail =
+      reading.group.data() + reading.groupBytes + static_cast<size_t>(reading.tailFrames - kept) * frameSize;
+  uint8_t* end = reading.group.data() + static_cast<size_t>(factor - kept) * frameSize;
   const size_t head = size_t{reading.frameIndex} * frameSize;
-  std::memset(reading.group.data() + head, 0, size_t{factor - kept} * frameSize - head);
+  std::memset(reading.group.data() + head, 0, static_cast<size_t>(factor - kept) * frameSize - head);
   std::memmove(end, tail, size_t{kept} * frameSize);
   reading.gatheringTail = false;
   reading.tailFrames = 0;
