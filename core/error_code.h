@@ -1,6 +1,6 @@
 #pragma once
 // Every failure is an ErrorCode: an integer that is also the id of its message
-// in the string table (resources/string_table.cpp). 0 means no error.
+// in the string table; its text is in core/error_table.h. 0 means no error.
 
 namespace tonvert {
 
@@ -22,14 +22,6 @@ enum : ErrorCode {
   kErrStartThread = 113,     // the worker thread could not be started
   kErrOutputTooLarge = 114,  // the WAV file would pass its 4 GiB size fields
   kErrLinkBelowDestination = 115,  // a symbolic link where an output or its folder goes below --dest
-};
-
-// Every code above, for tables that must cover them all.
-constexpr ErrorCode kAllErrorCodes[] = {
-    kErrReadFile,        kErrOpenFile,       kErrWriteFile,         kErrNotRealAudio,
-    kErrNoCodec,         kErrCodecInit,      kErrNoRealAudioStream, kErrOpenDevice,
-    kErrPlaySound,       kErrUnsupportedLayout, kErrOutOfMemory,    kErrStartThread,
-    kErrOutputTooLarge,  kErrLinkBelowDestination,
 };
 
 }  // namespace tonvert

@@ -1,13 +1,13 @@
 #include "engine/error_text.h"
 
 #include "core/conversion_state.h"
-#include "resources/string_table.h"
+#include "core/error_table.h"
 
 namespace tonvert {
 
 std::string ErrorText(ErrorCode code) {
   if (code == kNoError) return "No errors";
-  const char* text = LookUpString(code);
+  const char* text = ErrorCodeText(code);
   return text == nullptr ? std::string() : std::string(text);
 }
 

@@ -5,7 +5,7 @@
 
 namespace tonvert {
 
-// The message of `code`: "No errors" for 0, the string-table text otherwise
+// The message of `code`: "No errors" for 0, the text of the table of codes otherwise
 // (empty for an id that is not in the table).
 std::string ErrorText(ErrorCode code);
 

@@ -16,7 +16,7 @@ declare -A allowed=(
   [audio]="platform core"
   [formats]="platform core"
   [decoding]="formats platform core codecs"
-  [engine]="decoding formats audio sinks platform core resources"
+  [engine]="decoding formats audio sinks platform core"
   [resources]="core"
   [codecs]="codecs"
 )
