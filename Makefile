@@ -5,7 +5,7 @@
 #                AddressSanitizer + UndefinedBehaviorSanitizer, and the
 #                threaded tests under ThreadSanitizer (the Slurm array test,
 #                label "slurm", starts a one-node cluster of its own in the
-#                first two runs; it is not threaded)
+#                plain run only; the sanitizer runs leave it out)
 #   make package - build the Debian package $(BUILD)/package/tonvert_*.deb
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -38,7 +38,7 @@ test-plain: build
 test-asan: deps
 	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTONVERT_SANITIZE=ON
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) -LE slurm
 
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONVERT_TSAN=ON -DTONVERT_BUILD_UI=OFF

@@ -11,9 +11,6 @@ namespace {
 
 constexpr char kSoftwareName[] = "Converted by Tonvert";
 
-// The PCM gathered before a write: few system calls and page-cache round
-// trips per second of audio.
-
 // Little-endian fields gathered in a small buffer, written with one call.
 struct FieldBuffer {
   uint8_t bytes[8 + kTextFieldSize + 2];
