@@ -93,9 +93,9 @@ ErrorCode ModeStage::Write(const uint8_t* pcm, uint32_t byteCount) {
 
 ErrorCode ModeStage::Finish(StreamEnd end) {
   if (mode_ == OutputMode::ResampleForCD) {
-    std::vector<uint8_t> end;
-    if (const ErrorCode code = resampler_->Flush(info_, end)) return code;
-    if (const ErrorCode code = WriteAll(next_, end)) return code;
+    std::vector<uint8_t> tail;
+    if (const ErrorCode code = resampler_->Flush(info_, tail)) return code;
+    if (const ErrorCode code = WriteAll(next_, tail)) return code;
   }
   return next_.Finish(end);
 }

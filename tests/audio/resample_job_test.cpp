@@ -153,7 +153,7 @@ TEST_P(ResampleJob, A22050HzMonoSourceInterpolatesTheMidpoints) {
 
 INSTANTIATE_TEST_SUITE_P(Containers, ResampleJob,
                          ::testing::Values(Container{"ra", false}, Container{"rm", true}),
-                         [](const ::testing::TestParamInfo<Container>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Container>& test) { return test.param.name; });
 
 // Two minutes of mono at each rate the codecs use, with the equalizer off
 // and on: the output lasts as long as the source, to within one source
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResampleDuration,
                                            DurationCase{"At22050Eq", 22050, true},
                                            DurationCase{"At48000", 48000, false},
                                            DurationCase{"At48000Eq", 48000, true}),
-                         [](const ::testing::TestParamInfo<DurationCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<DurationCase>& test) { return test.param.name; });
 
 // A stop keeps what was converted up to it, with its ending: the file holds
 // exactly the resampler's output for the frames decoded before the stop,

@@ -464,7 +464,7 @@ TEST(BatchCommand, AStoppedFileLeavesNoPartUnderItsNameAndTheRerunConvertsItWhol
     EXPECT_EQ(rerun.out, source + " -> " + output + ": written\n1 file: 1 written, 0 damaged, 0 failed\n");
     if (whole.count(c.format) == 0) whole[c.format] = ConvertAlone(source, "cd", c.format);
     EXPECT_TRUE(test::ReadWholeFile(output) == whole[c.format]);
-    if (c.format == "flac") EXPECT_EQ(test::RunCommand("flac -t -s " + Quote(output)), 0);
+    if (c.format == "flac") { EXPECT_EQ(test::RunCommand("flac -t -s " + Quote(output)), 0); }
   }
 }
 

@@ -70,7 +70,7 @@ TEST(BlockReaders, AReadErrorOfTheSourceRaises102) {
     const ReaderRun run = RunReader(c.file, options);
     EXPECT_TRUE(run.raised);
     EXPECT_EQ(run.raisedCode, kErrReadFile);
-    if (c.decodes) EXPECT_EQ(run.decodeLengths.size(), *c.decodes);
+    if (c.decodes) { EXPECT_EQ(run.decodeLengths.size(), *c.decodes); }
     EXPECT_LT(run.decodeLengths.size(), c.fewerDecodesThan);
   }
 }

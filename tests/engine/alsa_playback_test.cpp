@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlsaFormatTest,
                                            FormatCase{"Mono8At11025", 1, 11025, 8},
                                            FormatCase{"Stereo16At44100", 2, 44100, 16},
                                            FormatCase{"Stereo8At22050", 2, 22050, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Buffers that end inside a frame still reach the device byte for byte.
 TEST_F(AlsaPlaybackTest, ABufferEndingInsideAFrameLosesNothing) {
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlsaRefusedOpenTest,
                          ::testing::Values(RefusedOpen{"PcmThatDoesNotExist", "tonvert_no_such_pcm", 16},
                                            RefusedOpen{"TwentyFourBits", AlsaCapture::kPcmName, 24},
                                            RefusedOpen{"TwelveBits", AlsaCapture::kPcmName, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Device calls in order: numDevices 1, format test 2, open 3, then prepare
 // and write of each buffer, and unprepare once a buffer is done.

@@ -205,7 +205,7 @@ TEST(BatchPlan, ShardsAreDisjointCompleteBalancedAndIndependentOfTheListOrder) {
       EXPECT_LE(std::abs(static_cast<double>(shard.size()) - even), std::max(1.0, even / 4)) << count << " " << part;
       for (size_t i = 0; i < shard.size(); ++i) {
         EXPECT_TRUE(partOf.emplace(shard[i].source, part).second) << shard[i].source << " in two parts";
-        if (i > 0) EXPECT_LT(std::stoi(shard[i - 1].output.substr(4)), std::stoi(shard[i].output.substr(4)));
+        if (i > 0) { EXPECT_LT(std::stoi(shard[i - 1].output.substr(4)), std::stoi(shard[i].output.substr(4))); }
       }
     }
     EXPECT_EQ(partOf.size(), count);

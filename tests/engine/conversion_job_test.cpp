@@ -211,7 +211,7 @@ TEST_P(WholeJobTest, StopWithDiscardWritesNoNewFileAndLeavesAReplacedOneAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Sources, WholeJobTest,
                          ::testing::Values(SourceCase{"RealAudio", PlainRa}, SourceCase{"RealMedia", PlainRm}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConversionJobTest, StopDuringThirdOfFiveGroupsDeliversThree) {
   record.stopAtPosition = 60;
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return test::RaFile(header, FiveFrames());
                     },
                     kErrUnsupportedLayout}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConversionJobTest, CodecRefusingFormatIs107AndIsReleased) {
   module.RefuseInit(true);
@@ -727,10 +727,10 @@ TEST_F(ConversionJobTest, LinkBelowTheDestinationRootIs115AndLeadsNowhere) {
 // destination, under any spelling of its path.
 TEST_F(ConversionJobTest, DestinationThatIsTheSourceIsRefused) {
   const std::string source = test::WriteFixture("song.wav", PlainRa());
-  const std::string folder = std::filesystem::path(source).parent_path();
-  const std::string link = folder + "/link.wav";
+  const std::string sourceFolder = std::filesystem::path(source).parent_path();
+  const std::string link = sourceFolder + "/link.wav";
   std::filesystem::create_hard_link(source, link);
-  for (const std::string& destination : {source, folder + "/./song.wav", link}) {
+  for (const std::string& destination : {source, sourceFolder + "/./song.wav", link}) {
     State().lastError = kNoError;
     EXPECT_FALSE(StartConversion(source.c_str(), destination.c_str(), &record.progress, OutputSink::FileQuiet))
         << destination;
@@ -781,9 +781,9 @@ namespace {
 TEST_F(ConversionJobTest, SucceedingJobReportsSuccessWhateverCameBefore) {
   for (ErrorCode before : {kNoError, kErrNoCodec}) {
     State().lastError = before;
-    FrontEndRecord record;
+    FrontEndRecord jobRecord;
     ASSERT_TRUE(test::RunJob(test::WriteFixture("in.rm", PlainRm() + "JUNK\x01"), output, OutputSink::FileQuiet,
-                             OutputMode::UseOriginal, record));
+                             OutputMode::UseOriginal, jobRecord));
     EXPECT_EQ(State().lastError, kNoError);
     EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
     const std::string wav = FileOf(output);
@@ -796,21 +796,21 @@ TEST_F(ConversionJobTest, SucceedingJobReportsSuccessWhateverCameBefore) {
 // Jobs in a row in one process, as a batch runs them: each reports its own
 // outcome, a failure and then a success.
 TEST_F(ConversionJobTest, JobsInARowReportTheirOwnOutcome) {
-  FrontEndRecord record;
+  FrontEndRecord jobRecord;
   ASSERT_TRUE(test::RunJob(test::WriteFixture("bad.ra", std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), output,
-                           OutputSink::FileQuiet, OutputMode::UseOriginal, record));
+                           OutputSink::FileQuiet, OutputMode::UseOriginal, jobRecord));
   EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
   EXPECT_EQ(State().jobResult.code, kErrNotRealAudio);
   EXPECT_EQ(State().lastError, kErrNotRealAudio);
 
   ASSERT_TRUE(test::RunJob(test::WriteFixture("good.ra", PlainRa()), output, OutputSink::FileQuiet,
-                           OutputMode::UseOriginal, record));
+                           OutputMode::UseOriginal, jobRecord));
   EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
   EXPECT_EQ(State().jobResult.code, kNoError);
   EXPECT_EQ(State().lastError, kNoError);
 
   // A start refused before any worker ran is the result too.
-  EXPECT_FALSE(StartConversion("/nonexistent/in.ra", output.c_str(), &record.progress, OutputSink::FileQuiet));
+  EXPECT_FALSE(StartConversion("/nonexistent/in.ra", output.c_str(), &jobRecord.progress, OutputSink::FileQuiet));
   EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
   EXPECT_EQ(State().jobResult.code, kErrOpenFile);
   ExpectNothingLeftOpen();

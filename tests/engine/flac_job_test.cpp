@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormCase{"CdEqualizer", OutputMode::ResampleForCD, true, 16, 1},
                       FormCase{"Original8Stereo", OutputMode::UseOriginal, false, 8, 2},
                       FormCase{"Stereo8", OutputMode::MakeStereo, false, 8, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // FLAC has no 4 GiB limit: the job a WAV would refuse starts converting.
 TEST(FlacJob, OutputPastFourGibIsNotRefused) {

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaybackJobModeTest,
                                            ModeCase{"RaStereo", RaSource, OutputMode::MakeStereo, 8000},
                                            ModeCase{"RaCd", RaSource, OutputMode::ResampleForCD, 44100},
                                            ModeCase{"RmOriginal", RmSource, OutputMode::UseOriginal, 4000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // No device, or one that refuses the format: kErrOpenDevice before anything is decoded.
 TEST_F(PlaybackJobTest, NoDeviceIs109BeforeAnythingIsDecoded) {

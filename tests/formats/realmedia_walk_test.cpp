@@ -180,7 +180,7 @@ TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
         }
         for (const int64_t start : clean.starts) {
           const bool wholeWithFollower = start + 44 <= c.at || start >= c.at + int64_t(c.count);
-          if (wholeWithFollower) EXPECT_EQ(taken.count(start), 1u) << "packet at " << start;
+          if (wholeWithFollower) { EXPECT_EQ(taken.count(start), 1u) << "packet at " << start; }
         }
         EXPECT_EQ(w.damage.regionsSkipped, 1u);
         EXPECT_FALSE(w.damage.endsEarly);
@@ -264,7 +264,7 @@ TEST(RealMediaWalk, ADataSizePastTheEndEndsEarlyOnlyWhereTheFileIsCut) {
     EXPECT_EQ(w.damage.dataSizesPastEnd, c.dataSizesPastEnd);
     // What the stream is expected to hold is no more than the file's packets.
     EXPECT_LE(w.damage.audioBytesAnnounced, 1100u * 20);
-    if (!c.endsEarly) EXPECT_LE(w.damage.audioBytesAnnounced, w.damage.audioBytesFound + w.damage.bytesSkipped);
+    if (!c.endsEarly) { EXPECT_LE(w.damage.audioBytesAnnounced, w.damage.audioBytesFound + w.damage.bytesSkipped); }
   }
 }
 

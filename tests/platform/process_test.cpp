@@ -37,14 +37,14 @@ TEST_P(ProcessEndTest, WaitWithoutLimitWakesAtTheEnd) {
     ended = platform::ProcessEnded(child, status);
   }
   EXPECT_TRUE(ended);
-  if (ended) EXPECT_EQ(status, 3);
+  if (ended) { EXPECT_EQ(status, 3); }
   platform::ProcessRelease(child);
 }
 
 INSTANTIATE_TEST_SUITE_P(Children, ProcessEndTest,
                          ::testing::Values(EndCase{"ClosesItsErrorFirst", "exec 2>&-; sleep 0.3; exit 3"},
                                            EndCase{"EndsWithItsErrorOpen", "sleep 0.1; exit 3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Waits for the child's end; its standard error in text.
 int EndOf(platform::Process* child, std::string& text) {

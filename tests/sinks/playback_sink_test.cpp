@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpenFailure{"NoDevice", 0, platform::kWaveOk, platform::kWaveOk, "numDevices"},
                       OpenFailure{"FormatRefused", 1, platform::kWaveErrBadFormat, platform::kWaveOk, "query"},
                       OpenFailure{"OpenRefused", 1, platform::kWaveOk, platform::kWaveErrBadDevice, "open"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Writes `blocks` blocks of `size` bytes of `audio` in order; returns the
 // code raised, with the device closed afterwards as the job's error path does.
@@ -225,7 +225,7 @@ TEST_P(PlaybackRefusedBufferTest, Raises110AndClosesCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlaybackRefusedBufferTest,
                          ::testing::Values(RefusedBuffer{"Prepare", 3, 0}, RefusedBuffer{"Write", 0, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A block larger than a play buffer is split across buffers of whole frames,
 // none longer than 1 MiB, and reaches the device whole and in order.

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, WavLayoutTest,
                                            LayoutCase{"Original8BitOdd", OutputMode::UseOriginal, 11025, 8, 1, 1},
                                            LayoutCase{"CdFromMono8", OutputMode::ResampleForCD, 22050, 8, 1, 4400},
                                            LayoutCase{"NoData", OutputMode::UseOriginal, 8000, 16, 1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct ItemCase {
   const char* name;
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"Longest", std::string(255, 'x'),
                                std::string("INAM\0\x01\0\0", 8) + std::string(255, 'x') + std::string(1, '\0')},
                       ItemCase{"HighBytes", "\xFC\xE4", std::string("INAM\x04\0\0\0\xFC\xE4\0\0", 12)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(InfoList, EmptyTextsLeaveOnlyTheSoftwareItem) {
   StreamInfo info{};
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, WavFaultTest,
                                            FaultCase{"LastPatchWrite", platform::FaultKind::Write, 9},
                                            FaultCase{"FirstSeek", platform::FaultKind::Seek, 1},
                                            FaultCase{"LastSeek", platform::FaultKind::Seek, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tonvert

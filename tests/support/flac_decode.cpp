@@ -11,7 +11,7 @@ namespace {
 struct Reading {
   const std::string* bytes;
   size_t position = 0;
-  DecodedFlac result;
+  DecodedFlac result{};
   bool failed = false;
 };
 
