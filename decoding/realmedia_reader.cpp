@@ -23,8 +23,6 @@ namespace {
 
 // The largest payload a packet can carry (its length is 16-bit).
 constexpr uint32_t kMaxPayload = 0xFFFF - kPacketHeaderSize;
-// The packet flag that marks the first packet of an interleaved group.
-constexpr uint8_t kGroupStartFlag = 2;
 
 // One call's reading of the stream: where the data go, the buffers and how
 // far the decoding has come.
@@ -173,7 +171,7 @@ void CountGroupsSkipped(Reading& reading) {
 // each group (the first flagged, the second not). When a damaged stretch
 // took its first packets, it learns from its first flagged packet on.
 void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
-  const bool flagged = (packet.header.flags & kGroupStartFlag) != 0;
+  const bool flagged = StartsGroup(packet.header);
   if (reading.streamPackets == 0 && !flagged && (packet.afterGap || reading.gatheringTail)) return;
   if (reading.streamPackets == 0) reading.firstPacketStartsGroup = flagged;
   if (reading.streamPackets == 1) reading.marksGroupStarts = reading.firstPacketStartsGroup && !flagged;
@@ -185,7 +183,7 @@ void NoteGroupFlags(Reading& reading, const WalkPacket& packet) {
 void NoteLayout(Reading& reading, const WalkPacket& packet) {
   if (reading.lastEnd >= 0 && !packet.afterGap) {
     if (packet.position != reading.lastEnd) reading.packetsAdjoin = false;
-    const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
+    const bool startsGroup = StartsGroup(packet.header);
     if (!startsGroup && packet.header.timestamp != reading.lastTimestamp) reading.groupsShareTimestamps = false;
   }
   reading.lastEnd = packet.position + packet.header.length;
@@ -204,7 +202,7 @@ bool PlaceAfterGap(const Reading& reading, const WalkPacket& packet, uint64_t& p
   if (packet.payloadSize != info.frameSize || gap <= 0 || gap % length != 0) return false;
   place = reading.frameIndex + static_cast<uint64_t>(gap / length);
   const bool sameGroup = place < info.interleaveFactor && reading.frameIndex > 0;
-  const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
+  const bool startsGroup = StartsGroup(packet.header);
   if (startsGroup != (place % info.interleaveFactor == 0)) return false;
   return sameGroup == (packet.header.timestamp == reading.lastTimestamp);
 }
@@ -245,7 +243,7 @@ bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
     if (reading.frameIndex == 0) reading.groupChunk = packet.dataChunk;
     return true;
   }
-  const bool startsGroup = (packet.header.flags & kGroupStartFlag) != 0;
+  const bool startsGroup = StartsGroup(packet.header);
   const bool sameChunk = packet.dataChunk == reading.groupChunk;
   if (reading.gatheringTail) {
     // Another gap inside the tail leaves it gathering: the group ends at its start.

@@ -119,8 +119,6 @@ struct FirstPacket {
   bool groupStart;  // the keyframe flag: the first packet of an interleaving group
 };
 
-constexpr uint8_t kKeyframeFlag = 2;
-
 // Up to `count` first packets of `stream` in the DATA chunk at `dataChunk`
 // (its packet count and next-chunk fields, then packets), read in a row; the
 // run ends at the first header that is no packet's.
@@ -137,7 +135,7 @@ std::vector<FirstPacket> FirstPacketsOf(platform::File* file, int64_t dataChunk,
     const PacketHeader packet = PacketHeaderAt(b);
     if (packet.length <= kPacketHeaderSize) break;
     at += packet.length;
-    if (packet.stream == stream) packets.push_back({PayloadSize(packet), (packet.flags & kKeyframeFlag) != 0});
+    if (packet.stream == stream) packets.push_back({PayloadSize(packet), StartsGroup(packet)});
   }
   return packets;
 }

@@ -40,6 +40,8 @@ struct PacketHeader {
 PacketHeader PacketHeaderAt(const uint8_t* b);
 // length - 12 in 16 bits, as the format stores it.
 uint16_t PayloadSize(const PacketHeader& packet);
+// The keyframe flag, which marks the first packet of an interleaved group.
+inline bool StartsGroup(const PacketHeader& packet) { return (packet.flags & 2) != 0; }
 // Where a chunk ends: position + size, or the end of the file for a size of 0.
 // Nothing past it belongs to the chunk.
 int64_t ChunkEnd(platform::File* file, const ChunkHeader& header);

@@ -367,7 +367,6 @@ void Record(RealMediaWalk& walk, const WalkPacket& packet) {
   walk.record->push_back(packet);
 }
 
-constexpr uint8_t kGroupStartFlag = 2;
 // How far the repeat test follows the packets ahead for a group's end.
 constexpr uint32_t kGroupLookAhead = 256;
 
@@ -386,7 +385,7 @@ uint32_t PacketsBeforeGroupStart(RealMediaWalk& walk, int64_t at, bool& flagged,
     PacketHeader h;
     if (!ReadHeaderAt(walk, at, h) || !FieldsPlausible(walk, h, at, walk.fileLength)) break;
     if (h.stream == walk.selectedStream) {
-      if ((h.flags & kGroupStartFlag) != 0) {
+      if (StartsGroup(h)) {
         flagged = true;
         flaggedAt = at;
         break;
@@ -435,7 +434,7 @@ bool IsMuxingRepeat(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
   const uint32_t ahead = PacketsBeforeGroupStart(walk, at + h.length, flagged, flaggedAt);
   // A repeated group start: the one before it would be a group of one
   // packet, while the packets after it are its group's.
-  if ((h.flags & kGroupStartFlag) != 0) return history.inGroup == 1 && ahead > 0;
+  if (StartsGroup(h)) return history.inGroup == 1 && ahead > 0;
   if (!history.marksGroups || !flagged) return false;
   uint32_t groupLength = history.groupLength;
   if (groupLength == 0) {
@@ -473,9 +472,9 @@ bool RepeatsLastPacket(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
 
 void NoteSelectedPacket(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
   StreamHistory& history = walk.history;
-  const bool flagged = (h.flags & kGroupStartFlag) != 0;
+  const bool flagged = StartsGroup(h);
   if (history.packets > 0 && h.timestamp <= history.last.timestamp) history.timestampsRise = false;
-  if (history.packets == 1) history.marksGroups = (history.last.flags & kGroupStartFlag) != 0 && !flagged;
+  if (history.packets == 1) history.marksGroups = StartsGroup(history.last) && !flagged;
   if (flagged) {
     if (history.marksGroups && history.groupLength == 0 && !walk.gapPending) history.groupLength = history.inGroup;
     history.inGroup = 1;
