@@ -16,23 +16,6 @@ uint32_t FrameCount(const uint8_t* bytes) { return (BE16At(bytes) >> 4) & 0x0F; 
 
 }  // namespace
 
-bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBlock& block) {
-  block = VariableFrameBlock{};
-  if (size < 2) return false;
-  block.frameCount = FrameCount(bytes);
-  if (block.frameCount == 0) return false;
-  block.tableBytes = 2 + 2 * size_t{block.frameCount};
-  if (block.tableBytes > size) return false;
-  size_t end = block.tableBytes;
-  for (uint32_t i = 0; i < block.frameCount; ++i) {
-    block.frameSizes[i] = BE16At(bytes + 2 + 2 * i);
-    end += block.frameSizes[i];
-  }
-  if (end > size) return false;
-  block.blockBytes = end;
-  return true;
-}
-
 ErrorCode DecodeVariableFrames(PcmSink& sink, const BoundCodec& codec, const uint8_t* bytes, size_t size,
                                std::vector<uint8_t>& pcm, DecodeTally& tally) {
   if (size < 2) return kNoError;

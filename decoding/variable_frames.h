@@ -22,17 +22,6 @@ struct File;
 
 namespace tonvert {
 
-// The frames of the block at the start of `bytes`: their sizes, and the
-// bytes the block takes (table and frames). False when no whole block begins
-// there: a zero-frame table, or one whose table or frames run past `size`.
-struct VariableFrameBlock {
-  uint32_t frameCount = 0;
-  uint16_t frameSizes[15] = {};
-  size_t tableBytes = 0;
-  size_t blockBytes = 0;
-};
-bool ReadVariableFrameBlock(const uint8_t* bytes, size_t size, VariableFrameBlock& block);
-
 // Has the module decode each whole frame of one block into the tally. The
 // frames that the block's end cuts short are counted unreadable, and a
 // block whose table is damaged (no frames, or running past the block) as

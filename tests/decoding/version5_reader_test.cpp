@@ -121,25 +121,6 @@ TEST(GenericReaders, SmallGroupsOfTwelveOrSixFrames) {
   }
 }
 
-TEST(VariableFrameBlock, ReadsTheTableAndRefusesWhatDoesNotFit) {
-  const std::string block = VariableFrameBlock({"abc", "", "defgh"});
-  tonvert::VariableFrameBlock parsed;
-  ASSERT_TRUE(ReadVariableFrameBlock(reinterpret_cast<const uint8_t*>(block.data()), block.size(), parsed));
-  EXPECT_EQ(parsed.frameCount, 3u);
-  EXPECT_EQ(parsed.tableBytes, 8u);
-  EXPECT_EQ(parsed.blockBytes, block.size());
-  EXPECT_EQ(parsed.frameSizes[2], 5);
-  const std::string broken[] = {
-      std::string("\x00\x00", 2),                  // no frames
-      block.substr(0, 5),                          // table cut short
-      block.substr(0, block.size() - 1),           // last frame cut short
-      "\x00",                                      // not even the bit length
-  };
-  for (const std::string& b : broken) {
-    EXPECT_FALSE(ReadVariableFrameBlock(reinterpret_cast<const uint8_t*>(b.data()), b.size(), parsed)) << b.size();
-  }
-}
-
 // Each frame of each block is one Decode call, in .ra (blocks one after the
 // other, a cut last block not decoded) and .rm (a block a packet).
 TEST(VariableFrameReaders, DecodeEveryFrameOfEveryBlock) {
