@@ -27,8 +27,8 @@ enum MendedField : uint32_t {
   kMendedSampleRate = 1u << 1,        // a codec of one rate, or a rate its flavor fixes
   kMendedChannels = 1u << 2,          // a codec of one channel
   kMendedBitsPerSample = 1u << 3,     // every codec decodes to 16 bits
-  kMendedInterleaveFactor = 1u << 4,  // a stream that is never interleaved
-  kMendedFrameSize = 1u << 5,         // a codec of one frame size
+  kMendedInterleaveFactor = 1u << 4,  // a stream that is never interleaved, or the group its packets' flags show
+  kMendedFrameSize = 1u << 5,         // a codec of one frame size, or the size an interleaved stream's packets all have
   kMendedFlavor = 1u << 6,            // the flavor that the sub-packet size names
   kMendedCodecData = 1u << 7,         // AAC LC without its setup: the one its rate and channels give
 };

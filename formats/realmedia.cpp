@@ -127,11 +127,7 @@ std::vector<FirstPacket> FirstPacketsOf(platform::File* file, int64_t dataChunk,
   int64_t at = dataChunk + kChunkHeaderSize + 8;
   for (size_t read = 0; read < 4 * count && packets.size() < count; ++read) {
     uint8_t b[kPacketHeaderSize];
-    size_t delivered = 0;
-    if (!platform::FileSeek(file, at, platform::SeekOrigin::Begin) ||
-        platform::FileRead(file, b, sizeof b, &delivered) != platform::FileStatus::Ok || delivered != sizeof b) {
-      break;
-    }
+    if (!platform::FileSeek(file, at, platform::SeekOrigin::Begin) || ReadBytes(file, b, sizeof b) != kNoError) break;
     const PacketHeader packet = PacketHeaderAt(b);
     if (packet.length <= kPacketHeaderSize) break;
     at += packet.length;

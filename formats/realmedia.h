@@ -34,6 +34,8 @@ struct PacketHeader {
   uint32_t timestamp;
   uint8_t group;
   uint8_t flags;
+
+  bool operator==(const PacketHeader&) const = default;
 };
 
 // The packet header held in the 12 bytes at `b`.

@@ -50,6 +50,12 @@ bool ReadHeaderAt(RealMediaWalk& walk, int64_t at, PacketHeader& header) {
   return true;
 }
 
+// Reads the header at `at` into `h`: true when it is there and plausible by
+// its fields for a packet ending by the end of the file.
+bool PlausibleHeaderAt(RealMediaWalk& walk, int64_t at, PacketHeader& h) {
+  return ReadHeaderAt(walk, at, h) && FieldsPlausible(walk, h, at, walk.fileLength);
+}
+
 // Whether a packet ending at `end` ends the packets: at the limit, at the
 // last packet of the count, or with too little room left for a header.
 bool EndsThePackets(int64_t end, int64_t limit, uint32_t packetsLeft) {
@@ -65,8 +71,7 @@ bool FollowedPlausibly(RealMediaWalk& walk, const PacketHeader& h, int64_t at, i
   const int64_t end = at + h.length;
   if (EndsThePackets(end, limit, packetsLeft)) return true;
   PacketHeader next;
-  if (!ReadHeaderAt(walk, end, next)) return false;
-  return FieldsPlausible(walk, next, end, walk.fileLength);
+  return PlausibleHeaderAt(walk, end, next);
 }
 
 bool PlausibleAt(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit) {
@@ -142,8 +147,7 @@ int ChainLength(RealMediaWalk& walk, PacketHeader h, int64_t at, int64_t limit, 
       return kChainFollowers;
     }
     PacketHeader next;
-    if (!ReadHeaderAt(walk, end, next) || !FieldsPlausible(walk, next, end, walk.fileLength) ||
-        !KeepsTimeWith(h.timestamp, at, next, end)) {
+    if (!PlausibleHeaderAt(walk, end, next) || !KeepsTimeWith(h.timestamp, at, next, end)) {
       return followers;
     }
     h = next;
@@ -370,11 +374,6 @@ void Record(RealMediaWalk& walk, const WalkPacket& packet) {
 // How far the repeat test follows the packets ahead for a group's end.
 constexpr uint32_t kGroupLookAhead = 256;
 
-bool SameHeader(const PacketHeader& a, const PacketHeader& b) {
-  return a.version == b.version && a.length == b.length && a.stream == b.stream && a.timestamp == b.timestamp &&
-         a.group == b.group && a.flags == b.flags;
-}
-
 // The packets of the selected stream from `at` on before the next one that
 // flags a group's start, following the chain of headers; `flagged` says
 // whether one did (otherwise the packets ended first).
@@ -383,7 +382,7 @@ uint32_t PacketsBeforeGroupStart(RealMediaWalk& walk, int64_t at, bool& flagged,
   uint32_t count = 0;
   for (uint32_t step = 0; step < kGroupLookAhead; ++step) {
     PacketHeader h;
-    if (!ReadHeaderAt(walk, at, h) || !FieldsPlausible(walk, h, at, walk.fileLength)) break;
+    if (!PlausibleHeaderAt(walk, at, h)) break;
     if (h.stream == walk.selectedStream) {
       if (StartsGroup(h)) {
         flagged = true;
@@ -404,7 +403,7 @@ int64_t ChainPackets(RealMediaWalk& walk) {
   int64_t count = 0;
   PacketHeader h;
   for (int64_t at = walk.firstPacket;
-       ReadHeaderAt(walk, at, h) && FieldsPlausible(walk, h, at, walk.fileLength) && count < INT32_MAX;
+       PlausibleHeaderAt(walk, at, h) && count < INT32_MAX;
        at += h.length) {
     ++count;
   }
@@ -453,7 +452,7 @@ bool IsMuxingRepeat(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
 // before it: right after it, with the same header and payload.
 bool RepeatsLastPacket(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
   const StreamHistory& history = walk.history;
-  if (history.packets == 0 || walk.gapPending || !SameHeader(history.last, h) ||
+  if (history.packets == 0 || walk.gapPending || history.last != h ||
       at != history.lastPosition + h.length) {
     return false;
   }
@@ -560,7 +559,7 @@ bool NextPacketInChunk(RealMediaWalk& walk, WalkPacket& packet) {
 // counts say.
 bool PacketsFollow(RealMediaWalk& walk, int64_t at) {
   PacketHeader h;
-  return ReadHeaderAt(walk, at, h) && FieldsPlausible(walk, h, at, walk.fileLength) && FlagsPlausible(h) &&
+  return PlausibleHeaderAt(walk, at, h) && FlagsPlausible(h) &&
          ChainLength(walk, h, at, walk.fileLength, UINT32_MAX) == kChainFollowers;
 }
 
