@@ -19,16 +19,6 @@ namespace {
 // looked at again before the walk gives up.
 constexpr int kFolderAttempts = 3;
 
-bool Refuse(int errorNumber, int* reason) {
-  if (reason != nullptr) *reason = errorNumber;
-  return false;
-}
-int Fail(int fd, int errorNumber, int* reason) {
-  if (fd >= 0) sys::close(fd);
-  Refuse(errorNumber, reason);
-  return -1;
-}
-
 // The names of a relative path, "." and empty ones left out.
 std::vector<std::string> NamesOf(const std::string& below) {
   std::vector<std::string> names;
@@ -68,30 +58,29 @@ int OpenFolderStep(int folder, const char* name, bool make) {
   return -1;
 }
 
-// The folder part of a relative path and its last name.
+}  // namespace
+
+namespace posix {
+
 void SplitBelow(const std::string& below, std::string& folder, std::string& name) {
   const size_t slash = below.rfind('/');
   folder = slash == std::string::npos ? std::string() : below.substr(0, slash);
   name = slash == std::string::npos ? below : below.substr(slash + 1);
 }
 
-}  // namespace
-
-namespace posix {
-
 int OpenFolderBelow(const char* root, const std::string& folderBelow, bool make, int* reason, std::string* link) {
   const std::vector<std::string> names = NamesOf(folderBelow);
   // Out of the root: what openat2's RESOLVE_BENEATH answers too.
   for (const std::string& name : names) {
-    if (name == "..") return Fail(-1, EXDEV, reason);
+    if (name == "..") return RefuseDescriptor(-1, EXDEV, reason);
   }
   int folder = OpenFolder(AT_FDCWD, root);
   if (folder < 0 && errno == ENOENT && make) {
     int made = 0;
-    if (!MakeFolders(root, made)) return Fail(-1, made, reason);
+    if (!MakeFolders(root, made)) return RefuseDescriptor(-1, made, reason);
     folder = OpenFolder(AT_FDCWD, root);
   }
-  if (folder < 0) return Fail(-1, errno, reason);
+  if (folder < 0) return RefuseDescriptor(-1, errno, reason);
   std::string walked = root;
   for (const std::string& name : names) {
     walked = Joined(walked, name);
@@ -100,7 +89,7 @@ int OpenFolderBelow(const char* root, const std::string& folderBelow, bool make,
     sys::close(folder);
     if (next < 0) {
       if (cause == ELOOP && link != nullptr) *link = walked;
-      return Fail(-1, cause, reason);
+      return RefuseDescriptor(-1, cause, reason);
     }
     folder = next;
   }
@@ -113,14 +102,14 @@ bool LookBelow(const char* root, const char* below, EntryBelow& entry, int* reas
   entry = EntryBelow{};
   std::string folderBelow;
   std::string name;
-  SplitBelow(below, folderBelow, name);
-  if (name == "..") return Refuse(EXDEV, reason);
+  posix::SplitBelow(below, folderBelow, name);
+  if (name == "..") return posix::Refuse(EXDEV, reason);
   int cause = 0;
   const int folder = posix::OpenFolderBelow(root, folderBelow, false, &cause, &entry.link);
   if (folder < 0) {
     // A folder on the way that is missing, or is a file: nothing is there.
     if (!entry.link.empty() || cause == ENOENT || cause == ENOTDIR) return true;
-    return Refuse(cause, reason);
+    return posix::Refuse(cause, reason);
   }
   if (name.empty() || name == ".") {
     sys::close(folder);
@@ -131,7 +120,7 @@ bool LookBelow(const char* root, const char* below, EntryBelow& entry, int* reas
   const bool there = sys::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   cause = errno;
   sys::close(folder);
-  if (!there) return cause == ENOENT || Refuse(cause, reason);
+  if (!there) return cause == ENOENT || posix::Refuse(cause, reason);
   if (S_ISLNK(st.st_mode)) {
     std::string walked = root;
     for (const std::string& part : NamesOf(below)) walked = Joined(walked, part);

@@ -62,6 +62,16 @@ File* RefuseOpen(int fd, int errorNumber, int* reason) {
   return nullptr;
 }
 
+int RefuseDescriptor(int fd, int errorNumber, int* reason) {
+  RefuseOpen(fd, errorNumber, reason);
+  return -1;
+}
+
+bool Refuse(int errorNumber, int* reason) {
+  if (reason != nullptr) *reason = errorNumber;
+  return false;
+}
+
 void KeepReason(File* file, int errorNumber) { file->lastErrno = errorNumber != 0 ? errorNumber : EIO; }
 
 bool CloseWritten(File* file) {

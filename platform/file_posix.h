@@ -42,6 +42,9 @@ namespace posix {
 File* Wrap(int fd, bool reading, int* reason);
 // nullptr, with fd (when open) closed and errorNumber in *reason (when given).
 File* RefuseOpen(int fd, int errorNumber, int* reason);
+// The same for calls that give a descriptor (-1) or a flag (false).
+int RefuseDescriptor(int fd, int errorNumber, int* reason);
+bool Refuse(int errorNumber, int* reason);
 // Keeps the OS's reason on the object (an I/O error where there is none).
 void KeepReason(File* file, int errorNumber);
 // Closes a written descriptor; false, with the reason kept on the object,
@@ -60,6 +63,8 @@ int OpenFolder(int base, const char* folder, int flags = 0);
 // opened as OpenFolder opens it; with `make`, the missing ones made first.
 // -1 with the reason in *reason, and for a link in the way its path in *link.
 int OpenFolderBelow(const char* root, const std::string& folderBelow, bool make, int* reason, std::string* link);
+// The folder part of a relative path ("" for none) and its last name.
+void SplitBelow(const std::string& below, std::string& folder, std::string& name);
 
 }  // namespace posix
 }  // namespace platform

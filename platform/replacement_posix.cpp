@@ -22,17 +22,9 @@
 namespace platform {
 namespace {
 
+using posix::Refuse;
 using posix::RefuseOpen;
 
-// -1 or false for a create that failed, with the reason in *reason.
-int RefuseCreate(int fd, int errorNumber, int* reason) {
-  RefuseOpen(fd, errorNumber, reason);
-  return -1;
-}
-bool Refuse(int errorNumber, int* reason) {
-  if (reason != nullptr) *reason = errorNumber;
-  return false;
-}
 
 constexpr char kTemporaryPrefix[] = ".tonvert-";
 constexpr char kTemporarySuffix[] = ".part";
@@ -168,6 +160,14 @@ void RemoveLitter(int folderFd, const std::string& own) {
   if (removed) SyncFolder(folderFd);
 }
 
+// The litter of a folder opened for it (nothing when the open failed, -1),
+// the folder closed after.
+void RemoveLitterIn(int folderFd) {
+  if (folderFd < 0) return;
+  RemoveLitter(folderFd, "");
+  sys::close(folderFd);
+}
+
 // The new file beside the destination, locked, with the permissions and
 // owners of the file it replaces (`existing`, or null). -1, with the reason
 // in *reason, when it cannot be made.
@@ -175,10 +175,10 @@ int CreateTemporary(int folderFd, const struct stat* existing, std::string& temp
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     temporaryName = RandomTemporaryName();
-    if (temporaryName.empty()) return RefuseCreate(-1, errno, reason);
+    if (temporaryName.empty()) return posix::RefuseDescriptor(-1, errno, reason);
     const int fd = sys::openat(folderFd, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return RefuseCreate(-1, errno, reason);
+    if (fd < 0) return posix::RefuseDescriptor(-1, errno, reason);
     // Another run's cleaner may have taken the file between the create and
     // the lock; it is then gone, or about to be, and another name is tried.
     struct stat own, named;
@@ -200,12 +200,12 @@ int CreateTemporary(int folderFd, const struct stat* existing, std::string& temp
       if (::fchmod(fd, existing->st_mode & 0777) != 0) {
         const int cause = errno;
         ::unlinkat(folderFd, temporaryName.c_str(), 0);
-        return RefuseCreate(fd, cause, reason);
+        return posix::RefuseDescriptor(fd, cause, reason);
       }
     }
     return fd;
   }
-  return RefuseCreate(-1, EEXIST, reason);
+  return posix::RefuseDescriptor(-1, EEXIST, reason);
 }
 
 // Opens a device for writing as it is; a device that would hold the open
@@ -360,13 +360,12 @@ File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason) {
 }
 
 File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule rule, int* reason) {
-  const std::string relative = below;
-  const size_t slash = relative.rfind('/');
-  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  std::string folderBelow;
+  std::string name;
+  posix::SplitBelow(below, folderBelow, name);
   if (name == "..") return RefuseOpen(-1, EXDEV, reason);  // out of the root
   if (name.empty() || name == ".") return RefuseOpen(-1, EISDIR, reason);
-  const int folderFd =
-      posix::OpenFolderBelow(root, slash == std::string::npos ? "" : relative.substr(0, slash), false, reason, nullptr);
+  const int folderFd = posix::OpenFolderBelow(root, folderBelow, false, reason, nullptr);
   if (folderFd < 0) return nullptr;
   struct stat st;
   bool exists = false;
@@ -442,17 +441,11 @@ bool FileCommit(File* file, int* reason) {
 bool FileReplacesExisting(File* file) { return file != nullptr && file->replacesFile; }
 
 void RemoveLeftTemporaries(const char* folder) {
-  const int folderFd = posix::OpenFolder(AT_FDCWD, folder);
-  if (folderFd < 0) return;
-  RemoveLitter(folderFd, "");
-  sys::close(folderFd);
+  RemoveLitterIn(posix::OpenFolder(AT_FDCWD, folder));
 }
 
 void RemoveLeftTemporariesBelow(const char* root, const char* folderBelow) {
-  const int folderFd = posix::OpenFolderBelow(root, folderBelow, false, nullptr, nullptr);
-  if (folderFd < 0) return;
-  RemoveLitter(folderFd, "");
-  sys::close(folderFd);
+  RemoveLitterIn(posix::OpenFolderBelow(root, folderBelow, false, nullptr, nullptr));
 }
 
 long LongestNameAt(const char* path) {
