@@ -9,7 +9,9 @@ namespace tonvert {
 
 std::string Base64Encode(std::string_view bytes);
 
-// The bytes of `text`; false for anything Base64Encode does not write.
+// The bytes of `text`; false for a length that is no multiple of four, a
+// character outside the alphabet, or padding anywhere but at the end (the
+// unused bits of a padded last group are not looked at).
 bool Base64Decode(std::string_view text, std::string& bytes);
 
 }  // namespace tonvert

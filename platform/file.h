@@ -12,9 +12,10 @@
 // - FileCreate creates a file for writing, or truncates an existing one.
 //   nullptr when it cannot be created.
 // - FileOpenAppending opens a file for appending (O_APPEND), made when it
-//   does not exist: each FileWrite puts its bytes whole at the end of the
+//   does not exist: each write the OS takes whole lands at the end of the
 //   file, after what other writers of the same file appended, never among
-//   them. nullptr when it cannot be opened.
+//   them (FileWrite goes on after a short write, which a full disk makes,
+//   with a write of its own). nullptr when it cannot be opened.
 // - FileCreateReplacing opens what a job writes in place of path, so that
 //   path keeps what it holds until the new file is complete. Where path is a
 //   regular file (through symbolic links: their target) or does not exist
