@@ -81,26 +81,28 @@ bool FrameBeginsAt(const uint8_t* lead, size_t leadLength, const uint8_t* in, ui
   return ThisCodec().frameLengthAt(head, kHeaderBytes) != 0;
 }
 
-// True when the call's bytes, after the odd byte carried, complete the frame
-// whose start is pending and another frame begins right after it: the call
-// continues the stream.
-bool CompletesPendingFrame(const uint8_t* in, uint32_t inLength) {
+// True when the call's bytes, after the odd byte carried, continue the frame
+// whose start is pending: they end inside it, where no frame after it can be
+// looked for, or they complete it and another frame begins right after it.
+bool ContinuesPendingFrame(const uint8_t* in, uint32_t inLength) {
   if (state.pending.size() < kHeaderBytes) return false;
   const uint32_t length = ThisCodec().frameLengthAt(state.pending.data(), state.pending.size());
   if (length <= state.pending.size()) return false;
-  return FrameBeginsAt(&state.carriedByte, state.hasCarriedByte ? 1 : 0, in, inLength,
-                       length - state.pending.size());
+  const size_t carried = state.hasCarriedByte ? 1 : 0;
+  const size_t missing = length - state.pending.size();
+  if (missing + kHeaderBytes > carried + inLength) return true;
+  return FrameBeginsAt(&state.carriedByte, carried, in, inLength, missing);
 }
 
 // Appends the call's bytes to the pending ones, swapping the bytes of every
 // 16-bit word where the codec wants it. A call that begins a frame of its own
-// (and does not complete the pending one) is a packet of its own: what an
+// (and does not continue the pending one) is a packet of its own: what an
 // earlier one left (the start of a frame cut short, an odd byte) was that
 // packet's damage, dropped, never paired with these bytes; a frame cut short
 // is lost. Otherwise the bytes continue the stream where the last call
 // ended, its odd byte first.
 void AppendToPending(const uint8_t* in, uint32_t inLength, PcmOutput& out) {
-  if ((!state.pending.empty() || state.hasCarriedByte) && !CompletesPendingFrame(in, inLength) &&
+  if ((!state.pending.empty() || state.hasCarriedByte) && !ContinuesPendingFrame(in, inLength) &&
       FrameBeginsAt(nullptr, 0, in, inLength, 0)) {
     if (state.pending.size() >= kHeaderBytes) {
       NoteLostPacket(state.decoder, out);

@@ -337,23 +337,32 @@ TEST(PeerDecoding, DnetCallsThatContinueAFrameAreItsContinuation) {
   const std::string ac3 =
       Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=1' -ac 2 -ar 48000 -c:a ac3 -b:a 128k -f ac3 -");
   ASSERT_GT(ac3.size(), 20u * 512);
-  std::string stream = SwapWords(ac3);
-  // 400-byte calls: the eighth begins at 2800, inside the sixth frame, where frame 9's start is copied.
-  stream.replace(2800, 16, stream.substr(9 * 512, 16));
-  ModuleHandle m("dnet");
-  const CodecFormat format{48000, 16, 2};
-  const std::vector<CallResult> whole = DecodeCalls(m, format, {stream});
-  std::vector<std::string> calls;
-  for (size_t at = 0; at < stream.size(); at += 400) calls.push_back(stream.substr(at, 400));
-  std::string pcm;
-  uint32_t lost = 0;
-  for (const CallResult& call : DecodeCalls(m, format, calls)) {
-    pcm += call.pcm;
-    lost += call.lost;
+  // Calls that begin inside the sixth frame (2560 to 3071) where frame 9's
+  // start is copied: 400-byte calls, the eighth of which reaches past the
+  // frame's end, and 96-byte calls, the twenty-ninth of which ends inside it.
+  struct Cut {
+    size_t callBytes;
+    size_t copiedAt;
+  };
+  for (const Cut cut : {Cut{400, 2800}, Cut{96, 2688}}) {
+    SCOPED_TRACE(cut.callBytes);
+    std::string stream = SwapWords(ac3);
+    stream.replace(cut.copiedAt, 16, stream.substr(9 * 512, 16));
+    ModuleHandle m("dnet");
+    const CodecFormat format{48000, 16, 2};
+    const std::vector<CallResult> whole = DecodeCalls(m, format, {stream});
+    std::vector<std::string> calls;
+    for (size_t at = 0; at < stream.size(); at += cut.callBytes) calls.push_back(stream.substr(at, cut.callBytes));
+    std::string pcm;
+    uint32_t lost = 0;
+    for (const CallResult& call : DecodeCalls(m, format, calls)) {
+      pcm += call.pcm;
+      lost += call.lost;
+    }
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(ComparePcm(pcm, whole[0].pcm), "");
+    EXPECT_EQ(lost, whole[0].lost);
   }
-  ASSERT_EQ(whole.size(), 1u);
-  EXPECT_EQ(ComparePcm(pcm, whole[0].pcm), "");
-  EXPECT_EQ(lost, whole[0].lost);
 }
 
 // Damaged input: no crash, no output past the limit, and the decoder goes on.
