@@ -187,7 +187,10 @@ void CConverterDlg::OnLoadFile() {
 
 void CConverterDlg::LoadSourceFile(const QString& path) {
   if (!IsIdle()) return;  // the fields describe the running job's file
-  if (!IdentifySourceFile(QFile::encodeName(path).constData(), m_info)) {
+  const Identification identified = IdentifySourceFile(QFile::encodeName(path).constData(), m_info);
+  if (!identified) State().lastError = identified.code;
+  State().missingCodec = identified.missingCodec;
+  if (!identified) {
     ShowErrorBox();  // the fields keep describing the file loaded before
     return;
   }
@@ -280,6 +283,7 @@ void CConverterDlg::PushEqualizerSettings() {
   values.enabled = m_bEqualizer;
   StoreEqualizerValues(values, State().equalizer);
   State().curveDirty = true;
+  m_jobs.EqualizerChanged();
 }
 
 void CConverterDlg::RefreshEqualizer() {
@@ -522,7 +526,9 @@ void CConverterDlg::OnBatchConvert() {
 void CConverterDlg::OnBatchFileStarting(const BatchFile& file) {
   StreamInfo info{};
   const ErrorCode before = State().lastError;
-  if (IdentifySourceFile(QFile::encodeName(file.source).constData(), info)) {
+  const Identification identified = IdentifySourceFile(QFile::encodeName(file.source).constData(), info);
+  State().missingCodec = identified.missingCodec;
+  if (identified) {
     ShowFileInfo(info);
   } else {
     ShowNoFileInfo();  // its job says why; until then the fields name no other file's format
