@@ -55,27 +55,28 @@ struct JobSettings {
   LiveEqualizer equalizer;  // read at the start and at the next block after each change
 };
 
-// The codec modules being decoded with. A module is one decoder per process
-// (its entry points take no handle of a decoder): jobs that decode with the
-// same module take turns, those with different modules run side by side.
-class CodecTurns {
+// What jobs cannot share: a codec module, which is one decoder per process
+// (its entry points take no handle of a decoder), and the wave output
+// device, whose sink is one per process. Jobs that need the same one take
+// turns; the others run side by side. A stop ends the wait for a turn.
+class Turns {
  public:
-  // Waits for the module's turn; false when a stop came first.
-  bool Take(const std::string& codec, const std::atomic<bool>& stop) {
+  // Waits for the turn of `what`; false when a stop came first.
+  bool Take(const std::string& what, const std::atomic<bool>& stop) {
     std::unique_lock<std::mutex> hold(lock_);
-    freed_.wait(hold, [&] { return stop.load() || inUse_.count(codec) == 0; });
+    freed_.wait(hold, [&] { return stop.load() || taken_.count(what) == 0; });
     if (stop.load()) return false;
-    inUse_.insert(codec);
+    taken_.insert(what);
     return true;
   }
-  void Give(const std::string& codec) {
+  void Give(const std::string& what) {
     {
       const std::lock_guard<std::mutex> hold(lock_);
-      inUse_.erase(codec);
+      taken_.erase(what);
     }
     freed_.notify_all();
   }
-  // A stop was requested: a job waiting for its turn looks again.
+  // A stop was requested: the jobs waiting for a turn look again.
   void WakeWaiters() {
     { const std::lock_guard<std::mutex> hold(lock_); }
     freed_.notify_all();
@@ -84,31 +85,31 @@ class CodecTurns {
  private:
   std::mutex lock_;
   std::condition_variable freed_;
-  std::set<std::string> inUse_;
+  std::set<std::string> taken_;
 };
 
-CodecTurns& Turns() {
-  static CodecTurns turns;
+Turns& SharedTurns() {
+  static Turns turns;
   return turns;
 }
 
-// A job's turn with its codec's module, given back when the job is done with it.
-class CodecTurn {
+// A job's turn with one thing it cannot share, given back when the job is done with it.
+class Turn {
  public:
-  CodecTurn() = default;
-  CodecTurn(const CodecTurn&) = delete;
-  CodecTurn& operator=(const CodecTurn&) = delete;
-  ~CodecTurn() {
-    if (!codec_.empty()) Turns().Give(codec_);
+  Turn() = default;
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  ~Turn() {
+    if (!what_.empty()) SharedTurns().Give(what_);
   }
-  bool Take(const std::string& codec, const std::atomic<bool>& stop) {
-    if (!Turns().Take(codec, stop)) return false;
-    codec_ = codec;
+  bool Take(const std::string& what, const std::atomic<bool>& stop) {
+    if (!SharedTurns().Take(what, stop)) return false;
+    what_ = what;
     return true;
   }
 
  private:
-  std::string codec_;
+  std::string what_;
 };
 
 // What one run of the worker owns: its files (until they are closed), the
@@ -117,7 +118,9 @@ class CodecTurn {
 // it pays, or the resampler on several threads -> WAV file or playback
 // device; a FLAC file has its encoder on a thread of its own, behind a queue.
 struct Job {
-  CodecTurn codecTurn;  // first, so that it is given back after everything else is released
+  // First, so that they are given back after everything else is released.
+  Turn deviceTurn;
+  Turn codecTurn;
   JobSettings settings;
   platform::File* sourceFile = nullptr;  // open until the job closes it
   platform::File* outputFile = nullptr;  // open until committed or discarded
@@ -295,7 +298,7 @@ Outcome ConvertStream(Job& job) {
   if (!classified.Done()) return classified;
 
   const std::string codecName(job.info.codecName, strnlen(job.info.codecName, sizeof job.info.codecName));
-  if (!job.codecTurn.Take(codecName, *settings.stopRequested)) return Outcome::Stop();
+  if (!job.codecTurn.Take("codec " + codecName, *settings.stopRequested)) return Outcome::Stop();
   const CodecBinding bound = BindCodec(job.info, job.codec);
   job.missingCodec = bound.missingCodec;
   if (!bound) return bound.code;
@@ -479,12 +482,6 @@ JobResult RunJob(Job& job) {
   return ResultOf(JobOutcome::Succeeded, job);
 }
 
-// The wave output is one device, its sink one per process: jobs that play take turns.
-std::mutex& PlaybackTurn() {
-  static std::mutex turn;
-  return turn;
-}
-
 }  // namespace
 
 bool AsksForCompletionNotice(OutputSink sink, const JobResult& result) {
@@ -535,9 +532,14 @@ struct ConversionJob::Worker {
                                .stopRequested = stopRequested,
                                .stoppedOutput = request.stopped,
                                .equalizer = LiveEqualizer{&equalizer, &equalizerChanged}};
-    if (WritesFile(request.sink)) return RunJob(job);
-    const std::lock_guard<std::mutex> turn(PlaybackTurn());
-    ResetPlayback();
+    if (!WritesFile(request.sink)) {
+      // Stopped while it waited for the device: nothing was played.
+      if (!job.deviceTurn.Take("wave output", *stopRequested)) {
+        CloseFile(job.sourceFile);
+        return ResultOf(JobOutcome::Stopped, job);
+      }
+      ResetPlayback();
+    }
     return RunJob(job);
   }
 
@@ -611,7 +613,7 @@ bool ConversionJob::Start() {
 
 void ConversionJob::RequestStop() {
   stopRequested_.store(true);
-  Turns().WakeWaiters();
+  SharedTurns().WakeWaiters();
 }
 
 void ConversionJob::SetEqualizer(const EqualizerValues& values) {

@@ -50,7 +50,7 @@ TEST(BlockReaders, GeometriesTheyCannotReadAreRefusedBeforeDecoding) {
   }
 }
 
-TEST(BlockReaders, AReadErrorOfTheSourceRaises102) {
+TEST(BlockReaders, AReadErrorOfTheSourceReturns102) {
   struct Case {
     const char* container;
     std::string file;

@@ -102,7 +102,7 @@ TEST(RealAudioReader, AnOddTotalGetsAPadByteInAFileOnly) {
   }
 }
 
-TEST(RealAudioReader, AStopDuringTheThirdOfFiveGroupsDeliversThreeThenRaisesZero) {
+TEST(RealAudioReader, AStopDuringTheThirdOfFiveGroupsDeliversThreeThenReturnsZero) {
   const std::string audio = RandomBytes(100, 6);
   ReaderOptions options;
   options.stopAtProgressCall = 3;

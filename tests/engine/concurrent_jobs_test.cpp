@@ -4,6 +4,9 @@
 // CD job at its next block.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +129,45 @@ TEST_F(ConcurrentJobsTest, EightJobsAtOnceWriteWhatTheCommandLineWrites) {
     EXPECT_GT(inProcess.size(), 1000u) << c.name;
     EXPECT_TRUE(inProcess == test::ReadWholeFile(cliOutput)) << c.name;
   }
+}
+
+// A job whose module another job decodes with waits for its turn; a stop
+// ends the wait, and the job leaves no file.
+TEST_F(ConcurrentJobsTest, AStopEndsTheWaitForTheModulesTurn) {
+  const std::string folder = test::ScratchDir();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> holding;
+  JobObservers holder;
+  bool held = false;
+  holder.progress = [&](int) {
+    if (held) return;
+    held = true;
+    holding.set_value();
+    released.wait();  // the job keeps the module's turn meanwhile
+  };
+  ConversionJob first(RequestFor(kCases[0], Source("first.ra", 8000, 1, 50, false, 7), folder + "/first.wav"),
+                      holder);
+  ASSERT_TRUE(first.Start());
+  holding.get_future().wait();
+
+  std::promise<void> secondEnded;
+  JobObservers waiter;
+  waiter.ended = [&](const JobResult&) { secondEnded.set_value(); };
+  ConversionJob second(RequestFor(kCases[0], Source("second.ra", 8000, 1, 50, false, 8), folder + "/second.wav"),
+                       waiter);
+  ASSERT_TRUE(second.Start());
+  // Alone, it would be done in a moment; it waits as long as the first holds the turn.
+  EXPECT_EQ(secondEnded.get_future().wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  second.RequestStop();
+  const JobResult stopped = second.Wait();
+  EXPECT_EQ(stopped.outcome, JobOutcome::Stopped);
+  EXPECT_FALSE(stopped.outputKept);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/second.wav"));
+
+  release.set_value();
+  EXPECT_EQ(first.Wait().outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(platform::OpenFileCount(), 0);
 }
 
 // What the observers of one job heard, on the job's thread.
