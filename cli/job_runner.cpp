@@ -113,11 +113,18 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   return OutputMode::UseOriginal;
 }
 
+// A drawn bar's clock moves on between the job's news.
+constexpr int kClockTickMilliseconds = 250;
+
 // Sleeps until the job has news, until it has ended, passing Ctrl-C on as a stop request.
 void WaitForJob(ConversionJob& job, JobNews& news, ProgressBar* bar) {
   bool stopSent = false;
   while (!news.ended.load()) {
-    platform::WakeupWait(news.wakeup);
+    if (bar != nullptr) {
+      platform::WakeupWaitFor(news.wakeup, kClockTickMilliseconds);
+    } else {
+      platform::WakeupWait(news.wakeup);
+    }
     if (!stopSent && news.interrupted.load()) {
       job.RequestStop();
       stopSent = true;

@@ -17,4 +17,7 @@ void WakeupGive(Wakeup* wakeup);
 // Returns once a call has been given since the last wait returned.
 void WakeupWait(Wakeup* wakeup);
 
+// WakeupWait for at most `milliseconds`; false when none was given by then.
+bool WakeupWaitFor(Wakeup* wakeup, int milliseconds);
+
 }  // namespace platform

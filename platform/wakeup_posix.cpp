@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <semaphore.h>
+#include <time.h>
 
 #include <new>
 
@@ -32,6 +33,21 @@ void WakeupGive(Wakeup* wakeup) { ::sem_post(&wakeup->calls); }
 
 void WakeupWait(Wakeup* wakeup) {
   while (::sem_wait(&wakeup->calls) != 0 && errno == EINTR) {
+  }
+}
+
+bool WakeupWaitFor(Wakeup* wakeup, int milliseconds) {
+  timespec deadline{};
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += milliseconds / 1000;
+  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000;
+  if (deadline.tv_nsec >= 1000000000) {
+    ++deadline.tv_sec;
+    deadline.tv_nsec -= 1000000000;
+  }
+  for (;;) {
+    if (::sem_clockwait(&wakeup->calls, CLOCK_MONOTONIC, &deadline) == 0) return true;
+    if (errno != EINTR) return false;
   }
 }
 
