@@ -161,7 +161,7 @@ std::string TagText(const char (&text)[kTextFieldSize]) {
 Outcome ChainFailure(const Job& job, ErrorCode code) {
   if (job.wav.has_value() && job.wav->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
   if (job.flac.has_value() && job.flac->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
-  if (!job.wav.has_value() && !job.flac.has_value() && PlaybackDeviceFailed()) {
+  if (!job.wav.has_value() && !job.flac.has_value() && job.playback.DeviceFailed()) {
     return Outcome::Of(FailedSide::Device, code);
   }
   return code;
@@ -209,7 +209,7 @@ Outcome BuildChain(Job& job) {
       last = &*job.writing;
     }
   } else {
-    if (const ErrorCode code = OpenPlayback(job.format, settings.device.c_str())) return ChainFailure(job, code);
+    if (const ErrorCode code = job.playback.Open(job.format, settings.device.c_str())) return ChainFailure(job, code);
     last = &job.playback;
   }
   job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
@@ -298,23 +298,23 @@ Outcome CloseSinks(Job& job) {
   CloseFile(State().sourceFile);
   if (const Outcome committed = CommitOutput(job); !committed.Done()) return committed;
   // nothing to do when no device is open
-  if (const ErrorCode code = ClosePlayback()) return Outcome::Of(FailedSide::Device, code);
+  if (const ErrorCode code = job.playback.Close()) return Outcome::Of(FailedSide::Device, code);
   return kNoError;
 }
 
 // Closes everything a failed job opened; its unfinished output is removed,
 // so the destination holds what it held before.
-void DiscardSinks() {
+void DiscardSinks(Job& job) {
   ConversionState& state = State();
   CloseFile(state.sourceFile);
   CloseFile(state.outputFile);
-  ClosePlayback();  // the job has failed already; its own code stands
+  job.playback.Close();  // the job has failed already; its own code stands
 }
 
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
   if (job.first != nullptr) job.first->Abandon();  // the routing thread writes to the output: before the files close
-  DiscardSinks();
+  DiscardSinks(job);
   if (job.resampler != nullptr) job.resampler->Release();
   ReleaseCodec(job.codec);
   SetProgressPosition(job.settings.progress, 0);
@@ -338,7 +338,7 @@ int ReasonOf(const Job& job, FailedSide side) {
     case FailedSide::Destination:
       return job.outputClosed ? job.outputReason : platform::FileLastErrno(job.settings.destination);
     case FailedSide::Device:
-      return PlaybackLastErrno();
+      return job.playback.LastErrno();
     default:
       return 0;
   }
@@ -477,7 +477,6 @@ bool StartConversion(const char* sourcePath, const char* destinationPath, Progre
 void RunConversion() {
   Job job;
   job.settings = SettingsOfState();
-  ResetPlayback();
 
   Outcome ended = ConvertWithinMemory(job);
   // A converted stream still fails where a sink fails to close.

@@ -17,7 +17,7 @@
 #include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
-#include "sinks/playback.h"
+#include "platform/wave_out.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
@@ -198,7 +198,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
         const ErrorCode code = State().lastError;
 
         EXPECT_FALSE(State().busy);
-        EXPECT_FALSE(PlaybackIsOpen());
+        EXPECT_EQ(platform::AlsaOpenDeviceCount(), 0);
         EXPECT_EQ(platform::OpenFileCount(), 0);
         EXPECT_EQ(platform::LoadedLibraryCount(), librariesBefore);
         const TestModuleCounts after = module_.Counts();
