@@ -1,4 +1,5 @@
-// The playback sink against the recording double of the wave output layer.
+// The playback sink against the recording double of the wave output layer,
+// and two sinks on two ALSA PCMs at once.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,7 +8,10 @@
 
 #include "core/error_code.h"
 #include "platform/thread.h"
+#include "platform/wave_out.h"
 #include "sinks/playback.h"
+#include "tests/support/alsa_capture.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/wave_out_double.h"
 #include "tests/support/sink_calls.h"
 #include "tests/support/fixture_writer.h"
@@ -187,27 +191,39 @@ TEST_F(PlaybackSinkTest, ARefusedBufferReturns110AndTheBuffersBeforeItStillPlay)
   ExpectClean(record);
 }
 
-// Two sinks on two devices at once, their blocks interleaved: each device
-// gets its own stream, and only the whole one its last part below the
-// threshold; the stopped one drops it.
-TEST_F(PlaybackSinkTest, TwoSinksPlayTheirOwnStreamsAndOnlyAWholeOneItsRemainder) {
-  PlaybackSink other;
-  const std::string whole = test::RandomBytes(5 * 3000, 7);
-  const std::string stopped = test::RandomBytes(5 * 3000, 8);
-  ASSERT_EQ(sink.Open(kMono8000, "one"), kNoError);
-  ASSERT_EQ(other.Open(kMono8000, "two"), kNoError);
-  for (uint32_t at = 0; at < whole.size(); at += 3000) {
-    EXPECT_EQ(sink.Write(Bytes(whole) + at, 3000), kNoError);
-    EXPECT_EQ(other.Write(Bytes(stopped) + at, 3000), kNoError);
+// One of two streams played at once: its device, its bytes, how it ends.
+struct Stream {
+  const char* device;
+  std::string audio;
+  StreamEnd end;
+};
+
+// Plays both streams on two sinks of their own at once, their blocks of 3000
+// bytes interleaved, then ends and closes both.
+void PlayAtOnce(const Stream& a, const Stream& b) {
+  const Stream* streams[2] = {&a, &b};
+  PlaybackSink sinks[2];
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sinks[i].Open(kMono8000, streams[i]->device), kNoError);
+  for (uint32_t at = 0; at < a.audio.size(); at += 3000) {
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(sinks[i].Write(Bytes(streams[i]->audio) + at, 3000), kNoError);
   }
-  EXPECT_EQ(sink.Finish(StreamEnd::Whole), kNoError);
-  EXPECT_EQ(other.Finish(StreamEnd::Stopped), kNoError);
-  EXPECT_EQ(sink.DataBytes(), whole.size());
-  EXPECT_EQ(sink.Close(), kNoError);
-  EXPECT_EQ(other.Close(), kNoError);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(sinks[i].Finish(streams[i]->end), kNoError);
+    EXPECT_EQ(sinks[i].DataBytes(), streams[i]->audio.size());
+  }
+  for (PlaybackSink& sink : sinks) EXPECT_EQ(sink.Close(), kNoError);
+}
+
+// Two sinks on two devices at once: each device gets its own stream, and
+// only the whole one its last part below the threshold; the stopped one
+// drops it.
+TEST_F(PlaybackSinkTest, TwoSinksPlayTheirOwnStreamsAndOnlyAWholeOneItsRemainder) {
+  const Stream whole{"one", test::RandomBytes(5 * 3000, 7), StreamEnd::Whole};
+  const Stream stopped{"two", test::RandomBytes(5 * 3000, 8), StreamEnd::Stopped};
+  PlayAtOnce(whole, stopped);
   const WaveOutRecord record = device.Record();
-  EXPECT_TRUE(record.playedOn.at("one") == whole);
-  EXPECT_TRUE(record.playedOn.at("two") == stopped.substr(0, 4 * 3000));
+  EXPECT_TRUE(record.playedOn.at("one") == whole.audio);
+  EXPECT_TRUE(record.playedOn.at("two") == stopped.audio.substr(0, 4 * 3000));
   EXPECT_EQ(record.Count("close"), 2);
   ExpectClean(record);
 }
@@ -267,6 +283,22 @@ TEST_F(PlaybackSinkTest, AWriteWithNoDeviceOpenReturns110) {
   EXPECT_EQ(sink.Write(block, 4), kErrPlaySound);
   EXPECT_TRUE(sink.DeviceFailed());
   EXPECT_TRUE(device.Record().events.empty());
+}
+
+// Two sinks on two PCMs of the ALSA backend: each PCM gets its own stream
+// whole, nothing of the other's.
+TEST(PlaybackSinkOnAlsa, TwoSinksPlayToTwoPcmsAtOnce) {
+  test::AlsaCapture capture;  // before anything calls ALSA
+  const std::string secondPath = test::ScratchDir() + "/second.raw";
+  test::WriteWholeFile(capture.configPath(), test::ReadWholeFile(capture.configPath()) +
+                                                 "pcm.second {\n  type file\n  slave.pcm { type null }\n  file \"" +
+                                                 secondPath + "\"\n  format \"raw\"\n}\n");
+  const Stream first{test::AlsaCapture::kPcmName, test::RandomBytes(9 * 3000, 10), StreamEnd::Whole};
+  const Stream second{"second", test::RandomBytes(9 * 3000, 11), StreamEnd::Whole};
+  PlayAtOnce(first, second);
+  EXPECT_EQ(platform::AlsaOpenDeviceCount(), 0);
+  EXPECT_TRUE(capture.Captured() == first.audio) << capture.Captured().size();
+  EXPECT_TRUE(test::ReadWholeFile(secondPath) == second.audio) << test::ReadWholeFile(secondPath).size();
 }
 
 }  // namespace
