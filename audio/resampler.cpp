@@ -621,16 +621,11 @@ std::vector<uint8_t> InterleaveChannels(const int16_t* left, const int16_t* righ
 
 ErrorCode Resampler::Flush(const StreamInfo& info, std::vector<uint8_t>& out) {
   out.clear();
-  // The channels are released on every path, by the final pass or here.
-  if (!pair_->setUp || info.sampleRate == 0) {
-    Release();
-    return kNoError;
-  }
   CdPasses passes(info, *this);
   PassUnit unit;
   ErrorCode code = passes.PlanEnd(unit);
   if (code == kNoError) code = passes.RunAndJoin(unit, out);
-  Release();
+  Release();  // on every path
   return code;
 }
 

@@ -76,18 +76,10 @@ ErrorCode ModeStage::Resample(const uint8_t* pcm, uint32_t byteCount) {
   return WriteAll(next_, frames_);
 }
 
-ErrorCode ModeStage::ResampleEnd() {
-  frames_.clear();
-  ErrorCode code = passes_->PlanEnd(unit_);
-  if (code == kNoError) code = passes_->RunAndJoin(unit_, frames_);
-  // The resampler is released on every path.
-  resampler_->Release();
-  return code != kNoError ? code : WriteAll(next_, frames_);
-}
-
 ErrorCode ModeStage::Finish(StreamEnd end) {
   if (passes_.has_value()) {
-    if (const ErrorCode code = ResampleEnd()) return code;
+    if (const ErrorCode code = resampler_->Flush(info_, frames_)) return code;
+    if (const ErrorCode code = WriteAll(next_, frames_)) return code;
   }
   return next_.Finish(end);
 }

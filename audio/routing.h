@@ -28,7 +28,6 @@ class ModeStage : public PcmSink {
  private:
   // Resampling: each pass planned, run and joined here, in turn.
   [[nodiscard]] ErrorCode Resample(const uint8_t* pcm, uint32_t byteCount);
-  [[nodiscard]] ErrorCode ResampleEnd();
 
   OutputMode mode_;
   StreamInfo info_;  // the stage's own copy
