@@ -13,8 +13,8 @@
 // Waking a thread is a system call, and costly: the consumer is woken for a
 // run of ready items, the producer once the queue is half empty, and only as
 // many idle workers as the waiting parts outnumber the workers awake, which
-// take the next part without waiting once they are done with theirs. A side
-// that has to wait first wakes whoever it waits for.
+// take the next part without waiting once they are done with theirs. The
+// producer, before it waits for room, wakes whoever can make it.
 
 #include <condition_variable>
 #include <cstdint>
@@ -29,7 +29,7 @@ namespace tonvert {
 
 struct QueueLimits {
   int slots = 16;
-  uint64_t weight = 0;  // beyond the first item
+  uint64_t weight = 1;  // beyond the first item; at least 1
   int parts = 0;        // the worker parts of each item; 0 without workers
   int consumerRun = 1;  // ready items the consumer is woken for
   int workerRun = 1;    // waiting items idle workers are woken for
