@@ -13,7 +13,7 @@
 #include "audio/parallel_resampling.h"
 #include "audio/resampler.h"
 #include "audio/routing.h"
-#include "audio/routing_thread.h"
+#include "audio/queued_sink.h"
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
@@ -90,10 +90,10 @@ struct Job {
   // The queue in front of the file's sink, where a thread of its own can
   // work beside the stages before it: the FLAC encoder, or the WAV writer
   // behind the resampling threads.
-  std::optional<RoutingThread> writing;
+  std::optional<QueuedSink> writing;
   PlaybackSink playback;
   std::optional<ModeStage> mode;
-  std::optional<RoutingThread> routing;
+  std::optional<QueuedSink> routing;
   std::optional<ParallelResampling> parallel;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
   bool outputClosed = false;    // the destination's object is released (committed or not)
