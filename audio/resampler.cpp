@@ -13,6 +13,7 @@
 #endif
 
 #include "audio/equalizer_curve.h"
+#include "audio/pass_unit.h"
 #include "audio/resampler_pass.h"
 #include "audio/vector_ops.h"
 #include "core/error_code.h"
@@ -125,19 +126,13 @@ struct BlockCurve {
   const BlockGains* gains = nullptr;
 };
 
-// The settings as a block about to start reads them: the curve is rebuilt
-// first when a change has been flagged, and the enabled flag is read once
-// for the whole block.
-BlockCurve CurrentCurve(ResamplerPair& pair) {
+// A pass reads the settings as it is planned, and keeps them for all its
+// blocks: the curve is rebuilt first when a change has been flagged, and
+// the enabled flag is read once.
+void TakeCurve(ResamplerPair& pair, ResamplerPass& pass) {
   const LiveEqualizer& equalizer = pair.equalizer;
   if (equalizer.changed != nullptr && equalizer.changed->load()) RebuildCurve(pair);
-  return {equalizer.settings != nullptr && equalizer.settings->enabled.load(), pair.gains.get()};
-}
-
-// A planned pass keeps the settings as its first block would read them:
-// the enabled flag and the gains made with them.
-void TakeCurve(ResamplerPair& pair, ResamplerPass& pass) {
-  pass.equalize = CurrentCurve(pair).equalize;
+  pass.equalize = equalizer.settings != nullptr && equalizer.settings->enabled.load();
   pass.gains = pair.gains;
 }
 
@@ -374,18 +369,15 @@ TONVERT_BLOCK_LOOPS void ComputeBlock(const BlockCurve& curve, const PassSource&
 }
 
 // The blocks of a pass, each crossfaded with the one before into out, the
-// last one's second half left in tail. The first block is crossfaded with
-// what tail holds when fadeFirst is set; otherwise its first half goes to
-// out as it is, to be crossfaded when the pass is joined. curveOf() gives
-// each block's curve as it starts.
-template <typename CurveOf>
-void RunBlocks(const PassSource& source, const double* sourceOffset, int blockCount, CurveOf curveOf, int16_t* out,
-               int16_t* tail, bool fadeFirst) {
+// last one's second half left in tail. The first block's first half goes to
+// out as it is, to be crossfaded when the pass is joined.
+void RunBlocks(const PassSource& source, const double* sourceOffset, int blockCount, const BlockCurve& curve,
+               int16_t* out, int16_t* tail) {
   BlockCarry carry;
   for (int b = 0; b < blockCount; ++b) {
     int16_t block[kBlockSize];
-    ComputeBlock(curveOf(), source, sourceOffset, b * kHop, tail, carry, block);
-    if (b == 0 && !fadeFirst) {
+    ComputeBlock(curve, source, sourceOffset, b * kHop, tail, carry, block);
+    if (b == 0) {
       std::copy(block, block + kHop, out);
       std::copy(block + kHop, block + kBlockSize, tail);
     } else {
@@ -419,10 +411,9 @@ void Advance(ResamplerChannel& channel, int produced, uint32_t sampleRate) {
 // What a pass over `added` samples, already appended behind the pending
 // ones, will do; the channel is not changed.
 struct PassPlan {
-  int32_t pending = 0;   // the samples held, the added ones with them
-  int32_t capacity = 0;  // the room its output is given
+  int32_t pending = 0;  // the samples held, the added ones with them
   int blockCount = 0;
-  PassSource source{};
+  double base = 0;  // the first output's position in the channel's buffer
   const double* sourceOffset = nullptr;
   bool refused = false;  // more positions than the table may hold
 };
@@ -432,10 +423,10 @@ PassPlan PlanOf(ResamplerPair& pair, const ResamplerChannel& channel, int32_t ad
   const double ratio = kOutputRate / sampleRate;
   plan.pending = channel.pendingCount + added;
   const int32_t usable = (plan.pending * 8) / 10;  // four fifths of what is held
-  plan.capacity = static_cast<int32_t>(usable * ratio);
-  plan.source = {Held(channel), 0, BaseOf(channel)};
-  if (plan.capacity > kBlockSize) {
-    const int blockCount = (plan.capacity - (kHop + 1)) / kHop;
+  const int32_t capacity = static_cast<int32_t>(usable * ratio);  // the outputs it may give
+  plan.base = BaseOf(channel);
+  if (capacity > kBlockSize) {
+    const int blockCount = (capacity - (kHop + 1)) / kHop;
     plan.sourceOffset = SourceOffsets(pair, sampleRate, blockCount * kHop + kHop);
     if (plan.sourceOffset == nullptr) {
       plan.refused = true;
@@ -446,28 +437,12 @@ PassPlan PlanOf(ResamplerPair& pair, const ResamplerChannel& channel, int32_t ad
     // the block waits for the next call.
     const int32_t lastReadable = channel.readPosition + plan.pending - 1;
     while (plan.blockCount < blockCount) {
-      const double lastPos = plan.source.base + plan.sourceOffset[plan.blockCount * kHop + kBlockSize - 1];
+      const double lastPos = plan.base + plan.sourceOffset[plan.blockCount * kHop + kBlockSize - 1];
       if (static_cast<int32_t>(lastPos) + 1 > lastReadable) break;
       ++plan.blockCount;
     }
   }
   return plan;
-}
-
-// One pass over `added` samples already appended behind the pending ones.
-// The output goes to out from outBase on; returns the count produced, -1
-// for a pass refused.
-int RunPassHere(ResamplerPair& pair, ResamplerChannel& channel, int32_t added, uint32_t sampleRate,
-                std::vector<int16_t>& out, size_t outBase) {
-  const PassPlan plan = PlanOf(pair, channel, added, sampleRate);
-  if (plan.refused) return -1;
-  out.resize(outBase + static_cast<size_t>(std::max(plan.capacity, 0)));
-  RunBlocks(plan.source, plan.sourceOffset, plan.blockCount, [&pair] { return CurrentCurve(pair); },
-            out.data() + outBase, channel.overlapTail, true);
-  const int produced = plan.blockCount * kHop;
-  channel.pendingCount = plan.pending;
-  Advance(channel, produced, sampleRate);
-  return produced;
 }
 
 // The end of a channel's stream: the blocks that take every output sample
@@ -512,9 +487,8 @@ ErrorCode RunPass(ResamplerPass& pass) {
   } catch (const std::bad_alloc&) {
     return kErrOutOfMemory;
   }
-  const BlockCurve curve{pass.equalize, pass.gains.get()};
-  RunBlocks(SourceOf(pass), pass.sourceOffset, pass.blockCount, [&curve] { return curve; }, pass.out.data(),
-            pass.lastHalf, false);
+  RunBlocks(SourceOf(pass), pass.sourceOffset, pass.blockCount, BlockCurve{pass.equalize, pass.gains.get()},
+            pass.out.data(), pass.lastHalf);
   return kNoError;
 }
 
@@ -574,27 +548,21 @@ ErrorCode Resampler::ResampleChannel(int channel, const uint8_t* data, uint32_t 
                                      std::vector<int16_t>& out, int& outCount) {
   outCount = 0;
   out.clear();
-  ResamplerPair& pair = *pair_;
-  if (!pair.setUp || channel < 0 || channel > 1 || info.sampleRate == 0) return kNoError;
-  ResamplerChannel& state = pair.channel[channel];
-  const bool eightBit = info.bitsPerSample == 8;
-  const uint32_t bytesPerSample = eightBit ? 1 : 2;
+  if (!pair_->setUp || channel < 0 || channel > 1 || info.sampleRate == 0) return kNoError;
+  const uint32_t bytesPerSample = info.bitsPerSample == 8 ? 1 : 2;
   uint32_t remaining = byteCount / bytesPerSample;
-  if (const ErrorCode code = RefuseHugeCall(state, remaining, info.sampleRate)) return code;
-  if (ThreadScratch() == nullptr) return kErrOutOfMemory;
-
-  int produced = 0;
+  if (const ErrorCode code = BeginCall(channel, remaining, info)) return code;
+  ResamplerPass pass;
   do {
-    const uint32_t added = PassSamples(state, remaining);
-    if (added > 0) AppendSamples(state, data, added, eightBit, 1, 0);
+    uint32_t added = 0;
+    if (const ErrorCode code = PlanPass(channel, data, 1, remaining, info, pass, added)) return code;
+    if (const ErrorCode code = RunPass(pass)) return code;
+    JoinPass(channel, pass);
+    out.insert(out.end(), pass.out.begin(), pass.out.begin() + pass.keep);
     data += static_cast<size_t>(added) * bytesPerSample;
     remaining -= added;
-    const int made =
-        RunPassHere(pair, state, static_cast<int32_t>(added), info.sampleRate, out, static_cast<size_t>(produced));
-    if (made < 0) return kErrUnsupportedLayout;
-    produced += made;
   } while (remaining > 0);
-  outCount = produced;
+  outCount = static_cast<int>(out.size());
   return kNoError;
 }
 
@@ -618,7 +586,7 @@ ErrorCode Resampler::PlanPass(int channel, const uint8_t* frames, int stride, ui
   if (plan.blockCount > 0) {
     TakeCurve(pair, pass);
     pass.first = state.readPosition;
-    pass.base = plan.source.base;
+    pass.base = plan.base;
     pass.sourceOffset = plan.sourceOffset;
     // The samples its blocks read, up to the last one the plan allows.
     pass.source.assign(Held(state) + state.readPosition, Held(state) + state.readPosition + plan.pending);
@@ -652,30 +620,13 @@ std::vector<uint8_t> InterleaveChannels(const int16_t* left, const int16_t* righ
 }
 
 ErrorCode Resampler::Flush(const StreamInfo& info, std::vector<uint8_t>& out) {
-  // The channels are released on every path.
-  struct ReleaseOnExit {
-    Resampler* resampler;
-    ~ReleaseOnExit() { resampler->Release(); }
-  } release{this};
-  ResamplerPair& pair = *pair_;
   out.clear();
-  if (!pair.setUp || info.sampleRate == 0) return kNoError;
-  // No arrays for the FFT: the end cannot be made, and a file without it
-  // would be short.
-  if (ThreadScratch() == nullptr) return kErrOutOfMemory;
-
-  ResamplerPass end[2];
-  const int channels = info.channels == 1 ? 1 : 2;
-  for (int c = 0; c < channels; ++c) {
-    ResamplerChannel& channel = pair.channel[c];
-    PlanFinish(pair, channel, info.sampleRate, end[c]);
-    RunBlocks(SourceOf(end[c]), end[c].sourceOffset, end[c].blockCount, [&pair] { return CurrentCurve(pair); },
-              end[c].out.data(), channel.overlapTail, true);
-  }
-  // Both channels have been fed alike, so the counts agree.
-  const ResamplerPass& right = end[channels - 1];
-  out = InterleaveChannels(end[0].out.data(), right.out.data(), std::min(end[0].keep, right.keep));
-  return kNoError;
+  CdPasses passes(info, *this);
+  PassUnit unit;
+  ErrorCode code = passes.PlanEnd(unit);
+  if (code == kNoError) code = passes.RunAndJoin(unit, out);
+  Release();  // on every path
+  return code;
 }
 
 void Resampler::Release() {

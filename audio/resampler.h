@@ -2,6 +2,9 @@
 // Resampling to 44100 Hz by linear interpolation, with the FFT equalizer on
 // 1024-sample blocks, hop 512, crossfaded. One Resampler a job: it owns both
 // channels' buffers and the equalizer curve; the FFT plans are the process's.
+// The work is done in passes, each planned in stream order, run (on any
+// thread) and joined in order (audio/resampler_pass.h); the calls that take
+// and give whole channel blocks do the three in turn.
 
 #include <cstdint>
 #include <memory>
@@ -20,8 +23,8 @@ struct ResamplerPass;
 
 class Resampler {
  public:
-  // The equalizer's settings are read at the set-up and again at the next
-  // block after each change; without settings nothing is equalized.
+  // The equalizer's settings are read at the set-up and again by the next
+  // pass planned after each change; without settings nothing is equalized.
   explicit Resampler(LiveEqualizer equalizer = {});
   ~Resampler();
   Resampler(const Resampler&) = delete;
@@ -31,22 +34,22 @@ class Resampler {
   // kErrUnsupportedLayout for a rate of 0, kErrOutOfMemory without FFT plans.
   [[nodiscard]] ErrorCode SetUp(const StreamInfo& info);
 
-  // One channel's samples (16-bit little-endian, or 8-bit) in; `out` holds
-  // outCount 44100 Hz samples at its start. kErrUnsupportedLayout, with
-  // nothing taken, for a call that would make more than an int of output.
+  // One channel's samples (16-bit little-endian, or 8-bit) in, its passes
+  // run and joined here; `out` holds outCount 44100 Hz samples at its start.
+  // kErrUnsupportedLayout, with nothing taken, for a call that would make
+  // more than an int of output.
   [[nodiscard]] ErrorCode ResampleChannel(int channel, const uint8_t* data, uint32_t byteCount, const StreamInfo& info,
                                           std::vector<int16_t>& out, int& outCount);
 
-  // The end of the stream, also at a stop: the pending samples and the
-  // crossfade tail as interleaved stereo frames, so that the output lasts as
-  // long as the source, into `out`; then both channels are released.
-  // Nothing when the resampler is not set up; kErrOutOfMemory, with nothing
-  // handed on, when the final pass has no arrays to run in.
+  // The end of the stream, also at a stop, on this thread: the pending
+  // samples and the crossfade tail as interleaved stereo frames, so that
+  // the output lasts as long as the source, into `out`; then both channels
+  // are released. Nothing when the resampler is not set up; kErrOutOfMemory,
+  // with nothing handed on, when the final pass has no arrays to run in.
   [[nodiscard]] ErrorCode Flush(const StreamInfo& info, std::vector<uint8_t>& out);
 
-  // The same work planned in stream order, for passes run on other threads
-  // (audio/resampler_pass.h) and joined in order, channel by channel; the
-  // outputs are those of ResampleChannel and Flush.
+  // The passes, planned in stream order, run on any thread (RunPass) and
+  // joined in order, channel by channel.
   // Refuses, as ResampleChannel does, a call of `samples` a channel that
   // could make more outputs than an int holds, and a resampler not set up.
   [[nodiscard]] ErrorCode BeginCall(int channel, uint32_t samples, const StreamInfo& info);

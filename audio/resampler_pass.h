@@ -3,8 +3,8 @@
 // can run at once: planning a pass of one channel (the book-keeping, in
 // stream order, on one thread) and running its blocks (on any thread). The
 // passes are joined in order by crossfading each one's first half with the
-// tail of the one before. The samples are those Resampler::ResampleChannel
-// makes, bit for bit.
+// tail of the one before. On one thread or on several, every output of the
+// resampler is made this way.
 
 #include <cstdint>
 #include <memory>

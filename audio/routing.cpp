@@ -18,33 +18,6 @@ std::vector<uint8_t> DoubleSamples(const uint8_t* pcm, uint32_t byteCount, uint3
   return doubled;
 }
 
-ErrorCode ResampleMono(Resampler& resampler, const uint8_t* pcm, const StreamInfo& info, uint32_t byteCount,
-                       std::vector<uint8_t>& stereo) {
-  int outCount = 0;
-  std::vector<int16_t> left;
-  if (const ErrorCode code = resampler.ResampleChannel(0, pcm, byteCount, info, left, outCount)) return code;
-  stereo = InterleaveChannels(left.data(), left.data(), outCount);
-  return kNoError;
-}
-
-ErrorCode ResampleStereo(Resampler& resampler, const uint8_t* pcm, const StreamInfo& info, uint32_t byteCount,
-                         std::vector<uint8_t>& stereo) {
-  uint32_t leftBytes = byteCount;
-  const std::vector<uint8_t> left = SplitChannel(pcm, 0, info, leftBytes);
-  int outCount = 0;
-  std::vector<int16_t> resampledLeft, resampledRight;
-  if (const ErrorCode code = resampler.ResampleChannel(0, left.data(), leftBytes, info, resampledLeft, outCount)) {
-    return code;
-  }
-  uint32_t rightBytes = byteCount;
-  const std::vector<uint8_t> right = SplitChannel(pcm, 1, info, rightBytes);
-  if (const ErrorCode code = resampler.ResampleChannel(1, right.data(), rightBytes, info, resampledRight, outCount)) {
-    return code;
-  }
-  stereo = InterleaveChannels(resampledLeft.data(), resampledRight.data(), outCount);
-  return kNoError;
-}
-
 ErrorCode WriteAll(PcmSink& sink, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return kNoError;
   return sink.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -72,30 +45,41 @@ std::vector<uint8_t> SplitChannel(const uint8_t* pcm, int firstIndex, const Stre
 }
 
 ModeStage::ModeStage(OutputMode mode, const StreamInfo& info, Resampler* resampler, PcmSink& next)
-    : mode_(mode), info_(info), resampler_(resampler), next_(next) {}
+    : mode_(mode), info_(info), resampler_(resampler), next_(next) {
+  if (mode == OutputMode::ResampleForCD && resampler != nullptr) passes_.emplace(info, *resampler);
+}
 
 ErrorCode ModeStage::Write(const uint8_t* pcm, uint32_t byteCount) {
   switch (mode_) {
     case OutputMode::MakeStereo:
       if (info_.channels != 2) return WriteAll(next_, DoubleSamples(pcm, byteCount, info_.bitsPerSample == 16 ? 2 : 1));
       break;
-    case OutputMode::ResampleForCD: {
-      std::vector<uint8_t> stereo;
-      const ErrorCode code = info_.channels == 1 ? ResampleMono(*resampler_, pcm, info_, byteCount, stereo)
-                                                 : ResampleStereo(*resampler_, pcm, info_, byteCount, stereo);
-      return code != kNoError ? code : WriteAll(next_, stereo);
-    }
+    case OutputMode::ResampleForCD:
+      return Resample(pcm, byteCount);
     case OutputMode::UseOriginal:
       break;
   }
   return next_.Write(pcm, byteCount);
 }
 
+ErrorCode ModeStage::Resample(const uint8_t* pcm, uint32_t byteCount) {
+  uint32_t remaining = 0;
+  if (const ErrorCode code = passes_->BeginBlock(byteCount, remaining)) return code;
+  frames_.clear();
+  do {
+    uint32_t added = 0;
+    if (const ErrorCode code = passes_->PlanNext(unit_, pcm, remaining, added)) return code;
+    if (const ErrorCode code = passes_->RunAndJoin(unit_, frames_)) return code;
+    pcm += static_cast<size_t>(added) * passes_->FrameBytes();
+    remaining -= added;
+  } while (remaining > 0);
+  return WriteAll(next_, frames_);
+}
+
 ErrorCode ModeStage::Finish(StreamEnd end) {
-  if (mode_ == OutputMode::ResampleForCD) {
-    std::vector<uint8_t> tail;
-    if (const ErrorCode code = resampler_->Flush(info_, tail)) return code;
-    if (const ErrorCode code = WriteAll(next_, tail)) return code;
+  if (passes_.has_value()) {
+    if (const ErrorCode code = resampler_->Flush(info_, frames_)) return code;
+    if (const ErrorCode code = WriteAll(next_, frames_)) return code;
   }
   return next_.Finish(end);
 }

@@ -3,8 +3,10 @@
 // block into the job's output form and hands it to the next sink.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "audio/pass_unit.h"
 #include "core/output_types.h"
 #include "core/pcm_sink.h"
 #include "core/stream_info.h"
@@ -24,10 +26,16 @@ class ModeStage : public PcmSink {
   void Abandon() override;
 
  private:
+  // Resampling: each pass planned, run and joined here, in turn.
+  [[nodiscard]] ErrorCode Resample(const uint8_t* pcm, uint32_t byteCount);
+
   OutputMode mode_;
   StreamInfo info_;  // the stage's own copy
   Resampler* resampler_;
   PcmSink& next_;
+  std::optional<CdPasses> passes_;  // when the mode resamples
+  PassUnit unit_;
+  std::vector<uint8_t> frames_;  // a decoded block's frames, handed on at once
 };
 
 // Copies one channel (firstIndex 0 left, 1 right) out of an interleaved

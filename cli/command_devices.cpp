@@ -25,7 +25,7 @@ std::string OneLine(const std::string& text) {
 }
 
 int ListDevices() {
-  const std::vector<platform::PlaybackDevice> devices = platform::AlsaPlaybackDevices();
+  const std::vector<platform::PlaybackDevice> devices = platform::WaveOut().listDevices();
   if (devices.empty()) {
     std::fputs("tonvert-cli: ALSA knows no playback device\n", stderr);
     return 1;

@@ -17,7 +17,7 @@
 #include "audio/parallel_resampling.h"
 #include "audio/resampler.h"
 #include "audio/routing.h"
-#include "audio/routing_thread.h"
+#include "audio/queued_sink.h"
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
@@ -56,9 +56,9 @@ struct JobSettings {
 };
 
 // What jobs cannot share: a codec module, which is one decoder per process
-// (its entry points take no handle of a decoder), and the wave output
-// device, whose sink is one per process. Jobs that need the same one take
-// turns; the others run side by side. A stop ends the wait for a turn.
+// (its entry points take no handle of a decoder). Jobs that need the same
+// module take turns; the others run side by side. A stop ends the wait for
+// a turn.
 class Turns {
  public:
   // Waits for the turn of `what`; false when a stop came first.
@@ -93,7 +93,7 @@ Turns& SharedTurns() {
   return turns;
 }
 
-// A job's turn with one thing it cannot share, given back when the job is done with it.
+// A job's turn with what it cannot share, given back when the job is done with it.
 class Turn {
  public:
   Turn() = default;
@@ -118,9 +118,7 @@ class Turn {
 // it pays, or the resampler on several threads -> WAV file or playback
 // device; a FLAC file has its encoder on a thread of its own, behind a queue.
 struct Job {
-  // First, so that they are given back after everything else is released.
-  Turn deviceTurn;
-  Turn codecTurn;
+  Turn codecTurn;  // first, so that it is given back after everything else is released
   JobSettings settings;
   platform::File* sourceFile = nullptr;  // open until the job closes it
   platform::File* outputFile = nullptr;  // open until committed or discarded
@@ -138,10 +136,10 @@ struct Job {
   // The queue in front of the file's sink, where a thread of its own can
   // work beside the stages before it: the FLAC encoder, or the WAV writer
   // behind the resampling threads.
-  std::optional<RoutingThread> writing;
+  std::optional<QueuedSink> writing;
   PlaybackSink playback;
   std::optional<ModeStage> mode;
-  std::optional<RoutingThread> routing;
+  std::optional<QueuedSink> routing;
   std::optional<ParallelResampling> parallel;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
   bool outputClosed = false;    // the destination's object is released (committed or not)
@@ -209,7 +207,7 @@ std::string TagText(const char (&text)[kTextFieldSize]) {
 Outcome ChainFailure(const Job& job, ErrorCode code) {
   if (job.wav.has_value() && job.wav->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
   if (job.flac.has_value() && job.flac->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
-  if (!WritesFile(job.settings.sink) && PlaybackDeviceFailed()) {
+  if (!job.wav.has_value() && !job.flac.has_value() && job.playback.DeviceFailed()) {
     return Outcome::Of(FailedSide::Device, code);
   }
   return code;
@@ -257,7 +255,7 @@ Outcome BuildChain(Job& job) {
       last = &*job.writing;
     }
   } else {
-    if (const ErrorCode code = OpenPlayback(job.format, settings.device.c_str())) return ChainFailure(job, code);
+    if (const ErrorCode code = job.playback.Open(job.format, settings.device.c_str())) return ChainFailure(job, code);
     last = &job.playback;
   }
   job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
@@ -349,9 +347,7 @@ Outcome CloseSinks(Job& job) {
   CloseFile(job.sourceFile);
   if (const Outcome committed = CommitOutput(job); !committed.Done()) return committed;
   // nothing to do when no device is open
-  if (!WritesFile(job.settings.sink)) {
-    if (const ErrorCode code = ClosePlayback()) return Outcome::Of(FailedSide::Device, code);
-  }
+  if (const ErrorCode code = job.playback.Close()) return Outcome::Of(FailedSide::Device, code);
   return kNoError;
 }
 
@@ -360,7 +356,7 @@ Outcome CloseSinks(Job& job) {
 void DiscardSinks(Job& job) {
   CloseFile(job.sourceFile);
   CloseFile(job.outputFile);
-  if (!WritesFile(job.settings.sink)) ClosePlayback();  // the job has failed already; its own code stands
+  job.playback.Close();  // the job has failed already; its own code stands
 }
 
 // The one error path: everything closed and released, the bar back at 0.
@@ -390,7 +386,7 @@ int ReasonOf(const Job& job, FailedSide side) {
     case FailedSide::Destination:
       return job.outputClosed ? job.outputReason : platform::FileLastErrno(job.settings.destination);
     case FailedSide::Device:
-      return PlaybackLastErrno();
+      return job.playback.LastErrno();
     default:
       return 0;
   }
@@ -532,14 +528,6 @@ struct ConversionJob::Worker {
                                .stopRequested = stopRequested,
                                .stoppedOutput = request.stopped,
                                .equalizer = LiveEqualizer{&equalizer, &equalizerChanged}};
-    if (!WritesFile(request.sink)) {
-      // Stopped while it waited for the device: nothing was played.
-      if (!job.deviceTurn.Take("wave output", *stopRequested)) {
-        CloseFile(job.sourceFile);
-        return ResultOf(JobOutcome::Stopped, job);
-      }
-      ResetPlayback();
-    }
     return RunJob(job);
   }
 

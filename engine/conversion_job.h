@@ -1,8 +1,8 @@
 #pragma once
 // The conversion job: one source converted into a file or played, on a
 // worker thread of its own. Its settings, its files and its result are its
-// own, so that several jobs can run in one process at once (a job that
-// plays waits for the one playing before it: the wave output is one device).
+// own, so that several jobs can run in one process at once (those that
+// decode with one codec module take turns: a module is one decoder).
 
 #include <atomic>
 #include <functional>

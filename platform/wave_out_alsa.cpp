@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,17 +26,88 @@ constexpr unsigned kBufferMicroseconds = 500000;
 constexpr unsigned kPeriodMicroseconds = 100000;
 constexpr int kWaitMilliseconds = 100;
 
+// One buffer handed over: the caller's bytes, left alone until let go.
+struct Buffer {
+  const uint8_t* data;
+  uint32_t length;
+};
+
+// The buffers written and not yet handed to the PCM, oldest first: the one
+// queue between the writer and the feeder. The feeder takes the front
+// buffer and lets it go only once the PCM has all of it, so that a writer
+// waiting for room counts it until then.
+class HeldBuffers {
+ public:
+  // false, with ALSA's reason, once the PCM has failed or the device closes.
+  bool Push(const Buffer& buffer, int* reason) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (failure_ != 0 || closing_) return Refused(reason);
+      try {
+        buffers_.push_back(buffer);
+      } catch (const std::bad_alloc&) {
+        if (reason != nullptr) *reason = ENOMEM;
+        return false;
+      }
+    }
+    changed_.notify_all();
+    return true;
+  }
+  // The feeder's next buffer, waiting for one; false once the device closes.
+  // `failed`: the PCM has failed, the buffer is only to be let go.
+  bool Next(Buffer& buffer, bool& failed) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return closing_ || !buffers_.empty(); });
+    if (closing_) return false;
+    buffer = buffers_.front();
+    failed = failure_ != 0;
+    return true;
+  }
+  // The front buffer is with the PCM, or was not played because the PCM
+  // failed with `failure` (0: it played).
+  void LetGoOfFront(int failure) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      buffers_.pop_front();
+      if (failure_ == 0) failure_ = failure;
+    }
+    changed_.notify_all();
+  }
+  void AwaitAtMost(uint32_t most) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this, most] { return buffers_.size() <= most; });
+  }
+  // The feeder ends after the buffer it is at; the rest are dropped.
+  void Close() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+  }
+  // ALSA's reason once the PCM has failed; 0 while it plays.
+  int Failure() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return failure_;
+  }
+
+ private:
+  bool Refused(int* reason) const {
+    if (reason != nullptr && failure_ != 0) *reason = failure_;
+    return false;
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<Buffer> buffers_;
+  bool closing_ = false;
+  int failure_ = 0;
+};
+
 struct AlsaDevice {
   snd_pcm_t* pcm = nullptr;
   uint32_t frameBytes = 0;
-  WaveOutCallback callback = nullptr;
-  uintptr_t instance = 0;
-
-  std::mutex lock;
-  std::condition_variable wake;
-  std::deque<WaveHeader*> queue;  // written, not yet reported done; the front one is being fed
-  bool closing = false;
-  bool failed = false;  // the PCM failed: buffers are reported done unplayed, writes refused
+  HeldBuffers held;
 
   // Only the feeder touches these: a frame that one buffer ends inside of.
   std::vector<uint8_t> partialFrame;
@@ -43,6 +115,8 @@ struct AlsaDevice {
 
   std::thread feeder;
 };
+
+std::atomic<int> g_openDevices{0};
 
 AlsaDevice* Of(WaveOutDevice* device) { return reinterpret_cast<AlsaDevice*>(device); }
 
@@ -111,7 +185,8 @@ int ConfigurePcm(snd_pcm_t* pcm, const WaveFormat& format, snd_pcm_format_t samp
   return result;
 }
 
-bool WriteFrames(AlsaDevice& device, const uint8_t* data, snd_pcm_uframes_t frames) {
+// 0, or ALSA's reason when the PCM failed for good.
+int WriteFrames(AlsaDevice& device, const uint8_t* data, snd_pcm_uframes_t frames) {
   while (frames > 0) {
     const snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, data, frames);
     if (written == -EAGAIN) {
@@ -120,56 +195,42 @@ bool WriteFrames(AlsaDevice& device, const uint8_t* data, snd_pcm_uframes_t fram
     }
     if (written < 0) {
       // An underrun (-EPIPE) or a suspend: prepare the PCM again and go on.
-      if (snd_pcm_recover(device.pcm, static_cast<int>(written), 1) < 0) return false;
+      const int recovered = snd_pcm_recover(device.pcm, static_cast<int>(written), 1);
+      if (recovered < 0) return -recovered;
       continue;
     }
     data += static_cast<size_t>(written) * device.frameBytes;
     frames -= static_cast<snd_pcm_uframes_t>(written);
   }
-  return true;
+  return 0;
 }
 
-// Hands one buffer to the PCM. A frame split between this buffer and the next
-// is kept until the next completes it.
-bool HandOver(AlsaDevice& device, const uint8_t* data, uint32_t length) {
+// Hands one buffer to the PCM: 0, or ALSA's reason. A frame split between
+// this buffer and the next is kept until the next completes it.
+int HandOver(AlsaDevice& device, const uint8_t* data, uint32_t length) {
   if (device.partialBytes > 0) {
     const uint32_t take = std::min(device.frameBytes - device.partialBytes, length);
     std::copy(data, data + take, device.partialFrame.data() + device.partialBytes);
     device.partialBytes += take;
     data += take;
     length -= take;
-    if (device.partialBytes < device.frameBytes) return true;
+    if (device.partialBytes < device.frameBytes) return 0;
     device.partialBytes = 0;
-    if (!WriteFrames(device, device.partialFrame.data(), 1)) return false;
+    if (const int failure = WriteFrames(device, device.partialFrame.data(), 1)) return failure;
   }
   const uint32_t frames = length / device.frameBytes;
-  if (!WriteFrames(device, data, frames)) return false;
+  if (const int failure = WriteFrames(device, data, frames)) return failure;
   const uint32_t rest = length - frames * device.frameBytes;
   std::copy(data + frames * device.frameBytes, data + length, device.partialFrame.data());
   device.partialBytes = rest;
-  return true;
+  return 0;
 }
 
 void FeedDevice(AlsaDevice* device) {
-  for (;;) {
-    WaveHeader* header = nullptr;
-    bool failed = false;
-    {
-      std::unique_lock<std::mutex> hold(device->lock);
-      device->wake.wait(hold, [device] { return device->closing || !device->queue.empty(); });
-      if (device->queue.empty()) return;  // closing, and close waits for an empty queue
-      header = device->queue.front();
-      failed = device->failed;
-    }
-    const bool played = !failed && HandOver(*device, header->data, header->length);
-    {
-      std::lock_guard<std::mutex> hold(device->lock);
-      device->queue.pop_front();
-      header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
-      if (!played) device->failed = true;
-    }
-    device->callback(reinterpret_cast<WaveOutDevice*>(device), kWaveOutDone, device->instance,
-                     reinterpret_cast<uintptr_t>(header), 0);
+  Buffer buffer{};
+  bool failed = false;
+  while (device->held.Next(buffer, failed)) {
+    device->held.LetGoOfFront(failed ? 0 : HandOver(*device, buffer.data, buffer.length));
   }
 }
 
@@ -187,115 +248,77 @@ uint32_t AlsaNumDevices(const char* deviceName, int* reason) {
   return 1;
 }
 
-WaveOutResult AlsaOpen(WaveOutDevice** device, uint32_t, const char* deviceName, const WaveFormat& format,
-                       WaveOutCallback callback, uintptr_t instance, uint32_t flags, int* reason) {
+WaveOutDevice* AlsaOpen(const char* deviceName, const WaveFormat& format, int* reason) {
   QuietAlsa();
-  const bool query = (flags & kWaveFormatQuery) != 0;
-  if (!query && (device == nullptr || callback == nullptr || (flags & kCallbackFunction) != kCallbackFunction)) {
-    return kWaveErrInvalidParam;
-  }
   snd_pcm_format_t sampleFormat;
-  if (!SampleFormatOf(format, sampleFormat)) return kWaveErrBadFormat;
-
+  if (!SampleFormatOf(format, sampleFormat)) return nullptr;  // a format of no PCM: no reason of the OS's
   snd_pcm_t* pcm = nullptr;
-  if (OpenPcm(deviceName, &pcm, reason) < 0) return kWaveErrBadDevice;
+  if (OpenPcm(deviceName, &pcm, reason) < 0) return nullptr;
   if (Recorded(ConfigurePcm(pcm, format, sampleFormat), reason) < 0) {
     snd_pcm_close(pcm);
-    return kWaveErrBadFormat;
-  }
-  if (query) {
-    snd_pcm_close(pcm);
-    return kWaveOk;
+    return nullptr;
   }
   snd_pcm_nonblock(pcm, 0);  // the feeder's writes wait for room
 
   AlsaDevice* opened = new (std::nothrow) AlsaDevice;
   if (opened == nullptr) {
     snd_pcm_close(pcm);
-    return kWaveErrNoMemory;
+    if (reason != nullptr) *reason = ENOMEM;
+    return nullptr;
   }
   opened->pcm = pcm;
   opened->frameBytes = format.blockAlign;
-  opened->callback = callback;
-  opened->instance = instance;
   try {
     opened->partialFrame.resize(format.blockAlign);
     opened->feeder = std::thread(FeedDevice, opened);
-  } catch (const std::exception&) {  // no memory, or no thread
+  } catch (const std::system_error& error) {  // no thread
+    if (reason != nullptr) *reason = error.code().value();
     snd_pcm_close(pcm);
     delete opened;
-    return kWaveErrNoMemory;
+    return nullptr;
+  } catch (const std::exception&) {  // no memory
+    if (reason != nullptr) *reason = ENOMEM;
+    snd_pcm_close(pcm);
+    delete opened;
+    return nullptr;
   }
-  *device = reinterpret_cast<WaveOutDevice*>(opened);
-  return kWaveOk;
+  ++g_openDevices;
+  return reinterpret_cast<WaveOutDevice*>(opened);
 }
 
-WaveOutResult AlsaPrepareHeader(WaveOutDevice* device, WaveHeader* header) {
-  if (device == nullptr) return kWaveErrInvalidHandle;
-  if (header == nullptr || (header->data == nullptr && header->length > 0)) return kWaveErrInvalidParam;
-  AlsaDevice* open = Of(device);
-  std::lock_guard<std::mutex> hold(open->lock);
-  if ((header->flags & kHeaderInQueue) == 0) header->flags = kHeaderPrepared;
-  return kWaveOk;
+bool AlsaWrite(WaveOutDevice* device, const uint8_t* data, uint32_t length, int* reason) {
+  if (device == nullptr || (data == nullptr && length > 0)) return false;
+  return Of(device)->held.Push({data, length}, reason);
 }
 
-WaveOutResult AlsaWrite(WaveOutDevice* device, WaveHeader* header) {
-  if (device == nullptr) return kWaveErrInvalidHandle;
-  if (header == nullptr) return kWaveErrInvalidParam;
+void AlsaAwaitHeld(WaveOutDevice* device, uint32_t most) {
+  if (device != nullptr) Of(device)->held.AwaitAtMost(most);
+}
+
+bool AlsaDrain(WaveOutDevice* device, int* reason) {
+  if (device == nullptr) return false;
   AlsaDevice* open = Of(device);
-  {
-    std::lock_guard<std::mutex> hold(open->lock);
-    if (open->failed || open->closing) return kWaveErrError;
-    if ((header->flags & kHeaderPrepared) == 0) return kWaveErrUnprepared;
-    if ((header->flags & kHeaderInQueue) != 0) return kWaveErrStillPlaying;
-    try {
-      open->queue.push_back(header);
-    } catch (const std::bad_alloc&) {
-      return kWaveErrNoMemory;
-    }
-    header->flags = (header->flags & ~kHeaderDone) | kHeaderInQueue;
+  open->held.AwaitAtMost(0);
+  // The feeder waits for the next buffer now: the PCM is this thread's.
+  if (const int failure = open->held.Failure()) {
+    if (reason != nullptr) *reason = failure;
+    return false;
   }
-  open->wake.notify_one();
-  return kWaveOk;
+  return Recorded(snd_pcm_drain(open->pcm), reason) == 0;
 }
 
-WaveOutResult AlsaUnprepareHeader(WaveOutDevice* device, WaveHeader* header) {
-  if (device == nullptr) return kWaveErrInvalidHandle;
-  if (header == nullptr) return kWaveErrInvalidParam;
+bool AlsaClose(WaveOutDevice* device, int* reason) {
+  if (device == nullptr) return false;
   AlsaDevice* open = Of(device);
-  std::lock_guard<std::mutex> hold(open->lock);
-  if ((header->flags & kHeaderInQueue) != 0) return kWaveErrStillPlaying;
-  header->flags = 0;
-  return kWaveOk;
-}
-
-WaveOutResult AlsaClose(WaveOutDevice* device) {
-  if (device == nullptr) return kWaveErrInvalidHandle;
-  AlsaDevice* open = Of(device);
-  {
-    std::lock_guard<std::mutex> hold(open->lock);
-    if (!open->queue.empty()) return kWaveErrStillPlaying;
-    open->closing = true;
-  }
-  open->wake.notify_one();
+  open->held.Close();
   open->feeder.join();
-  // A PCM that failed while it played, or fails while it drains, did not
-  // play everything: the device is closed all the same, and says so.
-  bool played = !open->failed && snd_pcm_drain(open->pcm) == 0;
-  played = snd_pcm_close(open->pcm) == 0 && played;
+  const bool closed = Recorded(snd_pcm_close(open->pcm), reason) == 0;
   delete open;
-  return played ? kWaveOk : kWaveErrError;
+  --g_openDevices;
+  return closed;
 }
 
-const WaveOutBackend kAlsaBackend = {
-    "alsa", AlsaNumDevices, AlsaOpen, AlsaPrepareHeader, AlsaWrite, AlsaUnprepareHeader, AlsaClose,
-};
-
-}  // namespace
-
-const WaveOutBackend& AlsaWaveOut() { return kAlsaBackend; }
-
-std::vector<PlaybackDevice> AlsaPlaybackDevices() {
+std::vector<PlaybackDevice> AlsaListDevices() {
   QuietAlsa();
   std::vector<PlaybackDevice> devices;
   void** hints = nullptr;
@@ -314,5 +337,15 @@ std::vector<PlaybackDevice> AlsaPlaybackDevices() {
   snd_device_name_free_hint(hints);
   return devices;
 }
+
+const WaveOutBackend kAlsaBackend = {
+    "alsa", AlsaNumDevices, AlsaOpen, AlsaWrite, AlsaAwaitHeld, AlsaDrain, AlsaClose, AlsaListDevices,
+};
+
+}  // namespace
+
+const WaveOutBackend& AlsaWaveOut() { return kAlsaBackend; }
+
+int AlsaOpenDeviceCount() { return g_openDevices; }
 
 }  // namespace platform

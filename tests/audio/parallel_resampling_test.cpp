@@ -1,5 +1,6 @@
-// "Resample for CD" on several threads against the mode stage on one: the
-// same bytes for every form of input, however the threads run; a failing
+// "Resample for CD" on one thread against the plain model of the resampler,
+// and on several threads against the mode stage on one: the same bytes for
+// every form of input, however the threads run; a failing
 // sink fails the decoding side with its code; an abandoned stream ends at
 // once with what was handed on a prefix of the whole; an equalizer change
 // reaches the output within a bounded number of blocks.
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -18,6 +20,7 @@
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "core/pcm_sink.h"
+#include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
 
 namespace tonvert {
@@ -106,6 +109,42 @@ std::string OnOneThread(const StreamInfo& info, const std::vector<std::vector<ui
   return sink.bytes;
 }
 
+// One side (0 left, 1 right; a mono stream's only channel) of a decoded
+// block, as 16-bit samples.
+std::vector<int16_t> Side(const Case& c, const std::vector<uint8_t>& block, int side) {
+  const size_t sampleBytes = c.bits / 8;
+  const size_t frameBytes = sampleBytes * c.channels;
+  std::vector<int16_t> samples;
+  for (size_t at = side * sampleBytes; at + sampleBytes <= block.size(); at += frameBytes) {
+    samples.push_back(c.bits == 8 ? static_cast<int16_t>(static_cast<int8_t>(block[at]) * 256)
+                                  : static_cast<int16_t>(block[at] | block[at + 1] << 8));
+  }
+  return samples;
+}
+
+// The model's output for one side of the stream: each block fed as the
+// resampler takes a call, in pieces of at most 32767 samples that fit
+// behind the pending ones, then the end.
+std::vector<int16_t> ModelOutput(const Case& c, const std::vector<std::vector<uint8_t>>& blocks, int side,
+                                 const test::ReferenceCurve& curve) {
+  test::ReferenceResampler model(c.rate);
+  std::vector<int16_t> out;
+  for (const std::vector<uint8_t>& block : blocks) {
+    const std::vector<int16_t> samples = Side(c, block, side);
+    size_t at = 0;
+    do {
+      const size_t room = 4 * size_t{c.rate} - static_cast<size_t>(model.readPosition() + model.pendingCount());
+      const size_t piece = std::min({samples.size() - at, size_t{32767}, room});
+      const std::vector<int16_t> part = model.Call({samples.begin() + at, samples.begin() + at + piece}, curve);
+      out.insert(out.end(), part.begin(), part.end());
+      at += piece;
+    } while (at < samples.size());
+  }
+  const std::vector<int16_t> last = model.Finish(curve);
+  out.insert(out.end(), last.begin(), last.end());
+  return out;
+}
+
 class ParallelResamplingTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override { test::StoreEqualizer(55, kBandsA, GetParam().equalize); }
@@ -135,12 +174,38 @@ TEST_P(ParallelResamplingTest, WritesWhatTheModeStageWritesOnOneThread) {
   }
 }
 
+// The equalizer off, where the model is exact (its equalized blocks, a
+// direct DFT, are compared in the resampler's own tests).
+class ModeStageModelTest : public ParallelResamplingTest {};
+
+TEST_P(ModeStageModelTest, TheModeStageWritesWhatTheModelMakes) {
+  const Case& c = GetParam();
+  const std::vector<std::vector<uint8_t>> blocks = Blocks(c, 300);
+  const std::string written = OnOneThread(Info(), blocks);
+  const std::vector<int16_t> left = ModelOutput(c, blocks, 0, test::ReferenceCurve());
+  const std::vector<int16_t> right = c.channels == 2 ? ModelOutput(c, blocks, 1, test::ReferenceCurve()) : left;
+  ASSERT_EQ(written.size(), 4 * left.size());
+  for (size_t f = 0; f < left.size(); ++f) {
+    ASSERT_EQ(written.compare(4 * f, 4, reinterpret_cast<const char*>(test::LittleEndian({left[f], right[f]}).data()), 4), 0)
+        << "frame " << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ModeStageModelTest,
+                         ::testing::Values(Case{"Mono8000", 8000, 16, 1, false},
+                                           Case{"Mono8Bit22050", 22050, 8, 1, false},
+                                           Case{"Stereo8Bit32000", 32000, 8, 2, false},
+                                           Case{"Stereo44100", 44100, 16, 2, false}),
+                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Forms, ParallelResamplingTest,
                          ::testing::Values(Case{"Mono8000", 8000, 16, 1, false},
                                            Case{"Mono8000Eq", 8000, 16, 1, true},
                                            Case{"Stereo11025Eq", 11025, 16, 2, true},
                                            Case{"Stereo8Bit22050Eq", 22050, 8, 2, true},
                                            Case{"Mono8Bit22050", 22050, 8, 1, false},
+                                           Case{"Stereo8Bit32000", 32000, 8, 2, false},
+                                           Case{"Stereo44100", 44100, 16, 2, false},
                                            Case{"Stereo48000Eq", 48000, 16, 2, true}),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 

@@ -38,10 +38,9 @@ void RecordProgress(void* context, int position) {
 
 // The stream's own format, for a playback run on the device that discards
 // what it is given.
-ErrorCode OpenDiscardingPlayback(const StreamInfo& info) {
+ErrorCode OpenDiscardingPlayback(PlaybackSink& playback, const StreamInfo& info) {
   const uint16_t align = static_cast<uint16_t>(info.channels * info.bitsPerSample / 8);
-  ResetPlayback();
-  return OpenPlayback(
+  return playback.Open(
       PcmFormat{1, info.channels, info.sampleRate, uint32_t{info.sampleRate} * align, align, info.bitsPerSample},
       "null");
 }
@@ -118,7 +117,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
     const Outcome outcome = [&]() -> Outcome {
       if (options.sink == OutputSink::Playback) {
-        if (const ErrorCode code = OpenDiscardingPlayback(info)) return code;
+        if (const ErrorCode code = OpenDiscardingPlayback(playback, info)) return code;
       }
       uint64_t total = 0;
       const Outcome read = info.signature == kSignatureRealAudio
@@ -134,7 +133,7 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
       run.stopped = outcome.stopped;
     }
     platform::DisarmFaults();
-    if (options.sink == OutputSink::Playback) ClosePlayback();
+    if (options.sink == OutputSink::Playback) playback.Close();
     ReleaseCodec(codec);
   } else {
     run.parsed = false;

@@ -18,22 +18,22 @@ namespace {
 
 using test::AlsaCapture;
 using test::Format;
-using test::Raised;
 using test::Write;
 
 class AlsaPlaybackTest : public ::testing::Test {
  protected:
   explicit AlsaPlaybackTest(const char* fileFormat = "raw") : capture(fileFormat) {}
   void SetUp() override {
-    ResetPlayback();
     test::FrontEnd().playbackDevice = AlsaCapture::kPcmName;
     descriptors = test::OpenDescriptorCount();
   }
   void ExpectNothingOpen() {
-    EXPECT_FALSE(PlaybackIsOpen());
+    EXPECT_FALSE(sink.IsOpen());
+    EXPECT_EQ(platform::AlsaOpenDeviceCount(), 0);
     EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
   }
   AlsaCapture capture;  // before anything calls ALSA
+  PlaybackSink sink;
   int descriptors = 0;
 };
 
@@ -58,10 +58,10 @@ TEST_P(AlsaFormatTest, TheBytesWrittenReachTheDeviceInTheFormatAskedFor) {
   const PcmFormat format = Format(c.channels, c.rate, c.bits);
   const uint32_t quarter = format.nAvgBytesPerSec / 4 / format.nBlockAlign * format.nBlockAlign;
   const std::string audio = test::RandomBytes(6 * quarter, 11);
-  ASSERT_EQ(OpenPlayback(format, test::FrontEnd().playbackDevice.c_str()), kNoError);
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(Write(audio.substr(k * quarter, quarter)), kNoError);
-  EXPECT_EQ(Write(test::RandomBytes(quarter / 2 / format.nBlockAlign * format.nBlockAlign, 12)), kNoError);
-  ClosePlayback();
+  ASSERT_EQ(sink.Open(format, test::FrontEnd().playbackDevice.c_str()), kNoError);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(Write(sink, audio.substr(k * quarter, quarter)), kNoError);
+  EXPECT_EQ(Write(sink, test::RandomBytes(quarter / 2 / format.nBlockAlign * format.nBlockAlign, 12)), kNoError);
+  sink.Close();
   ExpectNothingOpen();
 
   const std::string file = capture.Captured();
@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlsaFormatTest,
 TEST_F(AlsaPlaybackTest, ABufferEndingInsideAFrameLosesNothing) {
   const PcmFormat format = Format(2, 8000, 16);  // threshold 8000 bytes, frames of 4
   const std::string audio = test::RandomBytes(3 * 8002, 13);
-  ASSERT_EQ(OpenPlayback(format, test::FrontEnd().playbackDevice.c_str()), kNoError);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(Write(audio.substr(k * 8002, 8002)), kNoError);
-  ClosePlayback();
+  ASSERT_EQ(sink.Open(format, test::FrontEnd().playbackDevice.c_str()), kNoError);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Write(sink, audio.substr(k * 8002, 8002)), kNoError);
+  sink.Close();
   const std::string captured = capture.Captured();
   EXPECT_TRUE(captured == audio.substr(0, 24004)) << captured.size();
 }
@@ -100,10 +100,10 @@ std::ostream& operator<<(std::ostream& out, const RefusedOpen& c) { return out <
 
 class AlsaRefusedOpenTest : public AlsaPlaybackTest, public ::testing::WithParamInterface<RefusedOpen> {};
 
-TEST_P(AlsaRefusedOpenTest, Raises109AndLeavesNothingOpen) {
+TEST_P(AlsaRefusedOpenTest, Returns109AndLeavesNothingOpen) {
   test::FrontEnd().playbackDevice = GetParam().device;
-  EXPECT_EQ(Raised([] { return OpenPlayback(Format(1, 8000, GetParam().bits), test::FrontEnd().playbackDevice.c_str()); }), kErrOpenDevice);
-  ClosePlayback();
+  EXPECT_EQ(sink.Open(Format(1, 8000, GetParam().bits), test::FrontEnd().playbackDevice.c_str()), kErrOpenDevice);
+  sink.Close();
   ExpectNothingOpen();
 }
 
@@ -113,39 +113,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlsaRefusedOpenTest,
                                            RefusedOpen{"TwelveBits", AlsaCapture::kPcmName, 12}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// Device calls in order: numDevices 1, format test 2, open 3, then prepare
-// and write of each buffer, and unprepare once a buffer is done.
-TEST_F(AlsaPlaybackTest, ARefusedWriteRaises110AndClosesThePcm) {
-  platform::ArmFault(platform::FaultKind::Device, 5);  // the first write
-  ASSERT_EQ(OpenPlayback(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kNoError);
-  EXPECT_EQ(Raised([] { return Write(test::RandomBytes(4000, 14)); }), kErrPlaySound);
-  ClosePlayback();
+// Device calls in order: numDevices 1, open 2, then a write of each buffer,
+// and the drain at the close.
+TEST_F(AlsaPlaybackTest, ARefusedWriteReturns110AndClosesThePcm) {
+  platform::ArmFault(platform::FaultKind::Device, 3);  // the first write
+  ASSERT_EQ(sink.Open(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kNoError);
+  EXPECT_EQ(Write(sink, test::RandomBytes(4000, 14)), kErrPlaySound);
+  sink.Close();
   platform::DisarmFaults();
   ExpectNothingOpen();
   EXPECT_EQ(capture.Captured(), "");
 }
 
-TEST_F(AlsaPlaybackTest, AFailedOpenRaises109) {
-  for (uint64_t call = 1; call <= 3; ++call) {
+TEST_F(AlsaPlaybackTest, AFailedOpenReturns109) {
+  for (uint64_t call = 1; call <= 2; ++call) {
     platform::ArmFault(platform::FaultKind::Device, call);
-    EXPECT_EQ(Raised([] { return OpenPlayback(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()); }), kErrOpenDevice) << "device call " << call;
+    EXPECT_EQ(sink.Open(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kErrOpenDevice) << "device call " << call;
     EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), call);
-    ClosePlayback();
+    sink.Close();
     ExpectNothingOpen();
   }
   platform::DisarmFaults();
 }
 
-TEST_F(AlsaPlaybackTest, AHeaderStillPlayingIsReleasedAgain) {
-  platform::ArmFault(platform::FaultKind::Device, 6);  // the first unprepare, at the close
-  const std::string audio = test::RandomBytes(4000, 15);
-  ASSERT_EQ(OpenPlayback(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kNoError);
-  EXPECT_EQ(Write(audio), kNoError);
-  ClosePlayback();
-  EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), 7u);
+// A drain that fails before the PCM has played what it holds: kErrPlaySound,
+// and the close drops the buffers held and closes the PCM all the same.
+TEST_F(AlsaPlaybackTest, AFailedDrainReturns110AndClosesThePcm) {
+  platform::ArmFault(platform::FaultKind::Device, 5);  // the drain, after two writes
+  ASSERT_EQ(sink.Open(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kNoError);
+  const std::string audio = test::RandomBytes(8000, 15);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(Write(sink, audio.substr(k * 4000, 4000)), kNoError);
+  EXPECT_EQ(sink.Close(), kErrPlaySound);
+  EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), 5u);
   platform::DisarmFaults();
+  EXPECT_TRUE(sink.DeviceFailed());
   ExpectNothingOpen();
-  EXPECT_TRUE(capture.Captured() == audio);
+  const std::string captured = capture.Captured();
+  EXPECT_TRUE(audio.compare(0, captured.size(), captured) == 0) << captured.size();
 }
 
 // Without a sound card, a PCM that the configuration defines still counts as

@@ -15,6 +15,7 @@
 #include "decoding/codec_binding.h"
 #include "engine/conversion_job.h"
 #include "platform/file.h"
+#include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
@@ -129,6 +130,29 @@ TEST_F(ConcurrentJobsTest, EightJobsAtOnceWriteWhatTheCommandLineWrites) {
     EXPECT_GT(inProcess.size(), 1000u) << c.name;
     EXPECT_TRUE(inProcess == test::ReadWholeFile(cliOutput)) << c.name;
   }
+}
+
+// A job that plays runs beside those that convert: the device gets the
+// samples that the WAV file of the same source holds.
+TEST_F(ConcurrentJobsTest, AJobPlaysBesideJobsThatConvert) {
+  test::AlsaCapture capture;  // before anything calls ALSA
+  const std::string folder = test::ScratchDir();
+  const std::string played = Source("played.ra", 8000, 1, 400, false, 21, "noflavor");
+  JobRequest playing = RequestFor(kCases[0], played, "");
+  playing.sink = OutputSink::Playback;
+  playing.playbackDevice = test::AlsaCapture::kPcmName;
+  ConversionJob player(playing);
+  ConversionJob first(RequestFor(kCases[2], Source("a.ra", 22050, 1, 400, false, 22), folder + "/a.wav"));
+  ConversionJob copy(RequestFor(kCases[0], played, folder + "/played.wav"));
+  ASSERT_TRUE(player.Start());
+  ASSERT_TRUE(first.Start());
+  ASSERT_TRUE(copy.Start());
+  EXPECT_EQ(player.Wait().outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(first.Wait().outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(copy.Wait().outcome, JobOutcome::Succeeded);
+  const std::string wav = test::ReadWholeFile(folder + "/played.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_TRUE(capture.Captured() == wav.substr(44, test::Le32At(wav, 40)));
 }
 
 // A job whose module another job decodes with waits for its turn; a stop

@@ -8,7 +8,7 @@
 #include "engine/conversion_job.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/fault_injection.h"
-#include "sinks/playback.h"
+#include "platform/wave_out.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/wave_out_double.h"
 #include "tests/support/fixture_writer.h"
@@ -52,7 +52,7 @@ class PlaybackJobTest : public ::testing::Test {
     descriptors = test::OpenDescriptorCount();
   }
   void ExpectNothingLeftOpen() {
-    EXPECT_FALSE(PlaybackIsOpen());
+    EXPECT_EQ(platform::AlsaOpenDeviceCount(), 0);
     EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
     EXPECT_EQ(module.Counts().freeDecoder, 1u);
   }
@@ -97,7 +97,7 @@ TEST_P(PlaybackJobModeTest, TheDeviceGetsTheWholeConversion) {
   EXPECT_TRUE(played == converted) << "played " << played.size() << " of " << converted.size() << " bytes";
   EXPECT_EQ(module.Counts().initDecoder, 2u);  // the conversion's and the playback's
   EXPECT_EQ(module.Counts().freeDecoder, 2u);
-  EXPECT_FALSE(PlaybackIsOpen());
+  EXPECT_EQ(platform::AlsaOpenDeviceCount(), 0);
   EXPECT_EQ(test::OpenDescriptorCount(), descriptors);
 }
 
@@ -121,7 +121,7 @@ TEST_F(PlaybackJobTest, NoDeviceIs109BeforeAnythingIsDecoded) {
 }
 
 TEST_F(PlaybackJobTest, ARefusedBufferIs110AndTheJobEndsCleanly) {
-  platform::ArmFault(platform::FaultKind::Device, 7);  // the second write
+  platform::ArmFault(platform::FaultKind::Device, 4);  // the second write
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", RaSource(1200)), "", OutputSink::Playback,
                            OutputMode::UseOriginal, record));
   platform::DisarmFaults();
@@ -136,7 +136,7 @@ TEST_F(PlaybackJobTest, ARefusedBufferIs110AndTheJobEndsCleanly) {
 // a success.
 TEST_F(PlaybackJobTest, ADeviceThatFailsWhileItDrainsFailsTheJob) {
   test::RecordingWaveOut device;
-  device.closeResult = platform::kWaveErrError;
+  device.drainFails = true;
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", RaSource(1200)), "", OutputSink::Playback,
                            OutputMode::UseOriginal, record));
   EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Failed);
@@ -171,7 +171,6 @@ TEST_F(PlaybackJobTest, AStopLetsTheQueuedBuffersFinishBeforeTheDeviceCloses) {
   EXPECT_GE(r.Count("write"), 2);
   EXPECT_EQ(r.Count("done"), r.Count("write"));
   EXPECT_GT(r.IndexOf("close"), r.IndexOf("done", static_cast<uint32_t>(r.Count("done"))));
-  EXPECT_EQ(r.prepared, 0);
   EXPECT_FALSE(r.open);
   EXPECT_LE(r.mostQueued, 2);
   const std::string whole = test::TestModuleOutput16Mono(audio, kFrame);

@@ -17,7 +17,7 @@
 #include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
-#include "sinks/playback.h"
+#include "platform/wave_out.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/flac_decode.h"
@@ -197,7 +197,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
         const ErrorCode code = test::FrontEnd().lastError;
 
         EXPECT_FALSE(test::FrontEnd().busy);
-        EXPECT_FALSE(PlaybackIsOpen());
+        EXPECT_EQ(platform::AlsaOpenDeviceCount(), 0);
         EXPECT_EQ(platform::OpenFileCount(), 0);
         EXPECT_EQ(platform::LoadedLibraryCount(), librariesBefore);
         const TestModuleCounts after = module_.Counts();

@@ -103,36 +103,44 @@ int FailingPthreadCreate(pthread_t* thread, const pthread_attr_t* attributes, vo
 
 const WaveOutBackend& Wrapped() { return *g_wrapped.load(); }
 
+// A device that fails as a failing disk does: with an I/O error.
+template <typename T>
+T DeviceError(int* reason, T result) {
+  if (reason != nullptr) *reason = EIO;
+  return result;
+}
+
 uint32_t FailingNumDevices(const char* deviceName, int* reason) {
-  if (Fails(FaultKind::Device)) return 0;
+  if (Fails(FaultKind::Device)) return DeviceError(reason, 0u);
   return Wrapped().numDevices(deviceName, reason);
 }
 
-WaveOutResult FailingOpen(WaveOutDevice** device, uint32_t id, const char* deviceName, const WaveFormat& format,
-                          WaveOutCallback callback, uintptr_t instance, uint32_t flags, int* reason) {
-  if (Fails(FaultKind::Device)) return kWaveErrBadDevice;
-  return Wrapped().open(device, id, deviceName, format, callback, instance, flags, reason);
+WaveOutDevice* FailingOpen(const char* deviceName, const WaveFormat& format, int* reason) {
+  if (Fails(FaultKind::Device)) return DeviceError<WaveOutDevice*>(reason, nullptr);
+  return Wrapped().open(deviceName, format, reason);
 }
 
-WaveOutResult FailingPrepare(WaveOutDevice* device, WaveHeader* header) {
-  if (Fails(FaultKind::Device)) return kWaveErrNoMemory;
-  return Wrapped().prepareHeader(device, header);
+bool FailingDeviceWrite(WaveOutDevice* device, const uint8_t* data, uint32_t length, int* reason) {
+  if (Fails(FaultKind::Device)) return DeviceError(reason, false);
+  return Wrapped().write(device, data, length, reason);
 }
 
-WaveOutResult FailingDeviceWrite(WaveOutDevice* device, WaveHeader* header) {
-  if (Fails(FaultKind::Device)) return kWaveErrError;
-  return Wrapped().write(device, header);
+void PassingAwaitHeld(WaveOutDevice* device, uint32_t most) { Wrapped().awaitHeld(device, most); }
+
+// Fails before the device has played out what it holds: the close that
+// follows drops it.
+bool FailingDrain(WaveOutDevice* device, int* reason) {
+  if (Fails(FaultKind::Device)) return DeviceError(reason, false);
+  return Wrapped().drain(device, reason);
 }
 
-WaveOutResult FailingUnprepare(WaveOutDevice* device, WaveHeader* header) {
-  if (Fails(FaultKind::Device)) return kWaveErrStillPlaying;
-  return Wrapped().unprepareHeader(device, header);
-}
+bool PassingClose(WaveOutDevice* device, int* reason) { return Wrapped().close(device, reason); }
 
-WaveOutResult PassingClose(WaveOutDevice* device) { return Wrapped().close(device); }
+std::vector<PlaybackDevice> PassingListDevices() { return Wrapped().listDevices(); }
 
 const WaveOutBackend kFailingBackend = {
-    "faults", FailingNumDevices, FailingOpen, FailingPrepare, FailingDeviceWrite, FailingUnprepare, PassingClose,
+    "faults",       FailingNumDevices, FailingOpen,  FailingDeviceWrite, PassingAwaitHeld,
+    FailingDrain,   PassingClose,      PassingListDevices,
 };
 
 template <typename Fn>
@@ -171,8 +179,10 @@ void ArmFault(FaultKind kind, uint64_t n) {
 
 void DisarmFaults() {
   ResetSyscalls();
-  const WaveOutBackend* wrapped = g_wrapped.exchange(nullptr);
-  if (wrapped != nullptr) SetWaveOutBackend(wrapped == &AlsaWaveOut() ? nullptr : wrapped);
+  // The wrapped backend stays known: a device opened while armed goes on
+  // through the failing table, which fails nothing once disarmed.
+  const WaveOutBackend* wrapped = g_wrapped.load();
+  if (&WaveOut() == &kFailingBackend) SetWaveOutBackend(wrapped == &AlsaWaveOut() ? nullptr : wrapped);
   ResetCounts();
 }
 

@@ -15,7 +15,7 @@ enum class FaultKind : int {
   LibraryLoad,
   SymbolLookup,
   ThreadStart,
-  Device,      // an entry of the wave output backend other than close
+  Device,      // a count of the devices, an open, a write or a drain of the wave output backend
   Close,       // closing a file opened for writing
   Rename,      // putting a finished file in place of its destination
   FolderSync,  // flushing a folder after a rename or a removal

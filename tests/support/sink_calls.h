@@ -1,6 +1,5 @@
 #pragma once
-// Calling the playback sink from tests: formats, blocks from strings, and the
-// code that a row of calls returns.
+// Calling the playback sink from tests: formats, and blocks from strings.
 
 #include <cstdint>
 #include <string>
@@ -16,15 +15,8 @@ inline PcmFormat Format(uint16_t channels, uint32_t rate, uint16_t bits) {
   return PcmFormat{1, channels, rate, rate * align, align, bits};
 }
 
-inline ErrorCode Write(const std::string& bytes) {
-  return PlaybackWrite(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-}
-
-// The code that a row of calls returns: the first failure, as the call
-// returns it (0 when none failed).
-template <typename Call>
-ErrorCode Raised(Call call) {
-  return call();
+inline ErrorCode Write(PlaybackSink& sink, const std::string& bytes) {
+  return sink.Write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
 }
 
 }  // namespace tonvert::test

@@ -1,6 +1,7 @@
 #include "tests/support/wave_out_double.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace tonvert::test {
@@ -8,14 +9,7 @@ namespace {
 
 constexpr uint32_t kPlayBufferBytes = 1048576;
 
-char g_deviceTag;
-char g_otherDeviceTag;
-
-platform::WaveOutDevice* OtherDeviceHandle() { return reinterpret_cast<platform::WaveOutDevice*>(&g_otherDeviceTag); }
-
 }  // namespace
-
-platform::WaveOutDevice* DoubleDeviceHandle() { return reinterpret_cast<platform::WaveOutDevice*>(&g_deviceTag); }
 
 int WaveOutRecord::Count(const std::string& what) const {
   return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const WaveOutEvent& e) { return e.what == what; }));
@@ -29,9 +23,8 @@ int WaveOutRecord::IndexOf(const std::string& what, uint32_t value, int n) const
 }
 
 RecordingWaveOut* RecordingWaveOut::current_ = nullptr;
-thread_local bool RecordingWaveOut::inCallback_ = false;
 const platform::WaveOutBackend RecordingWaveOut::kTable = {
-    "recording double", NumDevices, Open, Prepare, Write, Unprepare, Close,
+    "recording double", NumDevices, Open, Write, AwaitHeld, Drain, Close, ListDevices,
 };
 
 RecordingWaveOut::RecordingWaveOut() {
@@ -60,11 +53,8 @@ void RecordingWaveOut::AllowDone(int count) {
 }
 
 void RecordingWaveOut::Mark(const std::string& what, uint32_t value) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    AddEvent(what, value);
-  }
-  changed_.notify_all();
+  std::lock_guard<std::mutex> hold(lock_);
+  AddEvent(what, value);
 }
 
 bool RecordingWaveOut::WaitFor(const std::function<bool(const WaveOutRecord&)>& condition) {
@@ -82,157 +72,118 @@ void RecordingWaveOut::AddEvent(const std::string& what, uint32_t value) {
   changed_.notify_all();
 }
 
-void RecordingWaveOut::CheckCall(const char* name) {
-  if (inCallback_) record_.violations.push_back(std::string(name) + " called inside the callback");
+RecordingWaveOut::Device* RecordingWaveOut::OpenDevice(platform::WaveOutDevice* handle, const char* call) {
+  Device* device = reinterpret_cast<Device*>(handle);
+  const bool known = std::any_of(devices_.begin(), devices_.end(), [&](const auto& d) { return d.get() == device; });
+  if (known && device->open) return device;
+  record_.violations.push_back(std::string(call) + " on a device that is not open");
+  return nullptr;
 }
 
-// The device: plays the oldest buffer once the test allows it, then reports
-// it done. Each report comes with two that the sink must ignore: the same
-// header from another device, and another message from this one.
+// The devices: play the oldest buffer written once the test allows it, and
+// let go of it.
 void RecordingWaveOut::Play() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     changed_.wait(hold, [this] { return stopping_ || (!queue_.empty() && (allowed_ < 0 || done_ < allowed_)); });
     if (stopping_) return;
-    Written written = std::move(queue_.front());
+    const Written written = std::move(queue_.front());
     queue_.pop_front();
-    platform::WaveHeader* header = written.header;
-    if (std::string(reinterpret_cast<const char*>(header->data), header->length) != written.bytes) {
+    if (std::string(reinterpret_cast<const char*>(written.data), written.bytes.size()) != written.bytes) {
       record_.violations.push_back("a buffer changed while the device held it");
     }
     record_.played += written.bytes;
+    record_.playedOn[written.device->name] += written.bytes;
+    --written.device->held;
     --record_.queued;
-    headers_[header] = stillPlayingPerHeader;
     AddEvent("done", static_cast<uint32_t>(++done_));
-    const platform::WaveOutCallback callback = callback_;
-    const uintptr_t instance = instance_;
-    hold.unlock();
-    changed_.notify_all();
-    inCallback_ = true;
-    const uintptr_t param = reinterpret_cast<uintptr_t>(header);
-    callback(OtherDeviceHandle(), platform::kWaveOutDone, instance, param, 0);
-    callback(DoubleDeviceHandle(), platform::kWaveOutOpen, instance, param, 0);
-    callback(DoubleDeviceHandle(), platform::kWaveOutDone, instance, param, 0);
-    inCallback_ = false;
-    hold.lock();
   }
 }
 
 uint32_t RecordingWaveOut::NumDevices(const char*, int*) {
   RecordingWaveOut& self = *current_;
   std::lock_guard<std::mutex> hold(self.lock_);
-  self.CheckCall("numDevices");
   self.AddEvent("numDevices", self.devices);
   return self.devices;
 }
 
-platform::WaveOutResult RecordingWaveOut::Open(platform::WaveOutDevice** device, uint32_t id, const char*,
-                                               const platform::WaveFormat& format,
-                                               platform::WaveOutCallback callback, uintptr_t instance,
-                                               uint32_t flags, int*) {
-  RecordingWaveOut& self = *current_;
-  {
-    std::lock_guard<std::mutex> hold(self.lock_);
-    self.CheckCall("open");
-    self.record_.format = format;
-    if ((flags & platform::kWaveFormatQuery) != 0) {
-      self.record_.queryFlags = flags;
-      self.AddEvent("query", id);
-      return self.queryResult;
-    }
-    self.record_.openFlags = flags;
-    self.AddEvent("open", id);
-    if (self.openResult != platform::kWaveOk) return self.openResult;
-    if (self.record_.open) self.record_.violations.push_back("opened twice");
-    self.callback_ = callback;
-    self.instance_ = instance;
-    self.record_.open = true;
-    *device = DoubleDeviceHandle();
-  }
-  self.changed_.notify_all();
-  return platform::kWaveOk;
-}
-
-platform::WaveOutResult RecordingWaveOut::Prepare(platform::WaveOutDevice*, platform::WaveHeader* header) {
+platform::WaveOutDevice* RecordingWaveOut::Open(const char* name, const platform::WaveFormat& format, int* reason) {
   RecordingWaveOut& self = *current_;
   std::lock_guard<std::mutex> hold(self.lock_);
-  self.CheckCall("prepareHeader");
-  if (++self.prepares_ == self.failPrepareAt) {
-    self.AddEvent("prepare refused", header->length);
-    return platform::kWaveErrNoMemory;
+  self.record_.openedName = name != nullptr ? name : "";
+  self.record_.format = format;
+  self.AddEvent("open");
+  if (self.refuseOpenWith != 0) {
+    if (reason != nullptr) *reason = self.refuseOpenWith;
+    return nullptr;
   }
-  if (header->flags != 0) self.record_.violations.push_back("a header prepared with flags set");
-  self.headers_[header] = 0;
-  ++self.record_.prepared;
-  self.AddEvent("prepare", header->length);
-  return platform::kWaveOk;
+  self.devices_.push_back(std::make_unique<Device>(Device{self.record_.openedName}));
+  ++self.record_.openDevices;
+  self.record_.open = true;
+  return reinterpret_cast<platform::WaveOutDevice*>(self.devices_.back().get());
 }
 
-platform::WaveOutResult RecordingWaveOut::Write(platform::WaveOutDevice*, platform::WaveHeader* header) {
-  RecordingWaveOut& self = *current_;
-  {
-    std::lock_guard<std::mutex> hold(self.lock_);
-    self.CheckCall("write");
-    if (++self.writes_ == self.failWriteAt) {
-      self.AddEvent("refused", header->length);
-      return platform::kWaveErrError;
-    }
-    auto known = self.headers_.find(header);
-    if (known == self.headers_.end() || known->second < 0) {
-      self.record_.violations.push_back("a write of a header that is not prepared or already queued");
-      return platform::kWaveErrUnprepared;
-    }
-    if (header->length > kPlayBufferBytes) self.record_.violations.push_back("a header longer than a play buffer");
-    known->second = -1;
-    self.queue_.push_back({header, std::string(reinterpret_cast<const char*>(header->data), header->length)});
-    self.record_.mostQueued = std::max(self.record_.mostQueued, ++self.record_.queued);
-    self.record_.writeLengths.push_back(header->length);
-    self.AddEvent("write", header->length);
-  }
-  self.changed_.notify_all();
-  return platform::kWaveOk;
-}
-
-platform::WaveOutResult RecordingWaveOut::Unprepare(platform::WaveOutDevice*, platform::WaveHeader* header) {
+bool RecordingWaveOut::Write(platform::WaveOutDevice* handle, const uint8_t* data, uint32_t length, int* reason) {
   RecordingWaveOut& self = *current_;
   std::lock_guard<std::mutex> hold(self.lock_);
-  self.CheckCall("unprepareHeader");
-  auto known = self.headers_.find(header);
-  if (known == self.headers_.end()) {
-    self.record_.violations.push_back("an unprepare of a header that is not prepared");
-    return platform::kWaveErrUnprepared;
+  Device* device = self.OpenDevice(handle, "a write");
+  if (device == nullptr) return false;
+  if (device->drained) self.record_.violations.push_back("a write after the drain");
+  if (++self.writes_ == self.failWriteAt) {
+    self.AddEvent("refused", length);
+    if (reason != nullptr) *reason = EIO;
+    return false;
   }
-  if (known->second != 0) {  // still queued, or a done header still answering
-    if (known->second > 0) --known->second;
-    ++self.record_.stillPlayingAnswers;
-    self.AddEvent("still");
-    return platform::kWaveErrStillPlaying;
-  }
-  self.headers_.erase(known);
-  --self.record_.prepared;
-  self.AddEvent("unprepare");
-  return platform::kWaveOk;
+  if (length > kPlayBufferBytes) self.record_.violations.push_back("a buffer longer than a play buffer");
+  self.queue_.push_back({device, data, std::string(reinterpret_cast<const char*>(data), length)});
+  ++device->held;
+  ++self.record_.queued;
+  self.record_.mostQueued = std::max(self.record_.mostQueued, device->held);
+  self.record_.writeLengths.push_back(length);
+  self.AddEvent("write", length);
+  return true;
 }
 
-platform::WaveOutResult RecordingWaveOut::Close(platform::WaveOutDevice* device) {
+void RecordingWaveOut::AwaitHeld(platform::WaveOutDevice* handle, uint32_t most) {
   RecordingWaveOut& self = *current_;
-  {
-    std::lock_guard<std::mutex> hold(self.lock_);
-    self.CheckCall("close");
-    if (device != DoubleDeviceHandle() || !self.record_.open) {
-      self.record_.violations.push_back("a close of a device that is not open");
-      return platform::kWaveErrInvalidHandle;
-    }
-    if (self.record_.queued > 0) {
-      self.record_.violations.push_back("a close while buffers are queued");
-      return platform::kWaveErrStillPlaying;
-    }
-    if (self.record_.prepared > 0) self.record_.violations.push_back("a close while headers are still prepared");
-    self.record_.open = false;
-    self.AddEvent("close");
+  std::unique_lock<std::mutex> hold(self.lock_);
+  Device* device = self.OpenDevice(handle, "a wait");
+  if (device == nullptr) return;
+  self.changed_.wait(hold, [&] { return device->held <= static_cast<int>(most); });
+}
+
+bool RecordingWaveOut::Drain(platform::WaveOutDevice* handle, int* reason) {
+  RecordingWaveOut& self = *current_;
+  std::unique_lock<std::mutex> hold(self.lock_);
+  Device* device = self.OpenDevice(handle, "a drain");
+  if (device == nullptr) return false;
+  self.changed_.wait(hold, [&] { return device->held == 0; });
+  device->drained = true;
+  self.AddEvent("drain");
+  if (!self.drainFails) return true;
+  if (reason != nullptr) *reason = EIO;
+  return false;
+}
+
+bool RecordingWaveOut::Close(platform::WaveOutDevice* handle, int*) {
+  RecordingWaveOut& self = *current_;
+  std::lock_guard<std::mutex> hold(self.lock_);
+  Device* device = self.OpenDevice(handle, "a close");
+  if (device == nullptr) return false;
+  if (device->held > 0) {
+    self.record_.violations.push_back("a close that drops buffers the device holds");
+    std::erase_if(self.queue_, [device](const Written& w) { return w.device == device; });
+    self.record_.queued -= device->held;
+    device->held = 0;
   }
-  self.changed_.notify_all();
-  return self.closeResult;
+  device->open = false;
+  self.record_.open = --self.record_.openDevices > 0;
+  self.AddEvent("close");
+  return true;
+}
+
+std::vector<platform::PlaybackDevice> RecordingWaveOut::ListDevices() {
+  return {{"double", "The recording double"}};
 }
 
 }  // namespace tonvert::test

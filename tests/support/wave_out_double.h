@@ -1,19 +1,21 @@
 #pragma once
 // A wave output backend for tests: it records every call, checks the layer's
-// contract as it goes, and plays the written buffers in order from a thread
-// of its own, as far as the test allows. Installed for its lifetime.
+// contract as it goes, and plays the written buffers in the order written,
+// from a thread of its own, as far as the test allows. Any number of devices
+// may be open at once, each with the buffers it holds. Selected for its
+// lifetime.
 //
-// Contract faults it records as violations: a table call made from inside the
-// callback, a write of an unprepared or queued header, a header longer than a
-// play buffer, a buffer changed while the device holds it, an unprepare of a
-// header it does not know, a close while buffers are queued or headers are
-// still prepared.
+// Contract faults it records as violations: a call on a device that is not
+// open, a buffer longer than a play buffer, a buffer changed while the
+// device holds it, a write after the drain, a close that drops buffers
+// (the device was not drained).
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,24 +26,23 @@
 namespace tonvert::test {
 
 struct WaveOutEvent {
-  std::string what;  // numDevices query open prepare write refused done unprepare still close, or a test's mark
-  uint32_t value = 0;  // write: the length; query/open: the device id; done: the buffer's number
+  std::string what;  // numDevices open refused write drain close, done, or a test's mark
+  uint32_t value = 0;  // write: the length; done: the buffer's number (counted over all devices)
 };
 
 // What the double saw, copied out under its lock.
 struct WaveOutRecord {
   std::vector<WaveOutEvent> events;
   std::vector<std::string> violations;
-  std::string played;  // the bytes of every buffer reported done, in order
+  std::string played;                           // the bytes of every buffer played, in order
+  std::map<std::string, std::string> playedOn;  // the same, by the name of the device
   std::vector<uint32_t> writeLengths;
-  uint32_t queryFlags = 0;
-  uint32_t openFlags = 0;
-  platform::WaveFormat format{};
-  int queued = 0;
-  int mostQueued = 0;
-  int prepared = 0;  // headers prepared and not yet unprepared
-  int stillPlayingAnswers = 0;
-  bool open = false;
+  std::string openedName;                       // the name the last open asked for
+  platform::WaveFormat format{};                // and its format
+  int queued = 0;      // buffers written and not yet played, on all devices
+  int mostQueued = 0;  // the most that one device held at once
+  int openDevices = 0;
+  bool open = false;   // a device is open
 
   int Count(const std::string& what) const;
   // Index of the n-th (1-based) event of that name and value, or -1.
@@ -55,17 +56,14 @@ class RecordingWaveOut {
   RecordingWaveOut(const RecordingWaveOut&) = delete;
   RecordingWaveOut& operator=(const RecordingWaveOut&) = delete;
 
-  // How the device answers; set before it is opened.
+  // How the devices answer; set before they are opened.
   uint32_t devices = 1;
-  platform::WaveOutResult queryResult = platform::kWaveOk;
-  platform::WaveOutResult openResult = platform::kWaveOk;
-  int failPrepareAt = 0;          // the n-th prepare is refused (1-based); 0 none
-  int failWriteAt = 0;            // the n-th write is refused
-  int stillPlayingPerHeader = 0;  // each done header answers "still playing" this often first
-  platform::WaveOutResult closeResult = platform::kWaveOk;  // a device that fails while it drains
+  int refuseOpenWith = 0;  // the OS's reason the open is refused with; 0: it opens
+  int failWriteAt = 0;     // the n-th write (1-based, over all devices) is refused, with EIO; 0 none
+  bool drainFails = false;  // the device fails while it plays out the last buffers, with EIO
 
-  // The device reports buffers done up to `count` in all; -1 (the start):
-  // every buffer as soon as it is written.
+  // The device plays buffers up to `count` in all; -1 (the start): every
+  // buffer as soon as it is written.
   void AllowDone(int count);
   // An event of the test's own in the same log.
   void Mark(const std::string& what, uint32_t value);
@@ -74,44 +72,44 @@ class RecordingWaveOut {
   WaveOutRecord Record();
 
  private:
+  struct Device {
+    std::string name;
+    int held = 0;
+    bool open = true;
+    bool drained = false;
+  };
   struct Written {
-    platform::WaveHeader* header;
+    Device* device;
+    const uint8_t* data;
     std::string bytes;  // as they were when written
   };
 
   static RecordingWaveOut* current_;
-  static thread_local bool inCallback_;
   static const platform::WaveOutBackend kTable;
 
   static uint32_t NumDevices(const char* name, int* reason);
-  static platform::WaveOutResult Open(platform::WaveOutDevice** device, uint32_t id, const char* name,
-                                      const platform::WaveFormat& format, platform::WaveOutCallback callback,
-                                      uintptr_t instance, uint32_t flags, int* reason);
-  static platform::WaveOutResult Prepare(platform::WaveOutDevice* device, platform::WaveHeader* header);
-  static platform::WaveOutResult Write(platform::WaveOutDevice* device, platform::WaveHeader* header);
-  static platform::WaveOutResult Unprepare(platform::WaveOutDevice* device, platform::WaveHeader* header);
-  static platform::WaveOutResult Close(platform::WaveOutDevice* device);
+  static platform::WaveOutDevice* Open(const char* name, const platform::WaveFormat& format, int* reason);
+  static bool Write(platform::WaveOutDevice* device, const uint8_t* data, uint32_t length, int* reason);
+  static void AwaitHeld(platform::WaveOutDevice* device, uint32_t most);
+  static bool Drain(platform::WaveOutDevice* device, int* reason);
+  static bool Close(platform::WaveOutDevice* device, int* reason);
+  static std::vector<platform::PlaybackDevice> ListDevices();
 
   void Play();
   void AddEvent(const std::string& what, uint32_t value = 0);  // with lock_ held
-  void CheckCall(const char* name);                            // with lock_ held
+  // The device behind a handle; null, with a violation, when it is not open.
+  Device* OpenDevice(platform::WaveOutDevice* handle, const char* call);  // with lock_ held
 
   std::mutex lock_;
   std::condition_variable changed_;
   WaveOutRecord record_;
-  std::deque<Written> queue_;
-  std::map<platform::WaveHeader*, int> headers_;  // prepared headers: "still playing" answers left, -1 while queued
-  platform::WaveOutCallback callback_ = nullptr;
-  uintptr_t instance_ = 0;
+  std::vector<std::unique_ptr<Device>> devices_;  // every device opened, kept until the end
+  std::deque<Written> queue_;                     // over all devices, in the order written
   int allowed_ = -1;
   int done_ = 0;
-  int prepares_ = 0;
   int writes_ = 0;
   bool stopping_ = false;
   std::thread player_;
 };
-
-// The handle the double gives out for its device.
-platform::WaveOutDevice* DoubleDeviceHandle();
 
 }  // namespace tonvert::test

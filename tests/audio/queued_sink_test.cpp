@@ -1,8 +1,8 @@
-// Routing on a thread of its own: the same bytes in the same order as routing
-// on the decoding thread, however the two threads run; a sink that fails on
-// the routing thread fails the decoding side with its code; nothing hangs.
+// The next sink on a thread of its own: the same bytes in the same order as
+// on the writing thread, however the two threads run; a sink that fails on
+// the thread fails the writing side with its code; nothing hangs.
 
-#include "audio/routing_thread.h"
+#include "audio/queued_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +34,15 @@ std::vector<std::vector<uint8_t>> Blocks() {
   return blocks;
 }
 
-// A resampling job's chain into a fresh file: the routing thread (not
-// started), the resampling stage, the file.
+// A resampling job's chain into a fresh file: the queued sink (its thread
+// not started), the resampling stage, the file.
 struct Chain {
   explicit Chain(const StreamInfo& info)
       : path(test::ScratchDir() + "/out.pcm"), out(platform::FileCreate(path.c_str())), file(out), resampler(test::LiveState()),
         stage((static_cast<void>(resampler.SetUp(info)), OutputMode::ResampleForCD), info, &resampler, file),
-        routing(stage) {}
+        queued(stage) {}
   ~Chain() {
-    routing.Abandon();  // before the file closes
+    queued.Abandon();  // before the file closes
     platform::FileClose(out);
   }
   // Closes the file; returns its bytes.
@@ -57,10 +57,10 @@ struct Chain {
   test::PcmFileSink file;
   Resampler resampler;
   ModeStage stage;
-  RoutingThread routing;
+  QueuedSink queued;
 };
 
-class RoutingThreadTest : public ::testing::Test {
+class QueuedSinkTest : public ::testing::Test {
  protected:
   void SetUp() override { test::StoreEqualizer(55, kBands, true); }
   void TearDown() override {
@@ -68,17 +68,17 @@ class RoutingThreadTest : public ::testing::Test {
     test::StoreEqualizer(50, kBands, false);
   }
 
-  // Routes the blocks into a fresh file, on the thread when `threaded`, and
+  // Writes the blocks into a fresh file, on the thread when `threaded`, and
   // flushes; returns the file's bytes.
   std::string Convert(bool threaded, uint32_t& handedOn) {
     Chain chain(info_);
     if (threaded) {
-      EXPECT_TRUE(chain.routing.Start());
+      EXPECT_TRUE(chain.queued.Start());
     }
     for (const std::vector<uint8_t>& block : blocks_) {
-      EXPECT_EQ(chain.routing.Write(block.data(), static_cast<uint32_t>(block.size())), kNoError);
+      EXPECT_EQ(chain.queued.Write(block.data(), static_cast<uint32_t>(block.size())), kNoError);
     }
-    EXPECT_EQ(chain.routing.Finish(StreamEnd::Whole), kNoError);
+    EXPECT_EQ(chain.queued.Finish(StreamEnd::Whole), kNoError);
     handedOn = static_cast<uint32_t>(chain.file.written);
     return chain.Written();
   }
@@ -87,7 +87,7 @@ class RoutingThreadTest : public ::testing::Test {
   const std::vector<std::vector<uint8_t>> blocks_ = Blocks();
 };
 
-TEST_F(RoutingThreadTest, WritesWhatRoutingOnTheDecodingThreadWrites) {
+TEST_F(QueuedSinkTest, WritesWhatTheNextSinkGetsOnTheWritingThread) {
   uint32_t inlineBytes = 0;
   const std::string expected = Convert(false, inlineBytes);
   ASSERT_GT(expected.size(), 1000000u);
@@ -98,21 +98,21 @@ TEST_F(RoutingThreadTest, WritesWhatRoutingOnTheDecodingThreadWrites) {
   }
 }
 
-TEST_F(RoutingThreadTest, ASinkFailureReachesTheDecoderAndEndsTheThread) {
+TEST_F(QueuedSinkTest, ASinkFailureReachesTheWriterAndEndsTheThread) {
   Chain chain(info_);
-  RoutingThread& routing = chain.routing;
-  ASSERT_TRUE(routing.Start());
+  QueuedSink& queued = chain.queued;
+  ASSERT_TRUE(queued.Start());
   platform::ArmFault(platform::FaultKind::Write, 40);
   const ErrorCode code = [&] {
     for (const std::vector<uint8_t>& block : blocks_) {
-      if (const ErrorCode written = routing.Write(block.data(), static_cast<uint32_t>(block.size()))) return written;
+      if (const ErrorCode written = queued.Write(block.data(), static_cast<uint32_t>(block.size()))) return written;
     }
-    return routing.Finish(StreamEnd::Whole);
+    return queued.Finish(StreamEnd::Whole);
   }();
   EXPECT_NE(code, kNoError);
   EXPECT_EQ(code, kErrWriteFile);
-  routing.Abandon();
-  EXPECT_FALSE(routing.Running());
+  queued.Abandon();
+  EXPECT_FALSE(queued.Running());
 }
 
 // Fails its last write; counts its ends.
@@ -130,32 +130,32 @@ struct LastWriteFails : PcmSink {
 
 // The block lost on the thread may be the last one, queued before the stop:
 // a stopped stream must not end as if it were kept whole.
-TEST_F(RoutingThreadTest, AFailureOnTheThreadFailsTheEndWholeOrStopped) {
+TEST_F(QueuedSinkTest, AFailureOnTheThreadFailsTheEndWholeOrStopped) {
   for (const StreamEnd end : {StreamEnd::Whole, StreamEnd::Stopped}) {
     SCOPED_TRACE(end == StreamEnd::Whole ? "whole" : "stopped");
     LastWriteFails sink(3);
-    RoutingThread routing(sink);
-    ASSERT_TRUE(routing.Start());
+    QueuedSink queued(sink);
+    ASSERT_TRUE(queued.Start());
     ErrorCode code = kNoError;
     for (int b = 0; b < 3 && code == kNoError; ++b) {
-      code = routing.Write(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size()));
+      code = queued.Write(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size()));
     }
-    if (code == kNoError) code = routing.Finish(end);
+    if (code == kNoError) code = queued.Finish(end);
     EXPECT_EQ(code, kErrWriteFile);
     EXPECT_EQ(sink.finished, 0);
-    routing.Abandon();
+    queued.Abandon();
   }
 }
 
-TEST_F(RoutingThreadTest, EndingWithoutFinishingRoutesWhatIsQueued) {
+TEST_F(QueuedSinkTest, EndingWithoutFinishingWritesWhatIsQueued) {
   uint32_t handedOn = 0;
   const std::string complete = Convert(true, handedOn);
   Chain chain(info_);
-  ASSERT_TRUE(chain.routing.Start());
+  ASSERT_TRUE(chain.queued.Start());
   for (size_t b = 0; b < 100; ++b) {
-    EXPECT_EQ(chain.routing.Write(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size())), kNoError);
+    EXPECT_EQ(chain.queued.Write(blocks_[b].data(), static_cast<uint32_t>(blocks_[b].size())), kNoError);
   }
-  chain.routing.Abandon();  // as the job's error path does
+  chain.queued.Abandon();  // as the job's error path does
   const std::string partial = chain.Written();
   ASSERT_GT(partial.size(), 0u);
   EXPECT_EQ(complete.compare(0, partial.size(), partial), 0);
