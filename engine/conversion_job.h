@@ -41,9 +41,10 @@ struct JobRequest {
   EqualizerValues equalizer;               // shapes the CD form; off unless enabled
 };
 
-// What a job tells its front end, on the job's own thread. A call must not
-// block: it takes the news and returns (a front end that has to do more
-// hands it to its own thread).
+// What a job tells its front end, on the job's own thread. The job goes on
+// when a call returns, so a front end's call takes the news and returns at
+// once (one that has to do more hands it to its own thread); the job itself
+// never waits for a front end.
 struct JobObservers {
   // The output is open: the file begun, or the device playing. Once, before
   // the first position; a job that fails or stops before never calls it.
@@ -79,7 +80,6 @@ class ConversionJob {
 
   // Asks the job to stop at its next boundary; a stop before Start stops it at once.
   void RequestStop();
-  bool StopRequested() const { return stopRequested_.load(); }
 
   // The equalizer of a running CD job: the change reaches the output at the next block.
   void SetEqualizer(const EqualizerValues& values);
