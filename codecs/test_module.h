@@ -37,3 +37,6 @@ typedef void (*TestModuleControlFn)(uint32_t refuseInit);
 //   TONVERT_TEST_CODEC_FAULTS   set and not "0": Decode aborts the process
 //                               on a frame that begins with "crash" and
 //                               sleeps for 60 s on one that begins with "hang".
+//   TONVERT_TEST_CODEC_PACE_US  a number N: every Decode takes N microseconds
+//                               more, so that a front end can act on a
+//                               running job before it ends.
