@@ -10,7 +10,6 @@
 #include <QPushButton>
 
 #include "core/conversion_state.h"
-#include "resources/resource_ids.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/job_fixture.h"
@@ -18,7 +17,7 @@
 namespace tonvert {
 namespace {
 
-using test::RunModal;
+using test::RunShown;
 
 constexpr size_t kFrames = 200;
 
@@ -44,7 +43,7 @@ class BatchTest : public test::DialogJobTest {
   // and records each file it starts and each position of bar 1013.
   void RunBatch(const std::function<void(CConverterDlg&)>& whileRunning = {}) {
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       Load(dialog, loaded);
       test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
       QObject::connect(test::Control<QProgressBar>(dialog, kIdcBatchProgress), &QProgressBar::valueChanged, [&](int value) { batchBar << value; });
