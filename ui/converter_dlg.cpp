@@ -109,7 +109,7 @@ CConverterDlg::CConverterDlg(QWidget* parent)
   m_edtName->setFocus(Qt::TabFocusReason);  // the first tab stop
 }
 
-CConverterDlg::~CConverterDlg() { m_bClosing = true; }
+CConverterDlg::~CConverterDlg() = default;
 
 // The layout in dialog units, in tab order.
 void CConverterDlg::CreateControls() {
@@ -592,6 +592,7 @@ void CConverterDlg::OnBatchFinished(const BatchSummary& summary) {
   m_prgBatch->setValue(0);
   ShowLoadedFile();
   ShowIdleLook();
+  PushEqualizerSettings();  // what the sliders were moved to meanwhile
   if (!summary.stopped) {
     const bool nothingConverted = summary.converted == 0 && summary.failed.isEmpty();
     Tell(nothingConverted && summary.kept > 0
