@@ -55,4 +55,12 @@ void StoreEqualizerValues(const EqualizerValues& values, EqualizerSettings& sett
   for (int band = 0; band < kBandCount; ++band) settings.bandPosition[band] = ClampPosition(values.band[band]);
 }
 
+EqualizerValues LoadEqualizerValues(const EqualizerSettings& settings) {
+  EqualizerValues values;
+  values.enabled = settings.enabled ? 1 : 0;
+  values.preamp = settings.preampPosition;
+  for (int band = 0; band < kBandCount; ++band) values.band[band] = settings.bandPosition[band];
+  return values;
+}
+
 }  // namespace tonvert

@@ -37,4 +37,7 @@ int ClampPosition(int position);
 // curveDirty afterwards.
 void StoreEqualizerValues(const EqualizerValues& values, EqualizerSettings& settings);
 
+// What `settings` hold, as values (enabled 0 or 1).
+EqualizerValues LoadEqualizerValues(const EqualizerSettings& settings);
+
 }  // namespace tonvert

@@ -8,7 +8,7 @@
 #include "cli/job_messages.h"
 #include "cli/job_runner.h"
 #include "cli/message_lines.h"
-#include "core/conversion_state.h"
+#include "core/job_result.h"
 #include "engine/output_path.h"
 #include "platform/below_root.h"
 #include "platform/file.h"
@@ -116,9 +116,10 @@ int Convert(const Command& command, const ConvertOptions& options) {
   }
   // The job refuses an existing file itself too: one that another job puts
   // there while this one converts.
+  JobResult result;
   const int jobStatus = RunJob(job, ends, OutputSink::FileWithNotice, "",
-                               replace ? ExistingOutput::Replace : ExistingOutput::Keep);
-  const bool written = State().jobResult.outcome == JobOutcome::Succeeded;  // not skipped
+                               replace ? ExistingOutput::Replace : ExistingOutput::Keep, &result);
+  const bool written = result.outcome == JobOutcome::Succeeded;  // not skipped
   if (jobStatus == 0 && written && !options.job.quiet && !ToStandardOutput(options)) {
     PrintLine(stdout, std::string("Wrote ") + destination);
   }

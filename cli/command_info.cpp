@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/job_messages.h"
 #include "cli/message_lines.h"
-#include "core/conversion_state.h"
+#include "core/job_result.h"
 #include "engine/damage_text.h"
 #include "engine/error_text.h"
 #include "engine/file_description.h"
@@ -45,7 +45,7 @@ int ReportFailure(const std::string& path, const Identification& identified) {
     result.systemError = identified.systemError;
     std::fprintf(stderr, "tonvert-cli: %s\n", FailureMessage(result, JobEnds{Printable(path), "", ""}).c_str());
   } else {
-    std::fprintf(stderr, "tonvert-cli: %s: %s\n", Printable(path).c_str(), ErrorMessage(code).c_str());
+    std::fprintf(stderr, "tonvert-cli: %s: %s\n", Printable(path).c_str(), ErrorMessage(code, identified.missingCodec).c_str());
   }
   return 1;
 }

@@ -49,7 +49,7 @@ std::string ExistsAlreadyLine(const std::string& destination) {
 std::string LinkBelowLine(const std::string& link) { return ErrorText(kErrLinkBelowDestination) + ": " + link; }
 
 std::string FailureMessage(const JobResult& result, const JobEnds& ends) {
-  const std::string text = ErrorMessage(result.code);
+  const std::string text = ErrorMessage(result.code, result.missingCodec);
   switch (result.side) {
     case FailedSide::Source:
       // A file that is only too short has no system reason: the text says it.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/job_runner.h"
-#include "core/conversion_state.h"
+#include "core/job_result.h"
 
 namespace tonvert::cli {
 

@@ -12,23 +12,17 @@
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
 #include "cli/progress_bar.h"
-#include "core/conversion_state.h"
 #include "engine/conversion_job.h"
 #include "engine/damage_text.h"
+#include "engine/error_text.h"
 #include "engine/file_description.h"
 #include "engine/identify.h"
 #include "engine/stop_text.h"
 #include "platform/terminal.h"
-#include "platform/thread.h"
+#include "platform/wakeup.h"
 
 namespace tonvert::cli {
 namespace {
-
-// How often the wait looks at the job: often enough for a smooth bar; without
-// one (a batch's child, --quiet) more often, since a short file's job ends
-// within a few of these and the end is only seen at the next look.
-constexpr int kPollMilliseconds = 10;
-constexpr int kQuietPollMilliseconds = 1;
 
 struct ModeName {
   const char* name;
@@ -41,24 +35,45 @@ constexpr ModeName kModeNames[] = {
     {"cd", OutputMode::ResampleForCD},
 };
 
-std::atomic<int> g_position{0};
 // A child's lines for its outcome record, gathered as the job goes.
 OutcomeRecord g_record;
-std::atomic<bool> g_interrupted{false};
 
-// How often the worker has set the position. The readers set it after each
-// group, once the output is open; a job that fails before sets it once, back
-// to 0.
-std::atomic<int> g_positionReports{0};
+// What the job and Ctrl-C tell the waiting command; each piece of news
+// gives the wake-up call the wait sleeps on.
+struct JobNews {
+  platform::Wakeup* wakeup = nullptr;
+  std::atomic<int> position{0};
+  std::atomic<bool> opened{false};  // the job has its output (the device) open
+  std::atomic<bool> ended{false};
+  std::atomic<bool> interrupted{false};
 
-void SetPosition(void*, int position) {
-  g_position.store(position, std::memory_order_relaxed);
-  g_positionReports.fetch_add(1, std::memory_order_relaxed);
+  void Tell() { platform::WakeupGive(wakeup); }
+};
+
+// The news of the job the command runs, there for the process's life: the
+// signal handler may reach it at any time.
+JobNews g_news;
+
+void OnInterrupt() {
+  g_news.interrupted.store(true);
+  if (g_news.wakeup != nullptr) g_news.Tell();
 }
 
-// True once the job has shown that it read a group into its open output.
-bool OutputOpened() {
-  return g_positionReports.load(std::memory_order_relaxed) >= 2 || g_position.load(std::memory_order_relaxed) > 0;
+JobObservers ObserversOf(JobNews& news) {
+  JobObservers observers;
+  observers.opened = [&news] {
+    news.opened.store(true);
+    news.Tell();
+  };
+  observers.progress = [&news](int position) {
+    news.position.store(position);
+    news.Tell();
+  };
+  observers.ended = [&news](const JobResult&) {
+    news.ended.store(true);
+    news.Tell();
+  };
+  return observers;
 }
 
 // The line a command prints once the job has its output open; empty for none.
@@ -70,10 +85,6 @@ void PrintStartedLine() {
   std::fflush(stdout);
   g_startedLine.clear();
 }
-void OnInterrupt() { g_interrupted.store(true, std::memory_order_relaxed); }
-
-ProgressControl g_progress{nullptr, SetPosition};
-OwnerWindow g_owner{nullptr, nullptr};  // the command line shows no completion notice
 
 OutputMode ModeOf(const std::string& name) {
   for (const ModeName& entry : kModeNames) {
@@ -102,19 +113,19 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   return OutputMode::UseOriginal;
 }
 
-// Polls the job until busy falls, passing Ctrl-C on as a stop request.
-void WaitForJob(ProgressBar* bar) {
+// Sleeps until the job has news, until it has ended, passing Ctrl-C on as a stop request.
+void WaitForJob(ConversionJob& job, JobNews& news, ProgressBar* bar) {
   bool stopSent = false;
-  while (State().busy.load(std::memory_order_acquire)) {
-    if (!stopSent && g_interrupted.load(std::memory_order_relaxed)) {
-      State().stopRequested = true;
+  while (!news.ended.load()) {
+    platform::WakeupWait(news.wakeup);
+    if (!stopSent && news.interrupted.load()) {
+      job.RequestStop();
       stopSent = true;
     }
-    if (OutputOpened()) PrintStartedLine();
-    if (bar != nullptr) UpdateProgressBar(*bar, g_position.load(std::memory_order_relaxed));
-    platform::SleepMilliseconds(bar != nullptr ? kPollMilliseconds : kQuietPollMilliseconds);
+    if (news.opened.load()) PrintStartedLine();
+    if (bar != nullptr) UpdateProgressBar(*bar, news.position.load());
   }
-  if (bar != nullptr) FinishProgressBar(*bar, g_position.load(std::memory_order_relaxed));
+  if (bar != nullptr) FinishProgressBar(*bar, news.position.load());
 }
 
 void WriteRecord(OutcomeRecord record, std::chrono::steady_clock::time_point start) {
@@ -151,9 +162,8 @@ void SkipWithRecord(const JobOptions& options, const JobEnds& ends, std::chrono:
 }
 
 // The job has ended: what the user is told of its outcome, and for a child its record.
-int ReportEnd(const JobOptions& options, const JobEnds& ends, OutputSink sink,
+int ReportEnd(const JobOptions& options, const JobEnds& ends, OutputSink sink, const JobResult& result,
               std::chrono::steady_clock::time_point start) {
-  const JobResult& result = State().jobResult;
   if (options.skipExisting && OutputExistedFirst(result)) {
     SkipWithRecord(options, ends, start);
     return 0;
@@ -281,41 +291,52 @@ int ApplyJobOptions(const Command& command, const JobOptions& options) {
   if (ModeOf(options.mode) != OutputMode::ResampleForCD) {
     return UsageError(command, "--eq shapes only --mode cd: the other modes keep the source's samples as they are");
   }
-  EqualizerValues values;
-  std::string error;
-  ReadEqualizerText(options.equalizer, values, error);  // checked by the parser already
-  StoreEqualizerValues(values, State().equalizer);
-  State().curveDirty = true;
   return -1;
 }
 
 int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine,
-           ExistingOutput existing) {
+           ExistingOutput existing, JobResult* ended) {
   const auto start = std::chrono::steady_clock::now();
-  ConversionState& state = State();
-  g_position = 0;
-  g_positionReports = 0;
+  JobRequest request;
+  request.source = ends.source;
+  request.destination = ends.destination;
+  request.sink = sink;
+  request.mode = ModeForSource(options, ends);
+  request.format = FormatFor(options, ends.destination);
+  if (options.compressionLevel >= 0) request.compressionLevel = options.compressionLevel;
+  request.existing = existing;
+  request.destinationRoot = options.destinationRoot;
+  request.stopped = options.stoppedOutput;
+  if (!WritesFile(sink)) request.playbackDevice = ends.device;
+  if (!options.equalizer.empty()) {
+    std::string error;
+    ReadEqualizerText(options.equalizer, request.equalizer, error);  // checked by the parser already
+  }
+  JobNews& news = g_news;
+  if (news.wakeup == nullptr) news.wakeup = platform::WakeupCreate();
+  if (news.wakeup == nullptr) return RefuseJob(options, ends, ErrorText(kErrStartThread), kErrStartThread);
+  news.position = 0;
+  news.opened = false;
+  news.ended = false;
+  news.interrupted = false;
   g_startedLine = startedLine;
-  g_interrupted = false;
   platform::OnFirstInterrupt(OnInterrupt);
 
-  state.ownerWindow = &g_owner;
-  SetOutputMode(ModeForSource(options, ends));
-  SetOutputFormat(FormatFor(options, ends.destination),
-                  options.compressionLevel < 0 ? kDefaultFlacCompressionLevel : options.compressionLevel);
-  if (!WritesFile(sink)) state.playbackDevice = ends.device;
-  const char* root = options.destinationRoot.empty() ? nullptr : options.destinationRoot.c_str();
-  if (!StartConversion(ends.source.c_str(), ends.destination.c_str(), &g_progress, sink, existing, root,
-                       options.stoppedOutput)) {
-    return ReportEnd(options, ends, sink, start);
+  ConversionJob job(std::move(request), ObserversOf(news));
+  JobResult result;
+  if (job.Start()) {
+    ProgressBar bar = StartProgressBar(ends.source);
+    const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
+    WaitForJob(job, news, drawBar ? &bar : nullptr);
+    result = job.Wait();
+    // A job without a group to read opened its output all the same.
+    if (result.outcome == JobOutcome::Succeeded || news.opened.load()) PrintStartedLine();
+  } else {
+    result = job.Wait();
   }
-  ProgressBar bar = StartProgressBar(ends.source);
-  const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
-  WaitForJob(drawBar ? &bar : nullptr);
-  // A job without a group to read opened its output all the same.
-  if (state.jobResult.outcome == JobOutcome::Succeeded || OutputOpened()) PrintStartedLine();
   g_startedLine.clear();
-  return ReportEnd(options, ends, sink, start);
+  if (ended != nullptr) *ended = result;
+  return ReportEnd(options, ends, sink, result, start);
 }
 
 }  // namespace tonvert::cli

@@ -53,8 +53,8 @@ const char* FormatExtension(OutputFormat format);
 // 2) for it with `format` WAV, otherwise -1.
 int CheckCompressionLevel(const Command& command, const JobOptions& options, OutputFormat format);
 
-// Checks the options against one another (--eq shapes only --mode cd) and
-// stores the equalizer for the job. Returns -1 when the command goes on,
+// Checks the options against one another (--eq shapes only --mode cd).
+// Returns -1 when the command goes on,
 // otherwise the exit status 2 after the usage error.
 int ApplyJobOptions(const Command& command, const JobOptions& options);
 
@@ -80,7 +80,7 @@ int RefuseJob(const JobOptions& options, const JobEnds& ends, const std::string&
 // written. Returns the exit status 0.
 int SkipJob(const JobOptions& options, const JobEnds& ends);
 
-// Runs one job: the output mode (one the file's option list does not offer
+// Runs one job: the equalizer of --eq, the output mode (one the file's option list does not offer
 // falls back to the source's own format, and a line says so), the start, a
 // progress bar on standard error when it is a terminal (not with --quiet),
 // Ctrl-C as a stop request, and the wait until the job has ended. Returns the
@@ -88,8 +88,8 @@ int SkipJob(const JobOptions& options, const JobEnds& ends);
 // message is on standard error). `startedLine`, when not empty, goes to
 // standard output once the job has its output (the device) open. A file
 // sink replaces a file at the destination only with ExistingOutput::Replace;
-// otherwise the job fails naming it.
+// otherwise the job fails naming it. The job's result goes to `ended` when given.
 int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, const std::string& startedLine = "",
-           ExistingOutput existing = ExistingOutput::Replace);
+           ExistingOutput existing = ExistingOutput::Replace, JobResult* ended = nullptr);
 
 }  // namespace tonvert::cli

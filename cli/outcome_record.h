@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "core/conversion_state.h"
+#include "core/job_result.h"
 
 namespace tonvert::cli {
 

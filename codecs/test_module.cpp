@@ -23,7 +23,9 @@
  * may. Decode outside InitDecoder ... FreeDecoder writes nothing and counts
  * the call in decodeWhileFree. With TONVERT_TEST_CODEC_FAULTS set, a frame
  * that begins with "crash" aborts the process and one that begins with
- * "hang" sleeps for a minute, as a broken decoder might. See
+ * "hang" sleeps for a minute, as a broken decoder might. With
+ * TONVERT_TEST_CODEC_PACE_US set to N, every Decode takes N microseconds
+ * more, so that a front end's test can act on a job while it runs. See
  * codecs/test_module.h for the controls.
  */
 #include <stdio.h>
@@ -70,6 +72,13 @@ void ActOnFaultMarker(const uint8_t* in, uint32_t inLength) {
   if (Begins(in, inLength, "hang")) sleep(60);
 }
 
+void PaceFromEnvironment() {
+  const char* pace = getenv("TONVERT_TEST_CODEC_PACE_US");
+  if (pace == nullptr || pace[0] == '\0') return;
+  const long microseconds = strtol(pace, nullptr, 10);
+  if (microseconds > 0) usleep(static_cast<useconds_t>(microseconds));
+}
+
 bool FormatSupported(const CodecFormat& f) {
   return (f.bitsPerSample == 8 || f.bitsPerSample == 16) && (f.channels == 1 || f.channels == 2);
 }
@@ -111,6 +120,7 @@ RA_MODULE_EXPORT uint32_t Decode(const uint8_t* in, uint32_t inLength, uint8_t* 
   snprintf(line, sizeof line, "Decode %u", static_cast<unsigned>(inLength));
   Log(line);
   if (in != nullptr) ActOnFaultMarker(in, inLength);
+  PaceFromEnvironment();
   if (outCount == nullptr) return 0;
   *outCount = 0;
   if (format == nullptr || !FormatSupported(*format)) {

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "audio/parallel_resampling.h"
 #include "audio/resampler.h"
@@ -17,7 +21,6 @@
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
-#include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "engine/identify.h"
 #include "engine/output_path.h"
@@ -36,11 +39,9 @@
 namespace tonvert {
 namespace {
 
-constexpr char kCompletionText[] = "Conversion completed";
-
-// What a job is asked to do, taken from ConversionState when the worker
-// starts: the layers below see only this.
+// What a job is asked to do, as its worker sees it: the layers below see only this.
 struct JobSettings {
+  const JobObservers* observers = nullptr;
   platform::File* source = nullptr;
   platform::File* destination = nullptr;  // null for playback
   OutputSink sink = OutputSink::FileWithNotice;
@@ -54,28 +55,72 @@ struct JobSettings {
   LiveEqualizer equalizer;  // read at the start and at the next block after each change
 };
 
-JobSettings SettingsOfState() {
-  ConversionState& state = State();
-  return JobSettings{.source = state.sourceFile,
-                     .destination = state.outputFile,
-                     .sink = state.outputSink,
-                     .mode = state.outputMode,
-                     .format = state.outputFormat,
-                     .compressionLevel = state.compressionLevel,
-                     .device = state.playbackDevice,
-                     .progress = state.progressControl,
-                     .stopRequested = &state.stopRequested,
-                     .stoppedOutput = state.stoppedOutput,
-                     .equalizer = LiveEqualizer{&state.equalizer, &state.curveDirty}};
+// The codec modules being decoded with. A module is one decoder per process
+// (its entry points take no handle of a decoder): jobs that decode with the
+// same module take turns, those with different modules run side by side.
+class CodecTurns {
+ public:
+  // Waits for the module's turn; false when a stop came first.
+  bool Take(const std::string& codec, const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> hold(lock_);
+    freed_.wait(hold, [&] { return stop.load() || inUse_.count(codec) == 0; });
+    if (stop.load()) return false;
+    inUse_.insert(codec);
+    return true;
+  }
+  void Give(const std::string& codec) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      inUse_.erase(codec);
+    }
+    freed_.notify_all();
+  }
+  // A stop was requested: a job waiting for its turn looks again.
+  void WakeWaiters() {
+    { const std::lock_guard<std::mutex> hold(lock_); }
+    freed_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable freed_;
+  std::set<std::string> inUse_;
+};
+
+CodecTurns& Turns() {
+  static CodecTurns turns;
+  return turns;
 }
 
-// What one run of the worker owns besides the files of ConversionState: the
+// A job's turn with its codec's module, given back when the job is done with it.
+class CodecTurn {
+ public:
+  CodecTurn() = default;
+  CodecTurn(const CodecTurn&) = delete;
+  CodecTurn& operator=(const CodecTurn&) = delete;
+  ~CodecTurn() {
+    if (!codec_.empty()) Turns().Give(codec_);
+  }
+  bool Take(const std::string& codec, const std::atomic<bool>& stop) {
+    if (!Turns().Take(codec, stop)) return false;
+    codec_ = codec;
+    return true;
+  }
+
+ private:
+  std::string codec_;
+};
+
+// What one run of the worker owns: its files (until they are closed), the
 // stream, the codec and the chain of sinks the decoded blocks pass through,
 // reader -> mode stage (doubler or resampler), behind a routing thread where
 // it pays, or the resampler on several threads -> WAV file or playback
 // device; a FLAC file has its encoder on a thread of its own, behind a queue.
 struct Job {
+  CodecTurn codecTurn;  // first, so that it is given back after everything else is released
   JobSettings settings;
+  platform::File* sourceFile = nullptr;  // open until the job closes it
+  platform::File* outputFile = nullptr;  // open until committed or discarded
   StreamInfo info{};
   BoundCodec codec;
   PcmFormat format{};
@@ -115,7 +160,7 @@ void CloseFile(platform::File*& file) {
 // Puts the finished output in place of the destination (a close that fails
 // is a failed write: kErrWriteFile, its reason kept in the job).
 Outcome CommitOutput(Job& job) {
-  platform::File*& output = State().outputFile;
+  platform::File*& output = job.outputFile;
   const bool committed = output == nullptr || platform::FileCommit(output, &job.outputReason);
   output = nullptr;
   job.outputClosed = true;
@@ -161,7 +206,7 @@ std::string TagText(const char (&text)[kTextFieldSize]) {
 Outcome ChainFailure(const Job& job, ErrorCode code) {
   if (job.wav.has_value() && job.wav->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
   if (job.flac.has_value() && job.flac->FileFailed()) return Outcome::Of(FailedSide::Destination, code);
-  if (!job.wav.has_value() && !job.flac.has_value() && PlaybackDeviceFailed()) {
+  if (!WritesFile(job.settings.sink) && PlaybackDeviceFailed()) {
     return Outcome::Of(FailedSide::Device, code);
   }
   return code;
@@ -249,6 +294,8 @@ Outcome ConvertStream(Job& job) {
   const Outcome classified = ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
   if (!classified.Done()) return classified;
 
+  const std::string codecName(job.info.codecName, strnlen(job.info.codecName, sizeof job.info.codecName));
+  if (!job.codecTurn.Take(codecName, *settings.stopRequested)) return Outcome::Stop();
   const CodecBinding bound = BindCodec(job.info, job.codec);
   job.missingCodec = bound.missingCodec;
   if (!bound) return bound.code;
@@ -262,6 +309,7 @@ Outcome ConvertStream(Job& job) {
 
   job.format = MakePcmFormat(settings.mode, job.info);
   if (const Outcome built = BuildChain(job); !built.Done()) return built;
+  if (settings.observers->opened) settings.observers->opened();
 
   const DecodeTarget target{*job.first, settings.progress, settings.stopRequested};
   uint64_t decoded = 0;
@@ -295,26 +343,27 @@ Outcome ConvertWithinMemory(Job& job) {
 // A sink that fails while it is closed fails the job: kErrWriteFile for the
 // file, kErrPlaySound for the device.
 Outcome CloseSinks(Job& job) {
-  CloseFile(State().sourceFile);
+  CloseFile(job.sourceFile);
   if (const Outcome committed = CommitOutput(job); !committed.Done()) return committed;
   // nothing to do when no device is open
-  if (const ErrorCode code = ClosePlayback()) return Outcome::Of(FailedSide::Device, code);
+  if (!WritesFile(job.settings.sink)) {
+    if (const ErrorCode code = ClosePlayback()) return Outcome::Of(FailedSide::Device, code);
+  }
   return kNoError;
 }
 
 // Closes everything a failed job opened; its unfinished output is removed,
 // so the destination holds what it held before.
-void DiscardSinks() {
-  ConversionState& state = State();
-  CloseFile(state.sourceFile);
-  CloseFile(state.outputFile);
-  ClosePlayback();  // the job has failed already; its own code stands
+void DiscardSinks(Job& job) {
+  CloseFile(job.sourceFile);
+  CloseFile(job.outputFile);
+  if (!WritesFile(job.settings.sink)) ClosePlayback();  // the job has failed already; its own code stands
 }
 
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
   if (job.first != nullptr) job.first->Abandon();  // the routing thread writes to the output: before the files close
-  DiscardSinks();
+  DiscardSinks(job);
   if (job.resampler != nullptr) job.resampler->Release();
   ReleaseCodec(job.codec);
   SetProgressPosition(job.settings.progress, 0);
@@ -381,123 +430,200 @@ bool EndStoppedJob(Job& job) {
   return kept.Done();
 }
 
-void ShowCompletion() {
-  ConversionState& state = State();
-  if (state.outputSink != OutputSink::FileWithNotice) return;
-  OwnerWindow* owner = state.ownerWindow;
-  if (owner != nullptr && owner->showCompletion != nullptr) owner->showCompletion(owner->context, kCompletionText);
-}
-
-void RunConversionThread(void*) { RunConversion(); }
-
-// The one place where a job's result is stored: lastError carries the failing
-// code (0 otherwise), so that the error box shows exactly this job's failure.
-// The end that failed and the OS's reason go with a failure only; what was
-// kept with a success or a stop; the damage found in the source with every
-// outcome; the codec without a module with its kErrNoCodec.
-void StoreJobResult(JobOutcome outcome, const Job* job = nullptr, const Outcome& failure = {}, int systemError = 0) {
-  ConversionState& state = State();
+// The result of a job that ran: the end that failed and the OS's reason go
+// with a failure only; what was kept with a success or a stop; the damage
+// found in the source with every outcome; the codec without a module with
+// its kErrNoCodec.
+JobResult ResultOf(JobOutcome outcome, const Job& job, const Outcome& failure = {}, int systemError = 0) {
   const bool failed = outcome == JobOutcome::Failed;
-  const bool kept = job != nullptr && (outcome == JobOutcome::Succeeded || job->outputKept);
-  state.jobResult = JobResult{.outcome = outcome,
-                              .code = failed ? failure.code : kNoError,
-                              .side = failed ? failure.side : FailedSide::None,
-                              .systemError = failed ? systemError : 0,
-                              .dataBytes = kept ? job->dataBytes : 0,
-                              .bytesPerSecond = kept ? job->format.nAvgBytesPerSec : 0,
-                              .damage = job != nullptr ? job->damage : SourceDamage{},
-                              .outputKept = kept && WritesFile(state.outputSink),
-                              .outputDiscarded = job != nullptr && job->outputDiscarded};
-  state.missingCodec = job != nullptr ? job->missingCodec : std::string();
-  state.lastError = state.jobResult.code;
+  const bool kept = outcome == JobOutcome::Succeeded || job.outputKept;
+  return JobResult{.outcome = outcome,
+                   .code = failed ? failure.code : kNoError,
+                   .side = failed ? failure.side : FailedSide::None,
+                   .systemError = failed ? systemError : 0,
+                   .dataBytes = kept ? job.dataBytes : 0,
+                   .bytesPerSecond = kept ? job.format.nAvgBytesPerSec : 0,
+                   .damage = job.damage,
+                   .outputKept = kept && WritesFile(job.settings.sink),
+                   .outputDiscarded = job.outputDiscarded,
+                   .missingCodec = job.missingCodec};
 }
 
-// A refused start, with the reason the refused open or create gave.
-bool RefuseStart(ErrorCode code, FailedSide side, int reason) {
-  CloseFile(State().sourceFile);
-  StoreJobResult(JobOutcome::Failed, nullptr, Outcome::Of(side, code), reason);
-  return false;
+// A start refused, with the reason the refused open or create gave.
+JobResult RefusalOf(ErrorCode code, FailedSide side = FailedSide::None, int reason = 0) {
+  JobResult refusal;
+  refusal.outcome = JobOutcome::Failed;
+  refusal.code = code;
+  refusal.side = side;
+  refusal.systemError = reason;
+  return refusal;
 }
 
-}  // namespace
-
-void SetOutputMode(OutputMode mode) { State().outputMode = mode; }
-
-void SetOutputFormat(OutputFormat format, int compressionLevel) {
-  State().outputFormat = format;
-  State().compressionLevel = compressionLevel;
-}
-
-bool StartConversion(const char* sourcePath, const char* destinationPath, ProgressControl* progress,
-                     OutputSink sink, ExistingOutput existing, const char* destinationRoot,
-                     StoppedOutput stopped) {
-  ConversionState& state = State();
-  if (state.busy.load(std::memory_order_acquire)) return false;
-  StoreJobResult(JobOutcome::Running);
-  state.outputSink = sink;
-  const bool writesFile = WritesFile(sink);
-  // A finished output replaces the destination: it must never be the source itself.
-  if (writesFile && platform::SameFile(sourcePath, destinationPath)) {
-    return RefuseStart(kErrOpenFile, FailedSide::Destination, 0);  // no OS failure: refused by rule
-  }
-  int reason = 0;
-  state.sourceFile = platform::FileOpenRead(sourcePath, &reason);
-  if (state.sourceFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Source, reason);
-  if (writesFile) {
-    const platform::ReplaceRule rule =
-        existing == ExistingOutput::Replace ? platform::ReplaceRule::Replace : platform::ReplaceRule::KeepExisting;
-    if (destinationRoot == nullptr) {
-      state.outputFile = platform::FileCreateReplacing(destinationPath, rule, &reason);
-    } else {
-      std::string below;
-      if (!PathBelowFolder(destinationRoot, destinationPath, below)) {
-        return RefuseStart(kErrOpenFile, FailedSide::Destination, EXDEV);  // not below it: a caller's mistake
-      }
-      state.outputFile = platform::FileCreateReplacingBelow(destinationRoot, below.c_str(), rule, &reason);
-      if (state.outputFile == nullptr && reason == ELOOP) {
-        return RefuseStart(kErrLinkBelowDestination, FailedSide::Destination, reason);
-      }
-    }
-    if (state.outputFile == nullptr) return RefuseStart(kErrOpenFile, FailedSide::Destination, reason);
-  }
-  state.busy.store(true, std::memory_order_relaxed);
-  state.stopRequested = false;
-  state.stoppedOutput = stopped;
-  state.progressControl = progress;
-  if (!platform::ThreadStart(RunConversionThread, nullptr)) {
-    CloseFile(state.sourceFile);
-    CloseFile(state.outputFile);
-    StoreJobResult(JobOutcome::Failed, nullptr, kErrStartThread);
-    state.busy.store(false, std::memory_order_release);
-    return false;
-  }
-  return true;
-}
-
-void RunConversion() {
-  Job job;
-  job.settings = SettingsOfState();
-  ResetPlayback();
-
+// Converts with the files opened at the start, which it closes.
+JobResult RunJob(Job& job) {
   Outcome ended = ConvertWithinMemory(job);
   // A converted stream still fails where a sink fails to close.
   if (ended.Done()) ended = CloseSinks(job);
   if (ended.stopped) {
     const bool kept = EndStoppedJob(job);
-    StoreJobResult(kept ? JobOutcome::Stopped : JobOutcome::Failed, &job, job.failure, job.systemError);
-  } else if (ended.Failed()) {
+    return ResultOf(kept ? JobOutcome::Stopped : JobOutcome::Failed, job, job.failure, job.systemError);
+  }
+  if (ended.Failed()) {
     // The routing thread ended, the files still open: the reason is kept by the object that failed.
     if (job.first != nullptr) job.first->Abandon();
     NoteFailure(job, ended);
     EndFailedJob(job);
-    StoreJobResult(JobOutcome::Failed, &job, job.failure, job.systemError);
-  } else {
-    ReleaseCodec(job.codec);
-    StoreJobResult(JobOutcome::Succeeded, &job);
-    ShowCompletion();
+    return ResultOf(JobOutcome::Failed, job, job.failure, job.systemError);
   }
-  State().busy.store(false, std::memory_order_release);
-  State().busy.notify_all();  // for a front end that waits for the end rather than looking
+  ReleaseCodec(job.codec);
+  return ResultOf(JobOutcome::Succeeded, job);
+}
+
+// The wave output is one device, its sink one per process: jobs that play take turns.
+std::mutex& PlaybackTurn() {
+  static std::mutex turn;
+  return turn;
+}
+
+}  // namespace
+
+bool AsksForCompletionNotice(OutputSink sink, const JobResult& result) {
+  return sink == OutputSink::FileWithNotice && result.outcome == JobOutcome::Succeeded;
+}
+
+struct ConversionJob::Worker {
+  JobRequest request;
+  JobObservers observers;
+  const std::atomic<bool>* stopRequested = nullptr;
+  EqualizerSettings equalizer;
+  std::atomic<bool> equalizerChanged{false};
+  int lastPosition = -1;  // the job thread's own: only a change is reported
+  ProgressControl progress{this, ReportPosition};
+  platform::File* sourceFile = nullptr;  // from the start until the worker takes them
+  platform::File* outputFile = nullptr;
+  platform::Thread* thread = nullptr;
+  bool started = false;
+  std::mutex waitLock;  // one Wait joins the thread
+  JobResult result;     // written by the worker before its thread ends, or by a refused start
+
+  static void ReportPosition(void* context, int position) {
+    auto* worker = static_cast<Worker*>(context);
+    if (position == worker->lastPosition) return;
+    worker->lastPosition = position;
+    if (worker->observers.progress) worker->observers.progress(position);
+  }
+
+  static void Run(void* context) {
+    auto* worker = static_cast<Worker*>(context);
+    worker->result = worker->Convert();
+    if (worker->observers.ended) worker->observers.ended(worker->result);
+  }
+
+  JobResult Convert() {
+    Job job;
+    job.sourceFile = std::exchange(sourceFile, nullptr);
+    job.outputFile = std::exchange(outputFile, nullptr);
+    job.settings = JobSettings{.observers = &observers,
+                               .source = job.sourceFile,
+                               .destination = job.outputFile,
+                               .sink = request.sink,
+                               .mode = request.mode,
+                               .format = request.format,
+                               .compressionLevel = request.compressionLevel,
+                               .device = request.playbackDevice,
+                               .progress = &progress,
+                               .stopRequested = stopRequested,
+                               .stoppedOutput = request.stopped,
+                               .equalizer = LiveEqualizer{&equalizer, &equalizerChanged}};
+    if (WritesFile(request.sink)) return RunJob(job);
+    const std::lock_guard<std::mutex> turn(PlaybackTurn());
+    ResetPlayback();
+    return RunJob(job);
+  }
+
+  // The files a start opens; the refusal when one does not open.
+  std::optional<JobResult> OpenFiles() {
+    const bool writesFile = WritesFile(request.sink);
+    const char* destinationPath = request.destination.c_str();
+    // A finished output replaces the destination: it must never be the source itself.
+    if (writesFile && platform::SameFile(request.source.c_str(), destinationPath)) {
+      return RefusalOf(kErrOpenFile, FailedSide::Destination);  // no OS failure: refused by rule
+    }
+    int reason = 0;
+    sourceFile = platform::FileOpenRead(request.source.c_str(), &reason);
+    if (sourceFile == nullptr) return RefusalOf(kErrOpenFile, FailedSide::Source, reason);
+    if (!writesFile) return std::nullopt;
+    const platform::ReplaceRule rule = request.existing == ExistingOutput::Replace
+                                           ? platform::ReplaceRule::Replace
+                                           : platform::ReplaceRule::KeepExisting;
+    if (request.destinationRoot.empty()) {
+      outputFile = platform::FileCreateReplacing(destinationPath, rule, &reason);
+    } else {
+      std::string below;
+      if (!PathBelowFolder(request.destinationRoot.c_str(), destinationPath, below)) {
+        return RefusalOf(kErrOpenFile, FailedSide::Destination, EXDEV);  // not below it: a caller's mistake
+      }
+      outputFile = platform::FileCreateReplacingBelow(request.destinationRoot.c_str(), below.c_str(), rule, &reason);
+      if (outputFile == nullptr && reason == ELOOP) {
+        return RefusalOf(kErrLinkBelowDestination, FailedSide::Destination, reason);
+      }
+    }
+    if (outputFile == nullptr) return RefusalOf(kErrOpenFile, FailedSide::Destination, reason);
+    return std::nullopt;
+  }
+
+  void CloseFiles() {
+    CloseFile(sourceFile);
+    CloseFile(outputFile);
+  }
+};
+
+ConversionJob::ConversionJob(JobRequest request, JobObservers observers) : worker_(std::make_unique<Worker>()) {
+  worker_->request = std::move(request);
+  worker_->observers = std::move(observers);
+  worker_->stopRequested = &stopRequested_;
+  StoreEqualizerValues(worker_->request.equalizer, worker_->equalizer);
+}
+
+ConversionJob::~ConversionJob() {
+  RequestStop();
+  Wait();
+}
+
+bool ConversionJob::Start() {
+  Worker& worker = *worker_;
+  if (worker.started) return false;
+  worker.started = true;
+  worker.result.outcome = JobOutcome::Running;
+  if (std::optional<JobResult> refused = worker.OpenFiles()) {
+    worker.CloseFiles();
+    worker.result = std::move(*refused);
+    return false;
+  }
+  worker.thread = platform::ThreadStartJoinable(Worker::Run, &worker);
+  if (worker.thread == nullptr) {
+    worker.CloseFiles();
+    worker.result = RefusalOf(kErrStartThread);
+    return false;
+  }
+  return true;
+}
+
+void ConversionJob::RequestStop() {
+  stopRequested_.store(true);
+  Turns().WakeWaiters();
+}
+
+void ConversionJob::SetEqualizer(const EqualizerValues& values) {
+  StoreEqualizerValues(values, worker_->equalizer);
+  worker_->equalizerChanged.store(true);
+}
+
+JobResult ConversionJob::Wait() {
+  Worker& worker = *worker_;
+  const std::lock_guard<std::mutex> hold(worker.waitLock);
+  if (worker.thread != nullptr) platform::ThreadJoin(std::exchange(worker.thread, nullptr));
+  return worker.result;
 }
 
 }  // namespace tonvert

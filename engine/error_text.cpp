@@ -1,6 +1,5 @@
 #include "engine/error_text.h"
 
-#include "core/conversion_state.h"
 #include "core/error_table.h"
 
 namespace tonvert {
@@ -11,10 +10,9 @@ std::string ErrorText(ErrorCode code) {
   return text == nullptr ? std::string() : std::string(text);
 }
 
-std::string ErrorMessage(ErrorCode code) {
-  const std::string& codec = State().missingCodec;
-  if (code != kErrNoCodec || codec.empty()) return ErrorText(code);
-  return codec + ": no codec module for this codec\n" + ErrorText(code);
+std::string ErrorMessage(ErrorCode code, const std::string& missingCodec) {
+  if (code != kErrNoCodec || missingCodec.empty()) return ErrorText(code);
+  return missingCodec + ": no codec module for this codec\n" + ErrorText(code);
 }
 
 }  // namespace tonvert

@@ -9,9 +9,10 @@ namespace tonvert {
 // (empty for an id that is not in the table).
 std::string ErrorText(ErrorCode code);
 
-// What the user is shown for `code` left by the last job or Load: ErrorText,
-// with the codec named ("cook: no codec module for this codec") ahead of the
-// text of kErrNoCodec when a codec's module was missing.
-std::string ErrorMessage(ErrorCode code);
+// What the user is shown for `code` left by a job or Load: ErrorText, with
+// the codec named ("cook: no codec module for this codec") ahead of the
+// text of kErrNoCodec when `missingCodec`, the codec whose module was
+// missing, is not empty.
+std::string ErrorMessage(ErrorCode code, const std::string& missingCodec);
 
 }  // namespace tonvert

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/conversion_state.h"
 #include "decoding/codec_binding.h"
 #include "decoding/codec_facts.h"
 #include "decoding/codec_modules.h"
@@ -172,16 +171,6 @@ Identification Examine(const char* path, StreamInfo& info, SourceDamage* damage,
   return result;
 }
 
-// The result, and the front ends' window on it: an accepted file leaves
-// lastError as it was.
-Identification Identify(const char* path, StreamInfo& info, SourceDamage* damage, bool formatOnly) {
-  Identification result = Examine(path, info, damage, formatOnly);
-  ConversionState& state = State();
-  if (!result) state.lastError = result.code;
-  state.missingCodec = result.missingCodec;
-  return result;
-}
-
 }  // namespace
 
 Outcome ParseBySignature(platform::File* file, StreamInfo& info, SourceDamage* damage, const std::atomic<bool>* stop,
@@ -195,9 +184,9 @@ Outcome ClassifySource(platform::File* file, StreamInfo& info, SourceDamage* dam
 }
 
 Identification IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage) {
-  return Identify(path, info, damage, /*formatOnly=*/false);
+  return Examine(path, info, damage, /*formatOnly=*/false);
 }
 
-Identification IdentifySourceFormat(const char* path, StreamInfo& info) { return Identify(path, info, nullptr, /*formatOnly=*/true); }
+Identification IdentifySourceFormat(const char* path, StreamInfo& info) { return Examine(path, info, nullptr, /*formatOnly=*/true); }
 
 }  // namespace tonvert

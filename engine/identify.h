@@ -46,8 +46,7 @@ struct Identification {
 // kErrOpenFile (cannot open), kErrReadFile (short read), kErrNotRealAudio,
 // kErrNoRealAudioStream, kErrUnsupportedLayout, or kErrNoCodec (no module).
 // `info` is filled whenever the file was parsed, also when its codec has no
-// module. The front ends' window on it, lastError and missingCodec of
-// ConversionState, is written with the result and nothing else. `damage`,
+// module. Nothing but the result is written. `damage`,
 // when given, receives what the parse found wrong with the source.
 Identification IdentifySourceFile(const char* path, StreamInfo& info, SourceDamage* damage = nullptr);
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/conversion_state.h"
+#include "core/job_result.h"
 
 namespace tonvert {
 

@@ -103,7 +103,7 @@ bool ResolveDestination(const char* path, int& folderFd, std::string& name, int*
   if (folderFd < 0) return Refuse(errno, reason);
   for (int links = 0; links <= kMostLinks; ++links) {
     struct stat st;
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (sys::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::vector<char> target(static_cast<size_t>(st.st_size) + 2);
     const ssize_t n = ::readlinkat(folderFd, name.c_str(), target.data(), target.size());
     if (n < 0 || static_cast<size_t>(n) >= target.size()) break;
@@ -115,7 +115,7 @@ bool ResolveDestination(const char* path, int& folderFd, std::string& name, int*
       break;
     }
     const int nextFolder =
-        next.find('/') == std::string::npos ? ::dup(folderFd) : posix::OpenFolder(folderFd, parts.folder.c_str());
+        next.find('/') == std::string::npos ? sys::dup(folderFd) : posix::OpenFolder(folderFd, parts.folder.c_str());
     if (nextFolder < 0) break;
     sys::close(folderFd);
     folderFd = nextFolder;
@@ -132,7 +132,7 @@ bool ResolveDestination(const char* path, int& folderFd, std::string& name, int*
 // locked. The lock is taken before the removal, so that a job that locks
 // its new file after this check sees it gone and makes another.
 void RemoveLitter(int folderFd, const std::string& own) {
-  const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listFd = sys::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return;
   DIR* folder = ::fdopendir(listFd);
   if (folder == nullptr) {
@@ -148,12 +148,12 @@ void RemoveLitter(int folderFd, const std::string& own) {
   for (const std::string& name : names) {
     // Only regular files are opened: the open of a device can act on it.
     struct stat named;
-    if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
-    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (sys::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) continue;
+    const int fd = sys::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      removed = ::unlinkat(folderFd, name.c_str(), 0) == 0 || removed;
+      removed = sys::unlinkat(folderFd, name.c_str(), 0) == 0 || removed;
     }
     sys::close(fd);
   }
@@ -183,7 +183,7 @@ int CreateTemporary(int folderFd, const struct stat* existing, std::string& temp
     // the lock; it is then gone, or about to be, and another name is tried.
     struct stat own, named;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &own) == 0 &&
-                      ::fstatat(folderFd, temporaryName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      sys::fstatat(folderFd, temporaryName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                       own.st_ino == named.st_ino && own.st_dev == named.st_dev;
     if (!held) {
       sys::close(fd);
@@ -199,7 +199,7 @@ int CreateTemporary(int folderFd, const struct stat* existing, std::string& temp
       // After the owner: a change of owner may clear mode bits.
       if (::fchmod(fd, existing->st_mode & 0777) != 0) {
         const int cause = errno;
-        ::unlinkat(folderFd, temporaryName.c_str(), 0);
+        sys::unlinkat(folderFd, temporaryName.c_str(), 0);
         return posix::RefuseDescriptor(fd, cause, reason);
       }
     }
@@ -226,7 +226,7 @@ int OpenDevice(int folderFd, const std::string& name, int openFlags) {
 File* WrapWritten(int fd, int folderFd, std::string name, int* reason, const std::string& temporaryName = {}) {
   File* file = posix::Wrap(fd, false, reason);
   if (file == nullptr) {
-    if (!temporaryName.empty()) ::unlinkat(folderFd, temporaryName.c_str(), 0);
+    if (!temporaryName.empty()) sys::unlinkat(folderFd, temporaryName.c_str(), 0);
     if (folderFd >= 0) sys::close(folderFd);
     return nullptr;
   }
@@ -255,11 +255,11 @@ bool PutInPlace(File* file) {
   }
   // A file system without the no-replace rename: a hard link fails on an
   // existing name just as well.
-  if (::linkat(dir, from, dir, to, 0) != 0) {
+  if (sys::linkat(dir, from, dir, to, 0) != 0) {
     posix::KeepReason(file, errno);
     return false;
   }
-  ::unlinkat(dir, from, 0);
+  sys::unlinkat(dir, from, 0);
   return true;
 }
 
@@ -275,7 +275,7 @@ int OpenFolder(int base, const char* folder, int flags) {
 
 void DiscardReplacement(File* file) {
   if (file->temporaryName.empty()) return;
-  if (::unlinkat(file->folderFd, file->temporaryName.c_str(), 0) == 0) SyncFolder(file->folderFd);
+  if (sys::unlinkat(file->folderFd, file->temporaryName.c_str(), 0) == 0) SyncFolder(file->folderFd);
   file->temporaryName.clear();
 }
 
@@ -416,7 +416,7 @@ bool FileCommit(File* file, int* reason) {
   }
   // The lock lasts as long as a descriptor of the file is open: one is kept
   // until the rename, so that no other run takes the finished file for litter.
-  const int lockHolder = done ? ::dup(file->fd) : -1;
+  const int lockHolder = done ? sys::dup(file->fd) : -1;
   if (done && lockHolder < 0) {
     posix::KeepReason(file, errno);
     done = false;

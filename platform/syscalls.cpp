@@ -31,6 +31,9 @@ SyscallEntry g_syscalls[] = {
     {"openat", Erased<sys::OpenatFn>(sys::OpenAt), {}},
     {"mkdirat", Erased<sys::MkdiratFn>(::mkdirat), {}},
     {"fstatat", Erased<sys::FstatatFn>(::fstatat), {}},
+    {"linkat", Erased<sys::LinkatFn>(::linkat), {}},
+    {"unlinkat", Erased<sys::UnlinkatFn>(::unlinkat), {}},
+    {"dup", Erased<sys::DupFn>(::dup), {}},
 };
 static_assert(sizeof g_syscalls / sizeof g_syscalls[0] == static_cast<size_t>(Syscall::Count_));
 

@@ -31,6 +31,9 @@ enum class Syscall : int {
   Openat,
   Mkdirat,
   Fstatat,
+  Linkat,
+  Unlinkat,
+  Dup,
   Count_,
 };
 
@@ -66,6 +69,9 @@ using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(voi
 using OpenatFn = int (*)(int, const char*, int, mode_t);
 using MkdiratFn = int (*)(int, const char*, mode_t);
 using FstatatFn = int (*)(int, const char*, struct stat*, int);
+using LinkatFn = int (*)(int, const char*, int, const char*, int);
+using UnlinkatFn = int (*)(int, const char*, int);
+using DupFn = int (*)(int);
 
 // The function in use; `real` while the entry is not replaced, so that a
 // call made while statics are built does not depend on their order.
@@ -104,6 +110,13 @@ inline int mkdirat(int dir, const char* path, mode_t mode) {
 inline int fstatat(int dir, const char* path, struct stat* status, int flags) {
   return Current<FstatatFn>(Syscall::Fstatat, ::fstatat)(dir, path, status, flags);
 }
+inline int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  return Current<LinkatFn>(Syscall::Linkat, ::linkat)(fromDir, from, toDir, to, flags);
+}
+inline int unlinkat(int dir, const char* path, int flags) {
+  return Current<UnlinkatFn>(Syscall::Unlinkat, ::unlinkat)(dir, path, flags);
+}
+inline int dup(int fd) { return Current<DupFn>(Syscall::Dup, ::dup)(fd); }
 inline int renameat(int fromDir, const char* from, int toDir, const char* to) {
   return Current<RenameatFn>(Syscall::Renameat, ::renameat)(fromDir, from, toDir, to);
 }

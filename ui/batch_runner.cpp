@@ -79,11 +79,10 @@ void CBatchRunner::StartNextFile() {
   Finish();
 }
 
-// The job takes its equalizer from the engine's settings: each file gets
-// the batch's own, whatever the sliders show meanwhile.
+// The job runner gives the job the equalizer of the dialog's view of its
+// job: each file gets the batch's own, whatever the sliders show meanwhile.
 bool CBatchRunner::StartFile(const BatchFile& file) {
   StoreEqualizerValues(m_request.equalizer, State().equalizer);
-  State().curveDirty = true;
   return m_jobs.Start(file.source, file.output, m_request.sink, m_request.mode, m_request.stopped);
 }
 

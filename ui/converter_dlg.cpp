@@ -231,7 +231,10 @@ void CConverterDlg::OnLoadFile() {
 void CConverterDlg::LoadSourceFile(const QString& path) {
   if (!IsIdle()) return;  // the fields describe the running job's file
   StreamInfo info{};
-  if (!IdentifySourceFile(QFile::encodeName(path).constData(), info)) {
+  const Identification identified = IdentifySourceFile(QFile::encodeName(path).constData(), info);
+  if (!identified) State().lastError = identified.code;
+  State().missingCodec = identified.missingCodec;
+  if (!identified) {
     ShowErrorBox();  // the fields keep describing the file loaded before
     return;
   }
@@ -333,6 +336,7 @@ void CConverterDlg::PushEqualizerSettings() {
   if (m_batch.IsRunning()) return;
   StoreEqualizerValues(EqualizerState(), State().equalizer);
   State().curveDirty = true;
+  m_jobs.EqualizerChanged();
 }
 
 void CConverterDlg::RefreshEqualizer() {
@@ -487,7 +491,7 @@ bool CConverterDlg::IsIdle() const { return !m_jobs.IsRunning() && !m_batch.IsRu
 
 // Closing while a job or a batch runs asks it to stop and closes once it
 // has ended. The close does not wait inside this call: it may come from
-// within one of the job's calls into this thread.
+// within a handler of the job's news.
 void CConverterDlg::done(int result) {
   if (m_bClosing) return;  // already closing: the first close finishes
   m_bClosing = true;
@@ -498,9 +502,7 @@ void CConverterDlg::done(int result) {
     m_jobs.RequestStop();
   } else {
     FinishClosing(result);
-    return;
   }
-  CloseCompletionBox();
 }
 
 // The settings entry is written at every close, whether or not anything
@@ -509,13 +511,6 @@ void CConverterDlg::FinishClosing(int result) {
   WriteSettingsEntry();
   QDialog::done(result);
   m_bClosing = false;
-}
-
-// A completion box of the job holds the job until it is closed.
-void CConverterDlg::CloseCompletionBox() {
-  for (QMessageBox* box : findChildren<QMessageBox*>()) {
-    if (box->isVisible()) box->reject();
-  }
 }
 
 QMessageBox::StandardButton CConverterDlg::Tell(const QString& text, QMessageBox::Icon icon,
@@ -569,13 +564,11 @@ void CConverterDlg::OnBatchConvert() {
 // Convert and Play take.
 void CConverterDlg::OnBatchFileStarting(const BatchFile& file) {
   StreamInfo info{};
-  const ErrorCode before = State().lastError;
   if (IdentifySourceFile(QFile::encodeName(file.source).constData(), info)) {
     ShowFileInfo(file.source, info);
   } else {
     ShowNoFileInfo(file.source);  // its job says why; until then the fields name no other file's format
   }
-  State().lastError = before;
   m_prgFile->setValue(0);
 }
 

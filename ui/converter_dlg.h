@@ -154,7 +154,6 @@ class CConverterDlg : public QDialog {
   void ShowJobOutcome(const tonvert::JobResult& result, const QString& output);
   void ShowCompletion(const QString& text);
   void FinishClosing(int result);
-  void CloseCompletionBox();
   QMessageBox::StandardButton Tell(const QString& text, QMessageBox::Icon icon = QMessageBox::Information,
                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                    const QString& title = QStringLiteral("TonVert"));

@@ -5,7 +5,7 @@
 #include "ui/prompts.h"
 
 void ShowErrorBox() {
-  const std::string text = tonvert::ErrorMessage(tonvert::State().lastError);
+  const std::string text = tonvert::ErrorMessage(tonvert::State().lastError, tonvert::State().missingCodec);
   Prompts().ShowUnownedBox(QString::fromStdString(text), QStringLiteral("TonVert error"), QMessageBox::Critical,
                            [] { tonvert::State().lastError = tonvert::kNoError; });
 }

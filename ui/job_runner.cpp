@@ -3,86 +3,77 @@
 #include <QFile>
 #include <QMetaObject>
 
-#include "engine/conversion_job.h"
-
 using namespace tonvert;
 
-CJobRunner::CJobRunner(QObject* parent) : QObject(parent) {
-  qRegisterMetaType<JobResult>("tonvert::JobResult");
-  m_progress = {this, [](void* context, int position) {
-                  auto* runner = static_cast<CJobRunner*>(context);
-                  // The readers report every packet; the bar moves 100 times at most.
-                  if (position == runner->m_lastPosition) return;
-                  runner->m_lastPosition = position;
-                  runner->CallAndWait([runner, position] { emit runner->positionChanged(position); });
-                }};
-  m_owner = {this, [](void* context, const char* text) {
-               auto* runner = static_cast<CJobRunner*>(context);
-               const QString message = QString::fromUtf8(text);
-               runner->CallAndWait([runner, message] { emit runner->completionRequested(message); });
-             }};
+namespace {
+
+// What the dialog's state keeps of a job's end.
+void StoreResult(const JobResult& result) {
+  ConversionState& state = State();
+  state.jobResult = result;
+  state.lastError = result.code;
+  state.missingCodec = result.missingCodec;
 }
 
-CJobRunner::~CJobRunner() { Shutdown(); }
+}  // namespace
+
+CJobRunner::CJobRunner(QObject* parent) : QObject(parent) { qRegisterMetaType<JobResult>("tonvert::JobResult"); }
+
+// The job's queued calls to this object are dropped with it.
+CJobRunner::~CJobRunner() { m_job.reset(); }
 
 bool CJobRunner::Start(const QString& source, const QString& destination, OutputSink sink, OutputMode mode,
                        StoppedOutput stopped) {
   if (m_running) return false;
-  if (m_endWaiter.joinable()) m_endWaiter.join();  // the previous job's, ended already
-  State().ownerWindow = &m_owner;
-  SetOutputMode(mode);
-  m_lastPosition = -1;
-  if (!StartConversion(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData(), &m_progress,
-                       sink, ExistingOutput::Replace, nullptr, stopped)) {
+  ConversionState& state = State();
+  JobRequest request;
+  request.source = QFile::encodeName(source).toStdString();
+  request.destination = QFile::encodeName(destination).toStdString();
+  request.sink = sink;
+  request.mode = mode;
+  request.stopped = stopped;
+  request.playbackDevice = state.playbackDevice;
+  request.equalizer = LoadEqualizerValues(state.equalizer);
+  JobObservers observers;
+  observers.progress = [this](int position) {
+    QMetaObject::invokeMethod(this, [this, position] { emit positionChanged(position); }, Qt::QueuedConnection);
+  };
+  observers.ended = [this](const JobResult&) {
+    QMetaObject::invokeMethod(this, &CJobRunner::OnJobEnded, Qt::QueuedConnection);
+  };
+  m_job = std::make_unique<ConversionJob>(std::move(request), std::move(observers));
+  m_sink = sink;
+  state.outputSink = sink;
+  state.stopRequested = false;
+  state.jobResult = JobResult();
+  state.jobResult.outcome = JobOutcome::Running;
+  state.lastError = kNoError;
+  if (!m_job->Start()) {
+    StoreResult(m_job->Wait());
+    m_job.reset();
     return false;
   }
+  state.busy = true;
   m_running = true;
-  m_endWaiter = std::thread([this] {
-    State().busy.wait(true, std::memory_order_acquire);
-    QMetaObject::invokeMethod(this, &CJobRunner::OnWorkerEnded, Qt::QueuedConnection);
-  });
   return true;
 }
 
 void CJobRunner::RequestStop() {
-  if (m_running) State().stopRequested = true;
-}
-
-void CJobRunner::OnWorkerEnded() {
   if (!m_running) return;
-  m_running = false;
-  m_endWaiter.join();
-  emit ended(State().jobResult);
+  State().stopRequested = true;
+  m_job->RequestStop();
 }
 
-template <typename Call>
-void CJobRunner::CallAndWait(Call call) {
-  std::unique_lock<std::mutex> hold(m_lock);
-  if (m_shuttingDown) return;
-  const unsigned ticket = m_callsDone + 1;
-  QMetaObject::invokeMethod(
-      this,
-      [this, call] {
-        call();
-        {
-          const std::lock_guard<std::mutex> done(m_lock);
-          ++m_callsDone;
-        }
-        m_changed.notify_all();
-      },
-      Qt::QueuedConnection);
-  m_changed.wait(hold, [&] { return m_shuttingDown || m_callsDone >= ticket; });
+void CJobRunner::EqualizerChanged() {
+  if (m_running) m_job->SetEqualizer(LoadEqualizerValues(State().equalizer));
 }
 
-// The job may be inside one of its calls into this thread: they are let go
-// first, then the job is stopped and its end awaited here.
-void CJobRunner::Shutdown() {
-  {
-    const std::lock_guard<std::mutex> hold(m_lock);
-    m_shuttingDown = true;
-  }
-  m_changed.notify_all();
-  if (m_running) State().stopRequested = true;
-  if (m_endWaiter.joinable()) m_endWaiter.join();
+void CJobRunner::OnJobEnded() {
+  if (!m_running) return;
+  const JobResult result = m_job->Wait();  // the job's thread is at its end
   m_running = false;
+  StoreResult(result);
+  State().busy = false;
+  if (AsksForCompletionNotice(m_sink, result)) emit completionRequested(QString::fromUtf8(kCompletionText));
+  emit ended(result);
 }

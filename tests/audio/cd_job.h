@@ -7,7 +7,7 @@
 namespace tonvert::test {
 
 // Writes `source` as a fixture called `name`, converts it with the equalizer
-// settings as they stand in State() and returns the WAV file's bytes.
+// settings of the test front end (tests/support/job_harness.h) and returns the WAV file's bytes.
 std::string ConvertForCdInProcess(const std::string& name, const std::string& source);
 
 }  // namespace tonvert::test

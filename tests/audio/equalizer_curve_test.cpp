@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
 
@@ -49,7 +49,7 @@ TEST(RecomputeCurve, AllNeutralGivesExactlyOne) {
   Curve().preampGain = 3.0;
   for (double& g : Curve().binGain) g = -1.0;
   RecomputeCurve();
-  EXPECT_FALSE(State().curveDirty);
+  EXPECT_FALSE(test::FrontEnd().curveDirty);
   EXPECT_EQ(Curve().preampGain, 1.0);
   for (int k = 0; k < kCurveBins; ++k) ASSERT_EQ(Curve().binGain[k], 1.0) << k;
 }

@@ -11,7 +11,7 @@
 
 #include "audio/equalizer_curve.h"
 #include "audio/resampler.h"
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
 
@@ -58,7 +58,7 @@ TEST(LiveEqualizer, AChangeBetweenTwoBlocksActsFromTheNextBlockOn) {
   EXPECT_LE(LargestGap(got2, followed.Call(second, curveA)), 2);
   EXPECT_GT(LargestGap(got2, stayedOff.Call(second, off)), 1000);
   stayedA.Call(second, curveA);
-  EXPECT_FALSE(State().curveDirty);
+  EXPECT_FALSE(test::FrontEnd().curveDirty);
 
   StoreFromAnotherThread(45, kCurveB, true);
   const std::vector<int16_t> third = test::SineMix(4096, 22050, 8192);
@@ -92,7 +92,7 @@ TEST(LiveEqualizer, TheCurveIsRebuiltOnlyWhenTheFlagIsRaised) {
 
   // Stored without the flag: the blocks keep the curve they have.
   std::thread ui([] {
-    EqualizerSettings& settings = State().equalizer;
+    EqualizerSettings& settings = test::FrontEnd().equalizer;
     for (int b = 0; b < kBandCount; ++b) settings.bandPosition[b] = kCurveB[b];
   });
   ui.join();
@@ -102,7 +102,7 @@ TEST(LiveEqualizer, TheCurveIsRebuiltOnlyWhenTheFlagIsRaised) {
   StoreFromAnotherThread(50, kCurveB, true);
   EXPECT_FALSE(test::Feed(0, test::SineMix(4000, 8000, 4000), info).empty());
   EXPECT_FALSE(sameAsA());
-  EXPECT_FALSE(State().curveDirty);
+  EXPECT_FALSE(test::FrontEnd().curveDirty);
   const test::ReferenceCurve curveB = test::ReferenceCurveFor(50, kCurveB, true);
   for (int k = 0; k < kCurveBins; ++k) ASSERT_NEAR(curve.binGain[k], curveB.binGain[k], 1e-12) << k;
 }
@@ -119,7 +119,7 @@ TEST(LiveEqualizer, AChangeStoredWhileTheCurveIsRebuiltIsNotLost) {
   std::thread worker([&] {
     while (!done.load()) {
       const int seen = round.load();
-      if (State().curveDirty.load()) {
+      if (test::FrontEnd().curveDirty.load()) {
         RecomputeCurve(test::LiveState(), curve);
         continue;
       }
@@ -128,19 +128,19 @@ TEST(LiveEqualizer, AChangeStoredWhileTheCurveIsRebuiltIsNotLost) {
     }
   });
 
-  EqualizerSettings& settings = State().equalizer;
+  EqualizerSettings& settings = test::FrontEnd().equalizer;
   int mismatches = 0;
   for (int r = 1; r <= 20000; ++r) {
     const int first = r % 101, second = (r * 37 + 11) % 101;
     settings.preampPosition = first;
     settings.bandPosition[Band1kHz] = first;
-    State().curveDirty = true;
+    test::FrontEnd().curveDirty = true;
     // A varying pause, so that over the rounds the second change lands at
     // every point of the worker's rebuild.
     for (int spin = (r * 7919) % 3000; spin > 0; --spin) asm volatile("");
     settings.preampPosition = second;
     settings.bandPosition[Band1kHz] = second;
-    State().curveDirty = true;
+    test::FrontEnd().curveDirty = true;
     round.store(r);
     while (checkedRound.load() < r) std::this_thread::yield();
     if (curve.preampGain != PositionToGain(second) || std::abs(curve.binGain[24] - PositionToGain(second)) > 1e-12) {

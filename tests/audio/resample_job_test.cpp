@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "tests/audio/cd_job.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
 #include "tests/support/fixture_writer.h"
-#include "tests/support/job_harness.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wave_out_double.h"
 
@@ -96,7 +95,7 @@ struct Resampled {
   std::vector<int16_t> left, right;
 };
 Resampled ConvertForCd(const Container& container, const test::RaHeader& header, const std::string& audio) {
-  State().equalizer.enabled = false;
+  test::FrontEnd().equalizer.enabled = false;
   const std::string wav = test::ConvertForCdInProcess(
       "source", container.realMedia ? RmOf(header, audio) : test::RaFile(header, audio));
   Resampled out;
@@ -194,9 +193,9 @@ TEST_P(ResampleDuration, TheOutputLastsAsLongAsTheSourceInAFileAndInPlayback) {
   test::FrontEndRecord record;
   ASSERT_TRUE(test::RunJob(test::WriteFixture("long-play", source), "", OutputSink::Playback,
                            OutputMode::ResampleForCD, record));
-  ASSERT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
-  expectSameLength(State().jobResult.dataBytes, "playback");
-  EXPECT_EQ(State().jobResult.dataBytes, dataBytes);
+  ASSERT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
+  expectSameLength(test::FrontEnd().jobResult.dataBytes, "playback");
+  EXPECT_EQ(test::FrontEnd().jobResult.dataBytes, dataBytes);
   // The device plays the same samples, to the last.
   const std::string played = device.Record().played;
   EXPECT_EQ(played.size(), dataBytes);
@@ -217,14 +216,14 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResampleDuration,
 // exactly the resampler's output for the frames decoded before the stop,
 // the end of that stretch included.
 TEST(ResampleJobStop, AStoppedFileEndsWithWhatWasConvertedAndItsTail) {
-  State().equalizer.enabled = false;
+  test::FrontEnd().equalizer.enabled = false;
   const std::string audio = test::RandomBytes(400 * kFrameBytes, 23);
   const std::string destination = test::ScratchDir() + "/stopped.wav";
   test::FrontEndRecord stopping;
   stopping.stopAtPosition = 50;
   ASSERT_TRUE(test::RunJob(test::WriteFixture("stopping.ra", test::RaFile(Header(8000, 1), audio)), destination,
                            OutputSink::FileQuiet, OutputMode::ResampleForCD, stopping));
-  ASSERT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  ASSERT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
   const std::string wav = test::ReadWholeFile(destination);
   ASSERT_GE(wav.size(), 44u);
   const uint32_t data = Le32(wav, 40);

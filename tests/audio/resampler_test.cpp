@@ -7,7 +7,7 @@
 #include <string>
 
 #include "audio/resampler_inspect.h"
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "core/error_code.h"
 #include "platform/file.h"
 #include "tests/audio/reference_resampler.h"
@@ -145,8 +145,6 @@ TEST(Resampler, AStreamTooShortForOneBlockComesOutWholeAtTheFlush) {
     EXPECT_TRUE(Feed(0, input, info).empty());
     reference.Call(input, test::ReferenceCurve());
   }
-  State().outputSink = OutputSink::FileQuiet;
-  State().outputMode = OutputMode::ResampleForCD;
   const std::string path = test::ScratchDir() + "/short.pcm";
   platform::File* file = platform::FileCreate(path.c_str());
   // 200 samples at 8000 Hz last 1102.5 samples at 44100 Hz.
@@ -260,8 +258,6 @@ std::string Frames(const std::vector<int16_t>& left, const std::vector<int16_t>&
 class ResamplerFlush : public ::testing::Test {
  protected:
   void SetUp() override {
-    State().outputSink = OutputSink::FileQuiet;
-    State().outputMode = OutputMode::ResampleForCD;
     path_ = test::ScratchDir() + "/flush.pcm";
     file_ = platform::FileCreate(path_.c_str());
     ASSERT_NE(file_, nullptr);
@@ -431,8 +427,6 @@ std::vector<int16_t> ResampleWhole(const std::vector<int16_t>& source, const Str
     const std::vector<int16_t> part = Feed(0, call, info);
     out.insert(out.end(), part.begin(), part.end());
   }
-  State().outputSink = OutputSink::FileQuiet;
-  State().outputMode = OutputMode::ResampleForCD;
   const std::string path = test::ScratchDir() + "/whole.pcm";
   platform::File* file = platform::FileCreate(path.c_str());
   FlushResampler(file, info);

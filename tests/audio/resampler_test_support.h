@@ -9,14 +9,14 @@
 
 #include "core/equalizer_settings.h"
 #include "audio/resampler.h"
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "core/stream_info.h"
 #include "platform/file.h"
 
 namespace tonvert::test {
 
 // The handle a job's resampler gets: the process's settings and their flag.
-inline LiveEqualizer LiveState() { return LiveEqualizer{&State().equalizer, &State().curveDirty}; }
+inline LiveEqualizer LiveState() { return LiveEqualizer{&test::FrontEnd().equalizer, &test::FrontEnd().curveDirty}; }
 
 // The resampler the tests of one program drive call by call, bound to the
 // settings as a job's is.
@@ -95,11 +95,11 @@ inline std::vector<int16_t> SineMix(size_t count, int sampleRate, size_t start =
 // Stores the slider positions (preamp, bands from 60 Hz up) and the flag as
 // the equalizer panel does, then raises curveDirty.
 inline void StoreEqualizer(int preamp, const int bands[kBandCount], bool enabled) {
-  EqualizerSettings& settings = State().equalizer;
+  EqualizerSettings& settings = test::FrontEnd().equalizer;
   settings.preampPosition = preamp;
   for (int b = 0; b < kBandCount; ++b) settings.bandPosition[b] = bands[b];
   settings.enabled = enabled;
-  State().curveDirty = true;
+  test::FrontEnd().curveDirty = true;
 }
 
 }  // namespace tonvert::test

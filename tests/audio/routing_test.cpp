@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "audio/resampler.h"
-#include "core/conversion_state.h"
 #include "platform/file.h"
 #include "tests/support/pcm_file_sink.h"
 #include "tests/support/test_paths.h"

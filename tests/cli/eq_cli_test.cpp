@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "tests/audio/cd_job.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
@@ -42,12 +42,12 @@ TEST(EqualizerOption, TheTwelveNumbersReachTheResamplerInEntryOrder) {
 
   // preamp, 8 kHz, 60 Hz, 500 Hz, 4 kHz, 2 kHz, 250 Hz, 1 kHz, 175 Hz, 16 kHz, 100 Hz, enabled
   const std::string on = CliData(source, "--eq '58 62 74 44 38 66 53 33 57 28 71 1'", "on");
-  EqualizerSettings& settings = State().equalizer;
+  EqualizerSettings& settings = test::FrontEnd().equalizer;
   settings.preampPosition = 58;
   const int position[kBandCount] = {74, 71, 57, 53, 44, 33, 66, 38, 62, 28};  // from 60 Hz up
   for (int band = 0; band < kBandCount; ++band) settings.bandPosition[band] = position[band];
   settings.enabled = true;
-  State().curveDirty = true;
+  test::FrontEnd().curveDirty = true;
   const std::string inProcess = DataOf(test::ConvertForCdInProcess("direct", Source()));
   ASSERT_FALSE(inProcess.empty());
   EXPECT_EQ(on, inProcess);

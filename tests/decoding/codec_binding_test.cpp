@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/conversion_state.h"
 #include "decoding/codec_modules.h"
 #include "tests/support/fault_injection.h"
 #include "platform/library.h"

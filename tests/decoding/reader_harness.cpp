@@ -1,5 +1,6 @@
 #include "tests/decoding/reader_harness.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,7 +8,6 @@
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
-#include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
@@ -27,12 +27,13 @@ namespace {
 struct ProgressSpy {
   ReaderRun* run;
   int stopAt;
+  std::atomic<bool> stopRequested{false};
 };
 
 void RecordProgress(void* context, int position) {
   auto* spy = static_cast<ProgressSpy*>(context);
   spy->run->progress.push_back(position);
-  if (static_cast<int>(spy->run->progress.size()) == spy->stopAt) State().stopRequested = true;
+  if (static_cast<int>(spy->run->progress.size()) == spy->stopAt) spy->stopRequested = true;
 }
 
 // The stream's own format, for a playback run on the device that discards
@@ -108,13 +109,12 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
   SetCodecFolder(CodecDir().c_str());
   BoundCodec codec;
   if (run.parsed && BindCodec(info, codec).code == kNoError) {
-    State().stopRequested = false;
     ProgressSpy spy{&run, options.stopAtProgressCall};
     ProgressControl progress{&spy, RecordProgress};
     PcmFileSink file(output, true);
     PlaybackSink playback;
     PcmSink& sink = options.sink == OutputSink::Playback ? static_cast<PcmSink&>(playback) : file;
-    const DecodeTarget target{sink, &progress, &State().stopRequested};
+    const DecodeTarget target{sink, &progress, &spy.stopRequested};
     if (options.failSourceReadAt != 0) platform::ArmFault(platform::FaultKind::Read, options.failSourceReadAt);
     const Outcome outcome = [&]() -> Outcome {
       if (options.sink == OutputSink::Playback) {

@@ -3,12 +3,11 @@
 
 #include <ostream>
 
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "core/error_code.h"
 #include "tests/support/fault_injection.h"
 #include "platform/wave_out.h"
 #include "sinks/playback.h"
-#include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/sink_calls.h"
 #include "tests/support/fixture_writer.h"
@@ -27,7 +26,7 @@ class AlsaPlaybackTest : public ::testing::Test {
   explicit AlsaPlaybackTest(const char* fileFormat = "raw") : capture(fileFormat) {}
   void SetUp() override {
     ResetPlayback();
-    State().playbackDevice = AlsaCapture::kPcmName;
+    test::FrontEnd().playbackDevice = AlsaCapture::kPcmName;
     descriptors = test::OpenDescriptorCount();
   }
   void ExpectNothingOpen() {
@@ -59,7 +58,7 @@ TEST_P(AlsaFormatTest, TheBytesWrittenReachTheDeviceInTheFormatAskedFor) {
   const PcmFormat format = Format(c.channels, c.rate, c.bits);
   const uint32_t quarter = format.nAvgBytesPerSec / 4 / format.nBlockAlign * format.nBlockAlign;
   const std::string audio = test::RandomBytes(6 * quarter, 11);
-  ASSERT_EQ(OpenPlayback(format, State().playbackDevice.c_str()), kNoError);
+  ASSERT_EQ(OpenPlayback(format, test::FrontEnd().playbackDevice.c_str()), kNoError);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(Write(audio.substr(k * quarter, quarter)), kNoError);
   EXPECT_EQ(Write(test::RandomBytes(quarter / 2 / format.nBlockAlign * format.nBlockAlign, 12)), kNoError);
   ClosePlayback();
@@ -84,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlsaFormatTest,
 TEST_F(AlsaPlaybackTest, ABufferEndingInsideAFrameLosesNothing) {
   const PcmFormat format = Format(2, 8000, 16);  // threshold 8000 bytes, frames of 4
   const std::string audio = test::RandomBytes(3 * 8002, 13);
-  ASSERT_EQ(OpenPlayback(format, State().playbackDevice.c_str()), kNoError);
+  ASSERT_EQ(OpenPlayback(format, test::FrontEnd().playbackDevice.c_str()), kNoError);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(Write(audio.substr(k * 8002, 8002)), kNoError);
   ClosePlayback();
   const std::string captured = capture.Captured();
@@ -102,8 +101,8 @@ std::ostream& operator<<(std::ostream& out, const RefusedOpen& c) { return out <
 class AlsaRefusedOpenTest : public AlsaPlaybackTest, public ::testing::WithParamInterface<RefusedOpen> {};
 
 TEST_P(AlsaRefusedOpenTest, Raises109AndLeavesNothingOpen) {
-  State().playbackDevice = GetParam().device;
-  EXPECT_EQ(Raised([] { return OpenPlayback(Format(1, 8000, GetParam().bits), State().playbackDevice.c_str()); }), kErrOpenDevice);
+  test::FrontEnd().playbackDevice = GetParam().device;
+  EXPECT_EQ(Raised([] { return OpenPlayback(Format(1, 8000, GetParam().bits), test::FrontEnd().playbackDevice.c_str()); }), kErrOpenDevice);
   ClosePlayback();
   ExpectNothingOpen();
 }
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlsaRefusedOpenTest,
 // and write of each buffer, and unprepare once a buffer is done.
 TEST_F(AlsaPlaybackTest, ARefusedWriteRaises110AndClosesThePcm) {
   platform::ArmFault(platform::FaultKind::Device, 5);  // the first write
-  ASSERT_EQ(OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str()), kNoError);
+  ASSERT_EQ(OpenPlayback(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kNoError);
   EXPECT_EQ(Raised([] { return Write(test::RandomBytes(4000, 14)); }), kErrPlaySound);
   ClosePlayback();
   platform::DisarmFaults();
@@ -129,7 +128,7 @@ TEST_F(AlsaPlaybackTest, ARefusedWriteRaises110AndClosesThePcm) {
 TEST_F(AlsaPlaybackTest, AFailedOpenRaises109) {
   for (uint64_t call = 1; call <= 3; ++call) {
     platform::ArmFault(platform::FaultKind::Device, call);
-    EXPECT_EQ(Raised([] { return OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str()); }), kErrOpenDevice) << "device call " << call;
+    EXPECT_EQ(Raised([] { return OpenPlayback(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()); }), kErrOpenDevice) << "device call " << call;
     EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), call);
     ClosePlayback();
     ExpectNothingOpen();
@@ -140,7 +139,7 @@ TEST_F(AlsaPlaybackTest, AFailedOpenRaises109) {
 TEST_F(AlsaPlaybackTest, AHeaderStillPlayingIsReleasedAgain) {
   platform::ArmFault(platform::FaultKind::Device, 6);  // the first unprepare, at the close
   const std::string audio = test::RandomBytes(4000, 15);
-  ASSERT_EQ(OpenPlayback(Format(1, 8000, 16), State().playbackDevice.c_str()), kNoError);
+  ASSERT_EQ(OpenPlayback(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kNoError);
   EXPECT_EQ(Write(audio), kNoError);
   ClosePlayback();
   EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), 7u);

@@ -9,15 +9,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/conversion_state.h"
 #include "engine/identify.h"
 #include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
-#include "tests/support/job_harness.h"
 #include "tests/support/fixture_writer.h"
-#include "tests/support/job_wait.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -109,7 +107,7 @@ class WholeJobTest : public ConversionJobTest, public ::testing::WithParamInterf
 TEST_P(WholeJobTest, WritesCompleteWav) {
   const std::string source = test::WriteFixture("in", GetParam().bytes());
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
 
   const std::string wav = FileOf(output);
   const std::string data = test::TestModuleOutput16Mono(FiveFrames(), kFrame);
@@ -144,12 +142,12 @@ TEST_P(WholeJobTest, WritesCompleteWav) {
 // code, and says how much was kept.
 TEST_P(WholeJobTest, StopKeepsWhatWasWrittenAsAWholeWav) {
   const std::string source = test::WriteFixture("in", GetParam().bytes());
-  State().lastError = kErrNoRealAudioStream;  // the job before's: not this one's
+  test::FrontEnd().lastError = kErrNoRealAudioStream;  // the job before's: not this one's
   record.stopAtPosition = 60;
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kNoError);
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
-  EXPECT_TRUE(State().stopRequested);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_TRUE(test::FrontEnd().stopRequested);
 
   const std::string wav = FileOf(output);
   const std::string data = test::TestModuleOutput16Mono(FiveFrames(), kFrame);
@@ -160,9 +158,9 @@ TEST_P(WholeJobTest, StopKeepsWhatWasWrittenAsAWholeWav) {
   EXPECT_EQ(wav.substr(44, kept), data.substr(0, kept));
   EXPECT_EQ(wav.substr(44 + kept, 4), "LIST");
   EXPECT_EQ(Le32At(wav, 44 + kept + 4), wav.size() - (44 + kept) - 8);
-  EXPECT_EQ(State().jobResult.dataBytes, kept);
-  EXPECT_EQ(State().jobResult.bytesPerSecond, 16000u);
-  EXPECT_TRUE(State().jobResult.outputKept);
+  EXPECT_EQ(test::FrontEnd().jobResult.dataBytes, kept);
+  EXPECT_EQ(test::FrontEnd().jobResult.bytesPerSecond, 16000u);
+  EXPECT_TRUE(test::FrontEnd().jobResult.outputKept);
   EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"out.wav"});
   EXPECT_TRUE(record.notices.empty());
   EXPECT_EQ(record.positions.back(), 0);
@@ -179,10 +177,10 @@ TEST_P(WholeJobTest, StopLeavesAReplacedFileAsItWas) {
   test::WriteWholeFile(output, kPreviousWav);
   record.stopAtPosition = 60;
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
-  EXPECT_EQ(State().lastError, kNoError);
-  EXPECT_FALSE(State().jobResult.outputKept);
-  EXPECT_EQ(State().jobResult.dataBytes, 0u);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
+  EXPECT_FALSE(test::FrontEnd().jobResult.outputKept);
+  EXPECT_EQ(test::FrontEnd().jobResult.dataBytes, 0u);
   ExpectDestinationAsBefore(kPreviousWav);
   EXPECT_EQ(module.Counts().freeDecoder, 1u);
   ExpectNothingLeftOpen();
@@ -199,11 +197,11 @@ TEST_P(WholeJobTest, StopWithDiscardWritesNoNewFileAndLeavesAReplacedOneAsItWas)
     record.stopAtPosition = 60;
     ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record,
                              ExistingOutput::Replace, StoppedOutput::Discard));
-    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
-    EXPECT_EQ(State().lastError, kNoError);
-    EXPECT_FALSE(State().jobResult.outputKept);
-    EXPECT_EQ(State().jobResult.outputDiscarded, previous.empty());
-    EXPECT_EQ(State().jobResult.dataBytes, 0u);
+    EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
+    EXPECT_EQ(test::FrontEnd().lastError, kNoError);
+    EXPECT_FALSE(test::FrontEnd().jobResult.outputKept);
+    EXPECT_EQ(test::FrontEnd().jobResult.outputDiscarded, previous.empty());
+    EXPECT_EQ(test::FrontEnd().jobResult.dataBytes, 0u);
     ExpectDestinationAsBefore(previous);
   }
   ExpectNothingLeftOpen();
@@ -243,8 +241,8 @@ TEST_F(ConversionJobTest, StoppedWavOpensInPythonWave) {
     const std::string source = test::WriteFixture("in.ra", test::RaFile(header, test::RandomBytes(5 * c.frameSize, 3)));
     std::filesystem::remove(output);  // a stop keeps its part only where there was no file
     ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, c.mode, stopping));
-    ASSERT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
-    const uint64_t kept = State().jobResult.dataBytes;
+    ASSERT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
+    const uint64_t kept = test::FrontEnd().jobResult.dataBytes;
     if (c.keptBytes != 0) {
       EXPECT_EQ(kept, c.keptBytes);
     }
@@ -280,7 +278,7 @@ TEST_F(ConversionJobTest, ResampleForCdSizesMatchTheFile) {
   const std::string audio = test::RandomBytes(400 * kFrame, 11);
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", test::RaFile(PlainHeader(), audio)), output,
                            OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
-  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
   const std::string wav = FileOf(output);
   EXPECT_EQ(test::Le16At(wav, 22), 2u);
   EXPECT_EQ(Le32At(wav, 24), 44100u);
@@ -293,30 +291,34 @@ TEST_F(ConversionJobTest, ResampleForCdSizesMatchTheFile) {
   ExpectNothingLeftOpen();
 }
 
-// A FileWithNotice job shows "Conversion completed" and stays busy until the
-// notice is closed; a start meanwhile is refused and opens nothing.
-TEST_F(ConversionJobTest, NoticeKeepsJobBusyAndSecondStartOpensNothing) {
+// A job tells its end to its observer and waits for nobody: a FileWithNotice
+// job that succeeded asks its front end for "Conversion completed" by its
+// result. A job starts once: a second start is refused and opens nothing.
+TEST_F(ConversionJobTest, EndIsObservedWithoutWaitingAndASecondStartOpensNothing) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
-  record.holdNotice = true;
-  State().ownerWindow = &record.owner;
-  ASSERT_TRUE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileWithNotice));
-  for (int i = 0; i < 60000 && !record.noticeShowing; ++i) platform::SleepMilliseconds(1);
-  ASSERT_TRUE(record.noticeShowing);
-  EXPECT_TRUE(State().busy);
+  JobRequest request;
+  request.source = source;
+  request.destination = output;
+  request.sink = OutputSink::FileWithNotice;
+  std::vector<JobResult> ends;
+  JobObservers observers;
+  observers.ended = [&ends](const JobResult& result) { ends.push_back(result); };
+  ConversionJob job(request, observers);
+  ASSERT_TRUE(job.Start());
+  const JobResult result = job.Wait();
+  EXPECT_EQ(result.outcome, JobOutcome::Succeeded);
+  EXPECT_TRUE(AsksForCompletionNotice(OutputSink::FileWithNotice, result));
+  EXPECT_FALSE(AsksForCompletionNotice(OutputSink::FileQuiet, result));
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].dataBytes, result.dataBytes);
 
-  State().lastError = kErrReadFile;
-  const std::string second = test::ScratchDir() + "/second.wav";
-  FrontEndRecord other;
-  EXPECT_FALSE(StartConversion(source.c_str(), second.c_str(), &other.progress, OutputSink::FileQuiet));
-  EXPECT_FALSE(Exists(second));
-  EXPECT_EQ(State().lastError, kErrReadFile);
-  EXPECT_EQ(State().progressControl, &record.progress);
-
-  record.holdNotice = false;
-  ASSERT_TRUE(test::WaitForJobEnd());
-  ASSERT_EQ(record.notices.size(), 1u);
-  EXPECT_EQ(record.notices[0], "Conversion completed");
-  State().lastError = kNoError;
+  const std::string before = FileOf(output);
+  std::remove(output.c_str());
+  EXPECT_FALSE(job.Start());
+  EXPECT_FALSE(Exists(output));
+  EXPECT_EQ(job.Wait().outcome, JobOutcome::Succeeded);  // the one run's result stands
+  EXPECT_EQ(ends.size(), 1u);
+  EXPECT_FALSE(before.empty());
   ExpectNothingLeftOpen();
 }
 
@@ -342,11 +344,11 @@ class JobFailureTest : public ConversionJobTest, public ::testing::WithParamInte
 TEST_P(JobFailureTest, EndsWithCodeAndDestinationAsItWas) {
   const std::string source = test::WriteFixture("in", GetParam().bytes());
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, GetParam().code);
+  EXPECT_EQ(test::FrontEnd().lastError, GetParam().code);
   ExpectDestinationAsBefore("");
   test::WriteWholeFile(output, kPreviousWav);
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileWithNotice, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, GetParam().code);
+  EXPECT_EQ(test::FrontEnd().lastError, GetParam().code);
   ExpectDestinationAsBefore(kPreviousWav);
   EXPECT_TRUE(record.notices.empty());
   ASSERT_FALSE(record.positions.empty());
@@ -357,7 +359,7 @@ TEST_P(JobFailureTest, EndsWithCodeAndDestinationAsItWas) {
   // The Load command (and info) classify the file alike, with the same code.
   StreamInfo loaded;
   EXPECT_FALSE(IdentifySourceFile(source.c_str(), loaded));
-  EXPECT_EQ(State().lastError, GetParam().code);
+  EXPECT_EQ(test::FrontEnd().lastError, GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -419,7 +421,7 @@ TEST_F(ConversionJobTest, CodecRefusingFormatIs107AndIsReleased) {
   test::WriteWholeFile(output, kPreviousWav);
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
                            OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kErrCodecInit);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrCodecInit);
   ExpectDestinationAsBefore(kPreviousWav);
   EXPECT_EQ(module.Counts().initDecoder, 1u);
   EXPECT_EQ(module.Counts().freeDecoder, 0u);
@@ -429,11 +431,11 @@ TEST_F(ConversionJobTest, CodecRefusingFormatIs107AndIsReleased) {
 TEST_F(ConversionJobTest, FullDiskIs104) {
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), "/dev/full", OutputSink::FileQuiet,
                            OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kErrWriteFile);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrWriteFile);
   EXPECT_EQ(module.Counts().freeDecoder, 1u);
   // The result names the side and keeps the system's reason.
-  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
-  EXPECT_EQ(State().jobResult.systemError, ENOSPC);
+  EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(test::FrontEnd().jobResult.systemError, ENOSPC);
   ExpectNothingLeftOpen();
 }
 
@@ -442,9 +444,9 @@ TEST_F(ConversionJobTest, FullDiskIs104) {
 TEST_F(ConversionJobTest, FullDiskWhileRoutingKeepsTheDestinationsReason) {
   const std::string source = test::WriteFixture("in.ra", test::RaFile(PlainHeader(), test::RandomBytes(4000 * kFrame, 7)));
   ASSERT_TRUE(test::RunJob(source, "/dev/full", OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
-  EXPECT_EQ(State().lastError, kErrWriteFile);
-  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
-  EXPECT_EQ(State().jobResult.systemError, ENOSPC);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrWriteFile);
+  EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(test::FrontEnd().jobResult.systemError, ENOSPC);
   ExpectNothingLeftOpen();
 }
 
@@ -473,10 +475,10 @@ TEST_F(ConversionJobTest, OutputFailureIs104AndKeepsThePreviousWav) {
     ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::FileQuiet,
                              OutputMode::UseOriginal, record));
     platform::DisarmFaults();
-    EXPECT_EQ(State().lastError, kErrWriteFile);
-    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
-    EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
-    EXPECT_EQ(State().jobResult.systemError, EIO);  // what an injected fault stands for
+    EXPECT_EQ(test::FrontEnd().lastError, kErrWriteFile);
+    EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Failed);
+    EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
+    EXPECT_EQ(test::FrontEnd().jobResult.systemError, EIO);  // what an injected fault stands for
     ExpectDestinationAsBefore(kPreviousWav);
   }
   EXPECT_EQ(module.Counts().freeDecoder, 6u);
@@ -492,15 +494,15 @@ TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
   platform::ArmFault(platform::FaultKind::Read, 0);  // count the reads of a whole job
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   const uint64_t reads = platform::FaultCallCount(platform::FaultKind::Read);
-  ASSERT_EQ(State().lastError, kNoError);
+  ASSERT_EQ(test::FrontEnd().lastError, kNoError);
 
   test::WriteWholeFile(output, kPreviousWav);
   platform::ArmFault(platform::FaultKind::Read, reads);  // the last one, past the first buffer
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   platform::DisarmFaults();
-  EXPECT_EQ(State().lastError, kErrReadFile);
-  EXPECT_EQ(State().jobResult.side, FailedSide::Source);
-  EXPECT_EQ(State().jobResult.systemError, EIO);  // what an injected fault stands for
+  EXPECT_EQ(test::FrontEnd().lastError, kErrReadFile);
+  EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Source);
+  EXPECT_EQ(test::FrontEnd().jobResult.systemError, EIO);  // what an injected fault stands for
   ExpectDestinationAsBefore(kPreviousWav);
   EXPECT_EQ(module.Counts().freeDecoder, 2u);
   ExpectNothingLeftOpen();
@@ -519,16 +521,16 @@ TEST_F(ConversionJobTest, OutputPastFourGibIsRefusedBeforeWriting) {
   std::filesystem::resize_file(source, std::filesystem::file_size(source) + audioBytes);
   test::WriteWholeFile(output, kPreviousWav);
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
-  EXPECT_EQ(State().lastError, kErrOutputTooLarge);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrOutputTooLarge);
   EXPECT_EQ(module.Counts().decode, 0u);
   ExpectDestinationAsBefore(kPreviousWav);
 
   // The same length in the file's own format (16000 bytes a second) fits.
-  SetOutputMode(OutputMode::UseOriginal);
-  ASSERT_TRUE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileQuiet));
-  State().stopRequested = true;  // no need to convert it all
+  test::SetJobMode(OutputMode::UseOriginal);
+  ASSERT_TRUE(test::StartJob(source.c_str(), output.c_str(), record, OutputSink::FileQuiet));
+  test::RequestStop();  // no need to convert it all
   ASSERT_TRUE(test::WaitForJobEnd());
-  EXPECT_NE(State().jobResult.code, kErrOutputTooLarge);
+  EXPECT_NE(test::FrontEnd().jobResult.code, kErrOutputTooLarge);
   ExpectNothingLeftOpen();
 }
 
@@ -570,7 +572,7 @@ TEST_F(ConversionJobTest, ReplacedDestinationKeepsWhatAPlainCreateKeeps) {
 TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenAsAStream) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
   ASSERT_TRUE(test::RunJob(source, "/dev/null", OutputSink::FileQuiet, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
 
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   const std::string wav = FileOf(output);
@@ -583,7 +585,7 @@ TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenAsAStream) {
   std::thread reader([&] { streamed = test::ReadWholeFile(pipe); });
   ASSERT_TRUE(test::RunJob(source, pipe, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   reader.join();
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
   EXPECT_EQ(streamed.substr(0, 4), "RIFF");
   EXPECT_EQ(Le32At(streamed, 4), 0xFFFFFFFFu);
   EXPECT_EQ(streamed.substr(8, 28), wav.substr(8, 28));  // WAVE and the fmt chunk
@@ -611,13 +613,13 @@ TEST_F(ConversionJobTest, StopEndsTheWaitForAReader) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
   const std::string pipe = folder + "/pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  ASSERT_TRUE(StartConversion(source.c_str(), pipe.c_str(), &record.progress, OutputSink::FileQuiet));
+  ASSERT_TRUE(test::StartJob(source.c_str(), pipe.c_str(), record, OutputSink::FileQuiet));
   platform::SleepMilliseconds(100);
-  EXPECT_TRUE(State().busy);
-  State().stopRequested = true;
+  EXPECT_TRUE(test::FrontEnd().busy);
+  test::RequestStop();
   ASSERT_TRUE(test::WaitForJobEnd());
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
-  EXPECT_FALSE(State().jobResult.outputKept);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_FALSE(test::FrontEnd().jobResult.outputKept);
   EXPECT_EQ(module.Counts().decode, 0u);
   ExpectNothingLeftOpen();
 }
@@ -632,12 +634,12 @@ TEST_F(ConversionJobTest, StopDuringTheClassifyingWalkIsAStop) {
                      .AudioMdpr(0, header)
                      .Data(test::FramesToPackets(0, test::RandomBytes(400000 * kFrame, 3), kFrame))
                      .str());
-  ASSERT_TRUE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileQuiet));
-  State().stopRequested = true;
+  ASSERT_TRUE(test::StartJob(source.c_str(), output.c_str(), record, OutputSink::FileQuiet));
+  test::RequestStop();
   ASSERT_TRUE(test::WaitForJobEnd());
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
-  EXPECT_EQ(State().jobResult.code, kNoError);
-  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(test::FrontEnd().jobResult.code, kNoError);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
   EXPECT_EQ(module.Counts().initDecoder, 0u);
   ExpectDestinationAsBefore("");
   ExpectNothingLeftOpen();
@@ -660,9 +662,9 @@ TEST_F(ConversionJobTest, BlockDeviceOrSocketDestinationIsRefused) {
     struct stat before;
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     EXPECT_FALSE(test::RunJob(source, path, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
-    EXPECT_EQ(State().jobResult.code, kErrOpenFile);
-    EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
-    EXPECT_EQ(State().jobResult.systemError, ENOTSUP);
+    EXPECT_EQ(test::FrontEnd().jobResult.code, kErrOpenFile);
+    EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
+    EXPECT_EQ(test::FrontEnd().jobResult.systemError, ENOTSUP);
     struct stat after;
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -671,25 +673,24 @@ TEST_F(ConversionJobTest, BlockDeviceOrSocketDestinationIsRefused) {
 }
 
 TEST_F(ConversionJobTest, MissingSourceIs103AndCreatesNoOutput) {
-  State().ownerWindow = &record.owner;
-  EXPECT_FALSE(StartConversion((test::ScratchDir() + "/missing.ra").c_str(), output.c_str(), &record.progress,
+  EXPECT_FALSE(test::StartJob((test::ScratchDir() + "/missing.ra").c_str(), output.c_str(), record,
                                OutputSink::FileWithNotice));
-  EXPECT_EQ(State().lastError, kErrOpenFile);
-  EXPECT_EQ(State().jobResult.side, FailedSide::Source);
-  EXPECT_EQ(State().jobResult.systemError, ENOENT);
-  EXPECT_FALSE(State().busy);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrOpenFile);
+  EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Source);
+  EXPECT_EQ(test::FrontEnd().jobResult.systemError, ENOENT);
+  EXPECT_FALSE(test::FrontEnd().busy);
   EXPECT_FALSE(Exists(output));
   ExpectNothingLeftOpen();
 }
 
 TEST_F(ConversionJobTest, OutputInMissingFolderIs103AndClosesSource) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
-  EXPECT_FALSE(StartConversion(source.c_str(), (test::ScratchDir() + "/no/such/folder/out.wav").c_str(),
-                               &record.progress, OutputSink::FileQuiet));
-  EXPECT_EQ(State().lastError, kErrOpenFile);
-  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
-  EXPECT_EQ(State().jobResult.systemError, ENOENT);
-  EXPECT_FALSE(State().busy);
+  EXPECT_FALSE(test::StartJob(source.c_str(), (test::ScratchDir() + "/no/such/folder/out.wav").c_str(),
+                               record, OutputSink::FileQuiet));
+  EXPECT_EQ(test::FrontEnd().lastError, kErrOpenFile);
+  EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(test::FrontEnd().jobResult.systemError, ENOENT);
+  EXPECT_FALSE(test::FrontEnd().busy);
   // The source is not held: it opens again (it is locked while open).
   platform::File* again = platform::FileOpenRead(source.c_str());
   EXPECT_NE(again, nullptr);
@@ -707,18 +708,18 @@ TEST_F(ConversionJobTest, LinkBelowTheDestinationRootIs115AndLeadsNowhere) {
   fs::create_directory_symlink(".", root);
   fs::create_symlink("precious.conf", folder + "/top.wav");
   test::WriteWholeFile(folder + "/precious.conf", "precious");
-  EXPECT_FALSE(StartConversion(source.c_str(), (root + "/top.wav").c_str(), &record.progress, OutputSink::FileQuiet,
+  EXPECT_FALSE(test::StartJob(source.c_str(), (root + "/top.wav").c_str(), record, OutputSink::FileQuiet,
                                ExistingOutput::Replace, root.c_str()));
-  EXPECT_EQ(State().lastError, kErrLinkBelowDestination);
-  EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
-  EXPECT_EQ(State().jobResult.systemError, ELOOP);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrLinkBelowDestination);
+  EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
+  EXPECT_EQ(test::FrontEnd().jobResult.systemError, ELOOP);
   EXPECT_EQ(FileOf(folder + "/precious.conf"), "precious");
   EXPECT_TRUE(fs::is_symlink(folder + "/top.wav"));
 
-  ASSERT_TRUE(StartConversion(source.c_str(), (root + "/out.wav").c_str(), &record.progress, OutputSink::FileQuiet,
+  ASSERT_TRUE(test::StartJob(source.c_str(), (root + "/out.wav").c_str(), record, OutputSink::FileQuiet,
                               ExistingOutput::Replace, root.c_str()));
   ASSERT_TRUE(test::WaitForJobEnd());
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
   EXPECT_GT(FileOf(output).size(), 44u);
   ExpectNothingLeftOpen();
 }
@@ -731,12 +732,12 @@ TEST_F(ConversionJobTest, DestinationThatIsTheSourceIsRefused) {
   const std::string link = sourceFolder + "/link.wav";
   std::filesystem::create_hard_link(source, link);
   for (const std::string& destination : {source, sourceFolder + "/./song.wav", link}) {
-    State().lastError = kNoError;
-    EXPECT_FALSE(StartConversion(source.c_str(), destination.c_str(), &record.progress, OutputSink::FileQuiet))
+    test::FrontEnd().lastError = kNoError;
+    EXPECT_FALSE(test::StartJob(source.c_str(), destination.c_str(), record, OutputSink::FileQuiet))
         << destination;
-    EXPECT_EQ(State().lastError, kErrOpenFile);
-    EXPECT_EQ(State().jobResult.side, FailedSide::Destination);
-    EXPECT_EQ(State().jobResult.systemError, 0);  // refused by rule, not by the system
+    EXPECT_EQ(test::FrontEnd().lastError, kErrOpenFile);
+    EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
+    EXPECT_EQ(test::FrontEnd().jobResult.systemError, 0);  // refused by rule, not by the system
   }
   EXPECT_EQ(FileOf(source), PlainRa());
   ExpectNothingLeftOpen();
@@ -745,25 +746,25 @@ TEST_F(ConversionJobTest, DestinationThatIsTheSourceIsRefused) {
 TEST_F(ConversionJobTest, ThreadThatCannotStartIs113WithFilesClosed) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
   platform::ArmFault(platform::FaultKind::ThreadStart, 1);
-  EXPECT_FALSE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileQuiet));
+  EXPECT_FALSE(test::StartJob(source.c_str(), output.c_str(), record, OutputSink::FileQuiet));
   platform::DisarmFaults();
-  EXPECT_EQ(State().lastError, kErrStartThread);
-  EXPECT_FALSE(State().busy);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrStartThread);
+  EXPECT_FALSE(test::FrontEnd().busy);
   ExpectNothingLeftOpen();
   // Nothing stays behind that would refuse the next start.
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kNoError);  // the next job's own result
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);  // the next job's own result
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
   EXPECT_GT(FileOf(output).size(), 44u);
 }
 
 // Playback ignores the destination path: it is never created, also when the
 // device cannot be opened.
 TEST_F(ConversionJobTest, PlaybackNeverCreatesDestination) {
-  State().playbackDevice = "tonvert_no_such_device";
+  test::FrontEnd().playbackDevice = "tonvert_no_such_device";
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", PlainRa()), output, OutputSink::Playback,
                            OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kErrOpenDevice);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrOpenDevice);
   EXPECT_FALSE(Exists(output));
   EXPECT_EQ(module.Counts().freeDecoder, 1u);
   ExpectNothingLeftOpen();
@@ -780,12 +781,12 @@ namespace {
 // code the job before it left.
 TEST_F(ConversionJobTest, SucceedingJobReportsSuccessWhateverCameBefore) {
   for (ErrorCode before : {kNoError, kErrNoCodec}) {
-    State().lastError = before;
+    test::FrontEnd().lastError = before;
     FrontEndRecord jobRecord;
     ASSERT_TRUE(test::RunJob(test::WriteFixture("in.rm", PlainRm() + "JUNK\x01"), output, OutputSink::FileQuiet,
                              OutputMode::UseOriginal, jobRecord));
-    EXPECT_EQ(State().lastError, kNoError);
-    EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+    EXPECT_EQ(test::FrontEnd().lastError, kNoError);
+    EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
     const std::string wav = FileOf(output);
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(Le32At(wav, 40), 5 * kFrame * 2);
@@ -799,20 +800,20 @@ TEST_F(ConversionJobTest, JobsInARowReportTheirOwnOutcome) {
   FrontEndRecord jobRecord;
   ASSERT_TRUE(test::RunJob(test::WriteFixture("bad.ra", std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), output,
                            OutputSink::FileQuiet, OutputMode::UseOriginal, jobRecord));
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
-  EXPECT_EQ(State().jobResult.code, kErrNotRealAudio);
-  EXPECT_EQ(State().lastError, kErrNotRealAudio);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Failed);
+  EXPECT_EQ(test::FrontEnd().jobResult.code, kErrNotRealAudio);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrNotRealAudio);
 
   ASSERT_TRUE(test::RunJob(test::WriteFixture("good.ra", PlainRa()), output, OutputSink::FileQuiet,
                            OutputMode::UseOriginal, jobRecord));
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
-  EXPECT_EQ(State().jobResult.code, kNoError);
-  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(test::FrontEnd().jobResult.code, kNoError);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
 
   // A start refused before any worker ran is the result too.
-  EXPECT_FALSE(StartConversion("/nonexistent/in.ra", output.c_str(), &jobRecord.progress, OutputSink::FileQuiet));
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
-  EXPECT_EQ(State().jobResult.code, kErrOpenFile);
+  EXPECT_FALSE(test::StartJob("/nonexistent/in.ra", output.c_str(), jobRecord, OutputSink::FileQuiet));
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Failed);
+  EXPECT_EQ(test::FrontEnd().jobResult.code, kErrOpenFile);
   ExpectNothingLeftOpen();
 }
 

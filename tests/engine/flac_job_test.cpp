@@ -8,14 +8,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "engine/conversion_job.h"
 #include "platform/file.h"
 #include "sinks/flac_writer.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/flac_decode.h"
-#include "tests/support/job_harness.h"
-#include "tests/support/job_wait.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -65,11 +63,11 @@ std::string WavData(const std::string& wav) {
 }
 
 void SetEqualizer(bool enabled) {
-  EqualizerSettings& eq = State().equalizer;
+  EqualizerSettings& eq = test::FrontEnd().equalizer;
   eq.preampPosition = enabled ? 62 : kNeutralPosition;
   for (int band = 0; band < kBandCount; ++band) eq.bandPosition[band] = enabled ? 30 + 4 * band : kNeutralPosition;
   eq.enabled = enabled;
-  State().curveDirty = true;
+  test::FrontEnd().curveDirty = true;
 }
 
 // `flac -t`: the reference tool's own check of every frame and of the MD5.
@@ -86,7 +84,7 @@ class FlacJobTest : public ::testing::TestWithParam<FormCase> {
   // Converts `source` to `name` in the folder in `format`; returns the file's bytes.
   std::string Convert(const std::string& source, const std::string& name, OutputFormat format,
                       test::FrontEndRecord& record) {
-    SetOutputFormat(format, kDefaultFlacCompressionLevel);
+    test::SetJobFormat(format, kDefaultFlacCompressionLevel);
     EXPECT_TRUE(test::RunJob(source, folder_ + "/" + name, OutputSink::FileQuiet, GetParam().mode, record));
     return test::ReadWholeFile(folder_ + "/" + name);
   }
@@ -99,11 +97,11 @@ TEST_P(FlacJobTest, DecodesToTheWavSamplesWithTheTextsAsUtf8Comments) {
   const std::string source = Source(GetParam());
   test::FrontEndRecord wavRecord;
   const std::string wav = Convert(source, "out.wav", OutputFormat::Wav, wavRecord);
-  ASSERT_EQ(State().lastError, kNoError);
+  ASSERT_EQ(test::FrontEnd().lastError, kNoError);
   test::FrontEndRecord flacRecord;
   const std::string flac = Convert(source, "out.flac", OutputFormat::Flac, flacRecord);
-  ASSERT_EQ(State().lastError, kNoError);
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  ASSERT_EQ(test::FrontEnd().lastError, kNoError);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
 
   const DecodedFlac decoded = test::DecodeFlac(flac);
   const std::string pcm = WavData(wav);
@@ -115,7 +113,7 @@ TEST_P(FlacJobTest, DecodesToTheWavSamplesWithTheTextsAsUtf8Comments) {
   EXPECT_EQ(decoded.totalSamples, pcm.size() / test::Le16At(wav, 32));
   EXPECT_GT(pcm.size(), 0u);
   EXPECT_TRUE(decoded.pcm == pcm) << decoded.pcm.size() << " bytes decoded, " << pcm.size() << " in the WAV";
-  EXPECT_EQ(State().jobResult.dataBytes, pcm.size());
+  EXPECT_EQ(test::FrontEnd().jobResult.dataBytes, pcm.size());
   EXPECT_EQ(flacRecord.positions.back(), 100);
 
   EXPECT_EQ(FlacComment(decoded, "TITLE"), "Caf\xc3\xa9 \xe2\x80\x9clive\xe2\x80\x9d");
@@ -135,19 +133,19 @@ TEST_P(FlacJobTest, StoppedFlacVerifiesAndHoldsTheSamplesOfAStoppedWav) {
   test::FrontEndRecord stoppingWav;
   stoppingWav.stopAtPosition = 40;
   const std::string pcm = WavData(Convert(source, "out.wav", OutputFormat::Wav, stoppingWav));
-  ASSERT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  ASSERT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
   test::FrontEndRecord stopping;
   stopping.stopAtPosition = 40;
   const std::string flac = Convert(source, "out.flac", OutputFormat::Flac, stopping);
-  EXPECT_EQ(State().lastError, kNoError);
-  ASSERT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
-  EXPECT_TRUE(State().jobResult.outputKept);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
+  ASSERT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_TRUE(test::FrontEnd().jobResult.outputKept);
 
   const DecodedFlac decoded = test::DecodeFlac(flac);
   ASSERT_TRUE(decoded.ok);
   EXPECT_TRUE(decoded.md5Set);
   EXPECT_GT(decoded.pcm.size(), 0u);
-  EXPECT_EQ(decoded.pcm.size(), State().jobResult.dataBytes);
+  EXPECT_EQ(decoded.pcm.size(), test::FrontEnd().jobResult.dataBytes);
   EXPECT_EQ(decoded.totalSamples * decoded.channels * decoded.bitsPerSample / 8, decoded.pcm.size());
   EXPECT_TRUE(decoded.pcm == pcm) << decoded.pcm.size() << " bytes decoded, " << pcm.size() << " in the WAV";
   EXPECT_TRUE(FlacToolVerifies(folder_ + "/out.flac"));
@@ -165,11 +163,11 @@ TEST_P(FlacJobTest, PipeTakesAStreamThatDecodes) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   std::string streamed;
   std::thread reader([&] { streamed = test::ReadWholeFile(pipe); });
-  SetOutputFormat(OutputFormat::Flac, 0);
+  test::SetJobFormat(OutputFormat::Flac, 0);
   test::FrontEndRecord record;
   ASSERT_TRUE(test::RunJob(source, pipe, OutputSink::FileQuiet, GetParam().mode, record));
   reader.join();
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
   const DecodedFlac decoded = test::DecodeFlac(streamed);
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.totalSamples, 0u);
@@ -199,13 +197,13 @@ TEST(FlacJob, OutputPastFourGibIsNotRefused) {
   std::filesystem::resize_file(source, std::filesystem::file_size(source) + audioBytes);
   const std::string output = test::ScratchDir() + "/long.flac";
   test::FrontEndRecord record;
-  SetOutputFormat(OutputFormat::Flac, 0);
-  SetOutputMode(OutputMode::ResampleForCD);
-  ASSERT_TRUE(StartConversion(source.c_str(), output.c_str(), &record.progress, OutputSink::FileQuiet));
-  State().stopRequested = true;  // no need to convert it all
+  test::SetJobFormat(OutputFormat::Flac, 0);
+  test::SetJobMode(OutputMode::ResampleForCD);
+  ASSERT_TRUE(test::StartJob(source.c_str(), output.c_str(), record, OutputSink::FileQuiet));
+  test::RequestStop();  // no need to convert it all
   ASSERT_TRUE(test::WaitForJobEnd());
-  EXPECT_NE(State().jobResult.code, kErrOutputTooLarge);
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_NE(test::FrontEnd().jobResult.code, kErrOutputTooLarge);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
   EXPECT_EQ(platform::OpenFileCount(), 0);
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/conversion_state.h"
 #include "engine/file_description.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
@@ -28,18 +27,16 @@ TEST(IdentifySourceFile, FailureCodes) {
   };
   for (const Case& c : cases) {
     StreamInfo info;
-    State().lastError = 0;
-    EXPECT_FALSE(IdentifySourceFile(test::WriteFixture("f", c.bytes).c_str(), info)) << c.what;
-    EXPECT_EQ(State().lastError, c.code) << c.what;
+    const Identification identified = IdentifySourceFile(test::WriteFixture("f", c.bytes).c_str(), info);
+    EXPECT_FALSE(identified) << c.what;
+    EXPECT_EQ(identified.code, c.code) << c.what;
   }
 }
 
 TEST(IdentifySourceFile, MissingFileIs103) {
   StreamInfo info;
-  EXPECT_FALSE(IdentifySourceFile((test::ScratchDir() + "/missing.ra").c_str(), info));
-  EXPECT_EQ(State().lastError, kErrOpenFile);
-  EXPECT_FALSE(IdentifySourceFile(test::ScratchDir().c_str(), info));  // a folder
-  EXPECT_EQ(State().lastError, kErrOpenFile);
+  EXPECT_EQ(IdentifySourceFile((test::ScratchDir() + "/missing.ra").c_str(), info).code, kErrOpenFile);
+  EXPECT_EQ(IdentifySourceFile(test::ScratchDir().c_str(), info).code, kErrOpenFile);  // a folder
 }
 
 TEST(IdentifySourceFile, AcceptsBothKindsAndClosesTheFile) {
@@ -49,15 +46,15 @@ TEST(IdentifySourceFile, AcceptsBothKindsAndClosesTheFile) {
   const std::string rm = test::WriteFixture(
       "a.rm", test::RmFile().Rmf().AudioMdpr(2, h).Data(test::FramesToPackets(2, std::string(40, 'x'), 20)).str());
   StreamInfo info;
-  State().lastError = 0;
   ASSERT_TRUE(IdentifySourceFile(ra.c_str(), info));
   EXPECT_EQ(info.signature, kSignatureRealAudio);
   EXPECT_STREQ(info.title, "t");
-  ASSERT_TRUE(IdentifySourceFile(rm.c_str(), info));
+  const Identification identified = IdentifySourceFile(rm.c_str(), info);
+  ASSERT_TRUE(identified);
   EXPECT_EQ(info.signature, kSignatureRealMedia);
   EXPECT_EQ(info.audioStream, 2);
   EXPECT_EQ(info.audioBytes, 40u);
-  EXPECT_EQ(State().lastError, 0);
+  EXPECT_EQ(identified.code, 0);
   // Closed again: the file can be opened without sharing.
   platform::File* again = platform::FileOpenRead(ra.c_str());
   EXPECT_NE(again, nullptr);

@@ -6,14 +6,12 @@
 #include <ostream>
 
 #include "engine/conversion_job.h"
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/fault_injection.h"
 #include "sinks/playback.h"
-#include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/wave_out_double.h"
 #include "tests/support/fixture_writer.h"
-#include "tests/support/job_wait.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -50,7 +48,7 @@ class PlaybackJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(module.loaded());
-    State().playbackDevice = AlsaCapture::kPcmName;
+    test::FrontEnd().playbackDevice = AlsaCapture::kPcmName;
     descriptors = test::OpenDescriptorCount();
   }
   void ExpectNothingLeftOpen() {
@@ -93,7 +91,7 @@ TEST_P(PlaybackJobModeTest, TheDeviceGetsTheWholeConversion) {
   ASSERT_GT(converted.size(), 8u * c.threshold);  // several buffers
 
   ASSERT_TRUE(test::RunJob(source, "", OutputSink::Playback, c.mode, record));
-  EXPECT_EQ(State().lastError, kNoError);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
   const std::string played = capture.Captured();
   ASSERT_NE(converted.size() % c.threshold, 0u) << "the case needs a last part below the threshold";
   EXPECT_TRUE(played == converted) << "played " << played.size() << " of " << converted.size() << " bytes";
@@ -112,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlaybackJobModeTest,
 
 // No device, or one that refuses the format: kErrOpenDevice before anything is decoded.
 TEST_F(PlaybackJobTest, NoDeviceIs109BeforeAnythingIsDecoded) {
-  State().playbackDevice = "tonvert_no_such_pcm";
+  test::FrontEnd().playbackDevice = "tonvert_no_such_pcm";
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", RaSource(400)), "", OutputSink::Playback,
                            OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().lastError, kErrOpenDevice);
-  EXPECT_EQ(State().jobResult.side, FailedSide::Device);
-  EXPECT_EQ(State().jobResult.systemError, ENOENT);  // ALSA's reason: no such PCM
+  EXPECT_EQ(test::FrontEnd().lastError, kErrOpenDevice);
+  EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Device);
+  EXPECT_EQ(test::FrontEnd().jobResult.systemError, ENOENT);  // ALSA's reason: no such PCM
   EXPECT_EQ(module.Counts().decode, 0u);
   ExpectNothingLeftOpen();
 }
@@ -127,7 +125,7 @@ TEST_F(PlaybackJobTest, ARefusedBufferIs110AndTheJobEndsCleanly) {
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", RaSource(1200)), "", OutputSink::Playback,
                            OutputMode::UseOriginal, record));
   platform::DisarmFaults();
-  EXPECT_EQ(State().lastError, kErrPlaySound);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrPlaySound);
   EXPECT_EQ(record.positions.back(), 0);
   EXPECT_EQ(capture.Captured().size(), 4000u);  // the first buffer played
   ExpectNothingLeftOpen();
@@ -141,9 +139,9 @@ TEST_F(PlaybackJobTest, ADeviceThatFailsWhileItDrainsFailsTheJob) {
   device.closeResult = platform::kWaveErrError;
   ASSERT_TRUE(test::RunJob(test::WriteFixture("in.ra", RaSource(1200)), "", OutputSink::Playback,
                            OutputMode::UseOriginal, record));
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Failed);
-  EXPECT_EQ(State().jobResult.code, kErrPlaySound);
-  EXPECT_EQ(State().lastError, kErrPlaySound);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Failed);
+  EXPECT_EQ(test::FrontEnd().jobResult.code, kErrPlaySound);
+  EXPECT_EQ(test::FrontEnd().lastError, kErrPlaySound);
   EXPECT_TRUE(record.notices.empty());
   const test::WaveOutRecord r = device.Record();
   EXPECT_TRUE(r.violations.empty()) << r.violations.front();
@@ -158,17 +156,16 @@ TEST_F(PlaybackJobTest, AStopLetsTheQueuedBuffersFinishBeforeTheDeviceCloses) {
   device.AllowDone(0);
   const std::string audio = test::RandomBytes(1200 * kFrame, 22);
   const std::string source = test::WriteFixture("in.ra", test::RaFile(Header(), audio));
-  State().lastError = kErrNoRealAudioStream;  // the job before's: not this one's
-  SetOutputMode(OutputMode::UseOriginal);
-  State().ownerWindow = &record.owner;
-  ASSERT_TRUE(StartConversion(source.c_str(), "", &record.progress, OutputSink::Playback));
+  test::FrontEnd().lastError = kErrNoRealAudioStream;  // the job before's: not this one's
+  test::SetJobMode(OutputMode::UseOriginal);
+  ASSERT_TRUE(test::StartJob(source.c_str(), "", record, OutputSink::Playback));
   ASSERT_TRUE(device.WaitFor([](const test::WaveOutRecord& r) { return r.Count("write") == 2; }));
-  State().stopRequested = true;
+  test::RequestStop();
   device.AllowDone(-1);
   ASSERT_TRUE(test::WaitForJobEnd());
 
-  EXPECT_EQ(State().lastError, kNoError);
-  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(test::FrontEnd().lastError, kNoError);
+  EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Stopped);
   const test::WaveOutRecord r = device.Record();
   EXPECT_TRUE(r.violations.empty()) << r.violations.front();
   EXPECT_GE(r.Count("write"), 2);

@@ -1,11 +1,10 @@
 // The damage report of a job and of a Load, and its one-line text.
 #include <gtest/gtest.h>
 
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "engine/damage_text.h"
 #include "engine/identify.h"
 #include "tests/support/fixture_writer.h"
-#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -61,7 +60,7 @@ TEST(SourceDamage, TheJobResultCarriesWhatTheReadersFound) {
     const std::string output = test::ScratchDir() + "/out.wav";
     test::FrontEndRecord record;
     ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
-    const JobResult& result = State().jobResult;
+    const JobResult& result = test::FrontEnd().jobResult;
     EXPECT_EQ(result.outcome, JobOutcome::Succeeded);
     const SourceDamage& damage = result.damage;
     EXPECT_EQ(IsDamaged(damage), c.damaged);
@@ -97,7 +96,7 @@ TEST(SourceDamage, AFrameTheCodecRefusesIsAudioLost) {
   test::FrontEndRecord record;
   ASSERT_TRUE(test::RunJob(source, test::ScratchDir() + "/out.wav", OutputSink::FileQuiet, OutputMode::UseOriginal,
                            record));
-  const SourceDamage& damage = State().jobResult.damage;
+  const SourceDamage& damage = test::FrontEnd().jobResult.damage;
   EXPECT_EQ(GradeOf(damage), SourceGrade::Damaged);
   EXPECT_DOUBLE_EQ(damage.secondsLostInFrames, kFrame / 8000.0);
   EXPECT_DOUBLE_EQ(damage.secondsConverted, 9 * kFrame / 8000.0);

@@ -5,11 +5,10 @@
 
 #include <functional>
 
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "engine/damage_text.h"
 #include "engine/identify.h"
 #include "tests/support/fixture_writer.h"
-#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -57,8 +56,8 @@ Converted Convert(const std::string& bytes) {
   const std::string output = test::ScratchDir() + "/out.wav";
   test::FrontEndRecord record;
   if (!test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record)) return c;
-  c.outcome = State().jobResult.outcome;
-  c.damage = State().jobResult.damage;
+  c.outcome = test::FrontEnd().jobResult.outcome;
+  c.damage = test::FrontEnd().jobResult.damage;
   c.warning = DamageWarning("in", c.damage);
   const std::string wav = test::ReadWholeFile(output);
   if (c.outcome == JobOutcome::Succeeded && wav.size() >= 44) c.pcmBytes = test::Le32At(wav, 40);

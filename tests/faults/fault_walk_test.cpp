@@ -12,13 +12,12 @@
 #include <cstdio>
 #include <string>
 
-#include "core/conversion_state.h"
+#include "tests/support/job_harness.h"
 #include "engine/conversion_job.h"
 #include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "sinks/playback.h"
-#include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/flac_decode.h"
@@ -140,7 +139,7 @@ class FaultWalk : public ::testing::TestWithParam<Walk> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(module_.loaded());
-    State().playbackDevice = test::AlsaCapture::kPcmName;
+    test::FrontEnd().playbackDevice = test::AlsaCapture::kPcmName;
   }
   test::AlsaCapture capture_;  // before anything calls ALSA
   test::HeldTestModule module_;
@@ -158,7 +157,7 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
   const bool fresh = GetParam().newDestination;
   const bool flac = GetParam().format == OutputFormat::Flac;
   const std::string outputName = flac ? "out.flac" : "out.wav";
-  SetOutputFormat(GetParam().format, kDefaultFlacCompressionLevel);
+  test::SetJobFormat(GetParam().format, kDefaultFlacCompressionLevel);
   const ExistingOutput existing = fresh ? ExistingOutput::Keep : ExistingOutput::Replace;
   const std::string previous = fresh ? std::string() : kPreviousWav;
   const std::vector<std::string> entriesBefore = fresh ? std::vector<std::string>{} : std::vector<std::string>{outputName};
@@ -171,14 +170,14 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
 
     // An undisturbed run, counting the calls of every kind.
     test::FrontEndRecord reference;
-    State().lastError = kNoError;
+    test::FrontEnd().lastError = kNoError;
     platform::ArmFault(FaultKind::Read, 0);
     std::remove(output.c_str());
     ASSERT_TRUE(test::RunJob(input, output, sink, mode, reference, existing)) << source.name;
     uint64_t calls[static_cast<int>(FaultKind::Count_)];
     for (FaultKind kind : kinds) calls[static_cast<int>(kind)] = platform::FaultCallCount(kind);
     platform::DisarmFaults();
-    ASSERT_EQ(State().lastError, kNoError) << source.name;
+    ASSERT_EQ(test::FrontEnd().lastError, kNoError) << source.name;
     const std::string complete = playback ? capture_.Captured() : test::ReadWholeFile(output);
     ASSERT_TRUE(playback || (flac ? IsCompleteFlac(complete) : IsCompleteWav(complete))) << source.name;
 
@@ -188,16 +187,16 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
         ++failurePoints;
         std::remove(output.c_str());
         if (!fresh) test::WriteWholeFile(output, kPreviousWav);
-        State().lastError = kNoError;
+        test::FrontEnd().lastError = kNoError;
         const int librariesBefore = platform::LoadedLibraryCount();
         const TestModuleCounts before = module_.Counts();
         test::FrontEndRecord record;
         platform::ArmFault(kind, n);
         const bool started = test::RunJob(input, output, sink, mode, record, existing);
         platform::DisarmFaults();
-        const ErrorCode code = State().lastError;
+        const ErrorCode code = test::FrontEnd().lastError;
 
-        EXPECT_FALSE(State().busy);
+        EXPECT_FALSE(test::FrontEnd().busy);
         EXPECT_FALSE(PlaybackIsOpen());
         EXPECT_EQ(platform::OpenFileCount(), 0);
         EXPECT_EQ(platform::LoadedLibraryCount(), librariesBefore);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "core/conversion_state.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/conversion_state.h"
 #include "formats/field_reader.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"

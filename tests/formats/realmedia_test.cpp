@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "core/conversion_state.h"
 #include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "tests/support/fixture_writer.h"
@@ -256,9 +255,7 @@ TEST(RealMedia, AStopRequestEndsTheCountWalk) {
 TEST(RealMedia, ChunkHeaderAtTheEndOfTheFile) {
   platform::File* file = platform::FileOpenRead(test::WriteFixture("x", "A").c_str());
   ChunkHeader header{1, 2, 3, 4};
-  State().lastError = 0;
   EXPECT_FALSE(ReadChunkHeader(file, header));
-  EXPECT_EQ(State().lastError, 0);  // the readers write no global
   EXPECT_EQ(header.id, 0u);
   EXPECT_EQ(header.size, 0u);
   platform::FileClose(file);

@@ -1,6 +1,7 @@
 // Fuzz target: the whole conversion job on arbitrary bytes, in each of the
 // three output forms, writing a WAV file. The job must end, leave nothing
 // open, and leave either a complete WAV file or, when it failed, no file.
+// The jobs run on their threads in this process, each waited for in turn.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,12 +9,10 @@
 #include <string>
 
 #include "engine/conversion_job.h"
-#include "core/conversion_state.h"
 #include "decoding/codec_binding.h"
 #include "engine/identify.h"
 #include "platform/file.h"
 #include "platform/library.h"
-#include "platform/thread.h"
 #include "tests/fuzz/fuzz_file.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
@@ -46,16 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool slowToResample = IdentifySourceFile(source.c_str(), info) && info.sampleRate < 4000;
   for (OutputMode mode : {OutputMode::UseOriginal, OutputMode::MakeStereo, OutputMode::ResampleForCD}) {
     if (mode == OutputMode::ResampleForCD && slowToResample) continue;
-    State().lastError = kNoError;
     unlink(output.c_str());
-    SetOutputMode(mode);
-    if (!StartConversion(source.c_str(), output.c_str(), nullptr, OutputSink::FileQuiet)) __builtin_trap();
-    for (int waited = 0; State().busy.load(std::memory_order_acquire); ++waited) {
-      if (waited > 60000) __builtin_trap();  // a job that does not end
-      platform::SleepMilliseconds(1);
-    }
+    JobRequest request;
+    request.source = source;
+    request.destination = output;
+    request.sink = OutputSink::FileQuiet;
+    request.mode = mode;
+    ConversionJob job(std::move(request));
+    if (!job.Start()) __builtin_trap();
+    const JobResult result = job.Wait();
     if (platform::OpenFileCount() != 0 || platform::LoadedLibraryCount() != 0) __builtin_trap();
-    CheckWav(output, State().lastError == kNoError);
+    CheckWav(output, result.code == kNoError);
   }
   return 0;
 }

@@ -358,6 +358,88 @@ TEST(PlatformFile, KeepExistingRefusesAFileThatIsThereAtTheStartOrTheEnd) {
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
+// Replaced system calls for the commit's steps: a file system without the
+// no-replace rename, a failing hard link, no descriptor left for the lock
+// holder, a removal that fails.
+int RenameWithoutNoReplace(int, const char*, int, const char*, unsigned) {
+  errno = EINVAL;
+  return -1;
+}
+int FailingCall() {
+  errno = EIO;
+  return -1;
+}
+int LinkFails(int, const char*, int, const char*, int) { return FailingCall(); }
+int UnlinkFails(int, const char*, int) { return FailingCall(); }
+int NoDescriptorLeft(int) {
+  errno = EMFILE;
+  return -1;
+}
+
+// Where the file system has no no-replace rename, a hard link keeps the
+// rule: a new name is taken, an existing one stays; the temporary is gone
+// either way. A link or a lock holder that fails fails the commit with
+// the OS's reason and leaves the destination as it was.
+TEST(PlatformFile, EveryStepOfAKeepExistingCommitFailsCleanly) {
+  using tonvert::test::FolderEntries;
+  using tonvert::test::ReadWholeFile;
+  struct Case {
+    const char* what;
+    bool destinationThere;
+    Syscall replaced;
+    SyscallPointer with;
+    int reason;  // 0: the commit succeeds
+  };
+  const Case cases[] = {
+      {"a link takes a new name", false, Syscall::Linkat, nullptr, 0},
+      {"a link refuses an existing name", true, Syscall::Linkat, nullptr, EEXIST},
+      {"the link fails", false, Syscall::Linkat, reinterpret_cast<SyscallPointer>(LinkFails), EIO},
+      {"no descriptor for the lock", false, Syscall::Dup, reinterpret_cast<SyscallPointer>(NoDescriptorLeft), EMFILE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = ScratchDir();
+    const std::string path = dir + "/new.wav";
+    File* file = FileCreateReplacing(path.c_str(), ReplaceRule::KeepExisting);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(FileWrite(file, "new", 3));
+    if (c.destinationThere) tonvert::test::WriteWholeFile(path, "the user's");
+    SetSyscall(Syscall::Renameat2, reinterpret_cast<SyscallPointer>(RenameWithoutNoReplace));
+    SetSyscall(c.replaced, c.with);
+    int reason = 0;
+    EXPECT_EQ(FileCommit(file, &reason), c.reason == 0);
+    ResetSyscalls();
+    EXPECT_EQ(reason, c.reason);
+    const bool created = c.reason == 0;
+    if (created || c.destinationThere) {
+      EXPECT_EQ(ReadWholeFile(path), created ? "new" : "the user's");
+      EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"new.wav"});
+    } else {
+      EXPECT_TRUE(FolderEntries(dir).empty());
+    }
+  }
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// A temporary whose removal failed is litter like a killed run's: the next
+// replacement in its folder removes it.
+TEST(PlatformFile, ATemporaryThatCouldNotBeRemovedGoesWithTheNextReplacement) {
+  using tonvert::test::FolderEntries;
+  const std::string dir = ScratchDir();
+  File* abandoned = FileCreateReplacing((dir + "/a.wav").c_str());
+  ASSERT_NE(abandoned, nullptr);
+  SetSyscall(Syscall::Unlinkat, reinterpret_cast<SyscallPointer>(UnlinkFails));
+  FileClose(abandoned);
+  ResetSyscalls();
+  ASSERT_EQ(FolderEntries(dir).size(), 1u);  // the temporary
+
+  File* next = FileCreateReplacing((dir + "/b.wav").c_str());
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(FileCommit(next));
+  EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"b.wav"});
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
 // A replaced file keeps its mode and, where the process may set them (as
 // root), its owner and group. A file with a second hard link is replaced,
 // not written through: the other link keeps the old contents.

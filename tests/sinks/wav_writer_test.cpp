@@ -197,7 +197,7 @@ TEST(WavFileSink, PiecesMakeTheFileOfOneWriteInLargeBlocks) {
 
 // A PCM write that fails while the sink gathers is returned by the next
 // flush at the latest, which Finish is: never a finished file without it.
-TEST(WavFileSink, FailedPcmWriteIsRaisedByFinishAtTheLatest) {
+TEST(WavFileSink, FailedPcmWriteIsReturnedByFinishAtTheLatest) {
   const StreamInfo info = Mono16At8000();
   const std::string path = test::ScratchDir() + "/sink.wav";
   for (const StreamEnd end : {StreamEnd::Whole, StreamEnd::Stopped}) {
@@ -242,7 +242,7 @@ TEST(WavFileSink, StoppedPipeGetsThePcmTaken) {
 }
 
 // A failed or short write or seek anywhere is kErrWriteFile.
-TEST(WavFailures, FullDiskRaisesWriteError) {
+TEST(WavFailures, FullDiskReturnsWriteError) {
   platform::File* out = platform::FileCreate("/dev/full");
   ASSERT_NE(out, nullptr);
   const StreamInfo info = Mono16At8000();
@@ -282,7 +282,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class WavFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(WavFaultTest, EveryStepRaises104) {
+TEST_P(WavFaultTest, EveryStepReturns104) {
   StreamInfo info{};
   SetText(info.title, "title");
   const std::string path = test::ScratchDir() + "/out.wav";

@@ -2,39 +2,122 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 
-#include "engine/conversion_job.h"
-#include "core/conversion_state.h"
+#include "audio/equalizer_entry.h"
 #include "platform/library.h"
-#include "platform/thread.h"
-#include "tests/support/job_wait.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert::test {
+namespace {
+
+// The front end's one job and the end it waits for.
+struct RunningJob {
+  std::unique_ptr<ConversionJob> job;
+  std::mutex lock;
+  std::condition_variable endedChanged;
+  bool ended = true;  // under lock
+};
+
+RunningJob& Running() {
+  static RunningJob running;
+  return running;
+}
+
+void StoreResult(const JobResult& result) {
+  TestFrontEnd& front = FrontEnd();
+  front.jobResult = result;
+  front.missingCodec = result.missingCodec;
+  front.lastError = result.code;
+}
+
+}  // namespace
+
+TestFrontEnd& FrontEnd() {
+  static TestFrontEnd front;
+  return front;
+}
 
 void FrontEndRecord::RecordPosition(void* context, int position) {
   auto* record = static_cast<FrontEndRecord*>(context);
   record->positions.push_back(position);
-  if (position == record->stopAtPosition) State().stopRequested = true;
+  if (position == record->stopAtPosition) RequestStop();
 }
 
-void FrontEndRecord::RecordNotice(void* context, const char* text) {
-  auto* record = static_cast<FrontEndRecord*>(context);
-  record->notices.push_back(text);
-  record->noticeShowing = true;
-  while (record->holdNotice) platform::SleepMilliseconds(1);
-  record->noticeShowing = false;
+void SetJobMode(OutputMode mode) { FrontEnd().outputMode = mode; }
+
+void SetJobFormat(OutputFormat format, int compressionLevel) {
+  FrontEnd().outputFormat = format;
+  FrontEnd().compressionLevel = compressionLevel;
+}
+
+bool StartJob(const std::string& source, const std::string& destination, FrontEndRecord& record, OutputSink sink,
+              ExistingOutput existing, const std::string& destinationRoot, StoppedOutput stopped) {
+  TestFrontEnd& front = FrontEnd();
+  RunningJob& running = Running();
+  EXPECT_FALSE(front.busy) << "the job before is still running";
+  running.job.reset();
+  JobRequest request;
+  request.source = source;
+  request.destination = destination;
+  request.sink = sink;
+  request.mode = front.outputMode;
+  request.format = front.outputFormat;
+  request.compressionLevel = front.compressionLevel;
+  request.existing = existing;
+  request.destinationRoot = destinationRoot;
+  request.stopped = stopped;
+  request.playbackDevice = front.playbackDevice;
+  request.equalizer = LoadEqualizerValues(front.equalizer);
+  JobObservers observers;
+  observers.progress = [&record](int position) { SetProgressPosition(&record.progress, position); };
+  observers.ended = [&record, &running, sink](const JobResult& result) {
+    if (AsksForCompletionNotice(sink, result)) record.notices.push_back(kCompletionText);
+    StoreResult(result);
+    const std::lock_guard<std::mutex> hold(running.lock);
+    FrontEnd().busy = false;
+    running.ended = true;
+    running.endedChanged.notify_all();
+  };
+  running.job = std::make_unique<ConversionJob>(std::move(request), std::move(observers));
+  JobResult starting;
+  starting.outcome = JobOutcome::Running;
+  StoreResult(starting);
+  front.stopRequested = false;
+  {
+    const std::lock_guard<std::mutex> hold(running.lock);
+    running.ended = false;
+    front.busy = true;
+  }
+  if (running.job->Start()) return true;
+  StoreResult(running.job->Wait());
+  const std::lock_guard<std::mutex> hold(running.lock);
+  running.ended = true;
+  front.busy = false;
+  return false;
+}
+
+void RequestStop() {
+  FrontEnd().stopRequested = true;
+  if (Running().job != nullptr) Running().job->RequestStop();
+}
+
+bool WaitForJobEnd(int boundMilliseconds) {
+  RunningJob& running = Running();
+  std::unique_lock<std::mutex> hold(running.lock);
+  return running.endedChanged.wait_for(hold, std::chrono::milliseconds(boundMilliseconds),
+                                       [&] { return running.ended; });
 }
 
 bool RunJob(const std::string& source, const std::string& destination, OutputSink sink, OutputMode mode,
             FrontEndRecord& record, ExistingOutput existing, StoppedOutput stopped) {
-  State().ownerWindow = &record.owner;
-  SetOutputMode(mode);
-  if (!StartConversion(source.c_str(), destination.c_str(), &record.progress, sink, existing, nullptr, stopped)) {
-    return false;
-  }
+  SetJobMode(mode);
+  if (!StartJob(source, destination, record, sink, existing, "", stopped)) return false;
   EXPECT_TRUE(WaitForJobEnd());
   return true;
 }

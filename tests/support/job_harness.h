@@ -1,14 +1,17 @@
 #pragma once
-// Running whole conversion jobs in tests: a recording progress bar and owner
-// window, the test codec module held open so that its counters outlive the
-// job, and the checks that a job left nothing open behind it.
+// Running whole conversion jobs in tests: a test front end that starts one
+// job at a time from its settings and keeps what the job left, a recording
+// progress bar, the test codec module held open so that its counters outlive
+// the job, and the checks that a job left nothing open behind it.
 
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "codecs/test_module.h"
+#include "core/equalizer_settings.h"
 #include "core/front_end.h"
+#include "core/job_result.h"
 #include "core/output_types.h"
 #include "engine/conversion_job.h"
 
@@ -18,21 +21,59 @@ struct Library;
 
 namespace tonvert::test {
 
-// What the job showed its front end. Written by the worker, read by the test
-// after busy has fallen.
+// The tests' front end, as a dialog keeps its job: the settings the next job
+// started through it takes, and what the latest one left. The result is
+// stored, on the job's thread, before busy falls; a test reads it once
+// WaitForJobEnd (or RunJob) has returned.
+struct TestFrontEnd {
+  OutputMode outputMode = OutputMode::UseOriginal;
+  OutputFormat outputFormat = OutputFormat::Wav;
+  int compressionLevel = kDefaultFlacCompressionLevel;
+  std::string playbackDevice = "default";
+  // The settings a job takes at its start; the tests' resampler follows them
+  // as a job's does (curveDirty raised after each change).
+  EqualizerSettings equalizer;
+  std::atomic<bool> curveDirty{false};
+
+  std::atomic<bool> busy{false};
+  std::atomic<bool> stopRequested{false};
+  std::atomic<ErrorCode> lastError{kNoError};
+  JobResult jobResult;
+  std::string missingCodec;
+};
+
+TestFrontEnd& FrontEnd();
+
+// What the job showed its front end. Written on the job's thread, read by
+// the test after the job's end.
 struct FrontEndRecord {
   std::vector<int> positions;
-  std::vector<std::string> notices;
-  int stopAtPosition = -1;                // requests a stop when the bar reaches it
-  std::atomic<bool> holdNotice{false};    // the notice waits while this is set
-  std::atomic<bool> noticeShowing{false};
+  std::vector<std::string> notices;  // "Conversion completed", as the dialog would show it
+  int stopAtPosition = -1;           // requests a stop when the bar reaches it
 
   ProgressControl progress{this, RecordPosition};
-  OwnerWindow owner{this, RecordNotice};
 
   static void RecordPosition(void* context, int position);
-  static void RecordNotice(void* context, const char* text);
 };
+
+// The output form and the file format of the next jobs.
+void SetJobMode(OutputMode mode);
+void SetJobFormat(OutputFormat format, int compressionLevel);
+
+// Starts a job on `source` with the front end's settings, `record` taking
+// what it shows; false when it did not start (the front end holds why). One
+// job at a time: the one before must have ended.
+bool StartJob(const std::string& source, const std::string& destination, FrontEndRecord& record, OutputSink sink,
+              ExistingOutput existing = ExistingOutput::Replace, const std::string& destinationRoot = "",
+              StoppedOutput stopped = StoppedOutput::Keep);
+
+// Asks the running job to stop.
+void RequestStop();
+
+// True once the running job has ended and its result is stored; false when
+// it is still running after the bound, so that a job that never ends fails
+// its test instead of hanging it.
+bool WaitForJobEnd(int boundMilliseconds = 60000);
 
 // Starts a job on `source` and waits for it; false when it did not start.
 // The output mode is `mode`; the front end is `record`.

@@ -72,7 +72,7 @@ TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites)
     const test::ShownBox& notice = prompts.boxes[1];
     EXPECT_EQ(notice.title + ": " + notice.text, "TonVert: Conversion completed");
     EXPECT_EQ(notice.owner, &dialog);
-    EXPECT_TRUE(notice.jobBusy);  // shown from the worker, which is still running
+    EXPECT_FALSE(notice.jobBusy);  // shown at the job's end, before the dialog looks idle again
     EXPECT_TRUE(runningLookDuringNotice);
     EXPECT_TRUE(test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled());
     EXPECT_TRUE(ShowsPlayPicture(dialog));

@@ -60,6 +60,9 @@ void DialogJobTest::SetUp() {
   UseFreshConfigHome();
   SetCodecFolder(CodecDir().c_str());
   State().playbackDevice = AlsaCapture::kPcmName;
+  // The job runs beside the dialog, which hears of it later: paced, a job is
+  // still running when the dialog acts on a position it showed.
+  setenv("TONVERT_TEST_CODEC_PACE_US", "100", 1);
 }
 
 void DialogJobTest::TearDown() { EXPECT_TRUE(WaitUntil([] { return !State().busy; })); }
