@@ -40,7 +40,7 @@ constexpr int kBandSliderIds[] = {kIdcEq16kHz, kIdcEq8kHz,  kIdcEq4kHz,  kIdcEq2
 
 template <typename T>
 T* Item(const QWidget& dialog, int id) {
-  T* item = qobject_cast<T*>(test::Control(dialog, id));
+  T* item = test::Control<T>(dialog, id);
   EXPECT_NE(item, nullptr) << "control " << id;
   return item;
 }

@@ -42,7 +42,7 @@ std::string Quarter(const std::string& data, int which) { return Quarter(data, w
 
 class EqualizerJobTest : public test::DialogJobTest {
  protected:
-  static QCheckBox* Check(CConverterDlg& dialog) { return qobject_cast<QCheckBox*>(test::Control(dialog, kIdcEqualizerCheck)); }
+  static QCheckBox* Check(CConverterDlg& dialog) { return test::Control<QCheckBox>(dialog, kIdcEqualizerCheck); }
   static bool SlidersEnabled(CConverterDlg& dialog) {
     for (const QSlider* slider : test::EqualizerSliders(dialog)) {
       if (!slider->isEnabled()) return false;
@@ -142,7 +142,7 @@ TEST_F(EqualizerJobTest, ChangesDuringACdJobActFromTheNextBlock) {
   });
   ASSERT_LT(Energy(Quarter(quiet, 3)), Energy(Quarter(plain, 3)) / 100);
   const std::string neutral = Convert(source, 2, turnOn);  // on, every slider at 50
-  const auto low1kHz = [](CConverterDlg& dialog) { qobject_cast<QSlider*>(test::Control(dialog, kIdcEq1kHz))->setValue(0); };
+  const auto low1kHz = [](CConverterDlg& dialog) { test::Control<QSlider>(dialog, kIdcEq1kHz)->setValue(0); };
   const std::string cut1kHz = Convert(source, 2, [&](CConverterDlg& dialog) {
     turnOn(dialog);
     low1kHz(dialog);

@@ -40,7 +40,7 @@ class SettingsEntryTest : public ::testing::Test {
         .toString()
         .toStdString();
   }
-  static int Position(const QWidget& dialog, int id) { return qobject_cast<QSlider*>(test::Control(dialog, id))->value(); }
+  static int Position(const QWidget& dialog, int id) { return test::Control<QSlider>(dialog, id)->value(); }
 
   std::string settingsFile_;
 };
@@ -53,7 +53,7 @@ TEST_F(SettingsEntryTest, FirstRunResetsOpensOffAndStoresNeutralEntry) {
       EXPECT_EQ(slider->value(), 50);
       EXPECT_FALSE(slider->isEnabled());
     }
-    EXPECT_FALSE(qobject_cast<QCheckBox*>(test::Control(dialog, kIdcEqualizerCheck))->isChecked());
+    EXPECT_FALSE(test::Control<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
     EXPECT_FALSE(State().equalizer.enabled);
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
@@ -74,7 +74,7 @@ TEST_F(SettingsEntryTest, StoredEntryOpensInItsOrderAndReachesTheEngine) {
       EXPECT_EQ(Position(dialog, idsInEntryOrder[i]), expected[i]) << idsInEntryOrder[i];
       EXPECT_TRUE(test::Control(dialog, idsInEntryOrder[i])->isEnabled());
     }
-    EXPECT_TRUE(qobject_cast<QCheckBox*>(test::Control(dialog, kIdcEqualizerCheck))->isChecked());
+    EXPECT_TRUE(test::Control<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
     EXPECT_TRUE(State().equalizer.enabled);
     EXPECT_EQ(State().equalizer.preampPosition, 70);
     EXPECT_EQ(State().equalizer.bandPosition[Band8kHz], 2);
@@ -111,7 +111,7 @@ TEST_F(SettingsEntryTest, ReadingRulesForUnusualEntries) {
       EXPECT_EQ(Position(dialog, kIdcPreamp), c.preamp) << c.stored;
       EXPECT_EQ(Position(dialog, kIdcEq8kHz), c.band8kHz) << c.stored;
       EXPECT_EQ(Position(dialog, kIdcEq60Hz), c.band60Hz) << c.stored;
-      EXPECT_EQ(qobject_cast<QCheckBox*>(test::Control(dialog, kIdcEqualizerCheck))->isChecked(), c.on) << c.stored;
+      EXPECT_EQ(test::Control<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked(), c.on) << c.stored;
       EXPECT_EQ(test::Control(dialog, kIdcEq1kHz)->isEnabled(), c.on) << c.stored;
       EXPECT_EQ(State().equalizer.bandPosition[Band8kHz], c.band8kHz) << c.stored;
     });
@@ -127,7 +127,7 @@ TEST_F(SettingsEntryTest, EveryWayOfClosingWritesTheCurrentPositions) {
     CConverterDlg dialog(nullptr);
     bool closed = false;
     RunShown(dialog, [&] {
-      qobject_cast<QSlider*>(test::Control(dialog, kIdcEq8kHz))->setValue(33);
+      test::Control<QSlider>(dialog, kIdcEq8kHz)->setValue(33);
       switch (how) {
         case Close::Escape: QTest::keyClick(&dialog, Qt::Key_Escape); break;
         case Close::ExitButton: QTest::mouseClick(test::Control(dialog, kIdCancel), Qt::LeftButton); break;
