@@ -139,6 +139,11 @@ ErrorCode FlacStretchEncoder::Take(const uint8_t* pcm, uint32_t frames) {
   summary_.totalSamples += frames;
   const uint32_t blocks = stretchFrames_ / blockSize_;
   while (frames > 0) {
+    // A full stretch is handed on once more comes: a stream of one stretch
+    // starts no threads.
+    if (slots_ != nullptr && Slot(submitted_).frames == stretchFrames_) {
+      if (const ErrorCode code = Submit(false)) return code;
+    }
     FlacStretch& stretch = Slot(submitted_);
     if (stretch.pcm == nullptr &&
         !AllocateStretch(stretch, format_, stretchFrames_, blocks, kFrameOverhead + kSubframeOverhead * format_.nChannels)) {
@@ -149,9 +154,6 @@ ErrorCode FlacStretchEncoder::Take(const uint8_t* pcm, uint32_t frames) {
     stretch.frames += taken;
     pcm += size_t{taken} * frameBytes;
     frames -= taken;
-    if (stretch.frames == stretchFrames_) {
-      if (const ErrorCode code = Submit(false)) return code;
-    }
   }
   return kNoError;
 }
