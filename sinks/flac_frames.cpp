@@ -29,6 +29,36 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table() {
 constexpr std::array<uint8_t, 256> kCrc8 = MakeCrc8Table();
 constexpr std::array<uint16_t, 256> kCrc16 = MakeCrc16Table();
 
+// a * b modulo the CRC-16's polynomial, both of degree below 16.
+uint16_t MultiplyModulo(uint16_t a, uint16_t b) {
+  uint32_t product = 0;
+  for (int bit = 15; bit >= 0; --bit) {
+    product <<= 1;
+    if (product & 0x10000) product ^= 0x18005;
+    if ((b >> bit) & 1) product ^= a;
+  }
+  return static_cast<uint16_t>(product);
+}
+
+// x^(8 * 2^k) modulo the polynomial: what `2^k` zero bytes after a message
+// multiply its CRC-16 by.
+struct ZeroBytePowers {
+  uint16_t power[64];
+  ZeroBytePowers() {
+    power[0] = 0x0100;  // x^8
+    for (int k = 1; k < 64; ++k) power[k] = MultiplyModulo(power[k - 1], power[k - 1]);
+  }
+};
+
+// The CRC-16 of `crc`'s message followed by `bytes` zero bytes.
+uint16_t AppendZeroBytes(uint16_t crc, uint64_t bytes) {
+  static const ZeroBytePowers powers;
+  for (int k = 0; bytes != 0; ++k, bytes >>= 1) {
+    if (bytes & 1) crc = MultiplyModulo(crc, powers.power[k]);
+  }
+  return crc;
+}
+
 constexpr uint64_t kMostFrameNumber = (uint64_t{1} << 31) - 1;
 
 // The bytes of the UTF-8-like number that starts with `first`; 0 when `first`
@@ -96,10 +126,15 @@ size_t RenumberFlacFrame(const uint8_t* frame, size_t count, uint64_t frameNumbe
   at += tailBytes;
   out[at] = FlacCrc8(out, at);
   ++at;
+  const size_t newHeader = at;  // with its CRC-8
   const size_t bodyBytes = count - (oldHeader + 1) - 2;
   std::memcpy(out + at, frame + oldHeader + 1, bodyBytes);
   at += bodyBytes;
-  const uint16_t crc = FlacCrc16(out, at);
+  // The CRC-16 is linear: the old one, with what the header's change adds
+  // seen through the body's bytes, is the new one. The body is not read again.
+  const uint16_t oldCrc = static_cast<uint16_t>(frame[count - 2] << 8 | frame[count - 1]);
+  const uint16_t headerChange = FlacCrc16(frame, oldHeader + 1) ^ FlacCrc16(out, newHeader);
+  const uint16_t crc = oldCrc ^ AppendZeroBytes(headerChange, bodyBytes);
   out[at] = static_cast<uint8_t>(crc >> 8);
   out[at + 1] = static_cast<uint8_t>(crc);
   return at + 2;

@@ -18,7 +18,8 @@ uint16_t FlacCrc16(const uint8_t* bytes, size_t count, uint16_t crc = 0);
 constexpr size_t kFlacFrameNumberGrowth = 6;
 
 // Copies a frame of a fixed-blocksize stream to `out` under the number
-// `frameNumber`, its CRCs made anew. Returns the bytes written (at most
+// `frameNumber`, its CRC-8 made anew and its CRC-16 (which must be right)
+// brought along. Returns the bytes written (at most
 // `count` + kFlacFrameNumberGrowth), 0 when `frame` is no frame header this
 // stream's encoder writes or the number does not fit in 31 bits.
 size_t RenumberFlacFrame(const uint8_t* frame, size_t count, uint64_t frameNumber, uint8_t* out);
