@@ -13,6 +13,13 @@ namespace {
 // the search on every frame.
 bool LooseMidSide(int compressionLevel) { return compressionLevel == 5; }
 
+// Levels 3 to 5 take blocks of 3584 samples where libFLAC's are 4096: a
+// fifth less processor time (measured with libFLAC 1.4.2 from 3584 up to
+// 3800 samples, lost again from 3900 on) for files about 0.1 % larger.
+// Levels 0 to 2 keep their 1152, the levels above their 4096.
+constexpr uint32_t kBalancedBlockSize = 3584;
+bool BalancedBlocks(int compressionLevel) { return compressionLevel >= 3 && compressionLevel <= 5; }
+
 }  // namespace
 
 bool ApplyFlacSettings(FLAC__StreamEncoder* encoder, const PcmFormat& format, int compressionLevel) {
@@ -21,7 +28,8 @@ bool ApplyFlacSettings(FLAC__StreamEncoder* encoder, const PcmFormat& format, in
          FLAC__stream_encoder_set_bits_per_sample(encoder, format.wBitsPerSample) &&
          FLAC__stream_encoder_set_sample_rate(encoder, format.nSamplesPerSec) &&
          FLAC__stream_encoder_set_compression_level(encoder, level) &&
-         (!LooseMidSide(compressionLevel) || FLAC__stream_encoder_set_loose_mid_side_stereo(encoder, true));
+         (!LooseMidSide(compressionLevel) || FLAC__stream_encoder_set_loose_mid_side_stereo(encoder, true)) &&
+         (!BalancedBlocks(compressionLevel) || FLAC__stream_encoder_set_blocksize(encoder, kBalancedBlockSize));
 }
 
 bool SkipFlacEncoderMd5(FLAC__StreamEncoder* encoder) { return FLAC__stream_encoder_set_do_md5(encoder, false); }

@@ -205,7 +205,7 @@ struct JoinCase {
 // frame numbers take two bytes; a last block cut short.
 TEST(FlacStretches, JoinIntoOneStreamOfRenumberedFramesWithTheSamplesAndMd5OfOneEncoder) {
   const JoinCase cases[] = {
-      {"stereo 16-bit, level 5", Format(2, 16, 44100), 5, 4096, false},
+      {"stereo 16-bit, level 5", Format(2, 16, 44100), 5, 3584, false},
       {"mono 8-bit, level 0", Format(1, 8, 8000), 0, 1152, true},
       {"stereo 16-bit, level 8", Format(2, 16, 22050), 8, 4096, true},
   };
@@ -253,7 +253,8 @@ TEST(FlacStretches, JoinIntoOneStreamOfRenumberedFramesWithTheSamplesAndMd5OfOne
 TEST(FlacStretches, AStreamWithinOneStretchStartsNoThreadAndIsOneEncodersStream) {
   const PcmFormat format = Format(2, 16, 44100);
   const std::string folder = test::ScratchDir();
-  for (const uint32_t frames : {0u, 1u, 4096u, 3 * 4096u + 17, 4 * 4096u}) {
+  constexpr uint32_t kBlock = 3584;  // level 5's
+  for (const uint32_t frames : {0u, 1u, kBlock, 3 * kBlock + 17, 4 * kBlock}) {
     SCOPED_TRACE(std::to_string(frames) + " frames");
     const std::string pcm = TonePcm(format, frames);
     Encoded threaded;
@@ -373,11 +374,11 @@ TEST(FlacFrames, Md5OfPiecesIsTheSumOfTheWhole) {
 TEST(FlacFrames, ARenumberedFrameHasTheNumberAndCrcsOfItsPlace) {
   const PcmFormat format = Format(2, 16, 44100);
   const std::string stream =
-      EncodeToFile(test::ScratchDir() + "/out.flac", format, TonePcm(format, 4096), Encoding{1, 2, 5});
+      EncodeToFile(test::ScratchDir() + "/out.flac", format, TonePcm(format, 3584), Encoding{1, 2, 5});
   const size_t start = stream.size() - ReadStreamInfo(stream).maxFrame;  // the one frame
   const std::string frame = stream.substr(start);
   const size_t header0 = FrameHeaderAt(frame, 0, 0);
-  ASSERT_EQ(header0, 6u);  // 44100 Hz and 4096 samples have codes of their own
+  ASSERT_EQ(header0, 8u);  // 44100 Hz has a code of its own, 3584 samples take two bytes
   for (const uint64_t number : {uint64_t{127}, uint64_t{128}, uint64_t{2047}, uint64_t{2048}, uint64_t{65536},
                                 (uint64_t{1} << 31) - 1}) {
     SCOPED_TRACE(number);
