@@ -94,7 +94,8 @@ ErrorCode FlacStretchEncoder::SetUp() {
   // A subframe never takes more than its samples verbatim, one bit more for the side channel.
   frameBound_ = size_t{blockSize_} * channels * (format_.wBitsPerSample + 1u) / 8 + kFrameOverhead +
                 kSubframeOverhead * channels + kFlacFrameNumberGrowth;
-  slotCount_ = threads_ > 1 ? 2 * static_cast<size_t>(threads_) : 1;
+  // A stretch for each worker, one being filled and one put out.
+  slotCount_ = threads_ > 1 ? static_cast<size_t>(threads_) + 2 : 1;
   slots_.reset(new (std::nothrow) FlacStretch[slotCount_]);
   renumbered_.reset(new (std::nothrow) uint8_t[frameBound_]);
   if (format_.wBitsPerSample == 8) signedBytes_.reset(new (std::nothrow) uint8_t[size_t{kChunkFrames} * channels]);
@@ -163,7 +164,7 @@ ErrorCode FlacStretchEncoder::Submit(bool last) {
   stretch.done = false;
   stretch.failure = kNoError;
   // More is coming: worth the threads.
-  if (!last && workers_.empty() && threads_ > 1) StartWorkers();
+  if (!last && !workersTried_ && threads_ > 1) StartWorkers();
   if (workers_.empty()) {
     if (ownCoder_ == nullptr) {
       ownCoder_.reset(new (std::nothrow) FlacStretchCoder);
@@ -292,6 +293,7 @@ void FlacStretchEncoder::RunWorker() {
 }
 
 void FlacStretchEncoder::StartWorkers() {
+  workersTried_ = true;
   taken_ = submitted_;
   for (int t = 0; t < threads_; ++t) {
     platform::Thread* thread = platform::ThreadStartJoinable(Work, this);

@@ -96,6 +96,7 @@ class FlacStretchEncoder {
   std::condition_variable queued_;    // a stretch to encode, or the end
   std::condition_variable finished_;  // a stretch encoded
   std::vector<platform::Thread*> workers_;
+  bool workersTried_ = false;  // started once: where none could be, the calling thread encodes
   uint64_t submitted_ = 0;  // stretches handed on
   uint64_t taken_ = 0;      // stretches a worker took
   bool quitting_ = false;

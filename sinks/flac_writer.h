@@ -44,8 +44,8 @@ const char* FlacEncoderName();
 // busy otherwise (a batch running a file on every one) passes 1 instead.
 int FlacEncoderThreads();
 
-// Blocks of a stretch that one encoder takes at a time: about 12 s at
-// 44100 Hz. A stream shorter than one starts no threads.
+// Blocks of a stretch that one encoder takes at a time: about 10 s at
+// 44100 Hz. A stream of one stretch or less starts no threads.
 constexpr uint32_t kFlacStretchBlocks = 128;
 
 class FlacEncoder : private FlacFrameOutput {

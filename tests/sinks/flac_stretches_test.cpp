@@ -347,6 +347,27 @@ TEST(FlacStretches, AFailingFileLayerInTheMiddleIsTheOutputsWriteError) {
   platform::DisarmFaults();
 }
 
+// Workers that cannot be started leave their stretches to those that run,
+// or to the calling thread: the stream is the same.
+TEST(FlacStretches, WorkersThatCannotStartLeaveTheirStretchesToTheOthers) {
+  const PcmFormat format = Format(2, 16, 44100);
+  const std::string pcm = TonePcm(format, 12 * 3584 + 1);
+  const std::string folder = test::ScratchDir();
+  const std::string whole = EncodeToFile(folder + "/whole.flac", format, pcm, Encoding{3, 2, 5});
+  for (const uint64_t failing : {1u, 2u, 3u}) {
+    SCOPED_TRACE("thread start " + std::to_string(failing) + " fails");
+    platform::ArmFault(platform::FaultKind::ThreadStart, failing);
+    Encoded encoded;
+    const std::string bytes = EncodeToFile(folder + "/out.flac", format, pcm, Encoding{3, 2, 5}, &encoded);
+    const uint64_t starts = platform::FaultCallCount(platform::FaultKind::ThreadStart);
+    platform::DisarmFaults();
+    EXPECT_EQ(encoded.code, kNoError);
+    EXPECT_EQ(encoded.mostThreads, static_cast<int>(failing) - 1);
+    EXPECT_EQ(starts, failing);  // tried once, up to the first that failed
+    EXPECT_TRUE(bytes == whole);
+  }
+}
+
 TEST(FlacFrames, Md5OfPiecesIsTheSumOfTheWhole) {
   const struct {
     std::string text;
