@@ -5,8 +5,8 @@
 // and the frames come out in order, renumbered as one stream. The MD5 of
 // the samples is summed here, as they arrive.
 //
-// The worker threads start with the second stretch: a stream shorter than
-// one stretch is encoded on the calling thread alone.
+// The worker threads start once a second stretch begins: a stream of one
+// stretch or less is encoded on the calling thread alone.
 
 #include <atomic>
 #include <condition_variable>
