@@ -148,9 +148,12 @@ void PutFlacStreamInfo(const FlacStreamSummary& s, uint8_t out[kFlacStreamInfoBy
   put(2, s.blockSize, 2);
   put(4, s.minFrameBytes, 3);
   put(7, s.maxFrameBytes, 3);
-  // 20 bits of rate, 3 of channels - 1, 5 of bits - 1, 36 of samples.
+  // 20 bits of rate, 3 of channels - 1, 5 of bits - 1, 36 of samples (0,
+  // "not known", for a count past them).
+  constexpr uint64_t kMostSamples = 0xFFFFFFFFFULL;
+  const uint64_t samples = s.totalSamples <= kMostSamples ? s.totalSamples : 0;
   const uint64_t packed = uint64_t{s.sampleRate} << 44 | uint64_t{s.channels - 1} << 41 |
-                          uint64_t{s.bitsPerSample - 1} << 36 | (s.totalSamples & 0xFFFFFFFFFULL);
+                          uint64_t{s.bitsPerSample - 1} << 36 | samples;
   put(10, packed, 8);
   std::memcpy(out + 18, s.md5, 16);
 }

@@ -368,6 +368,34 @@ TEST(FlacStretches, WorkersThatCannotStartLeaveTheirStretchesToTheOthers) {
   }
 }
 
+// A count of samples past the field's 36 bits is written as 0, not known,
+// rather than cut to a wrong count.
+TEST(FlacFrames, StreamInfoGivesTheCountOfSamplesOrNoneWhereItDoesNotFit) {
+  for (const uint64_t samples : {uint64_t{0}, uint64_t{123456789}, (uint64_t{1} << 36) - 1, uint64_t{1} << 36}) {
+    FlacStreamSummary summary;
+    summary.blockSize = 3584;
+    summary.minFrameBytes = 17;
+    summary.maxFrameBytes = 0xABCDEF;
+    summary.sampleRate = 44100;
+    summary.channels = 2;
+    summary.bitsPerSample = 16;
+    summary.totalSamples = samples;
+    summary.md5[0] = 0x5A;
+    std::string block(8 + kFlacStreamInfoBytes, '\0');
+    PutFlacStreamInfo(summary, reinterpret_cast<uint8_t*>(block.data()) + 8);
+    const StreamInfo info = ReadStreamInfo(block);
+    EXPECT_EQ(info.totalSamples, samples < (uint64_t{1} << 36) ? samples : 0u);
+    EXPECT_EQ(info.minBlock, 3584u);
+    EXPECT_EQ(info.maxBlock, 3584u);
+    EXPECT_EQ(info.minFrame, 17u);
+    EXPECT_EQ(info.maxFrame, 0xABCDEFu);
+    EXPECT_EQ(info.rate, 44100u);
+    EXPECT_EQ(info.channels, 2u);
+    EXPECT_EQ(info.bits, 16u);
+    EXPECT_EQ(static_cast<uint8_t>(info.md5[0]), 0x5A);
+  }
+}
+
 TEST(FlacFrames, Md5OfPiecesIsTheSumOfTheWhole) {
   const struct {
     std::string text;
