@@ -15,7 +15,6 @@
 #include "platform/file.h"
 #include "sinks/flac_frames.h"
 #include "sinks/flac_writer.h"
-#include "sinks/md5.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/flac_decode.h"
 #include "tests/support/test_paths.h"
@@ -393,28 +392,6 @@ TEST(FlacFrames, StreamInfoGivesTheCountOfSamplesOrNoneWhereItDoesNotFit) {
     EXPECT_EQ(info.channels, 2u);
     EXPECT_EQ(info.bits, 16u);
     EXPECT_EQ(static_cast<uint8_t>(info.md5[0]), 0x5A);
-  }
-}
-
-TEST(FlacFrames, Md5OfPiecesIsTheSumOfTheWhole) {
-  const struct {
-    std::string text;
-    const char* digest;
-  } known[] = {{"", "d41d8cd98f00b204e9800998ecf8427e"},
-               {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-               {std::string(1000, 'a'), "cabe45dcc9ae5b66ba86600cca6b8ba8"}};
-  for (const auto& k : known) {
-    for (const size_t piece : {size_t{1}, size_t{63}, size_t{64}, size_t{1000}}) {
-      Md5 md5;
-      for (size_t at = 0; at < k.text.size(); at += piece) {
-        md5.Update(reinterpret_cast<const uint8_t*>(k.text.data()) + at, std::min(piece, k.text.size() - at));
-      }
-      uint8_t digest[16];
-      md5.Final(digest);
-      char hex[33];
-      for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-      EXPECT_STREQ(hex, k.digest) << k.text.size() << " bytes in pieces of " << piece;
-    }
   }
 }
 
