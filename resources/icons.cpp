@@ -1,7 +1,5 @@
 #include "resources/icons.h"
 
-#include "resources/resource_ids.h"
-
 namespace tonvert {
 namespace {
 #include "resources/icons/application_128.xpm"

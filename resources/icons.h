@@ -4,6 +4,11 @@
 
 namespace tonvert {
 
+// The icons' resource ids.
+constexpr int kIdiApplication = 128;
+constexpr int kIdiPlay = 137;
+constexpr int kIdiStop = 138;
+
 // The XPM image of icon `id`, or nullptr when there is none.
 const char* const* FindIconImage(int id);
 

@@ -1,7 +1,6 @@
 #include "resources/string_table.h"
 
 #include "core/error_table.h"
-#include "resources/resource_ids.h"
 
 namespace tonvert {
 namespace {

@@ -3,6 +3,9 @@
 
 namespace tonvert {
 
+// The one string that is no error message: the system-menu item of the About box.
+constexpr int kIdsAboutMenuItem = 101;
+
 // The text of `id`, or nullptr when the table has none.
 const char* LookUpString(int id);
 

@@ -9,6 +9,8 @@
 #include <new>
 
 #include "platform/file.h"
+#include "platform/process.h"
+#include "sinks/flac_encoding.h"
 
 namespace tonvert {
 namespace {
@@ -16,6 +18,10 @@ namespace {
 // Sample frames widened per call into libFLAC: a FLAC block or so.
 constexpr uint32_t kChunkFrames = 4096;
 constexpr uint16_t kMostFlacChannels = 8;
+// Beyond four encoders the decoding and resampling before them set the pace.
+constexpr int kMostEncoderThreads = 4;
+// The STREAMINFO's body follows "fLaC" and its block header.
+constexpr uint64_t kStreamInfoOffset = 8;
 
 FLAC__StreamEncoderWriteStatus WriteCallback(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                              uint32_t, uint32_t, void* self) {
@@ -45,18 +51,6 @@ bool AddComment(FLAC__StreamMetadata* comments, const char* name, const std::str
   return false;
 }
 
-// WAV PCM to libFLAC's samples: 8-bit is unsigned around 128, 16-bit is
-// signed little-endian.
-void Widen(const uint8_t* pcm, uint32_t samples, uint16_t bits, int32_t* out) {
-  if (bits == 8) {
-    for (uint32_t i = 0; i < samples; ++i) out[i] = int32_t{pcm[i]} - 128;
-    return;
-  }
-  for (uint32_t i = 0; i < samples; ++i) {
-    out[i] = static_cast<int16_t>(static_cast<uint16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8)));
-  }
-}
-
 }  // namespace
 
 #ifndef TONVERT_VERSION
@@ -64,6 +58,11 @@ void Widen(const uint8_t* pcm, uint32_t samples, uint16_t bits, int32_t* out) {
 #endif
 
 const char* FlacEncoderName() { return "TonVert " TONVERT_VERSION; }
+
+int FlacEncoderThreads() {
+  const int processors = platform::ProcessorCount();
+  return processors <= 1 ? 1 : std::min(processors, kMostEncoderThreads);
+}
 
 struct FlacEncoder::Library {
   FLAC__StreamEncoder* encoder = nullptr;
@@ -76,8 +75,15 @@ struct FlacEncoder::Library {
   }
 };
 
-FlacEncoder::FlacEncoder(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel)
-    : output_(output), format_(format), tags_(tags), compressionLevel_(compressionLevel), gathered_(output) {}
+FlacEncoder::FlacEncoder(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel,
+                         int encoderThreads, uint32_t stretchBlocks)
+    : output_(output),
+      format_(format),
+      tags_(tags),
+      compressionLevel_(compressionLevel),
+      encoderThreads_(encoderThreads),
+      stretchBlocks_(stretchBlocks),
+      gathered_(output) {}
 
 FlacEncoder::~FlacEncoder() = default;
 
@@ -91,6 +97,7 @@ ErrorCode FlacEncoder::Begin() {
     const int64_t start = platform::FilePosition(output_);
     if (start < 0) return kErrWriteFile;
     position_ = static_cast<uint64_t>(start);
+    streamInfoAt_ = position_ + kStreamInfoOffset;
   }
   flac_.reset(new (std::nothrow) Library);
   samples_.reset(new (std::nothrow) int32_t[size_t{kChunkFrames} * channels]);
@@ -105,21 +112,27 @@ ErrorCode FlacEncoder::Begin() {
                       AddComment(flac_->comments, "ENCODER", FlacEncoderName());
   if (!tagged) return kErrOutOfMemory;
 
-  // The stream encoder sums the MD5 of the samples by itself.
+  // A single stream encoder sums the MD5 of the samples by itself; with
+  // stretches it writes the stream header alone, and the STREAMINFO is
+  // rewritten here.
   FLAC__StreamEncoder* encoder = flac_->encoder;
-  const bool set = FLAC__stream_encoder_set_channels(encoder, channels) &&
-                   FLAC__stream_encoder_set_bits_per_sample(encoder, bits) &&
-                   FLAC__stream_encoder_set_sample_rate(encoder, format_.nSamplesPerSec) &&
-                   FLAC__stream_encoder_set_compression_level(encoder, static_cast<uint32_t>(compressionLevel_)) &&
+  const bool set = ApplyFlacSettings(encoder, format_, compressionLevel_) &&
                    FLAC__stream_encoder_set_metadata(encoder, &flac_->comments, 1);
   if (!set) return kErrUnsupportedLayout;
   // A pipe gets no seek: libFLAC then leaves the header as first written.
-  const FLAC__StreamEncoderInitStatus status =
-      FLAC__stream_encoder_init_stream(encoder, WriteCallback, seekable_ ? SeekCallback : nullptr,
-                                       seekable_ ? TellCallback : nullptr, nullptr, this);
+  const bool rewrites = seekable_ && encoderThreads_ <= 1;
+  const FLAC__StreamEncoderInitStatus status = FLAC__stream_encoder_init_stream(
+      encoder, WriteCallback, rewrites ? SeekCallback : nullptr, rewrites ? TellCallback : nullptr, nullptr, this);
   if (status == FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
     begun_ = true;
-    return FlushOut() ? kNoError : Failure();
+    if (!FlushOut()) return Failure();
+    if (encoderThreads_ <= 1) return kNoError;
+    // The block size is libFLAC's choice for the level, known once initialized.
+    stretches_.reset(new (std::nothrow) FlacStretchEncoder(format_, compressionLevel_,
+                                                           FLAC__stream_encoder_get_blocksize(encoder),
+                                                           stretchBlocks_, encoderThreads_, *this));
+    if (stretches_ == nullptr) return kErrOutOfMemory;
+    return stretches_->SetUp();
   }
   if (status == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR) return Failure();
   return kErrUnsupportedLayout;  // a rate or a form the encoder refuses
@@ -134,17 +147,18 @@ ErrorCode FlacEncoder::Failure() const {
   return kErrWriteFile;
 }
 
-bool FlacEncoder::EncodeFrames(const uint8_t* pcm, uint32_t frames) {
+ErrorCode FlacEncoder::EncodeFrames(const uint8_t* pcm, uint32_t frames) {
+  if (stretches_ != nullptr) return stretches_->Take(pcm, frames);
   const uint32_t channels = format_.nChannels;
   const uint32_t frameBytes = format_.nBlockAlign;
   while (frames > 0) {
     const uint32_t chunk = std::min(frames, kChunkFrames);
-    Widen(pcm, chunk * channels, format_.wBitsPerSample, samples_.get());
-    if (!FLAC__stream_encoder_process_interleaved(flac_->encoder, samples_.get(), chunk)) return false;
+    WidenSamples(pcm, chunk * channels, format_.wBitsPerSample, samples_.get());
+    if (!FLAC__stream_encoder_process_interleaved(flac_->encoder, samples_.get(), chunk)) return Failure();
     pcm += size_t{chunk} * frameBytes;
     frames -= chunk;
   }
-  return true;
+  return kNoError;
 }
 
 ErrorCode FlacEncoder::Encode(const uint8_t* pcm, uint32_t count) {
@@ -160,10 +174,10 @@ ErrorCode FlacEncoder::Encode(const uint8_t* pcm, uint32_t count) {
     count -= taken;
     if (partialBytes_ < frameBytes) return kNoError;
     partialBytes_ = 0;
-    if (!EncodeFrames(partial_, 1)) return Failure();
+    if (const ErrorCode code = EncodeFrames(partial_, 1)) return code;
   }
   const uint32_t frames = count / frameBytes;
-  if (!EncodeFrames(pcm, frames)) return Failure();
+  if (const ErrorCode code = EncodeFrames(pcm, frames)) return code;
   partialBytes_ = count - frames * frameBytes;
   std::memcpy(partial_, pcm + size_t{frames} * frameBytes, partialBytes_);
   return kNoError;
@@ -173,12 +187,26 @@ ErrorCode FlacEncoder::End() {
   if (!begun_ || ended_ || output_ == nullptr) return kErrWriteFile;
   ended_ = true;
   // A sample frame cut short by a stop is no sample: it is left out.
+  if (stretches_ != nullptr) return EndStretches();
   const bool finished = FLAC__stream_encoder_finish(flac_->encoder);
   if (!finished || !FlushOut()) return Failure();
   return kNoError;
 }
 
+ErrorCode FlacEncoder::EndStretches() {
+  if (const ErrorCode code = stretches_->Finish()) return code;
+  // The header's encoder took no samples: finishing it writes nothing.
+  if (!FLAC__stream_encoder_finish(flac_->encoder) || !FlushOut()) return Failure();
+  if (!seekable_) return kNoError;
+  uint8_t streamInfo[kFlacStreamInfoBytes];
+  PutFlacStreamInfo(stretches_->Summary(), streamInfo);
+  const uint64_t end = position_;
+  const bool rewritten = SeekOut(streamInfoAt_) && WriteOut(streamInfo, sizeof streamInfo) && SeekOut(end);
+  return rewritten ? kNoError : Failure();
+}
+
 void FlacEncoder::Drop() {
+  if (stretches_ != nullptr) stretches_->Cancel();
   output_ = nullptr;
   gathered_.Drop();
   flac_.reset();

@@ -5,6 +5,10 @@
 // the end (total samples, frame sizes, MD5); a pipe or a device is written
 // straight through, its total samples left 0, as the format allows.
 //
+// A stream long enough is encoded by several libFLAC encoders at once, on
+// stretches of whole blocks joined in order (FlacStretchEncoder), its
+// STREAMINFO made for the whole.
+//
 // FlacEncoder returns its codes; FlacFileSink is the chain's sink over it.
 
 #include <cstddef>
@@ -14,6 +18,7 @@
 
 #include "core/error_code.h"
 #include "core/pcm_sink.h"
+#include "sinks/flac_stretch_encoder.h"
 #include "sinks/pcm_format.h"
 #include "sinks/sink.h"
 
@@ -34,9 +39,19 @@ struct FlacTags {
 // The ENCODER comment: this program's name and version.
 const char* FlacEncoderName();
 
-class FlacEncoder {
+// The libFLAC encoders worth running at once for one file on this machine:
+// 1 (no threads) on a single processor. A caller whose processors are kept
+// busy otherwise (a batch running a file on every one) passes 1 instead.
+int FlacEncoderThreads();
+
+// Blocks of a stretch that one encoder takes at a time: about 10 s at
+// 44100 Hz. A stream of one stretch or less starts no threads.
+constexpr uint32_t kFlacStretchBlocks = 128;
+
+class FlacEncoder : private FlacFrameOutput {
  public:
-  FlacEncoder(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel);
+  FlacEncoder(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel,
+              int encoderThreads = FlacEncoderThreads(), uint32_t stretchBlocks = kFlacStretchBlocks);
   ~FlacEncoder();
   FlacEncoder(const FlacEncoder&) = delete;
   FlacEncoder& operator=(const FlacEncoder&) = delete;
@@ -58,6 +73,8 @@ class FlacEncoder {
   bool OutputFailed() const { return outputFailed_; }
   // The PCM bytes taken.
   uint64_t DataBytes() const { return dataBytes_; }
+  // Encoder threads running now (0: the stream is encoded on the calling thread).
+  int EncoderThreadsRunning() const { return stretches_ != nullptr ? stretches_->WorkersRunning() : 0; }
 
   // For libFLAC's callbacks.
   bool WriteOut(const uint8_t* bytes, size_t count);
@@ -70,18 +87,25 @@ class FlacEncoder {
   ErrorCode Failure() const;
   // Writes what is gathered; false when the output fails.
   bool FlushOut();
-  bool EncodeFrames(const uint8_t* pcm, uint32_t frames);
+  ErrorCode EncodeFrames(const uint8_t* pcm, uint32_t frames);
+  bool PutFrame(const uint8_t* bytes, size_t count) override { return WriteOut(bytes, count); }
+  // Ends the stretches' stream: the STREAMINFO of the whole, on a regular file.
+  ErrorCode EndStretches();
 
   platform::File* output_;
   PcmFormat format_;
   FlacTags tags_;
   int compressionLevel_;
-  std::unique_ptr<Library> flac_;
+  int encoderThreads_;
+  uint32_t stretchBlocks_;
+  std::unique_ptr<Library> flac_;  // with stretches, the encoder that wrote the stream header
+  std::unique_ptr<FlacStretchEncoder> stretches_;  // where more than one encoder may run
   bool begun_ = false;  // the stream header is written
   bool seekable_ = true;
   bool outputFailed_ = false;
   bool ended_ = false;
   uint64_t position_ = 0;  // where the next write lands: libFLAC asks before every frame
+  uint64_t streamInfoAt_ = 0;  // where the STREAMINFO's body lies, on a regular file
   uint64_t dataBytes_ = 0;
   uint8_t partial_[8] = {};  // the bytes of a sample frame not complete yet
   uint32_t partialBytes_ = 0;
@@ -92,8 +116,9 @@ class FlacEncoder {
 // The last sink of a job that writes a FLAC file.
 class FlacFileSink : public PcmSink {
  public:
-  FlacFileSink(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel)
-      : encoder_(output, format, tags, compressionLevel) {}
+  FlacFileSink(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel,
+               int encoderThreads = FlacEncoderThreads())
+      : encoder_(output, format, tags, compressionLevel, encoderThreads) {}
 
   [[nodiscard]] ErrorCode Begin() { return encoder_.Begin(); }
   [[nodiscard]] ErrorCode Write(const uint8_t* pcm, uint32_t count) override { return encoder_.Encode(pcm, count); }

@@ -12,6 +12,7 @@ packages=(
   libasound2-dev alsa-utils
   libgtest-dev googletest
   libflac-dev flac
+  libssl-dev
   libcli11-dev help2man man-db
   ffmpeg sox python3 jq perl procps xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool

@@ -8,8 +8,12 @@
 #   dnet48  AC-3 at 48000 Hz stereo from libavcodec's encoder (192 kb/s, a
 #         minute repeated), words byte-swapped, one 768-byte frame per 32 ms
 #   dnet22  AC-3 at 22050 Hz mono: the encoder's 44100 Hz frames (96 kb/s)
-#         with the bitstream id raised from 8 to 9, the half rate, cut into
-#         348-byte stream frames that the coded frames straddle
+#         with the bitstream id raised from 8 to 9, the half rate, where
+#         they play twice as long at 48 kb/s (30 s of them a minute), cut
+#         into 348-byte stream frames that the coded frames straddle
+# Each file holds the minutes asked for, to the last whole frame or group,
+# and its header's bit rate is that of its frames; a .rm file's PROP and
+# MDPR state it with the packet sizes and the duration.
 # An OUTPUT ending in .rm gives a RealMedia file, anything else a .ra file.
 #
 #   tools/make-long-file.sh [--minutes N] [--build DIR] 28_8|lpcJ|dnet48|dnet22 OUTPUT
@@ -33,12 +37,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 case "$build" in /*) ;; *) build=$root/$build ;; esac
 cmake --build "$build" --target make_ra_file >/dev/null
 
-# A minute of tones and noise from the lavfi sources; the rest of the
+# SECONDS of tones and noise from the lavfi sources; the rest of the
 # arguments give the rate, channels and encoder.
-tones_minute() {
+tones() {
+  local seconds=$1
+  shift
   ffmpeg -hide_banner -nostdin -loglevel error -y \
-    -f lavfi -i "sine=frequency=440:duration=60" -f lavfi -i "sine=frequency=1250:duration=60" \
-    -f lavfi -i "anoisesrc=duration=60:amplitude=0.05:seed=7" \
+    -f lavfi -i "sine=frequency=440:duration=$seconds" -f lavfi -i "sine=frequency=1250:duration=$seconds" \
+    -f lavfi -i "anoisesrc=duration=$seconds:amplitude=0.05:seed=7" \
     -filter_complex "[0][1][2]amix=inputs=3" "$@"
 }
 
@@ -62,8 +68,14 @@ open(output, "wb").write(data)
 PYTHON
 }
 
-# The frames of minute.raw, once for every minute, to frames.raw.
-repeat_minute() { for ((m = 0; m < minutes; ++m)); do cat "$work/minute.raw"; done >"$work/frames.raw"; }
+# The frames of minute.raw, once for every minute, to frames.raw, cut to
+# BYTES_PER_MINUTE for every minute (the encoder's frames run a little past
+# the minute), then to whole stream frames of FRAME bytes.
+repeat_minute() {
+  local bytes_per_minute=$1 frame=$2
+  for ((m = 0; m < minutes; ++m)); do cat "$work/minute.raw"; done >"$work/frames.raw"
+  truncate -s $((minutes * bytes_per_minute / frame * frame)) "$work/frames.raw"
+}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonvert-long-file.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -77,30 +89,29 @@ case "$codec" in
     milliseconds_per_group=1440
     ;;
   lpcJ)
-    tones_minute -ar 8000 -ac 1 -c:a real_144 -f data "$work/minute.raw"
-    repeat_minute
+    tones 60 -ar 8000 -ac 1 -c:a real_144 -f data "$work/minute.raw"
+    repeat_minute 60000 20
     layout=(--interleaver Int0 --interleave 1 --frame 20 --coded-frame 20 --bytes-per-minute 60000)
     milliseconds_per_group=20
     ;;
   dnet48)
     codec_name=dnet
-    tones_minute -ar 48000 -ac 2 -c:a ac3 -b:a 192k -f ac3 "$work/minute.ac3"
+    tones 60 -ar 48000 -ac 2 -c:a ac3 -b:a 192k -f ac3 "$work/minute.ac3"
     dnet_frames 0 "$work/minute.ac3" "$work/minute.raw"
-    repeat_minute
+    repeat_minute 1440000 768
     layout=(--rate 48000 --channels 2 --interleaver Int0 --interleave 1 --frame 768 --coded-frame 768
             --bytes-per-minute 1440000)
     milliseconds_per_group=32
     ;;
   dnet22)
     codec_name=dnet
-    tones_minute -ar 44100 -ac 1 -c:a ac3 -b:a 96k -f ac3 "$work/minute.ac3"
+    # 30 s at 44100 Hz play for a minute at the half rate.
+    tones 30 -ar 44100 -ac 1 -c:a ac3 -b:a 96k -f ac3 "$work/minute.ac3"
     dnet_frames 1 "$work/minute.ac3" "$work/minute.raw"
-    repeat_minute
-    # Whole stream frames only: the part frame at the end is cut off.
-    truncate -s $(($(stat -c %s "$work/frames.raw") / 348 * 348)) "$work/frames.raw"
+    repeat_minute 360000 348
     layout=(--rate 22050 --channels 1 --interleaver Int0 --interleave 1 --frame 348 --coded-frame 348 --flavor 4
-            --bytes-per-minute 720000)
-    milliseconds_per_group=29
+            --bytes-per-minute 360000)
+    milliseconds_per_group=58
     ;;
   *)
     echo "tools/make-long-file.sh: unknown codec $codec (28_8, lpcJ, dnet48 or dnet22)" >&2
@@ -112,4 +123,6 @@ container=()
 case "$output" in *.rm) container=(--rm "$milliseconds_per_group") ;; esac
 "$build/tools/make_ra_file" --codec "${codec_name:-$codec}" --rate 8000 --bits 16 --channels 1 "${layout[@]}" \
   --title "Long $codec" --author "TonVert developers" "${container[@]}" "$work/frames.raw" "$output"
-echo "wrote $output ($(stat -c %s "$output") bytes, $minutes minutes of $codec)"
+bytes_per_minute=$(printf '%s\n' "${layout[@]}" | sed -n '/^--bytes-per-minute$/{n;p}')
+seconds=$(awk -v b="$(stat -c %s "$work/frames.raw")" -v m="$bytes_per_minute" 'BEGIN { printf "%.3f", b * 60 / m }')
+echo "wrote $output ($(stat -c %s "$output") bytes, $seconds s of $codec at $((bytes_per_minute * 8 / 60)) b/s)"

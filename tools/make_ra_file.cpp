@@ -1,12 +1,15 @@
 // make_ra_file: wraps raw codec frames into a .ra file (a version-4 header
 // with the given stream description and texts), or with --rm into a .rm file
-// with that one audio stream, a frame per packet.
+// with that one audio stream, a frame per packet. The .rm file's PROP and
+// MDPR headers state the bit rate (from --bytes-per-minute), the packet
+// sizes and the duration of the frames given.
 //
 //   make_ra_file [--codec NAME] [--interleaver ID] [--rate HZ] [--bits N]
 //                [--channels N] [--frame BYTES] [--interleave N]
 //                [--coded-frame BYTES] [--flavor N] [--bytes-per-minute N]
 //                [--title T] [--author A] [--copyright C]
 //                [--rm MILLISECONDS_PER_GROUP] FRAMES OUTPUT
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,56 @@
 
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
+
+namespace {
+
+// What the PROP and MDPR headers say of the stream alike.
+struct StreamFigures {
+  uint32_t bitRate = 0;  // bits per second, from the header's bytes per minute
+  uint32_t maxPacket = 0;
+  uint32_t averagePacket = 0;
+  uint32_t milliseconds = 0;
+};
+
+StreamFigures Figures(const tonvert::test::RaHeader& h, size_t audioBytes,
+                      const std::vector<tonvert::test::RmPacket>& packets) {
+  StreamFigures f;
+  f.bitRate = static_cast<uint32_t>(uint64_t{h.bitRateValue} * 8 / 60);
+  uint64_t total = 0;
+  for (const tonvert::test::RmPacket& p : packets) {
+    const uint32_t size = static_cast<uint32_t>(12 + p.payload.size());
+    f.maxPacket = std::max(f.maxPacket, size);
+    total += size;
+  }
+  if (!packets.empty()) f.averagePacket = static_cast<uint32_t>(total / packets.size());
+  if (h.bitRateValue != 0) f.milliseconds = static_cast<uint32_t>(uint64_t{audioBytes} * 60000 / h.bitRateValue);
+  return f;
+}
+
+std::string PropBody(const tonvert::test::RaHeader& h, size_t audioBytes,
+                     const std::vector<tonvert::test::RmPacket>& packets, uint32_t dataOffset) {
+  const StreamFigures f = Figures(h, audioBytes, packets);
+  tonvert::test::Bytes b;
+  b.BE32(f.bitRate).BE32(f.bitRate).BE32(f.maxPacket).BE32(f.averagePacket);
+  b.BE32(static_cast<uint32_t>(packets.size())).BE32(f.milliseconds).BE32(0);  // preroll
+  b.BE32(0).BE32(dataOffset);  // no index
+  b.BE16(1).BE16(0);           // one stream, no flags
+  return b.str();
+}
+
+std::string MdprBody(const tonvert::test::RaHeader& h, size_t audioBytes,
+                     const std::vector<tonvert::test::RmPacket>& packets, const std::string& after) {
+  const StreamFigures f = Figures(h, audioBytes, packets);
+  const std::string typeSpecific = tonvert::test::EmbeddedRaHeader(h, after);
+  tonvert::test::Bytes b;
+  b.BE16(0).BE32(f.bitRate).BE32(f.bitRate).BE32(f.maxPacket).BE32(f.averagePacket);
+  b.BE32(0).BE32(0).BE32(f.milliseconds);  // start time, preroll, duration
+  b.Text8("Audio Stream").Text8("audio/x-pn-realaudio");
+  b.BE32(static_cast<uint32_t>(typeSpecific.size())).Raw(typeSpecific);
+  return b.str();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   tonvert::test::RaHeader h;
@@ -61,9 +114,14 @@ int main(int argc, char** argv) {
     const std::vector<tonvert::test::RmPacket> packets =
         tonvert::test::FramesToPackets(0, frames, h.frameSize, h.interleaveFactor, rmMillisecondsPerGroup);
     tonvert::test::RmFile file;
-    file.Rmf(4).Prop(static_cast<uint32_t>(packets.size())).Cont(h.title, h.author, h.copyright);
-    file.AudioMdpr(0, h, std::string(7, '\0')).Data(packets);
-    tonvert::test::WriteWholeFile(argv[i + 1], file.str());
+    file.Rmf(4).Chunk("PROP", PropBody(h, frames.size(), packets, 0)).Cont(h.title, h.author, h.copyright);
+    file.Chunk("MDPR", MdprBody(h, frames.size(), packets, std::string(7, '\0')));
+    // The DATA chunk follows the headers: its offset is known once they are written.
+    const uint32_t dataOffset = static_cast<uint32_t>(file.str().size());
+    tonvert::test::RmFile whole;
+    whole.Rmf(4).Chunk("PROP", PropBody(h, frames.size(), packets, dataOffset)).Cont(h.title, h.author, h.copyright);
+    whole.Chunk("MDPR", MdprBody(h, frames.size(), packets, std::string(7, '\0'))).Data(packets);
+    tonvert::test::WriteWholeFile(argv[i + 1], whole.str());
     return 0;
   }
   const std::string header = tonvert::test::RaFileHeader(h, frames.size());

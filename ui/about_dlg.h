@@ -1,21 +1,23 @@
 #pragma once
-// CAboutDlg: the About box (template 100): the program's name and build and
-// the maker's contact address and web page in read-only fields.
+// CAboutDlg: the About box: the program's name and build, and the maker's
+// contact address and web page in read-only fields. OK, Escape and the close
+// box end it. Its controls are named by id as the main dialog's are
+// (ui/control_placer.h).
 
-#include <QString>
+#include <QDialog>
 
-#include "ui/dialog.h"
+namespace tonvert {
 
-class CAboutDlg : public CDialog {
+// Controls of the About box.
+constexpr int kIdOk = 1;
+constexpr int kIdcContact = 1009;
+constexpr int kIdcWebPage = 1010;
+
+}  // namespace tonvert
+
+class CAboutDlg : public QDialog {
   Q_OBJECT
 
  public:
   explicit CAboutDlg(QWidget* parent);
-  ~CAboutDlg() override;
-
-  QString m_strContact;
-  QString m_strWebPage;
-
- protected:
-  void DoDataExchange(CDataExchange* pDX) override;
 };

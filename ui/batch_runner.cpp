@@ -5,9 +5,8 @@
 
 #include "engine/batch_plan.h"
 #include "engine/damage_text.h"
-#include "engine/stop_text.h"
 #include "engine/error_text.h"
-#include "ui/job_runner.h"
+#include "engine/stop_text.h"
 
 using namespace tonvert;
 
@@ -19,15 +18,16 @@ std::string ToFileSystem(const QString& path) { return QFile::encodeName(path).t
 
 }  // namespace
 
-CBatchRunner::CBatchRunner(CJobRunner& jobs, StartFile startFile, QObject* parent)
-    : QObject(parent), m_jobs(jobs), m_startFile(std::move(startFile)) {
+CBatchRunner::CBatchRunner(QObject* parent) : QObject(parent) {
   qRegisterMetaType<BatchFile>("BatchFile");
   qRegisterMetaType<BatchSummary>("BatchSummary");
   connect(&m_jobs, &CJobRunner::ended, this, &CBatchRunner::OnJobEnded);
+  connect(&m_jobs, &CJobRunner::positionChanged, this, &CBatchRunner::filePositionChanged);
 }
 
 int CBatchRunner::Plan(const QString& folder, const QString& destination) {
   m_files.clear();
+  m_request.destination = destination;
   const BatchPlan plan =
       PlanBatch({ToFileSystem(folder)}, ToFileSystem(destination), BatchNaming::CutAtFirstDot, BatchOrder::RaThenRm);
   for (const BatchItem& item : plan.items) {
@@ -48,7 +48,9 @@ void CBatchRunner::KeepExistingOutputs() {
   for (BatchFile& file : m_files) file.keep = QFileInfo::exists(file.output);
 }
 
-void CBatchRunner::Start() {
+void CBatchRunner::Start(OutputMode mode, const EqualizerValues& equalizer) {
+  m_request.mode = mode;
+  m_request.equalizer = equalizer;
   m_next = 0;
   m_done = 0;
   m_summary = BatchSummary{};
@@ -70,20 +72,21 @@ void CBatchRunner::StartNextFile() {
     const BatchFile file = m_files[m_next++];
     if (!file.keep) {
       emit fileStarting(file);
-      if (m_startFile(file)) {
-        m_fileRunning = true;  // its end comes from the job runner
-        return;
-      }
-      if (!m_running) return;         // the dialog closed while the start asked something
+      if (StartFile(file)) return;  // its end comes from the job runner
     }
     NoteResult(file, State().jobResult);
   }
   Finish();
 }
 
+// The job runner gives the job the equalizer of the dialog's view of its
+// job: each file gets the batch's own, whatever the sliders show meanwhile.
+bool CBatchRunner::StartFile(const BatchFile& file) {
+  StoreEqualizerValues(m_request.equalizer, State().equalizer);
+  return m_jobs.Start(file.source, file.output, m_request.sink, m_request.mode, m_request.stopped);
+}
+
 void CBatchRunner::OnJobEnded(const JobResult& result) {
-  if (!m_fileRunning) return;  // a job of the dialog's own
-  m_fileRunning = false;
   if (!m_running) return;
   NoteResult(m_files[m_next - 1], result);
   StartNextFile();
@@ -107,11 +110,6 @@ void CBatchRunner::NoteResult(const BatchFile& file, const JobResult& result) {
   }
   ++m_done;
   emit progressChanged(100 * m_done / static_cast<int>(m_files.size()));
-}
-
-void CBatchRunner::Abandon() {
-  m_running = false;
-  m_files.clear();
 }
 
 void CBatchRunner::Finish() {

@@ -1,27 +1,40 @@
 #pragma once
 // CBatchRunner: one batch of the dialog, from its plan to its final list.
 // It owns the plan (the .ra files of a folder, then its .rm files, each
-// with its WAV path), starts each file through the start routine it is
-// given, goes on when the job runner reports the file's end, and at the end
-// hands over what failed, what was damaged, what was renamed and what was
-// kept.
+// with its WAV path) and a job runner of its own, of which it is the only
+// listener. The job request is fixed when the batch starts: the dialog's
+// controls are not read again until the batch has ended, and nothing asks
+// the user anything meanwhile. The dialog hears of the batch through the
+// signals below.
 
-#include <functional>
 #include <vector>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "audio/equalizer_entry.h"
 #include "core/conversion_state.h"
-
-class CJobRunner;
+#include "core/output_types.h"
+#include "ui/job_runner.h"
 
 struct BatchFile {
   QString source;
   QString output;        // the WAV path: as Convert builds it, or the first free "NAME (n).wav"
   bool renamed = false;  // the usual name was taken by an earlier file of the batch
   bool keep = false;     // its WAV file exists and the user chose to keep it
+};
+
+// What every file of a batch is converted with.
+struct BatchRequest {
+  QString destination;  // the folder of the WAV files; empty: beside each source
+  tonvert::OutputMode mode = tonvert::OutputMode::UseOriginal;
+  tonvert::EqualizerValues equalizer;
+  // A batch's own: it confirms nothing per file, and a stopped file leaves no
+  // part under its name (a rerun that keeps existing files would take it for
+  // the whole).
+  tonvert::OutputSink sink = tonvert::OutputSink::FileQuiet;
+  tonvert::StoppedOutput stopped = tonvert::StoppedOutput::Discard;
 };
 
 // What became of a batch, for its final messages.
@@ -40,10 +53,7 @@ class CBatchRunner : public QObject {
   Q_OBJECT
 
  public:
-  // Starts one file's job; false when it did not start (jobResult says why).
-  using StartFile = std::function<bool(const BatchFile& file)>;
-
-  CBatchRunner(CJobRunner& jobs, StartFile startFile, QObject* parent = nullptr);
+  explicit CBatchRunner(QObject* parent = nullptr);
 
   // Plans the batch of `folder`'s RealAudio files, their WAV files in
   // `destination` or beside them (empty). Returns the number of files.
@@ -53,30 +63,34 @@ class CBatchRunner : public QObject {
   // Those files are not converted: their WAV files stay as they are.
   void KeepExistingOutputs();
 
-  void Start();
-  // No further file starts; the running one is asked to stop.
+  // Converts the planned files one after the other with `mode` and
+  // `equalizer`, into the planned destination.
+  void Start(tonvert::OutputMode mode, const tonvert::EqualizerValues& equalizer);
+  // No further file starts; the running one is asked to stop. The batch
+  // ends (finished) once that file's job has ended.
   void Stop();
-  // The dialog goes away: nothing more starts and nothing is reported.
-  void Abandon();
   bool IsRunning() const { return m_running; }
 
  signals:
   void fileStarting(const BatchFile& file);  // before its job starts
-  void progressChanged(int percent);         // bar 1013
+  void filePositionChanged(int position);   // the running file's progress, 0..100
+  void progressChanged(int percent);         // the batch's progress
   void finished(const BatchSummary& summary);
 
  private:
   void StartNextFile();
+  bool StartFile(const BatchFile& file);
   void OnJobEnded(const tonvert::JobResult& result);
   void NoteResult(const BatchFile& file, const tonvert::JobResult& result);
   void Finish();
 
-  CJobRunner& m_jobs;
-  StartFile m_startFile;
+  BatchRequest m_request;
   std::vector<BatchFile> m_files;
   size_t m_next = 0;  // the file to start next
   int m_done = 0;     // files finished, failed or kept
   bool m_running = false;
-  bool m_fileRunning = false;  // the job of m_files[m_next - 1] runs
   BatchSummary m_summary;
+  // Declared last: destroyed first, so that a running job has ended before
+  // the rest of the batch goes away.
+  CJobRunner m_jobs;
 };

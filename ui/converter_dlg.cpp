@@ -1,19 +1,25 @@
 #include "ui/converter_dlg.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "core/conversion_state.h"
 #include "engine/damage_text.h"
@@ -22,22 +28,17 @@
 #include "engine/output_path.h"
 #include "engine/stop_text.h"
 #include "engine/text_encoding.h"
-#include "resources/resource_ids.h"
+#include "resources/icons.h"
 #include "ui/about_dlg.h"
-#include "ui/converter_app.h"
+#include "ui/control_placer.h"
 #include "ui/error_box.h"
 #include "ui/icon_resource.h"
 #include "ui/prompts.h"
+#include "ui/settings_store.h"
 
 using namespace tonvert;
 
 namespace {
-
-// Slider ids in the order of the settings entry: the preamp, then the bands.
-constexpr int kEqualizerSliderIds[kEqualizerSliderCount] = {
-    kIdcPreamp, kIdcEq8kHz, kIdcEq60Hz,  kIdcEq500Hz, kIdcEq4kHz,  kIdcEq2kHz,
-    kIdcEq250Hz, kIdcEq1kHz, kIdcEq175Hz, kIdcEq16kHz, kIdcEq100Hz,
-};
 
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kNoFileName = QStringLiteral("Press 'Load' button to open file");
@@ -45,9 +46,17 @@ const QString kNoFileName = QStringLiteral("Press 'Load' button to open file");
 const QString kSettingsEntry = QStringLiteral("Commom");
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string ToFileSystem(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // The file's own texts: UTF-8 when they are, otherwise Windows-1252 bytes.
 QString FromFileText(const std::string& bytes) { return FromUtf8(SourceTextToUtf8(bytes)); }
+
+// A long text shows from its start, as the platform's edit does.
+void SetField(QLineEdit* field, const QString& text) {
+  field->setText(text);
+  field->setCursorPosition(0);
+}
 
 // The list shown before any file is loaded.
 OptionList InitialOptionList() {
@@ -57,6 +66,17 @@ OptionList InitialOptionList() {
   list.resampleIndex = 2;
   list.selected = 0;
   return list;
+}
+
+// Widens the open list of `combo` so that its longest entry shows whole.
+void FitListToEntries(QComboBox* combo) {
+  const QFontMetrics metrics(combo->view()->font());
+  int widest = 0;
+  for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+  // Room for the item's own margins, the list's frame and its scroll bar.
+  const int margins = 2 * metrics.averageCharWidth() + 2 * combo->view()->frameWidth() +
+                      combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo->view());
+  combo->view()->setMinimumWidth(widest + margins);
 }
 
 // A single .ra or .rm file dropped on the dialog is loaded as Load would.
@@ -70,114 +90,137 @@ bool IsDroppableSource(const QMimeData* data) {
 }  // namespace
 
 CConverterDlg::CConverterDlg(QWidget* parent)
-    : CDialog(kIddConverter, parent),
-      m_strName(kNoFileName),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       m_hAppIcon(LoadIconResource(kIdiApplication)),
-      // A batch's stopped file leaves no part under its name.
-      m_batch(m_jobs, [this](const BatchFile& file) {
-        return StartFromDialog(OutputSink::FileQuiet, file.source, file.output, StoppedOutput::Discard);
-      }) {
-  ShowNoFileInfo();
-  ConnectMessageMap();
-}
-
-// The texts of the file fields before any file is loaded, Name aside.
-void CConverterDlg::ShowNoFileInfo() {
-  m_strAuthor = m_strCopyright = m_strTitle = m_strCodec = m_strInfo = QStringLiteral("<none>");
-  m_strFileLength = QStringLiteral("N/A");
-}
-
-// A dialog that goes away without being closed: the job runner stops its job
-// and waits for its end.
-CConverterDlg::~CConverterDlg() {
-  m_bClosing = true;
-  m_batch.Abandon();
-}
-
-void CConverterDlg::ConnectMessageMap() {
-  OnCommand(kIdcLoad, &CConverterDlg::OnLoadFile);
-  OnCommand(kIdcConvert, &CConverterDlg::OnConvert);
-  OnCommand(kIdcPlayStop, &CConverterDlg::OnPlayStop);
-  OnCommand(kIdcDestination, &CConverterDlg::OnDestinationDir);
-  OnCommand(kIdcBatchConvert, &CConverterDlg::OnBatchConvert);
-  connect(&m_jobs, &CJobRunner::ended, this, &CConverterDlg::OnTimer);
-  connect(&m_jobs, &CJobRunner::positionChanged, this, [this](int position) { m_prgFile->setValue(position); });
-  connect(&m_jobs, &CJobRunner::completionRequested, this, &CConverterDlg::ShowCompletion);
-  connect(&m_batch, &CBatchRunner::fileStarting, this, &CConverterDlg::OnBatchFileStarting);
-  connect(&m_batch, &CBatchRunner::progressChanged, this, [this](int percent) { m_prgBatch->setValue(percent); });
-  connect(&m_batch, &CBatchRunner::finished, this, &CConverterDlg::OnBatchFinished);
-  OnCommand(kIdAppAbout, &CConverterDlg::OnAbout);
-  OnCommand(kIdcEqualizerCheck, &CConverterDlg::OnEqualizerCheck);
-  OnCommand(kIdcEqualizerReset, &CConverterDlg::OnEqualizerReset);
-  for (int id : kEqualizerSliderIds) {
-    connect(qobject_cast<QSlider*>(GetDlgItem(id)), &QSlider::valueChanged, this, &CConverterDlg::OnHScroll);
-  }
-  connect(qobject_cast<QSlider*>(GetDlgItem(kIdcPosition)), &QSlider::valueChanged, this, &CConverterDlg::OnHScroll);
-}
-
-void CConverterDlg::DoDataExchange(CDataExchange* pDX) {
-  CDialog::DoDataExchange(pDX);
-  DDX_Control(pDX, kIdcLoad, m_btnLoad);
-  DDX_Control(pDX, kIdcBatchConvert, m_btnBatchConvert);
-  DDX_Control(pDX, kIdcDestination, m_btnDestination);
-  DDX_Control(pDX, kIdcPlayStop, m_btnPlayStop);
-  DDX_Control(pDX, kIdcPosition, m_sldPosition);
-  for (int i = 0; i < kEqualizerSliderCount; ++i) DDX_Control(pDX, kEqualizerSliderIds[i], m_sldEqualizer[i]);
-  DDX_Control(pDX, kIdcBatchProgress, m_prgBatch);
-  DDX_Control(pDX, kIdcFileProgress, m_prgFile);
-  DDX_Control(pDX, kIdcInfo, m_edtInfo);
-  DDX_Control(pDX, kIdcAuthor, m_edtAuthor);
-  DDX_Control(pDX, kIdcCodec, m_edtCodec);
-  DDX_Control(pDX, kIdcTitle, m_edtTitle);
-  DDX_Control(pDX, kIdcFileLength, m_edtFileLength);
-  DDX_Control(pDX, kIdcCopyright, m_edtCopyright);
-  DDX_Control(pDX, kIdcName, m_edtName);
-  DDX_Control(pDX, kIdcConvert, m_btnConvert);
-  DDX_Control(pDX, kIdcOptions, m_cboOptions);
-  DDX_Text(pDX, kIdcAuthor, m_strAuthor);
-  DDX_Text(pDX, kIdcCopyright, m_strCopyright);
-  DDX_Text(pDX, kIdcFileLength, m_strFileLength);
-  DDX_Text(pDX, kIdcTitle, m_strTitle);
-  DDX_Text(pDX, kIdcCodec, m_strCodec);
-  DDX_Text(pDX, kIdcName, m_strName);
-  DDX_Text(pDX, kIdcInfo, m_strInfo);
-  DDX_Check(pDX, kIdcEqualizerCheck, m_bEqualizer);
-}
-
-bool CConverterDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
+      m_hPlayIcon(LoadIconResource(kIdiPlay)),
+      m_hStopIcon(LoadIconResource(kIdiStop)) {
   // The About command has no system-menu item here: these windows have no
   // system menu of the platform's kind; the "&About" button serves.
+  setWindowTitle(QStringLiteral("RA decoder (beta version, bld 021798) - FFT 1024 (Pentium-II)"));
   setWindowIcon(m_hAppIcon);
-
+  CreateControls();
+  ShowNoFileInfo(kNoFileName);
   ShowOptionList(InitialOptionList());
-  m_cboOptions->setEnabled(true);
-
-  for (QSlider* slider : m_sldEqualizer) slider->setTickInterval(5);
-  m_sldEqualizer[0]->setTickInterval(10);
-  m_sldPosition->setTickInterval(10);
-
-  m_sldPosition->setEnabled(false);
-  m_btnPlayStop->setEnabled(false);
-
-  m_hStopIcon = LoadIconResource(kIdiStop);
-  m_hPlayIcon = LoadIconResource(kIdiPlay);
-  m_btnPlayStop->setIcon(m_hPlayIcon);
-
   ReadSettingsEntry();
   RefreshEqualizer();
-
+  ConnectCommands();
   setAcceptDrops(true);
-  if (!m_strStartupFile.isEmpty()) {
-    // Once the dialog shows, so that an error box stands in front of it.
-    QTimer::singleShot(0, this, [this] { LoadSourceFile(m_strStartupFile); });
-  }
-  return true;
+  m_edtName->setFocus(Qt::TabFocusReason);  // the first tab stop
 }
 
-void CConverterDlg::OnDestroy() {
-  WriteSettingsEntry();
-  CDialog::OnDestroy();
+CConverterDlg::~CConverterDlg() = default;
+
+// The layout in dialog units, in tab order.
+void CConverterDlg::CreateControls() {
+  ControlPlacer place(this, 431, 191);
+  place.Group(QStringLiteral("File info"), {2, 3, 198, 142});
+  const auto field = [&place](const char* label, QRect labelPlace, int id, QRect fieldPlace) {
+    place.Label(QString::fromLatin1(label), labelPlace);
+    return place.Field(id, fieldPlace);
+  };
+  m_edtName = field("Name", {6, 18, 26, 8}, kIdcName, {34, 15, 158, 15});
+  m_edtCodec = field("Codec", {6, 37, 26, 8}, kIdcCodec, {34, 35, 57, 12});
+  m_edtFileLength = field("File length", {98, 36, 40, 8}, kIdcFileLength, {140, 34, 52, 14});
+  m_edtInfo = field("Info", {6, 54, 26, 8}, kIdcInfo, {34, 51, 158, 14});
+  m_edtTitle = field("Title", {6, 72, 26, 8}, kIdcTitle, {34, 69, 158, 14});
+  m_edtAuthor = field("Author", {6, 90, 26, 8}, kIdcAuthor, {34, 87, 158, 14});
+  m_edtCopyright = field("(C)", {6, 107, 26, 8}, kIdcCopyright, {34, 104, 158, 14});
+  place.Label(QStringLiteral("Options"), {6, 128, 26, 8});
+  m_cboOptions = place.ComboBox(kIdcOptions, {34, 126, 158, 76});
+
+  place.Group(QStringLiteral("Control"), {204, 3, 84, 142});
+  m_btnLoad = place.Button(kIdcLoad, QStringLiteral("&Load RealAudio File"), {211, 20, 70, 14});
+  m_btnConvert = place.Button(kIdcConvert, QStringLiteral("&Convert"), {211, 38, 69, 14});
+  m_btnConvert->setEnabled(false);  // until a file is loaded
+  m_btnDestination = place.Button(kIdcDestination, QStringLiteral("&Destination directory"), {211, 57, 69, 14});
+  m_btnBatchConvert = place.Button(kIdcBatchConvert, QStringLiteral("&Batch convert"), {211, 76, 70, 14});
+  m_btnAbout = place.Button(kIdAppAbout, QStringLiteral("&About"), {211, 96, 69, 14});
+  m_btnExit = place.Button(kIdCancel, QStringLiteral("E&xit"), {211, 115, 69, 14});
+
+  place.Group(QStringLiteral("Equalizer"), {294, 4, 128, 158});
+  m_chkEqualizer = place.CheckBox(kIdcEqualizerCheck, QStringLiteral("Enable equalizer (CD)"), {299, 13, 84, 10});
+  m_btnEqualizerReset = place.Button(kIdcEqualizerReset, QStringLiteral("Reset"), {387, 11, 32, 13});
+  struct BandRow {
+    int id;
+    const char* label;
+    int y;
+  };
+  constexpr BandRow kBandRows[] = {
+      {kIdcEq16kHz, "16kHz", 24}, {kIdcEq8kHz, "8kHz", 35},     {kIdcEq4kHz, "4kHz", 46},
+      {kIdcEq2kHz, "2kHz", 57},   {kIdcEq1kHz, "1kHz", 68},     {kIdcEq500Hz, "500Hz", 81},
+      {kIdcEq250Hz, "250Hz", 93}, {kIdcEq175Hz, "175Hz", 105}, {kIdcEq100Hz, "100Hz", 117},
+      {kIdcEq60Hz, "60Hz", 128},
+  };
+  const auto slider = [this, &place](int id, QRect units) {
+    QSlider* created = place.Slider(id, units, true, true);
+    created->setTickInterval(5);
+    const int* entryPosition = std::find(std::begin(kEqualizerSliderIds), std::end(kEqualizerSliderIds), id);
+    m_sldEqualizer[entryPosition - std::begin(kEqualizerSliderIds)] = created;
+    return created;
+  };
+  for (const BandRow& row : kBandRows) {
+    slider(row.id, {296, row.y, 100, 11});
+    place.Label(QString::fromLatin1(row.label), {398, row.y + 2, 22, 8});
+  }
+  slider(kIdcPreamp, {296, 140, 100, 11})->setTickInterval(10);
+  place.Label(QStringLiteral("Preamp"), {335, 152, 26, 8});
+
+  m_btnPlayStop = place.Button(kIdcPlayStop, QString(), {293, 168, 20, 17});
+  m_btnPlayStop->setAccessibleName(QStringLiteral("play"));
+  m_btnPlayStop->setIcon(m_hPlayIcon);
+  m_btnPlayStop->setEnabled(false);  // until a file is loaded
+  m_sldPosition = place.Slider(kIdcPosition, {318, 169, 108, 17}, false, false);
+  m_sldPosition->setTickInterval(10);
+  m_sldPosition->setEnabled(false);  // never moved by the user
+  m_prgFile = place.ProgressBar(kIdcFileProgress, {33, 169, 158, 14});
+  m_prgBatch = place.ProgressBar(kIdcBatchProgress, {204, 169, 83, 14});
+  place.Icon(kIdiApplication, 2, 171);
+}
+
+void CConverterDlg::ConnectCommands() {
+  connect(m_btnLoad, &QPushButton::clicked, this, &CConverterDlg::OnLoadFile);
+  connect(m_btnConvert, &QPushButton::clicked, this, &CConverterDlg::OnConvert);
+  connect(m_btnPlayStop, &QPushButton::clicked, this, &CConverterDlg::OnPlayStop);
+  connect(m_btnDestination, &QPushButton::clicked, this, &CConverterDlg::OnDestinationDir);
+  connect(m_btnBatchConvert, &QPushButton::clicked, this, &CConverterDlg::OnBatchConvert);
+  connect(m_btnAbout, &QPushButton::clicked, this, &CConverterDlg::OnAbout);
+  connect(m_btnExit, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_chkEqualizer, &QCheckBox::clicked, this, &CConverterDlg::OnEqualizerCheck);
+  connect(m_btnEqualizerReset, &QPushButton::clicked, this, &CConverterDlg::OnEqualizerReset);
+  for (QSlider* slider : m_sldEqualizer) connect(slider, &QSlider::valueChanged, this, &CConverterDlg::OnHScroll);
+
+  connect(&m_jobs, &CJobRunner::ended, this, &CConverterDlg::OnJobEnded);
+  connect(&m_jobs, &CJobRunner::positionChanged, m_prgFile, &QProgressBar::setValue);
+  connect(&m_jobs, &CJobRunner::completionRequested, this, &CConverterDlg::ShowCompletion);
+  connect(&m_batch, &CBatchRunner::fileStarting, this, &CConverterDlg::OnBatchFileStarting);
+  connect(&m_batch, &CBatchRunner::filePositionChanged, m_prgFile, &QProgressBar::setValue);
+  connect(&m_batch, &CBatchRunner::progressChanged, m_prgBatch, &QProgressBar::setValue);
+  connect(&m_batch, &CBatchRunner::finished, this, &CConverterDlg::OnBatchFinished);
+}
+
+void CConverterDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_strStartupFile.isEmpty()) return;
+  const QString path = m_strStartupFile;
+  m_strStartupFile.clear();
+  // Once the dialog shows, so that an error box stands in front of it.
+  QTimer::singleShot(0, this, [this, path] { LoadSourceFile(path); });
+}
+
+// Enter presses the focused push button; anywhere else it is the accept
+// command, which closes the dialog as Escape does.
+void CConverterDlg::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!enter || event->modifiers() != Qt::NoModifier) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+    if (button->isEnabled()) button->click();
+  } else {
+    accept();
+  }
 }
 
 void CConverterDlg::OnLoadFile() {
@@ -187,21 +230,20 @@ void CConverterDlg::OnLoadFile() {
 
 void CConverterDlg::LoadSourceFile(const QString& path) {
   if (!IsIdle()) return;  // the fields describe the running job's file
-  const Identification identified = IdentifySourceFile(QFile::encodeName(path).constData(), m_info);
+  StreamInfo info{};
+  const Identification identified = IdentifySourceFile(QFile::encodeName(path).constData(), info);
   if (!identified) State().lastError = identified.code;
   State().missingCodec = identified.missingCodec;
   if (!identified) {
     ShowErrorBox();  // the fields keep describing the file loaded before
     return;
   }
-  m_strName = path;
+  m_info = info;
   m_strLoadedFile = path;
-  m_bFileLoaded = true;
-  ShowFileInfo();
+  ShowLoadedFile();
   m_btnConvert->setEnabled(true);
   m_btnPlayStop->setEnabled(true);
-  FillOptionList();
-  UpdateData(false);
+  ShowOptionList(BuildOptionList(m_info));
 }
 
 void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
@@ -216,19 +258,32 @@ void CConverterDlg::dropEvent(QDropEvent* event) {
   QTimer::singleShot(0, this, [this, path] { LoadSourceFile(path); });
 }
 
-void CConverterDlg::ShowFileInfo() { ShowFileInfo(m_info); }
-
-void CConverterDlg::ShowFileInfo(const StreamInfo& info) {
+void CConverterDlg::ShowFileInfo(const QString& name, const StreamInfo& info) {
   const FileInfoTexts texts = DescribeFile(info);
-  m_strCodec = FromFileText(texts.codec);
-  m_strFileLength = FromUtf8(texts.fileLength);
-  m_strInfo = FromUtf8(texts.info);
-  m_strTitle = FromFileText(texts.title);
-  m_strAuthor = FromFileText(texts.author);
-  m_strCopyright = FromFileText(texts.copyright);
+  SetField(m_edtName, name);
+  SetField(m_edtCodec, FromFileText(texts.codec));
+  SetField(m_edtFileLength, FromUtf8(texts.fileLength));
+  SetField(m_edtInfo, FromUtf8(texts.info));
+  SetField(m_edtTitle, FromFileText(texts.title));
+  SetField(m_edtAuthor, FromFileText(texts.author));
+  SetField(m_edtCopyright, FromFileText(texts.copyright));
 }
 
-void CConverterDlg::FillOptionList() { ShowOptionList(BuildOptionList(m_info)); }
+void CConverterDlg::ShowNoFileInfo(const QString& name) {
+  SetField(m_edtName, name);
+  for (QLineEdit* field : {m_edtCodec, m_edtInfo, m_edtTitle, m_edtAuthor, m_edtCopyright}) {
+    SetField(field, QStringLiteral("<none>"));
+  }
+  SetField(m_edtFileLength, QStringLiteral("N/A"));
+}
+
+void CConverterDlg::ShowLoadedFile() {
+  if (m_strLoadedFile.isEmpty()) {
+    ShowNoFileInfo(kNoFileName);
+  } else {
+    ShowFileInfo(m_strLoadedFile, m_info);
+  }
+}
 
 void CConverterDlg::ShowOptionList(const OptionList& list) {
   m_cboOptions->clear();
@@ -239,38 +294,35 @@ void CConverterDlg::ShowOptionList(const OptionList& list) {
   FitListToEntries(m_cboOptions);
 }
 
+// Equalizer panel: the check box and the eleven sliders are its state; the
+// engine gets a copy at every change.
+
+bool CConverterDlg::EqualizerOn() const { return m_chkEqualizer->isChecked(); }
+
 // An empty entry means Reset and off; otherwise the numbers that can be read
 // are taken and the rest keep the Reset values. The sliders clamp to 0..100.
 void CConverterDlg::ReadSettingsEntry() {
-  const CConverterApp* app = AfxGetApp();
-  const QString text = app != nullptr ? app->GetProfileString(kSettingsSection, kSettingsEntry) : QString();
-  if (text.isEmpty()) {
-    m_bEqualizer = 0;
-    OnEqualizerReset();
-    return;
-  }
+  const QString text = ReadSettingsText(kSettingsSection, kSettingsEntry);
   EqualizerValues values;
-  ParseEqualizerEntry(text.toStdString(), values);
+  if (!text.isEmpty()) ParseEqualizerEntry(text.toStdString(), values);
   SetSliderValues(values);
-  m_bEqualizer = values.enabled;
+  m_chkEqualizer->setChecked(values.enabled != 0);
+  if (values.enabled != 0) m_nEqualizerOnValue = values.enabled;
 }
 
 void CConverterDlg::WriteSettingsEntry() {
-  CConverterApp* app = AfxGetApp();
-  if (app == nullptr) return;
-  EqualizerValues values = SliderValues();
-  values.enabled = m_bEqualizer;
-  app->WriteProfileString(kSettingsSection, kSettingsEntry, QString::fromStdString(FormatEqualizerEntry(values)));
+  WriteSettingsText(kSettingsSection, kSettingsEntry, QString::fromStdString(FormatEqualizerEntry(EqualizerState())));
 }
 
-EqualizerValues CConverterDlg::SliderValues() const {
+EqualizerValues CConverterDlg::EqualizerState() const {
   EqualizerValues values;
   values.preamp = m_sldEqualizer[0]->value();
   for (int i = 1; i < kEqualizerSliderCount; ++i) values.band[kEntryBandOrder[i - 1]] = m_sldEqualizer[i]->value();
+  values.enabled = EqualizerOn() ? m_nEqualizerOnValue : 0;
   return values;
 }
 
-// Setting positions from the program is no scroll notification.
+// Setting positions from the program is no user's move.
 void CConverterDlg::SetSliderValues(const EqualizerValues& values) {
   for (int i = 0; i < kEqualizerSliderCount; ++i) {
     const QSignalBlocker quiet(m_sldEqualizer[i]);
@@ -278,34 +330,34 @@ void CConverterDlg::SetSliderValues(const EqualizerValues& values) {
   }
 }
 
+// A batch converts with the settings it started with: moves made meanwhile
+// reach the engine with the next job of the dialog.
 void CConverterDlg::PushEqualizerSettings() {
-  EqualizerValues values = SliderValues();
-  values.enabled = m_bEqualizer;
-  StoreEqualizerValues(values, State().equalizer);
+  if (m_batch.IsRunning()) return;
+  StoreEqualizerValues(EqualizerState(), State().equalizer);
   State().curveDirty = true;
   m_jobs.EqualizerChanged();
 }
 
 void CConverterDlg::RefreshEqualizer() {
-  for (QSlider* slider : m_sldEqualizer) slider->setEnabled(m_bEqualizer != 0);
-  UpdateData(false);
+  for (QSlider* slider : m_sldEqualizer) slider->setEnabled(EqualizerOn());
   PushEqualizerSettings();
-  State().curveDirty = true;
 }
 
 void CConverterDlg::OnHScroll() { RefreshEqualizer(); }
 
+// The box has just changed its state. Turned on for another option, it
+// selects "Resample for CD" while no job runs, and is refused while one does.
 void CConverterDlg::OnEqualizerCheck() {
-  const int selected = m_cboOptions->currentIndex();
-  m_bEqualizer = m_bEqualizer == 0 ? 1 : 0;
-  if (m_bEqualizer != 0 && selected != m_nResampleIndex) {
+  if (EqualizerOn() && m_cboOptions->currentIndex() != m_nResampleIndex) {
     if (State().busy) {
-      m_bEqualizer = 0;
+      m_chkEqualizer->setChecked(false);
+      RefreshEqualizer();
       Tell(QStringLiteral("Equalizer is for 'Resample for CD' only."), QMessageBox::NoIcon, QMessageBox::Ok,
            QStringLiteral("TONVERT"));
-    } else {
-      m_cboOptions->setCurrentIndex(m_nResampleIndex);
+      return;
     }
+    m_cboOptions->setCurrentIndex(m_nResampleIndex);
   }
   RefreshEqualizer();
 }
@@ -317,71 +369,65 @@ void CConverterDlg::OnEqualizerReset() {
 
 void CConverterDlg::OnAbout() {
   CAboutDlg about(this);
-  about.DoModal();
+  about.exec();
 }
 
 // The commands that run jobs: Convert, Play/Stop, the start routine they
-// share, the run watcher, and closing while a job runs.
+// share, the end of a job, and closing while a job runs.
 
 void CConverterDlg::OnConvert() { StartFromDialog(OutputSink::FileWithNotice); }
 
 void CConverterDlg::OnPlayStop() {
-  if (m_jobs.IsRunning() || m_batch.IsRunning()) {
+  if (m_batch.IsRunning()) {
     m_batch.Stop();  // and no further file starts
+    m_btnPlayStop->setIcon(m_hPlayIcon);
+  } else if (m_jobs.IsRunning()) {
     m_jobs.RequestStop();
     m_btnPlayStop->setIcon(m_hPlayIcon);
   } else {
     StartFromDialog(OutputSink::Playback);
   }
-  UpdateData(false);
+}
+
+void CConverterDlg::RefuseEqualizerForOtherModes() {
+  if (!EqualizerOn() || m_cboOptions->currentIndex() == m_nResampleIndex) return;
+  m_chkEqualizer->setChecked(false);
+  RefreshEqualizer();
+  Tell(QStringLiteral("Equalizer is for 'Resample for CD' only.\n Equalizer disabled."), QMessageBox::NoIcon,
+       QMessageBox::Ok, QStringLiteral("TONVERT"));
+}
+
+OutputMode CConverterDlg::SelectedMode() const {
+  const int selected = m_cboOptions->currentIndex();
+  if (selected == m_nMakeStereoIndex) return OutputMode::MakeStereo;
+  if (selected == m_nResampleIndex) return OutputMode::ResampleForCD;
+  return OutputMode::UseOriginal;
 }
 
 bool CConverterDlg::StartFromDialog(OutputSink sink) {
-  const QString output = QFile::decodeName(
-      QByteArray::fromStdString(BuildOutputPath(QFile::encodeName(m_strName).toStdString(),
-                                                QFile::encodeName(m_strDestination).toStdString())));
-  const bool started = StartFromDialog(sink, m_strName, output);
-  m_bSingleJob = started;
-  m_strJobOutput = output;
-  return started;
-}
-
-bool CConverterDlg::StartFromDialog(OutputSink sink, const QString& source, const QString& output,
-                                    StoppedOutput stopped) {
-  const int selected = m_cboOptions->currentIndex();
-  if (m_bEqualizer != 0 && selected != m_nResampleIndex) {
-    m_bEqualizer = 0;
-    Tell(QStringLiteral("Equalizer is for 'Resample for CD' only.\n Equalizer disabled."), QMessageBox::NoIcon,
-         QMessageBox::Ok, QStringLiteral("TONVERT"));
-    RefreshEqualizer();
-  }
+  RefuseEqualizerForOtherModes();
+  const OutputMode mode = SelectedMode();
+  const QString output = FromFileSystem(BuildOutputPath(ToFileSystem(m_strLoadedFile), ToFileSystem(m_strDestination)));
   ShowRunningLook();
   PushEqualizerSettings();
-
-  OutputMode mode = OutputMode::UseOriginal;
-  if (selected == m_nMakeStereoIndex) {
-    mode = OutputMode::MakeStereo;
-  } else if (selected == m_nResampleIndex) {
-    mode = OutputMode::ResampleForCD;
-  }
-
-  // A batch has asked about its existing files before it started.
   if (sink == OutputSink::FileWithNotice && QFileInfo::exists(output) && !ConfirmReplace({output})) {
     ShowIdleLook();
     return false;
   }
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool started = m_jobs.Start(source, output, sink, mode, stopped);
+  const bool started = m_jobs.Start(m_strLoadedFile, output, sink, mode);
   m_prgFile->setValue(0);
   // Before any box: the wait cursor covers the start only.
   QApplication::restoreOverrideCursor();
-  if (!started && !m_batch.IsRunning()) {  // a batch lists its failures at its end
+  if (!started) {
     // Idle first: the error box has no owner, so the dialog stays usable.
     ShowIdleLook();
     ShowErrorBox();
+    return false;
   }
-  return started;
+  m_strJobOutput = output;
+  return true;
 }
 
 bool CConverterDlg::ConfirmReplace(const QStringList& existing) {
@@ -389,9 +435,7 @@ bool CConverterDlg::ConfirmReplace(const QStringList& existing) {
   return Tell(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void CConverterDlg::OnTimer(const JobResult& result) {
-  if (!m_bSingleJob) return;  // a batch's file: the batch runner goes on
-  m_bSingleJob = false;
+void CConverterDlg::OnJobEnded(const JobResult& result) {
   if (m_bClosing) {
     FinishClosing(m_nCloseResult);
     return;
@@ -410,13 +454,10 @@ void CConverterDlg::ShowJobOutcome(const JobResult& result, const QString& outpu
     return;
   }
   if (result.outcome == JobOutcome::Stopped) {
-    if (WritesFile(State().outputSink)) {
-      Tell(QFile::decodeName(QByteArray::fromStdString(StoppedFileText(QFile::encodeName(output).toStdString(), result))));
-    }
+    if (WritesFile(State().outputSink)) Tell(FromFileSystem(StoppedFileText(ToFileSystem(output), result)));
     return;
   }
-  const std::string name = QFile::encodeName(QFileInfo(m_strName).fileName()).toStdString();
-  const QString damage = QFile::decodeName(QByteArray::fromStdString(DamageWarning(name, result.damage)));
+  const QString damage = FromFileSystem(DamageWarning(ToFileSystem(QFileInfo(m_strLoadedFile).fileName()), result.damage));
   if (!damage.isEmpty()) Tell(damage, QMessageBox::Warning);
 }
 
@@ -426,9 +467,8 @@ void CConverterDlg::ShowCompletion(const QString& text) {
 }
 
 void CConverterDlg::ShowRunningLook() {
-  for (QWidget* control : {static_cast<QWidget*>(m_btnConvert), static_cast<QWidget*>(m_btnLoad),
-                           static_cast<QWidget*>(m_cboOptions), static_cast<QWidget*>(m_btnBatchConvert),
-                           static_cast<QWidget*>(m_btnDestination)}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{m_btnConvert, m_btnLoad, m_cboOptions, m_btnBatchConvert,
+                                                          m_btnDestination}) {
     control->setEnabled(false);
   }
   m_btnPlayStop->setEnabled(true);
@@ -436,46 +476,41 @@ void CConverterDlg::ShowRunningLook() {
 }
 
 void CConverterDlg::ShowIdleLook() {
-  for (QWidget* control : {static_cast<QWidget*>(m_btnLoad), static_cast<QWidget*>(m_cboOptions),
-                           static_cast<QWidget*>(m_btnBatchConvert), static_cast<QWidget*>(m_btnDestination)}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{m_btnLoad, m_cboOptions, m_btnBatchConvert, m_btnDestination}) {
     control->setEnabled(true);
   }
   // Convert and Play need a loaded file, also after a batch started without one.
-  m_btnConvert->setEnabled(m_bFileLoaded);
-  m_btnPlayStop->setEnabled(m_bFileLoaded);
+  const bool loaded = !m_strLoadedFile.isEmpty();
+  m_btnConvert->setEnabled(loaded);
+  m_btnPlayStop->setEnabled(loaded);
   m_btnPlayStop->setIcon(m_hPlayIcon);
   m_prgFile->setValue(0);
 }
 
 bool CConverterDlg::IsIdle() const { return !m_jobs.IsRunning() && !m_batch.IsRunning(); }
 
-// Closing while a job runs asks it to stop and closes once the job runner
-// has reported its end. The close does not wait inside this call: it may
-// come from within one of the job's calls into this thread.
+// Closing while a job or a batch runs asks it to stop and closes once it
+// has ended. The close does not wait inside this call: it may come from
+// within a handler of the job's news.
 void CConverterDlg::done(int result) {
   if (m_bClosing) return;  // already closing: the first close finishes
   m_bClosing = true;
-  m_batch.Abandon();
-  if (!m_jobs.IsRunning()) {
-    FinishClosing(result);
-    return;
-  }
   m_nCloseResult = result;
-  m_bSingleJob = true;  // whatever job runs, its end closes the dialog
-  m_jobs.RequestStop();
-  CloseCompletionBox();
-}
-
-void CConverterDlg::FinishClosing(int result) {
-  CDialog::done(result);
-  m_bClosing = false;
-}
-
-// A completion box of the job holds the job until it is closed.
-void CConverterDlg::CloseCompletionBox() {
-  for (QMessageBox* box : findChildren<QMessageBox*>()) {
-    if (box->isVisible()) box->reject();
+  if (m_batch.IsRunning()) {
+    m_batch.Stop();
+  } else if (m_jobs.IsRunning()) {
+    m_jobs.RequestStop();
+  } else {
+    FinishClosing(result);
   }
+}
+
+// The settings entry is written at every close, whether or not anything
+// changed.
+void CConverterDlg::FinishClosing(int result) {
+  WriteSettingsEntry();
+  QDialog::done(result);
+  m_bClosing = false;
 }
 
 QMessageBox::StandardButton CConverterDlg::Tell(const QString& text, QMessageBox::Icon icon,
@@ -500,6 +535,8 @@ void CConverterDlg::OnDestinationDir() {
   }
 }
 
+// Everything is asked before the batch starts: which folder, whether to go
+// on, whether to replace existing WAV files, and the equalizer refusal.
 void CConverterDlg::OnBatchConvert() {
   if (!IsIdle()) return;
   const QString folder = Prompts().ChooseFolder(this, QStringLiteral("Choose source files directory"));
@@ -518,24 +555,21 @@ void CConverterDlg::OnBatchConvert() {
   const QStringList existing = m_batch.ExistingOutputs();
   // One question for all of them; No keeps every existing WAV file.
   if (!existing.isEmpty() && !ConfirmReplace(existing)) m_batch.KeepExistingOutputs();
-  m_batch.Start();
+  RefuseEqualizerForOtherModes();
+  ShowRunningLook();
+  m_batch.Start(SelectedMode(), EqualizerState());
 }
 
-// The fields show the file being converted; Name shows it only, the loaded
-// file stays the one Convert and Play take.
+// The fields show the file being converted; the loaded file stays the one
+// Convert and Play take.
 void CConverterDlg::OnBatchFileStarting(const BatchFile& file) {
   StreamInfo info{};
-  const ErrorCode before = State().lastError;
-  const Identification identified = IdentifySourceFile(QFile::encodeName(file.source).constData(), info);
-  State().missingCodec = identified.missingCodec;
-  if (identified) {
-    ShowFileInfo(info);
+  if (IdentifySourceFile(QFile::encodeName(file.source).constData(), info)) {
+    ShowFileInfo(file.source, info);
   } else {
-    ShowNoFileInfo();  // its job says why; until then the fields name no other file's format
+    ShowNoFileInfo(file.source);  // its job says why; until then the fields name no other file's format
   }
-  State().lastError = before;
-  m_strName = file.source;
-  UpdateData(false);
+  m_prgFile->setValue(0);
 }
 
 // Both bars at rest, the loaded file's fields back; then "Conversion
@@ -543,18 +577,15 @@ void CConverterDlg::OnBatchFileStarting(const BatchFile& file) {
 // batch, and one box with the files that failed, those read with damage,
 // those without audio and those written under another name.
 void CConverterDlg::OnBatchFinished(const BatchSummary& summary) {
-  if (m_bClosing) return;
+  if (m_bClosing) {
+    FinishClosing(m_nCloseResult);
+    return;
+  }
   m_prgFile->setValue(0);
   m_prgBatch->setValue(0);
-  if (m_bFileLoaded) {
-    m_strName = m_strLoadedFile;
-    ShowFileInfo();
-  } else {
-    m_strName = kNoFileName;
-    ShowNoFileInfo();
-  }
-  UpdateData(false);
+  ShowLoadedFile();
   ShowIdleLook();
+  PushEqualizerSettings();  // what the sliders were moved to meanwhile
   if (!summary.stopped) {
     const bool nothingConverted = summary.converted == 0 && summary.failed.isEmpty();
     Tell(nothingConverted && summary.kept > 0

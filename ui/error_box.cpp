@@ -6,7 +6,6 @@
 
 void ShowErrorBox() {
   const std::string text = tonvert::ErrorMessage(tonvert::State().lastError, tonvert::State().missingCodec);
-  Prompts().MessageBox(nullptr, QString::fromStdString(text), QStringLiteral("TonVert error"), QMessageBox::Critical,
-                       QMessageBox::Ok);
-  tonvert::State().lastError = tonvert::kNoError;
+  Prompts().ShowUnownedBox(QString::fromStdString(text), QStringLiteral("TonVert error"), QMessageBox::Critical,
+                           [] { tonvert::State().lastError = tonvert::kNoError; });
 }

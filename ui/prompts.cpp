@@ -4,8 +4,6 @@
 #include <QFileDialog>
 #include <QPushButton>
 
-#include "ui/dialog.h"
-
 namespace {
 
 CPrompts g_platformPrompts;
@@ -37,12 +35,23 @@ QMessageBox::StandardButton CPrompts::MessageBox(QWidget* owner, const QString& 
                                                  QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, title, text, buttons, owner);
   box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::NonModal);
-  box.show();
-  RunDialogLoop(box);
+  box.setWindowModality(Qt::WindowModal);
+  box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (clicked == nullptr) clicked = box.escapeButton();
   return clicked != nullptr ? box.standardButton(clicked) : QMessageBox::NoButton;
+}
+
+void CPrompts::ShowUnownedBox(const QString& text, const QString& title, QMessageBox::Icon icon,
+                              std::function<void()> closed) {
+  auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok);
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);  // a message box is application modal unless told otherwise
+  QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)] {
+    if (closed) closed();
+  });
+  box->show();
 }
 
 CPrompts& Prompts() { return *g_prompts; }

@@ -6,7 +6,6 @@
 
 #include "core/error_table.h"
 #include "engine/error_text.h"
-#include "resources/resource_ids.h"
 #include "resources/string_table.h"
 
 namespace tonvert {

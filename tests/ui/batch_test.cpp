@@ -8,9 +8,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 
 #include "core/conversion_state.h"
-#include "resources/resource_ids.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/job_fixture.h"
@@ -18,7 +18,8 @@
 namespace tonvert {
 namespace {
 
-using test::RunModal;
+using test::RunShown;
+using test::WaitUntil;
 
 constexpr size_t kFrames = 200;
 
@@ -44,7 +45,7 @@ class BatchTest : public test::DialogJobTest {
   // and records each file it starts and each position of bar 1013.
   void RunBatch(const std::function<void(CConverterDlg&)>& whileRunning = {}) {
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       Load(dialog, loaded);
       test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
       QObject::connect(test::Control<QProgressBar>(dialog, kIdcBatchProgress), &QProgressBar::valueChanged, [&](int value) { batchBar << value; });
@@ -259,6 +260,86 @@ TEST_F(BatchTest, NoToReplacingEveryWavConvertsNothingAndSaysSo) {
   EXPECT_EQ(batchBarAfter, 0);
   EXPECT_EQ(fileBarAfter, 0);
   EXPECT_TRUE(test::WavData(test::ReadWholeFile(folder + "/a.wav")) == test::RaSourceOutput(kFrames));
+}
+
+// The batch converts every file with what was chosen when it started: a
+// slider moved meanwhile changes neither the running file nor the next one,
+// and reaches the engine once the batch has ended. No file's start asks
+// anything.
+TEST_F(BatchTest, FilesConvertWithTheSettingsTheBatchStartedWith) {
+  const size_t kBlocks = 2000;  // long enough for more than one block of "Resample for CD"
+  const std::string a = Put("a.ra", test::RaSource(kBlocks));
+  Put("b.ra", test::RaSource(kBlocks));
+  bool moved = false;
+  RunBatch([&](CConverterDlg& dialog) {
+    test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(2);  // "Resample for CD"
+    Click(dialog, kIdcEqualizerCheck);
+    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
+                     [&](int value) {
+                       if (moved || value < 50 || test::Control<QLineEdit>(dialog, kIdcName)->text() != Q(a)) return;
+                       moved = true;
+                       test::EqualizerSliders(dialog)[0]->setValue(0);  // the preamp
+                     });
+  });
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(prompts.Shown(), QStringList({ProceedQuestion(2), "TonVert: Conversion completed"}));
+  const std::string first = test::WavData(test::ReadWholeFile(folder + "/a.wav"));
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == test::WavData(test::ReadWholeFile(folder + "/b.wav")));
+  EXPECT_EQ(State().equalizer.preampPosition, 0);
+}
+
+// The equalizer's refusal for another option is said once, before the
+// batch starts, and the batch converts without it.
+TEST_F(BatchTest, TheEqualizerRefusalComesBeforeTheFirstFileStarts) {
+  Put("a.ra", test::RaSource(kFrames));
+  Put("b.ra", test::RaSource(kFrames));
+  int startedWhenRefused = -1;
+  prompts.answer = [&](const test::ShownBox& box) {
+    if (box.title == "TONVERT") startedWhenRefused = static_cast<int>(started.size());
+    return box.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+  };
+  RunBatch([&](CConverterDlg& dialog) {
+    Click(dialog, kIdcEqualizerCheck);  // selects "Resample for CD"
+    test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
+  });
+  EXPECT_EQ(prompts.Shown(),
+            QStringList({ProceedQuestion(2), "TONVERT: Equalizer is for 'Resample for CD' only.\n Equalizer disabled.",
+                         "TonVert: Conversion completed"}));
+  EXPECT_FALSE(prompts.boxes[1].jobBusy);
+  EXPECT_EQ(startedWhenRefused, 0);
+  for (const char* wav : {"a.wav", "b.wav"}) {
+    EXPECT_TRUE(test::WavData(test::ReadWholeFile(folder + "/" + wav)) == test::RaSourceOutput(kFrames)) << wav;
+  }
+}
+
+// Closing the dialog stops the batch: no further file starts, the stopped
+// one is discarded, nothing is reported, and the dialog closes once the
+// file's job has ended, writing its settings entry.
+TEST_F(BatchTest, ClosingDuringABatchStopsItThenClosesWithoutABox) {
+  const std::string settings = test::UseFreshConfigHome();
+  Put("a.ra", test::RaSource(4000));
+  Put("b.ra", test::RaSource(4000));
+  CConverterDlg dialog(nullptr);
+  bool openRightAfterClose = false;
+  RunShown(dialog, [&] {
+    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
+                     [&, closed = false](int value) mutable {
+                       if (closed || value < 30) return;
+                       closed = true;
+                       dialog.close();  // from inside the worker's call: the close must not wait here
+                       openRightAfterClose = dialog.isVisible();
+                     });
+    prompts.folders << Q(folder);
+    Click(dialog, kIdcBatchConvert);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));
+  });
+  EXPECT_TRUE(openRightAfterClose);
+  EXPECT_FALSE(State().busy);
+  EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
+  EXPECT_EQ(prompts.Shown(), QStringList({ProceedQuestion(2)}));
+  EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>({"a.ra", "b.ra"}));
+  EXPECT_NE(test::ReadWholeFile(settings).find("Commom="), std::string::npos);
 }
 
 }  // namespace

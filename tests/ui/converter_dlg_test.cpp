@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,30 +23,30 @@
 #include <QTest>
 
 #include "core/conversion_state.h"
-#include "resources/resource_ids.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/about_dlg.h"
 #include "ui/converter_dlg.h"
+#include "ui/dialog_units.h"
 
 namespace tonvert {
 namespace {
 
-using test::RunModal;
+using test::RunShown;
 using test::WhenShown;
 
 constexpr int kBandSliderIds[] = {kIdcEq16kHz, kIdcEq8kHz,  kIdcEq4kHz,  kIdcEq2kHz,  kIdcEq1kHz, kIdcEq500Hz,
                                   kIdcEq250Hz, kIdcEq175Hz, kIdcEq100Hz, kIdcEq60Hz};
 
 template <typename T>
-T* Item(const CDialog& dialog, int id) {
-  T* item = qobject_cast<T*>(dialog.GetDlgItem(id));
+T* Item(const QWidget& dialog, int id) {
+  T* item = test::Control<T>(dialog, id);
   EXPECT_NE(item, nullptr) << "control " << id;
   return item;
 }
 
-QString Text(const CDialog& dialog, int id) { return Item<QLineEdit>(dialog, id)->text(); }
-bool Enabled(const CDialog& dialog, int id) { return dialog.GetDlgItem(id)->isEnabled(); }
+QString Text(const QWidget& dialog, int id) { return Item<QLineEdit>(dialog, id)->text(); }
+bool Enabled(const QWidget& dialog, int id) { return test::Control(dialog, id)->isEnabled(); }
 
 QStringList Entries(const QComboBox* combo) {
   QStringList entries;
@@ -68,7 +69,7 @@ class ConverterDlgTest : public ::testing::Test {
 
 TEST_F(ConverterDlgTest, OpensWithInitialTextsOptionsAndStates) {
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     EXPECT_EQ(dialog.windowTitle(), "RA decoder (beta version, bld 021798) - FFT 1024 (Pentium-II)");
     EXPECT_EQ(Text(dialog, kIdcName), "Press 'Load' button to open file");
     EXPECT_EQ(Text(dialog, kIdcFileLength), "N/A");
@@ -102,12 +103,12 @@ TEST_F(ConverterDlgTest, OpensWithInitialTextsOptionsAndStates) {
 
     EXPECT_FALSE(Item<QPushButton>(dialog, kIdcPlayStop)->icon().isNull());
     EXPECT_FALSE(dialog.windowIcon().isNull());
-    EXPECT_EQ(dialog.focusWidget(), dialog.GetDlgItem(kIdcName));  // the first tab stop
+    EXPECT_EQ(dialog.focusWidget(), test::Control(dialog, kIdcName));  // the first tab stop
     for (int id : {kIdcName, kIdcOptions, kIdcLoad, kIdCancel, kIdcEqualizerCheck, kIdcEq16kHz, kIdcPreamp}) {
-      EXPECT_EQ(dialog.GetDlgItem(id)->focusPolicy(), Qt::StrongFocus) << id;
+      EXPECT_EQ(test::Control(dialog, id)->focusPolicy(), Qt::StrongFocus) << id;
     }
     for (int id : {kIdcPosition, kIdcFileProgress, kIdcBatchProgress}) {
-      EXPECT_EQ(dialog.GetDlgItem(id)->focusPolicy(), Qt::NoFocus) << id;
+      EXPECT_EQ(test::Control(dialog, id)->focusPolicy(), Qt::NoFocus) << id;
     }
   });
 }
@@ -131,35 +132,59 @@ int InPixels(int units, int baseUnit, int divisor) {
   return static_cast<int>(std::lround(static_cast<double>(units) * baseUnit / divisor));
 }
 
-TEST_F(ConverterDlgTest, PlacesEveryControlWhereTheTemplatePutsIt) {
+// The layout of the main dialog in dialog units: x, y, width, height.
+struct PlacedControl {
+  int id;
+  QRect units;
+};
+constexpr int kBandRowY[] = {24, 35, 46, 57, 68, 81, 93, 105, 117, 128};
+
+std::vector<PlacedControl> MainDialogLayout() {
+  std::vector<PlacedControl> layout = {
+      {kIdcName, {34, 15, 158, 15}},         {kIdcCodec, {34, 35, 57, 12}},
+      {kIdcFileLength, {140, 34, 52, 14}},    {kIdcInfo, {34, 51, 158, 14}},
+      {kIdcTitle, {34, 69, 158, 14}},         {kIdcAuthor, {34, 87, 158, 14}},
+      {kIdcCopyright, {34, 104, 158, 14}},    {kIdcOptions, {34, 126, 158, 76}},
+      {kIdcLoad, {211, 20, 70, 14}},          {kIdcConvert, {211, 38, 69, 14}},
+      {kIdcDestination, {211, 57, 69, 14}},   {kIdcBatchConvert, {211, 76, 70, 14}},
+      {kIdAppAbout, {211, 96, 69, 14}},       {kIdCancel, {211, 115, 69, 14}},
+      {kIdcEqualizerCheck, {299, 13, 84, 10}}, {kIdcEqualizerReset, {387, 11, 32, 13}},
+      {kIdcPreamp, {296, 140, 100, 11}},      {kIdcPlayStop, {293, 168, 20, 17}},
+      {kIdcPosition, {318, 169, 108, 17}},    {kIdcFileProgress, {33, 169, 158, 14}},
+      {kIdcBatchProgress, {204, 169, 83, 14}},
+  };
+  const int bandsFromTheTop[] = {kIdcEq16kHz, kIdcEq8kHz,  kIdcEq4kHz,  kIdcEq2kHz,  kIdcEq1kHz,
+                                 kIdcEq500Hz, kIdcEq250Hz, kIdcEq175Hz, kIdcEq100Hz, kIdcEq60Hz};
+  for (int row = 0; row < 10; ++row) layout.push_back({bandsFromTheTop[row], {296, kBandRowY[row], 100, 11}});
+  return layout;
+}
+
+TEST_F(ConverterDlgTest, PlacesEveryControlWhereTheLayoutPutsIt) {
   CConverterDlg dialog(nullptr);
+  EXPECT_EQ(dialog.font().pointSize(), 8);
   const QFontMetrics metrics(dialog.font());
   const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const DialogBaseUnits base = dialog.BaseUnits();
-  EXPECT_EQ(base.x, std::lround(letters / 52.0));  // the mean advance of the 52 letters
-  EXPECT_EQ(base.y, metrics.height());
-  EXPECT_EQ(dialog.font().pointSize(), 8);
+  const DialogBaseUnits base{static_cast<int>(std::lround(letters / 52.0)), metrics.height()};  // the mean advance of the 52 letters
 
-  const DialogTemplate& layout = dialog.Template();
   EXPECT_EQ(dialog.size(), QSize(InPixels(431, base.x, 4), InPixels(191, base.y, 8)));
-  int placed = 0;
-  for (int i = 0; i < layout.controlCount; ++i) {
-    const ControlTemplate& control = layout.controls[i];
-    if (control.id == kNoControlId) continue;
-    const QRect expected(InPixels(control.x, base.x, 4), InPixels(control.y, base.y, 8),
-                         InPixels(control.width, base.x, 4), InPixels(control.height, base.y, 8));
-    const QRect actual = dialog.GetDlgItem(control.id)->geometry();
-    if (control.kind == ControlKind::ComboBox) {
-      EXPECT_EQ(actual.topLeft(), expected.topLeft());  // its template height includes the list
+  const std::vector<PlacedControl> layout = MainDialogLayout();
+  for (const PlacedControl& control : layout) {
+    const QRect& u = control.units;
+    const QRect expected(InPixels(u.x(), base.x, 4), InPixels(u.y(), base.y, 8), InPixels(u.width(), base.x, 4),
+                         InPixels(u.height(), base.y, 8));
+    QWidget* widget = test::Control(dialog, control.id);
+    ASSERT_NE(widget, nullptr) << "control " << control.id;
+    const QRect actual = widget->geometry();
+    if (control.id == kIdcOptions) {
+      EXPECT_EQ(actual.topLeft(), expected.topLeft());  // its layout height includes the list
       EXPECT_EQ(actual.width(), expected.width());
     } else {
       EXPECT_EQ(actual, expected) << "control " << control.id;
     }
-    ++placed;
   }
-  EXPECT_EQ(placed, 31);
+  EXPECT_EQ(layout.size(), 31u);
   // Spot check against the numbers of the layout: edit 1000 at 34, 15.
-  EXPECT_EQ(dialog.GetDlgItem(kIdcName)->pos(), QPoint((34 * base.x + 2) / 4, (15 * base.y + 4) / 8));
+  EXPECT_EQ(test::Control(dialog, kIdcName)->pos(), QPoint((34 * base.x + 2) / 4, (15 * base.y + 4) / 8));
 }
 
 // A .ra file of that format, 28.8 at 8000 bps, with texts in Windows-1252,
@@ -202,7 +227,7 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
   };
   for (const Case& c : cases) {
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       LoadThroughFileDialog(dialog, c.source);
       EXPECT_EQ(Text(dialog, kIdcInfo), c.infoText);
       EXPECT_EQ(Text(dialog, kIdcFileLength), c.fileLength);
@@ -223,9 +248,9 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
 
 TEST_F(ConverterDlgTest, ResetMovesSlidersToNeutralAndKeepsThemDisabledWhenOff) {
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     for (QSlider* slider : test::EqualizerSliders(dialog)) slider->setValue(80);
-    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerReset), Qt::LeftButton);
+    QTest::mouseClick(test::Control(dialog, kIdcEqualizerReset), Qt::LeftButton);
     for (QSlider* slider : test::EqualizerSliders(dialog)) {
       EXPECT_EQ(slider->value(), 50);
       EXPECT_FALSE(slider->isEnabled());
@@ -237,11 +262,11 @@ TEST_F(ConverterDlgTest, ResetMovesSlidersToNeutralAndKeepsThemDisabledWhenOff) 
 
 TEST_F(ConverterDlgTest, TurningEqualizerOnWhileIdleSelectsResampleForCd) {
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     auto* options = Item<QComboBox>(dialog, kIdcOptions);
     options->setCurrentIndex(1);  // "Make stereo"
     State().curveDirty = false;
-    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
+    QTest::mouseClick(test::Control(dialog, kIdcEqualizerCheck), Qt::LeftButton);
     EXPECT_EQ(options->currentIndex(), 2);
     EXPECT_EQ(test::EqualizerChecked(dialog), 1);
     EXPECT_TRUE(Item<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
@@ -255,7 +280,7 @@ TEST_F(ConverterDlgTest, TurningEqualizerOnWhileIdleSelectsResampleForCd) {
     EXPECT_EQ(State().equalizer.bandPosition[Band250Hz], 72);
     EXPECT_TRUE(State().curveDirty);
 
-    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
+    QTest::mouseClick(test::Control(dialog, kIdcEqualizerCheck), Qt::LeftButton);
     EXPECT_EQ(test::EqualizerChecked(dialog), 0);
     EXPECT_FALSE(State().equalizer.enabled);
     for (QSlider* slider : test::EqualizerSliders(dialog)) EXPECT_FALSE(slider->isEnabled());
@@ -264,7 +289,7 @@ TEST_F(ConverterDlgTest, TurningEqualizerOnWhileIdleSelectsResampleForCd) {
 
 TEST_F(ConverterDlgTest, TurningEqualizerOnDuringAnotherJobIsRefused) {
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     Item<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
     State().busy = true;
     QString title, text;
@@ -273,7 +298,7 @@ TEST_F(ConverterDlgTest, TurningEqualizerOnDuringAnotherJobIsRefused) {
       text = box->text();
       EXPECT_EQ(box->parentWidget(), &dialog);
     });
-    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
+    QTest::mouseClick(test::Control(dialog, kIdcEqualizerCheck), Qt::LeftButton);
     State().busy = false;
     EXPECT_EQ(title, "TONVERT");
     EXPECT_EQ(text, "Equalizer is for 'Resample for CD' only.");
@@ -286,10 +311,10 @@ TEST_F(ConverterDlgTest, TurningEqualizerOnDuringAnotherJobIsRefused) {
 
 TEST_F(ConverterDlgTest, EqualizerOnForSourceWithoutResampleEntryClearsSelection) {
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     LoadThroughFileDialog(dialog, SourceFile(2, 44100, 16, 0));
     Item<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
-    QTest::mouseClick(dialog.GetDlgItem(kIdcEqualizerCheck), Qt::LeftButton);
+    QTest::mouseClick(test::Control(dialog, kIdcEqualizerCheck), Qt::LeftButton);
     EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->currentIndex(), -1);
     EXPECT_EQ(test::EqualizerChecked(dialog), 1);
   });
@@ -299,7 +324,7 @@ TEST_F(ConverterDlgTest, AboutButtonOpensAboutBoxOwnedByTheDialog) {
   enum class Close { OkButton, Escape, CloseBox };
   for (Close how : {Close::OkButton, Close::Escape, Close::CloseBox}) {
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       bool seen = false;
       WhenShown<CAboutDlg>([&](CAboutDlg* about) {
         seen = true;
@@ -312,17 +337,16 @@ TEST_F(ConverterDlgTest, AboutButtonOpensAboutBoxOwnedByTheDialog) {
         for (int id : {kIdcContact, kIdcWebPage}) {
           EXPECT_TRUE(Item<QLineEdit>(*about, id)->isReadOnly());
         }
-        EXPECT_EQ(Text(*about, kIdcContact), about->m_strContact);
-        EXPECT_EQ(Text(*about, kIdcWebPage), about->m_strWebPage);
-        EXPECT_FALSE(about->m_strWebPage.isEmpty());
+        EXPECT_EQ(Text(*about, kIdcContact), "dev@zefo.example");
+        EXPECT_EQ(Text(*about, kIdcWebPage), "http://www.zefo.example/tonvert/");
         switch (how) {
-          case Close::OkButton: QTest::mouseClick(about->GetDlgItem(kIdOk), Qt::LeftButton); break;
+          case Close::OkButton: QTest::mouseClick(test::Control(*about, kIdOk), Qt::LeftButton); break;
           case Close::Escape: QTest::keyClick(about, Qt::Key_Escape); break;
           case Close::CloseBox: about->close(); break;
         }
         EXPECT_FALSE(about->isVisible());
       });
-      QTest::mouseClick(dialog.GetDlgItem(kIdAppAbout), Qt::LeftButton);
+      QTest::mouseClick(test::Control(dialog, kIdAppAbout), Qt::LeftButton);
       EXPECT_TRUE(seen);
       EXPECT_TRUE(dialog.isVisible());  // closing the About box leaves the dialog open
     });
@@ -337,10 +361,10 @@ namespace {
 
 TEST_F(ConverterDlgTest, EnterPressesTheFocusedButtonInsteadOfClosing) {
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     Item<QSlider>(dialog, kIdcEq2kHz)->setValue(90);
-    dialog.GetDlgItem(kIdcEqualizerReset)->setFocus();
-    QTest::keyClick(dialog.GetDlgItem(kIdcEqualizerReset), Qt::Key_Return);
+    test::Control(dialog, kIdcEqualizerReset)->setFocus();
+    QTest::keyClick(test::Control(dialog, kIdcEqualizerReset), Qt::Key_Return);
     EXPECT_EQ(Item<QSlider>(dialog, kIdcEq2kHz)->value(), 50);
     EXPECT_TRUE(dialog.isVisible());
   });
@@ -366,7 +390,7 @@ void LoadThroughFileDialog(CConverterDlg& dialog, const std::string& path) {
       QMetaObject::invokeMethod(picker, "accept");
     }
   });
-  QTest::mouseClick(dialog.GetDlgItem(kIdcLoad), Qt::LeftButton);
+  QTest::mouseClick(test::Control(dialog, kIdcLoad), Qt::LeftButton);
 }
 
 std::string StereoSourceFile() {
@@ -385,7 +409,7 @@ std::string StereoSourceFile() {
 TEST_F(ConverterDlgTest, LoadShowsTheFileAndEnablesItsCommands) {
   const std::string path = StereoSourceFile();
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     LoadThroughFileDialog(dialog, path);
     EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(path));
     EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
@@ -420,7 +444,7 @@ TEST_F(ConverterDlgTest, LoadShowsVersion3AndVersion5Files) {
   v5.author = "Someone";
   const std::string v5Path = test::WriteFixture("v5.ra", test::RaFile(v5, ""));
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     LoadThroughFileDialog(dialog, v3Path);
     EXPECT_EQ(Text(dialog, kIdcCodec), "lpcJ");
     EXPECT_EQ(Text(dialog, kIdcTitle), "Old news");
@@ -443,7 +467,7 @@ TEST_F(ConverterDlgTest, CancelledOrFailedLoadKeepsWhatWasShown) {
   const std::string good = StereoSourceFile();
   const std::string bad = test::WriteFixture("bad.ra", "RIFF and nothing of RealAudio");
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     LoadThroughFileDialog(dialog, "");
     EXPECT_EQ(Text(dialog, kIdcName), "Press 'Load' button to open file");
     EXPECT_FALSE(Enabled(dialog, kIdcConvert));
@@ -455,6 +479,8 @@ TEST_F(ConverterDlgTest, CancelledOrFailedLoadKeepsWhatWasShown) {
       QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     LoadThroughFileDialog(dialog, bad);
+    // The error box has no owner: Load returns while it shows.
+    ASSERT_TRUE(test::WaitUntil([&] { return !error.isEmpty(); }));
     EXPECT_EQ(error, "TonVert error: Not RealAudioFile");
     EXPECT_EQ(State().lastError, kNoError);
     EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(good));
@@ -474,7 +500,7 @@ namespace {
 // wide enough for the longest one.
 TEST_F(ConverterDlgTest, OptionBoxShowsItsEntryFromTheStartAndAWideEnoughList) {
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     LoadThroughFileDialog(dialog, SourceFile(1, 8000, 16, 0));
     auto* options = Item<QComboBox>(dialog, kIdcOptions);
     for (int index : {2, 0, 1}) {
@@ -506,7 +532,7 @@ int FrameLineRow(QWidget* group) {
 
 TEST_F(ConverterDlgTest, EqualizerCheckBoxAndResetStandInsideTheGroupFrame) {
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     QGroupBox* equalizer = nullptr;
     for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
       if (group->title() == "Equalizer") equalizer = group;
@@ -516,7 +542,7 @@ TEST_F(ConverterDlgTest, EqualizerCheckBoxAndResetStandInsideTheGroupFrame) {
     ASSERT_GE(line, 0);
     const int frameTop = equalizer->y() + line;
     for (int id : {kIdcEqualizerCheck, kIdcEqualizerReset}) {
-      EXPECT_GT(dialog.GetDlgItem(id)->y(), frameTop + 1) << id;
+      EXPECT_GT(test::Control(dialog, id)->y(), frameTop + 1) << id;
     }
   });
 }

@@ -15,16 +15,16 @@
 #include <QUrl>
 
 #include "core/conversion_state.h"
-#include "resources/resource_ids.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/job_fixture.h"
+#include "resources/icons.h"
 #include "ui/icon_resource.h"
 
 namespace tonvert {
 namespace {
 
-using test::RunModal;
+using test::RunShown;
 using test::WaitUntil;
 
 constexpr size_t kShortFrames = 200;
@@ -51,7 +51,7 @@ TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites)
   const std::string good = test::WriteFixture("good.ra", test::RaSource(kShortFrames));
   const std::string riff = test::WriteFixture("bad.ra", "RIFF\x24\0\0\0WAVEfmt ");
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     Load(dialog, good);
     Load(dialog, riff);
     ASSERT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
@@ -89,7 +89,7 @@ TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatTheWavKee
   for (int start : {kIdcPlayStop, kIdcConvert}) {
     const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       Load(dialog, source);
       Options(dialog)->setCurrentIndex(0);
       bool runningLook = false;
@@ -134,7 +134,7 @@ TEST_F(DialogCommandsTest, StoppedConvertLeavesTheFileItWouldReplace) {
   const std::string wav = source.substr(0, source.size() - 3) + ".wav";
   test::WriteWholeFile(wav, "an older take");
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     Load(dialog, source);
     Options(dialog)->setCurrentIndex(0);
     AtFilePosition(dialog, 30, [&] { Click(dialog, kIdcPlayStop); });
@@ -150,7 +150,7 @@ TEST_F(DialogCommandsTest, StoppedConvertLeavesTheFileItWouldReplace) {
 TEST_F(DialogCommandsTest, PlayToTheEndPlaysTheWholeFile) {
   const std::string source = test::WriteFixture("short.ra", test::RaSource(kShortFrames));
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     RunToTheEnd(dialog, source, kIdcPlayStop);
     EXPECT_EQ(State().jobResult.outcome, JobOutcome::Succeeded);
     EXPECT_TRUE(prompts.boxes.empty());  // playing has no completion notice
@@ -164,7 +164,7 @@ TEST_F(DialogCommandsTest, PlayToTheEndPlaysTheWholeFile) {
 TEST_F(DialogCommandsTest, ADamagedSourceShowsItsWarningAfterTheCompletion) {
   const std::string source = test::WriteFixture("cut.ra", test::RaSourceCutShort(kShortFrames));
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
+  RunShown(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.Shown()[0], "TonVert: Conversion completed");
   EXPECT_TRUE(prompts.Shown()[1].startsWith("TonVert: cut.ra: damaged: ends early")) << prompts.Shown()[1].toStdString();
@@ -204,7 +204,7 @@ TEST_F(DialogCommandsTest, WarnsAfterTheCompletionOnlyWhenAudioWasLostOrAbsent) 
     prompts.boxes.clear();
     const std::string source = test::WriteFixture(c.name, c.bytes);
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
+    RunShown(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
     ASSERT_GE(prompts.boxes.size(), 1u);
     EXPECT_EQ(prompts.Shown()[0], "TonVert: Conversion completed");
     if (c.warning == nullptr) {
@@ -243,7 +243,7 @@ TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
       idleWhileShown = Idle(dialog);  // idle first: the box has no owner
       return QMessageBox::Ok;
     };
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       Load(dialog, source);
       Click(dialog, c.button);
       ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); })) << c.name;
@@ -258,7 +258,7 @@ TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
 TEST_F(DialogCommandsTest, AStartThatFailsShowsTheErrorAndIsIdleAtOnce) {
   const std::string source = test::WriteFixture("song.ra", test::RaSource(kShortFrames));
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     Load(dialog, source);
     prompts.folders << QString::fromStdString(test::ScratchDir() + "/missing");
     Click(dialog, kIdcDestination);
@@ -300,7 +300,7 @@ TEST_F(DialogCommandsTest, ConvertWritesWhereThePathRulesSay) {
     if (destination == "out") target = test::ScratchDir() + "/" + c.wavName;
     if (destination == "/") target = "/" + unique + c.wavName;
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       Load(dialog, source);
       if (!destination.empty()) {
         prompts.folders << QString::fromStdString(std::filesystem::path(target).parent_path().string());
@@ -324,7 +324,7 @@ TEST_F(DialogCommandsTest, ConvertAsksBeforeReplacingAWavFile) {
       return box.buttons.testFlag(QMessageBox::Yes) ? reply : QMessageBox::Ok;
     };
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       Load(dialog, source);
       Options(dialog)->setCurrentIndex(0);
       Click(dialog, kIdcConvert);
@@ -351,7 +351,7 @@ TEST_F(DialogCommandsTest, CancellingTheDestinationBrowserOffersTheSourcesFolder
   const std::string sources = test::ScratchDir();
   const std::string destination = test::ScratchDir();
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     Click(dialog, kIdcDestination);  // cancelled with no folder set: nothing asked
     EXPECT_TRUE(prompts.boxes.empty());
     EXPECT_EQ(prompts.folderTitles, QStringList({"Choose destination directory."}));
@@ -379,7 +379,7 @@ TEST_F(DialogCommandsTest, ClosingWhileAJobRunsStopsItThenClosesAndWritesTheEntr
   const std::string source = test::WriteFixture("long.ra", test::RaSource(kLongFrames));
   CConverterDlg dialog(nullptr);
   bool closedAfterJob = false;
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     Load(dialog, source);
     AtFilePosition(dialog, 30, [&] {
       // From inside the worker's call: the close must not wait here.
@@ -413,7 +413,7 @@ TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
   };
   {
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       EXPECT_FALSE(drop(dialog, text));
       ASSERT_TRUE(drop(dialog, good));
       ASSERT_TRUE(WaitUntil([&] { return test::Control<QLineEdit>(dialog, kIdcName)->text() == QString::fromStdString(good); }));
@@ -430,7 +430,7 @@ TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
     CConverterDlg dialog(nullptr);
     dialog.SetStartupFile(QString::fromStdString(path));
     QString shownName;
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       WaitUntil([&] { return test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() || !prompts.boxes.empty(); });
       shownName = test::Control<QLineEdit>(dialog, kIdcName)->text();
     });

@@ -8,14 +8,12 @@
 #include "core/conversion_state.h"
 
 #include "tests/support/test_paths.h"
-#include "ui/converter_app.h"
 
 namespace tonvert::test {
 
 std::string UseFreshConfigHome() {
   const std::string home = ScratchDir() + "/config";
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  AfxGetApp()->SetProfileLocation();
   return home + "/ZEFO/TRIMOL.INI";
 }
 
@@ -42,6 +40,12 @@ QMessageBox::StandardButton ScriptedPrompts::MessageBox(QWidget* owner, const QS
   return QMessageBox::NoButton;
 }
 
+void ScriptedPrompts::ShowUnownedBox(const QString& text, const QString& title, QMessageBox::Icon icon,
+                                     std::function<void()> closed) {
+  MessageBox(nullptr, text, title, icon, QMessageBox::Ok);
+  if (closed) closed();
+}
+
 QStringList ScriptedPrompts::Shown() const {
   QStringList shown;
   for (const ShownBox& box : boxes) shown << box.title + ": " + box.text;
@@ -64,6 +68,18 @@ bool WaitUntil(const std::function<bool()>& condition, int boundMilliseconds) {
   bound.start(boundMilliseconds);
   loop.exec();
   return condition();
+}
+
+int RunShown(QDialog& dialog, const std::function<void()>& whileOpen) {
+  dialog.show();
+  QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
+    whileOpen();
+    if (dialog.isVisible()) dialog.reject();
+  });
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  return dialog.result();
 }
 
 }  // namespace tonvert::test

@@ -1,6 +1,6 @@
 #pragma once
-// Drives modal windows from a test: the body runs once the window's own event
-// loop is running, and whatever it leaves open is closed afterwards.
+// Drives the dialogs from a test: the body runs inside the event loop while
+// the dialog shows, and whatever it leaves open is closed afterwards.
 
 #include <array>
 #include <functional>
@@ -15,8 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "resources/resource_ids.h"
-#include "ui/dialog.h"
+#include "ui/converter_dlg.h"
 #include "ui/prompts.h"
 
 // Test failures show a QString as its text.
@@ -24,15 +23,16 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace tonvert::test {
 
-// The control `id` of `dialog` as a T (nullptr when it is none).
-template <typename T>
-T* Control(const CDialog& dialog, int id) {
-  return qobject_cast<T*>(dialog.GetDlgItem(id));
+// The control `id` of `dialog` as a T (nullptr when it is none): the
+// control named by its id.
+template <typename T = QWidget>
+T* Control(const QWidget& dialog, int id) {
+  return dialog.findChild<T*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
 // The eleven equalizer sliders in the order of the settings entry: the
 // preamp, then the bands 8k, 60, 500, 4k, 2k, 250, 1k, 175, 16k, 100.
-inline std::array<QSlider*, 11> EqualizerSliders(const CDialog& dialog) {
+inline std::array<QSlider*, 11> EqualizerSliders(const QWidget& dialog) {
   constexpr int kIds[] = {kIdcPreamp,  kIdcEq8kHz, kIdcEq60Hz,  kIdcEq500Hz, kIdcEq4kHz, kIdcEq2kHz,
                           kIdcEq250Hz, kIdcEq1kHz, kIdcEq175Hz, kIdcEq16kHz, kIdcEq100Hz};
   std::array<QSlider*, 11> sliders{};
@@ -41,18 +41,14 @@ inline std::array<QSlider*, 11> EqualizerSliders(const CDialog& dialog) {
 }
 
 // The equalizer check box: 1 when checked.
-inline int EqualizerChecked(const CDialog& dialog) {
+inline int EqualizerChecked(const QWidget& dialog) {
   return Control<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked() ? 1 : 0;
 }
 
-// Runs `dialog` modally; `whileOpen` runs inside its run. Returns DoModal's result.
-inline int RunModal(CDialog& dialog, const std::function<void()>& whileOpen) {
-  QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
-    whileOpen();
-    if (dialog.isVisible()) dialog.reject();
-  });
-  return dialog.DoModal();
-}
+// Shows `dialog` as the program does and runs the event loop until it has
+// closed; `whileOpen` runs inside that loop, and a dialog it leaves open is
+// rejected. Returns the dialog's result.
+int RunShown(QDialog& dialog, const std::function<void()>& whileOpen);
 
 // The visible top-level window of type T, or nullptr.
 template <typename T>
@@ -103,6 +99,9 @@ class ScriptedPrompts : public CPrompts {
   QString ChooseFolder(QWidget* owner, const QString& title) override;
   QMessageBox::StandardButton MessageBox(QWidget* owner, const QString& text, const QString& title,
                                          QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override;
+  // Recorded with no owner, answered, and closed at once.
+  void ShowUnownedBox(const QString& text, const QString& title, QMessageBox::Icon icon,
+                      std::function<void()> closed) override;
 
   // The texts of the boxes shown so far, "TITLE: TEXT" each.
   QStringList Shown() const;

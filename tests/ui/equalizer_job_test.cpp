@@ -11,7 +11,6 @@
 #include <QSlider>
 
 #include "core/conversion_state.h"
-#include "resources/resource_ids.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
@@ -20,7 +19,7 @@
 namespace tonvert {
 namespace {
 
-using test::RunModal;
+using test::RunShown;
 
 constexpr size_t kFrames = 2000;
 
@@ -43,7 +42,7 @@ std::string Quarter(const std::string& data, int which) { return Quarter(data, w
 
 class EqualizerJobTest : public test::DialogJobTest {
  protected:
-  static QCheckBox* Check(CConverterDlg& dialog) { return qobject_cast<QCheckBox*>(dialog.GetDlgItem(kIdcEqualizerCheck)); }
+  static QCheckBox* Check(CConverterDlg& dialog) { return test::Control<QCheckBox>(dialog, kIdcEqualizerCheck); }
   static bool SlidersEnabled(CConverterDlg& dialog) {
     for (const QSlider* slider : test::EqualizerSliders(dialog)) {
       if (!slider->isEnabled()) return false;
@@ -61,7 +60,7 @@ class EqualizerJobTest : public test::DialogJobTest {
     std::filesystem::remove(wav);  // no question about replacing it
     test::UseFreshConfigHome();    // no equalizer state from the previous run
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       Load(dialog, source);
       test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(option);
       if (before) before(dialog);
@@ -114,7 +113,7 @@ TEST_F(EqualizerJobTest, WithNoEntrySelectedTheJobRunsWithoutItAndTheBoxStaysOn)
   const std::string source = test::WriteFixture("cd.ra", test::RaSource(kFrames, 2, 44100));
   bool stillOn = false;
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     Load(dialog, source);
     Click(dialog, kIdcEqualizerCheck);
     ASSERT_EQ(test::Control<QComboBox>(dialog, kIdcOptions)->currentIndex(), -1);
@@ -143,7 +142,7 @@ TEST_F(EqualizerJobTest, ChangesDuringACdJobActFromTheNextBlock) {
   });
   ASSERT_LT(Energy(Quarter(quiet, 3)), Energy(Quarter(plain, 3)) / 100);
   const std::string neutral = Convert(source, 2, turnOn);  // on, every slider at 50
-  const auto low1kHz = [](CConverterDlg& dialog) { qobject_cast<QSlider*>(dialog.GetDlgItem(kIdcEq1kHz))->setValue(0); };
+  const auto low1kHz = [](CConverterDlg& dialog) { test::Control<QSlider>(dialog, kIdcEq1kHz)->setValue(0); };
   const std::string cut1kHz = Convert(source, 2, [&](CConverterDlg& dialog) {
     turnOn(dialog);
     low1kHz(dialog);

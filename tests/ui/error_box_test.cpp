@@ -39,9 +39,8 @@ TEST(ErrorBoxTest, ShowsTheTextOfLastErrorAndResetsItWhenClosed) {
       EXPECT_EQ(State().lastError, c.code);  // reset only once the box is closed
       QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
-    ShowErrorBox();
-    EXPECT_TRUE(seen) << c.code;
-    EXPECT_EQ(State().lastError, kNoError) << c.code;
+    ShowErrorBox();  // returns while the box shows
+    ASSERT_TRUE(test::WaitUntil([&] { return seen && State().lastError == kNoError; })) << c.code;
   }
 }
 
@@ -50,6 +49,7 @@ TEST(ErrorBoxTest, SecondLineOfCodecMessageBeginsMakeSure) {
   QStringList lines;
   WhenShown<QMessageBox>([&](QMessageBox* box) { lines = box->text().split('\n'); });
   ShowErrorBox();
+  ASSERT_TRUE(test::WaitUntil([&] { return !lines.isEmpty(); }));
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[1].startsWith("Make sure"));
 }
@@ -57,14 +57,17 @@ TEST(ErrorBoxTest, SecondLineOfCodecMessageBeginsMakeSure) {
 TEST(ErrorBoxTest, MainDialogStaysUsableWhileTheBoxIsShown) {
   test::UseFreshConfigHome();
   CConverterDlg dialog(nullptr);
-  test::RunModal(dialog, [&] {
+  test::RunShown(dialog, [&] {
     State().lastError = kErrReadFile;
+    bool seen = false;
     WhenShown<QMessageBox>([&](QMessageBox*) {
+      seen = true;
       // No window is modal, so nothing blocks the main dialog's input.
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
       EXPECT_TRUE(dialog.isEnabled());
     });
     ShowErrorBox();
+    ASSERT_TRUE(test::WaitUntil([&] { return seen; }));
     EXPECT_TRUE(dialog.isVisible());
   });
 }

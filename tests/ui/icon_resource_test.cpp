@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "resources/resource_ids.h"
+#include "resources/icons.h"
 #include "ui/icon_resource.h"
 
 namespace tonvert {

@@ -7,7 +7,6 @@
 
 #include "core/conversion_state.h"
 #include "decoding/codec_binding.h"
-#include "resources/resource_ids.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
@@ -74,12 +73,12 @@ void DialogJobTest::Load(CConverterDlg& dialog, const std::string& path) {
 }
 
 void DialogJobTest::Click(CConverterDlg& dialog, int id) {
-  QTest::mouseClick(dialog.GetDlgItem(id), Qt::LeftButton);
+  QTest::mouseClick(test::Control(dialog, id), Qt::LeftButton);
 }
 
 bool DialogJobTest::Idle(const CConverterDlg& dialog) const {
-  return !State().busy && dialog.GetDlgItem(kIdcLoad)->isEnabled() &&
-         dialog.GetDlgItem(kIdcBatchConvert)->isEnabled() && dialog.GetDlgItem(kIdcOptions)->isEnabled();
+  return !State().busy && test::Control(dialog, kIdcLoad)->isEnabled() &&
+         test::Control(dialog, kIdcBatchConvert)->isEnabled() && test::Control(dialog, kIdcOptions)->isEnabled();
 }
 
 bool DialogJobTest::WaitForIdle(CConverterDlg& dialog) {

@@ -4,21 +4,21 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
 
 #include "core/conversion_state.h"
-#include "resources/resource_ids.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/dialog_driver.h"
-#include "ui/converter_app.h"
 #include "ui/converter_dlg.h"
+#include "ui/settings_store.h"
 
 namespace tonvert {
 namespace {
 
-using test::RunModal;
+using test::RunShown;
 
 class SettingsEntryTest : public ::testing::Test {
  protected:
@@ -40,7 +40,7 @@ class SettingsEntryTest : public ::testing::Test {
         .toString()
         .toStdString();
   }
-  static int Position(const CDialog& dialog, int id) { return qobject_cast<QSlider*>(dialog.GetDlgItem(id))->value(); }
+  static int Position(const QWidget& dialog, int id) { return test::Control<QSlider>(dialog, id)->value(); }
 
   std::string settingsFile_;
 };
@@ -48,12 +48,12 @@ class SettingsEntryTest : public ::testing::Test {
 TEST_F(SettingsEntryTest, FirstRunResetsOpensOffAndStoresNeutralEntry) {
   ASSERT_FALSE(std::filesystem::exists(settingsFile_));
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     for (const QSlider* slider : test::EqualizerSliders(dialog)) {
       EXPECT_EQ(slider->value(), 50);
       EXPECT_FALSE(slider->isEnabled());
     }
-    EXPECT_FALSE(qobject_cast<QCheckBox*>(dialog.GetDlgItem(kIdcEqualizerCheck))->isChecked());
+    EXPECT_FALSE(test::Control<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
     EXPECT_FALSE(State().equalizer.enabled);
     QTest::keyClick(&dialog, Qt::Key_Escape);
   });
@@ -66,15 +66,15 @@ TEST_F(SettingsEntryTest, StoredEntryOpensInItsOrderAndReachesTheEngine) {
   Store("70 2 3 4 5 6 7 8 9 10 11 1");
   State().curveDirty = false;
   CConverterDlg dialog(nullptr);
-  RunModal(dialog, [&] {
+  RunShown(dialog, [&] {
     const int idsInEntryOrder[] = {kIdcPreamp, kIdcEq8kHz,  kIdcEq60Hz, kIdcEq500Hz,  kIdcEq4kHz, kIdcEq2kHz,
                                    kIdcEq250Hz, kIdcEq1kHz, kIdcEq175Hz, kIdcEq16kHz, kIdcEq100Hz};
     const int expected[] = {70, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     for (int i = 0; i < 11; ++i) {
       EXPECT_EQ(Position(dialog, idsInEntryOrder[i]), expected[i]) << idsInEntryOrder[i];
-      EXPECT_TRUE(dialog.GetDlgItem(idsInEntryOrder[i])->isEnabled());
+      EXPECT_TRUE(test::Control(dialog, idsInEntryOrder[i])->isEnabled());
     }
-    EXPECT_TRUE(qobject_cast<QCheckBox*>(dialog.GetDlgItem(kIdcEqualizerCheck))->isChecked());
+    EXPECT_TRUE(test::Control<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked());
     EXPECT_TRUE(State().equalizer.enabled);
     EXPECT_EQ(State().equalizer.preampPosition, 70);
     EXPECT_EQ(State().equalizer.bandPosition[Band8kHz], 2);
@@ -107,12 +107,12 @@ TEST_F(SettingsEntryTest, ReadingRulesForUnusualEntries) {
     UseFreshProfile();
     Store(c.stored);
     CConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
+    RunShown(dialog, [&] {
       EXPECT_EQ(Position(dialog, kIdcPreamp), c.preamp) << c.stored;
       EXPECT_EQ(Position(dialog, kIdcEq8kHz), c.band8kHz) << c.stored;
       EXPECT_EQ(Position(dialog, kIdcEq60Hz), c.band60Hz) << c.stored;
-      EXPECT_EQ(qobject_cast<QCheckBox*>(dialog.GetDlgItem(kIdcEqualizerCheck))->isChecked(), c.on) << c.stored;
-      EXPECT_EQ(dialog.GetDlgItem(kIdcEq1kHz)->isEnabled(), c.on) << c.stored;
+      EXPECT_EQ(test::Control<QCheckBox>(dialog, kIdcEqualizerCheck)->isChecked(), c.on) << c.stored;
+      EXPECT_EQ(test::Control(dialog, kIdcEq1kHz)->isEnabled(), c.on) << c.stored;
       EXPECT_EQ(State().equalizer.bandPosition[Band8kHz], c.band8kHz) << c.stored;
     });
     EXPECT_EQ(Stored(), c.storedBack) << c.stored;
@@ -126,13 +126,13 @@ TEST_F(SettingsEntryTest, EveryWayOfClosingWritesTheCurrentPositions) {
     Store("70 50 50 50 50 50 50 50 50 50 50 1");
     CConverterDlg dialog(nullptr);
     bool closed = false;
-    RunModal(dialog, [&] {
-      qobject_cast<QSlider*>(dialog.GetDlgItem(kIdcEq8kHz))->setValue(33);
+    RunShown(dialog, [&] {
+      test::Control<QSlider>(dialog, kIdcEq8kHz)->setValue(33);
       switch (how) {
         case Close::Escape: QTest::keyClick(&dialog, Qt::Key_Escape); break;
-        case Close::ExitButton: QTest::mouseClick(dialog.GetDlgItem(kIdCancel), Qt::LeftButton); break;
+        case Close::ExitButton: QTest::mouseClick(test::Control(dialog, kIdCancel), Qt::LeftButton); break;
         case Close::CloseBox: dialog.close(); break;
-        case Close::Enter: QTest::keyClick(dialog.GetDlgItem(kIdcName), Qt::Key_Return); break;
+        case Close::Enter: QTest::keyClick(test::Control(dialog, kIdcName), Qt::Key_Return); break;
       }
       closed = !dialog.isVisible();
     });
@@ -141,22 +141,29 @@ TEST_F(SettingsEntryTest, EveryWayOfClosingWritesTheCurrentPositions) {
   }
 }
 
-TEST_F(SettingsEntryTest, InitInstanceRunsTheDialogAndEndsAfterItCloses) {
+// Before start-up has set the location nothing is read or written; after
+// it the dialog opens with the stored entry and writes it back at its close.
+TEST_F(SettingsEntryTest, StartUpSetsTheLocationThatTheDialogReadsAndWrites) {
   Store("80 50 50 50 50 50 50 50 50 50 50 0");
-  CConverterApp* app = AfxGetApp();
-  app->m_strProfileName.clear();  // InitInstance sets the location itself
-  QString caption;
-  QTimer::singleShot(0, [&] {
-    ASSERT_NE(app->m_pMainWnd, nullptr);
-    caption = app->m_pMainWnd->windowTitle();
-    EXPECT_EQ(qobject_cast<QSlider*>(app->m_pMainWnd->GetDlgItem(kIdcPreamp))->value(), 80);
-    QTest::keyClick(app->m_pMainWnd, Qt::Key_Escape);
-  });
-  EXPECT_FALSE(app->InitInstance());
-  EXPECT_EQ(app->m_pMainWnd, nullptr);
-  EXPECT_EQ(caption, "RA decoder (beta version, bld 021798) - FFT 1024 (Pentium-II)");
-  EXPECT_EQ(app->m_strProfileName, "TRIMOL.INI");
+  QCoreApplication::setOrganizationName(QString());
+  {
+    CConverterDlg dialog(nullptr);
+    RunShown(dialog, [&] { EXPECT_EQ(Position(dialog, kIdcPreamp), 50); });
+  }
   EXPECT_EQ(Stored(), "80 50 50 50 50 50 50 50 50 50 50 0");
+
+  UseSettingsLocation();
+  Store("80 40 50 50 50 50 50 50 50 50 50 0");
+  QString caption;
+  CConverterDlg dialog(nullptr);
+  RunShown(dialog, [&] {
+    caption = dialog.windowTitle();
+    EXPECT_EQ(Position(dialog, kIdcPreamp), 80);
+    test::EqualizerSliders(dialog)[1]->setValue(45);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  EXPECT_EQ(caption, "RA decoder (beta version, bld 021798) - FFT 1024 (Pentium-II)");
+  EXPECT_EQ(Stored(), "80 45 50 50 50 50 50 50 50 50 50 0");
 }
 
 }  // namespace

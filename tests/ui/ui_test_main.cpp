@@ -1,14 +1,16 @@
-// The dialog tests run the real widgets on Qt's offscreen platform, inside the
-// program's own application object.
+// The dialog tests run the real widgets on Qt's offscreen platform, with the
+// settings where the program keeps them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QtGlobal>
 
-#include "ui/converter_app.h"
+#include "ui/settings_store.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  CConverterApp app(argc, argv);
+  QApplication app(argc, argv);
+  UseSettingsLocation();
   return RUN_ALL_TESTS();
 }
