@@ -76,27 +76,31 @@ TEST(BoundedQueue, EveryItemComesOutInOrderWithAllItsPartsRunAndWithinTheBounds)
     QueueLimits limits = base;
     limits.parts = c.parts;
     QueueThreads threads(limits, c.workers);
-    // Counted by the test: an item leaves the count before it leaves the
-    // queue, so the count never exceeds what the queue holds.
+    // Counted by the test: an item enters the count before it enters the
+    // queue and leaves it before it leaves the queue, so that, read once its
+    // push returned, the count never exceeds what the queue held as it took
+    // the item in (the consumer may have taken items, this one included, in
+    // between: it takes them in order).
     std::atomic<int> queued{0};
-    std::atomic<uint64_t> queuedWeight{0};
+    std::atomic<int64_t> queuedWeight{0};
     std::vector<int> seen;
     int partsMissing = 0;
     threads.consumerHandle = [&](Item& item) {
       for (int p = 0; p < c.parts; ++p) partsMissing += item.partsRun[p] != item.number;
       seen.push_back(item.number);
-      queuedWeight -= static_cast<uint64_t>(item.number % 37);
+      queuedWeight -= item.number % 37;
       --queued;
       return kNoError;
     };
     int overSlots = 0, overWeight = 0;
     for (int n = 0; n < kItems; ++n) {
-      const uint64_t weight = n % 37;
-      ASSERT_EQ(threads.Push(n, weight), kNoError);
-      // The weight before this item's was below the limit.
-      overWeight += queued.load() > 0 && queuedWeight.load() >= kWeight;
+      const int64_t weight = n % 37;
       queuedWeight += weight;
-      overSlots += ++queued > limits.slots;
+      ++queued;
+      ASSERT_EQ(threads.Push(n, static_cast<uint64_t>(weight)), kNoError);
+      // Beyond the first item, the weight before this item's was below the limit.
+      overWeight += queued.load() - 1 > 0 && queuedWeight.load() - weight >= static_cast<int64_t>(kWeight);
+      overSlots += queued.load() > limits.slots;
     }
     threads.queue.Close();
     threads.Join();
