@@ -23,15 +23,18 @@
  * may. Decode outside InitDecoder ... FreeDecoder writes nothing and counts
  * the call in decodeWhileFree. With TONVERT_TEST_CODEC_FAULTS set, a frame
  * that begins with "crash" aborts the process and one that begins with
- * "hang" sleeps for a minute, as a broken decoder might. With
- * TONVERT_TEST_CODEC_PACE_US set to N, every Decode takes N microseconds
- * more, so that a front end's test can act on a job while it runs. See
- * codecs/test_module.h for the controls.
+ * "hang" sleeps for a minute, as a broken decoder might. A test may hold
+ * one Decode call (TestModuleHoldAt) until it releases it, so that a front
+ * end's test acts on a job while it runs, wherever the job's thread is. See codecs/test_module.h for the controls.
  */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "codecs/module_export.h"
 #include "codecs/ra_codec_abi.h"
@@ -42,6 +45,22 @@ namespace {
 TestModuleCounts counts;
 bool refuseInit = false;
 const CodecFormat* format = nullptr;
+
+// The Decode call, counted from InitDecoder, that waits for TestModuleRelease
+// (0: none), and how long it waits at most, so that a test that never
+// releases it fails rather than hangs.
+constexpr auto kLongestHold = std::chrono::seconds(20);
+std::mutex holdLock;
+std::condition_variable holdReleased;
+uint32_t holdAt = 0;
+uint32_t decodesSinceInit = 0;
+bool holdOpen = false;
+
+void HoldIfAsked() {
+  std::unique_lock<std::mutex> hold(holdLock);
+  if (++decodesSinceInit != holdAt) return;
+  holdReleased.wait_for(hold, kLongestHold, [] { return holdOpen; });
+}
 
 bool RefusedByEnvironment() {
   const char* value = getenv("TONVERT_TEST_CODEC_REFUSE");
@@ -72,13 +91,6 @@ void ActOnFaultMarker(const uint8_t* in, uint32_t inLength) {
   if (Begins(in, inLength, "hang")) sleep(60);
 }
 
-void PaceFromEnvironment() {
-  const char* pace = getenv("TONVERT_TEST_CODEC_PACE_US");
-  if (pace == nullptr || pace[0] == '\0') return;
-  const long microseconds = strtol(pace, nullptr, 10);
-  if (microseconds > 0) usleep(static_cast<useconds_t>(microseconds));
-}
-
 bool FormatSupported(const CodecFormat& f) {
   return (f.bitsPerSample == 8 || f.bitsPerSample == 16) && (f.channels == 1 || f.channels == 2);
 }
@@ -96,6 +108,10 @@ RA_MODULE_EXPORT uint32_t InitDecoder(CodecFormat* requested) {
     snprintf(line, sizeof line, "InitDecoder null");
   }
   Log(line);
+  {
+    const std::lock_guard<std::mutex> hold(holdLock);
+    decodesSinceInit = 0;
+  }
   if (requested == nullptr || refuseInit || RefusedByEnvironment() || !FormatSupported(*requested)) return 1;
   format = requested;
   return 0;
@@ -120,7 +136,7 @@ RA_MODULE_EXPORT uint32_t Decode(const uint8_t* in, uint32_t inLength, uint8_t* 
   snprintf(line, sizeof line, "Decode %u", static_cast<unsigned>(inLength));
   Log(line);
   if (in != nullptr) ActOnFaultMarker(in, inLength);
-  PaceFromEnvironment();
+  HoldIfAsked();
   if (outCount == nullptr) return 0;
   *outCount = 0;
   if (format == nullptr || !FormatSupported(*format)) {
@@ -160,6 +176,22 @@ RA_MODULE_EXPORT void TestModuleGetCounts(TestModuleCounts* out) {
 RA_MODULE_EXPORT void TestModuleReset(void) {
   counts = TestModuleCounts{};
   refuseInit = false;
+  const std::lock_guard<std::mutex> hold(holdLock);
+  holdAt = 0;
 }
 
 RA_MODULE_EXPORT void TestModuleControl(uint32_t refuse) { refuseInit = refuse != 0; }
+
+RA_MODULE_EXPORT void TestModuleHoldAt(uint32_t decodeNumber) {
+  const std::lock_guard<std::mutex> hold(holdLock);
+  holdAt = decodeNumber;
+  holdOpen = false;
+}
+
+RA_MODULE_EXPORT void TestModuleRelease(void) {
+  {
+    const std::lock_guard<std::mutex> hold(holdLock);
+    holdOpen = true;
+  }
+  holdReleased.notify_all();
+}

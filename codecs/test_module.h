@@ -26,6 +26,10 @@ typedef void (*TestModuleGetCountsFn)(TestModuleCounts* counts);
 typedef void (*TestModuleResetFn)(void);
 // refuseInit nonzero: every following InitDecoder returns nonzero.
 typedef void (*TestModuleControlFn)(uint32_t refuseInit);
+// The decodeNumber-th Decode call after the next InitDecoder (1 the first;
+// 0 none) waits until TestModuleRelease, 20 s at most.
+typedef void (*TestModuleHoldAtFn)(uint32_t decodeNumber);
+typedef void (*TestModuleReleaseFn)(void);
 }
 
 // Environment, for tests that run the module in another process:
@@ -37,6 +41,3 @@ typedef void (*TestModuleControlFn)(uint32_t refuseInit);
 //   TONVERT_TEST_CODEC_FAULTS   set and not "0": Decode aborts the process
 //                               on a frame that begins with "crash" and
 //                               sleeps for 60 s on one that begins with "hang".
-//   TONVERT_TEST_CODEC_PACE_US  a number N: every Decode takes N microseconds
-//                               more, so that a front end can act on a
-//                               running job before it ends.

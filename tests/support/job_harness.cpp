@@ -139,6 +139,14 @@ void HeldTestModule::RefuseInit(bool refuse) const {
   reinterpret_cast<TestModuleControlFn>(platform::LibrarySymbol(library_, "TestModuleControl"))(refuse ? 1 : 0);
 }
 
+void HeldTestModule::HoldDecodeAt(uint32_t decodeNumber) const {
+  reinterpret_cast<TestModuleHoldAtFn>(platform::LibrarySymbol(library_, "TestModuleHoldAt"))(decodeNumber);
+}
+
+void HeldTestModule::ReleaseDecode() const {
+  reinterpret_cast<TestModuleReleaseFn>(platform::LibrarySymbol(library_, "TestModuleRelease"))();
+}
+
 bool HeldTestModule::ReleaseAndCheckUnloaded() {
   platform::LibraryRelease(library_);
   library_ = nullptr;

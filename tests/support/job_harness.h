@@ -92,6 +92,9 @@ class HeldTestModule {
   bool loaded() const { return library_ != nullptr; }
   TestModuleCounts Counts() const;
   void RefuseInit(bool refuse) const;
+  // The decodeNumber-th Decode of the next job waits until Release (20 s at most).
+  void HoldDecodeAt(uint32_t decodeNumber) const;
+  void ReleaseDecode() const;
   // Drops the test's own reference; true when the module is then gone from
   // the process, that is when the job released exactly the reference it took.
   bool ReleaseAndCheckUnloaded();

@@ -126,11 +126,7 @@ TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileDiscardsTheStoppedOneAndShow
   const std::string b = Put("b.ra", test::RaSource(kLong));
   Put("c.ra", test::RaSource(kLong));
   RunBatch([&](CConverterDlg& dialog) {
-    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog, [&, stopped = false](int value) mutable {
-      if (stopped || value < 30 || test::Control<QLineEdit>(dialog, kIdcName)->text() != Q(b)) return;
-      stopped = true;
-      Click(dialog, kIdcPlayStop);
-    });
+    AtFilePosition(dialog, Q(b), 30, kLong, [&] { Click(dialog, kIdcPlayStop); });
   });
   // The report says what became of the stopped file: b.wav was new, and a
   // batch leaves no part of a file under its name (a rerun that keeps
@@ -274,12 +270,10 @@ TEST_F(BatchTest, FilesConvertWithTheSettingsTheBatchStartedWith) {
   RunBatch([&](CConverterDlg& dialog) {
     test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(2);  // "Resample for CD"
     Click(dialog, kIdcEqualizerCheck);
-    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
-                     [&](int value) {
-                       if (moved || value < 50 || test::Control<QLineEdit>(dialog, kIdcName)->text() != Q(a)) return;
-                       moved = true;
-                       test::EqualizerSliders(dialog)[0]->setValue(0);  // the preamp
-                     });
+    AtFilePosition(dialog, Q(a), 50, kBlocks, [&] {
+      moved = true;
+      test::EqualizerSliders(dialog)[0]->setValue(0);  // the preamp
+    });
   });
   ASSERT_TRUE(moved);
   EXPECT_EQ(prompts.Shown(), QStringList({ProceedQuestion(2), "TonVert: Conversion completed"}));
@@ -323,13 +317,10 @@ TEST_F(BatchTest, ClosingDuringABatchStopsItThenClosesWithoutABox) {
   CConverterDlg dialog(nullptr);
   bool openRightAfterClose = false;
   RunShown(dialog, [&] {
-    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
-                     [&, closed = false](int value) mutable {
-                       if (closed || value < 30) return;
-                       closed = true;
-                       dialog.close();  // from inside the worker's call: the close must not wait here
-                       openRightAfterClose = dialog.isVisible();
-                     });
+    AtFilePosition(dialog, 30, 4000, [&] {
+      dialog.close();  // while the job runs: the close must not wait here
+      openRightAfterClose = dialog.isVisible();
+    });
     prompts.folders << Q(folder);
     Click(dialog, kIdcBatchConvert);
     ASSERT_TRUE(WaitUntil([&] { return !dialog.isVisible(); }));

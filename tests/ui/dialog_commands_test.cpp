@@ -93,7 +93,7 @@ TEST_F(DialogCommandsTest, StopDuringPlayOrConvertEndsTheJobAndSaysWhatTheWavKee
       Load(dialog, source);
       Options(dialog)->setCurrentIndex(0);
       bool runningLook = false;
-      AtFilePosition(dialog, 30, [&] {
+      AtFilePosition(dialog, 30, kLongFrames, [&] {
         runningLook = !test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() && !ShowsPlayPicture(dialog);
         Click(dialog, kIdcPlayStop);
         EXPECT_TRUE(ShowsPlayPicture(dialog));  // at once, before the job has ended
@@ -137,7 +137,7 @@ TEST_F(DialogCommandsTest, StoppedConvertLeavesTheFileItWouldReplace) {
   RunShown(dialog, [&] {
     Load(dialog, source);
     Options(dialog)->setCurrentIndex(0);
-    AtFilePosition(dialog, 30, [&] { Click(dialog, kIdcPlayStop); });
+    AtFilePosition(dialog, 30, kLongFrames, [&] { Click(dialog, kIdcPlayStop); });
     Click(dialog, kIdcConvert);
     ASSERT_TRUE(WaitForIdle(dialog));
     EXPECT_EQ(State().jobResult.outcome, JobOutcome::Stopped);
@@ -381,7 +381,7 @@ TEST_F(DialogCommandsTest, ClosingWhileAJobRunsStopsItThenClosesAndWritesTheEntr
   bool closedAfterJob = false;
   RunShown(dialog, [&] {
     Load(dialog, source);
-    AtFilePosition(dialog, 30, [&] {
+    AtFilePosition(dialog, 30, kLongFrames, [&] {
       // From inside the worker's call: the close must not wait here.
       dialog.close();
       EXPECT_TRUE(dialog.isVisible());

@@ -64,7 +64,7 @@ class EqualizerJobTest : public test::DialogJobTest {
       Load(dialog, source);
       test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(option);
       if (before) before(dialog);
-      if (atHalf) AtFilePosition(dialog, 50, [&] { atHalf(dialog); });
+      if (atHalf) AtFilePosition(dialog, 50, kFrames, [&] { atHalf(dialog); });
       Click(dialog, command);
       EXPECT_TRUE(WaitForIdle(dialog));
     });

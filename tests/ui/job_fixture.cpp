@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -60,12 +61,12 @@ void DialogJobTest::SetUp() {
   UseFreshConfigHome();
   SetCodecFolder(CodecDir().c_str());
   State().playbackDevice = AlsaCapture::kPcmName;
-  // The job runs beside the dialog, which hears of it later: paced, a job is
-  // still running when the dialog acts on a position it showed.
-  setenv("TONVERT_TEST_CODEC_PACE_US", "100", 1);
 }
 
-void DialogJobTest::TearDown() { EXPECT_TRUE(WaitUntil([] { return !State().busy; })); }
+void DialogJobTest::TearDown() {
+  codec.ReleaseDecode();  // a hold whose position never showed
+  EXPECT_TRUE(WaitUntil([] { return !State().busy; }));
+}
 
 void DialogJobTest::Load(CConverterDlg& dialog, const std::string& path) {
   prompts.files << QString::fromStdString(path);
@@ -85,15 +86,46 @@ bool DialogJobTest::WaitForIdle(CConverterDlg& dialog) {
   return WaitUntil([&] { return Idle(dialog); });
 }
 
-void DialogJobTest::AtFilePosition(CConverterDlg& dialog, int position, std::function<void()> action) {
+namespace {
+
+// The Decode after the frame that moves the bar to `position`: the readers
+// move the bar to a frame's position before they decode it.
+uint32_t DecodeAfterPosition(int position, size_t frames) {
+  return static_cast<uint32_t>((static_cast<size_t>(position) * frames + 99) / 100 + 1);
+}
+
+}  // namespace
+
+void DialogJobTest::AtFilePosition(CConverterDlg& dialog, int position, size_t frames, std::function<void()> action) {
+  AtFilePosition(dialog, QString(), position, frames, std::move(action));
+}
+
+void DialogJobTest::AtFilePosition(CConverterDlg& dialog, const QString& source, int position, size_t frames,
+                                   std::function<void()> action) {
+  const auto ofThisFile = [&dialog, source] {
+    return source.isEmpty() || test::Control<QLineEdit>(dialog, kIdcName)->text() == source;
+  };
+  if (source.isEmpty()) {
+    codec.HoldDecodeAt(DecodeAfterPosition(position, frames));
+  } else {
+    // The dialog names a batch's file before its job starts.
+    auto armed = std::make_shared<QMetaObject::Connection>();
+    *armed = QObject::connect(test::Control<QLineEdit>(dialog, kIdcName), &QLineEdit::textChanged, &dialog,
+                              [this, armed, source, position, frames](const QString& name) {
+                                if (name != source) return;
+                                QObject::disconnect(*armed);
+                                codec.HoldDecodeAt(DecodeAfterPosition(position, frames));
+                              });
+  }
   auto done = std::make_shared<bool>(false);
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
-                                 [done, connection, position, action](int value) {
-                                   if (*done || value < position) return;
+  *connection = QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged,
+                                 &dialog, [this, done, connection, position, action, ofThisFile](int value) {
+                                   if (*done || value < position || !ofThisFile()) return;
                                    *done = true;
                                    QObject::disconnect(*connection);
                                    action();
+                                   codec.ReleaseDecode();
                                  });
 }
 

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
+#include <QString>
 
 #include "tests/support/alsa_capture.h"
+#include "tests/support/job_harness.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/converter_dlg.h"
 
@@ -40,12 +42,18 @@ class DialogJobTest : public ::testing::Test {
   // Waits until no job runs and the dialog shows its idle look again.
   bool WaitForIdle(CConverterDlg& dialog);
   bool Idle(const CConverterDlg& dialog) const;
-  // Runs `action` once, inside the worker's call that moves bar 1010 to
-  // `position` or beyond: the job is held there until the action is done.
-  void AtFilePosition(CConverterDlg& dialog, int position, std::function<void()> action);
+  // Runs `action` once bar 1010 shows `position` or beyond, while the job of
+  // a source of `frames` frames is held in the test codec's next Decode
+  // call: the action comes before the job has moved on, however busy the
+  // machine, and the job goes on once it is done.
+  void AtFilePosition(CConverterDlg& dialog, int position, size_t frames, std::function<void()> action);
+  // The same for the job of the batch's file `source`, once the dialog names it.
+  void AtFilePosition(CConverterDlg& dialog, const QString& source, int position, size_t frames,
+                      std::function<void()> action);
 
   AlsaCapture capture;  // before anything calls ALSA
   ScriptedPrompts prompts;
+  HeldTestModule codec;  // loaded for the whole test, so that its controls reach the jobs
 };
 
 }  // namespace tonvert::test
