@@ -19,7 +19,7 @@ EqualizerCurve& Curve() {
   return curve;
 }
 
-void RecomputeCurve() { tonvert::RecomputeCurve(test::LiveState(), Curve()); }
+void RecomputeCurve() { tonvert::RecomputeCurve(test::FrontEndEqualizer(), Curve()); }
 
 void Store(int preamp, const int bands[kBandCount]) { test::StoreEqualizer(preamp, bands, false); }
 

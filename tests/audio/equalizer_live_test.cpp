@@ -120,7 +120,7 @@ TEST(LiveEqualizer, AChangeStoredWhileTheCurveIsRebuiltIsNotLost) {
     while (!done.load()) {
       const int seen = round.load();
       if (test::FrontEnd().curveDirty.load()) {
-        RecomputeCurve(test::LiveState(), curve);
+        RecomputeCurve(test::FrontEndEqualizer(), curve);
         continue;
       }
       checkedRound.store(seen);

@@ -101,7 +101,7 @@ ErrorCode WriteAll(PcmSink& sink, const std::vector<std::vector<uint8_t>>& block
 // The bytes of the mode stage on this thread.
 std::string OnOneThread(const StreamInfo& info, const std::vector<std::vector<uint8_t>>& blocks) {
   MemorySink sink;
-  Resampler resampler(test::LiveState());
+  Resampler resampler(test::FrontEndEqualizer());
   EXPECT_EQ(resampler.SetUp(info), kNoError);
   ModeStage stage(OutputMode::ResampleForCD, info, &resampler, sink);
   EXPECT_EQ(WriteAll(stage, blocks, blocks.size()), kNoError);
@@ -160,7 +160,7 @@ TEST_P(ParallelResamplingTest, WritesWhatTheModeStageWritesOnOneThread) {
   for (int workers : {1, 2, 4}) {
     for (StreamEnd end : {StreamEnd::Whole, StreamEnd::Stopped}) {
       MemorySink sink;
-      Resampler resampler(test::LiveState());
+      Resampler resampler(test::FrontEndEqualizer());
       ASSERT_EQ(resampler.SetUp(info), kNoError);
       ParallelResampling parallel(info, resampler, sink);
       ASSERT_TRUE(parallel.Start(workers));
@@ -222,7 +222,7 @@ TEST_F(ParallelResamplingEnds, ASinkFailureReachesTheDecodingSideWithItsCode) {
   for (StreamEnd end : {StreamEnd::Whole, StreamEnd::Stopped}) {
     MemorySink sink;
     sink.failingWrite = 3;
-    Resampler resampler(test::LiveState());
+    Resampler resampler(test::FrontEndEqualizer());
     ASSERT_EQ(resampler.SetUp(info_), kNoError);
     ParallelResampling parallel(info_, resampler, sink);
     ASSERT_TRUE(parallel.Start(4));
@@ -238,7 +238,7 @@ TEST_F(ParallelResamplingEnds, ASinkFailureReachesTheDecodingSideWithItsCode) {
 TEST_F(ParallelResamplingEnds, AbandoningEndsAtOnceAndWhatWasHandedOnBeginsTheWhole) {
   const std::string whole = OnOneThread(info_, blocks_);
   MemorySink sink;
-  Resampler resampler(test::LiveState());
+  Resampler resampler(test::FrontEndEqualizer());
   ASSERT_EQ(resampler.SetUp(info_), kNoError);
   ParallelResampling parallel(info_, resampler, sink);
   ASSERT_TRUE(parallel.Start(4));
@@ -288,7 +288,7 @@ TEST_F(ParallelResamplingEnds, AnEqualizerChangeActsWithinABoundedNumberOfBlocks
         test::StoreEqualizer(55, kBandsB, true);
       }
     };
-    Resampler resampler(test::LiveState());
+    Resampler resampler(test::FrontEndEqualizer());
     ASSERT_EQ(resampler.SetUp(info_), kNoError);
     ParallelResampling parallel(info_, resampler, sink);
     ASSERT_TRUE(parallel.Start(4));

@@ -38,7 +38,7 @@ std::vector<std::vector<uint8_t>> Blocks() {
 // not started), the resampling stage, the file.
 struct Chain {
   explicit Chain(const StreamInfo& info)
-      : path(test::ScratchDir() + "/out.pcm"), out(platform::FileCreate(path.c_str())), file(out), resampler(test::LiveState()),
+      : path(test::ScratchDir() + "/out.pcm"), out(platform::FileCreate(path.c_str())), file(out), resampler(test::FrontEndEqualizer()),
         stage((static_cast<void>(resampler.SetUp(info)), OutputMode::ResampleForCD), info, &resampler, file),
         queued(stage) {}
   ~Chain() {

@@ -15,13 +15,13 @@
 
 namespace tonvert::test {
 
-// The handle a job's resampler gets: the process's settings and their flag.
-inline LiveEqualizer LiveState() { return LiveEqualizer{&test::FrontEnd().equalizer, &test::FrontEnd().curveDirty}; }
+// The handle a job's resampler gets: the test front end's settings and their flag.
+inline LiveEqualizer FrontEndEqualizer() { return LiveEqualizer{&test::FrontEnd().equalizer, &test::FrontEnd().curveDirty}; }
 
 // The resampler the tests of one program drive call by call, bound to the
 // settings as a job's is.
 inline Resampler& TestResampler() {
-  static Resampler resampler(LiveState());
+  static Resampler resampler(FrontEndEqualizer());
   return resampler;
 }
 inline ErrorCode SetUpResampler(const StreamInfo& info) { return TestResampler().SetUp(info); }

@@ -44,8 +44,8 @@ TEST(BlockReaders, GeometriesTheyCannotReadAreRefusedBeforeDecoding) {
     const bool ra = std::string(c.container) == "ra";
     const ReaderRun run = RunReader(ra ? RaWith(h, RandomBytes(5000, 8)) : RmWith(h, RandomBytes(2000, 14), 20));
     ASSERT_TRUE(run.parsed);
-    EXPECT_TRUE(run.raised);
-    EXPECT_EQ(run.raisedCode, kErrUnsupportedLayout);
+    EXPECT_TRUE(run.endedEarly);
+    EXPECT_EQ(run.endCode, kErrUnsupportedLayout);
     EXPECT_TRUE(run.decodeLengths.empty());
   }
 }
@@ -68,8 +68,8 @@ TEST(BlockReaders, AReadErrorOfTheSourceReturns102) {
     ReaderOptions options;
     options.failSourceReadAt = c.failReadAt;
     const ReaderRun run = RunReader(c.file, options);
-    EXPECT_TRUE(run.raised);
-    EXPECT_EQ(run.raisedCode, kErrReadFile);
+    EXPECT_TRUE(run.endedEarly);
+    EXPECT_EQ(run.endCode, kErrReadFile);
     if (c.decodes) { EXPECT_EQ(run.decodeLengths.size(), *c.decodes); }
     EXPECT_LT(run.decodeLengths.size(), c.fewerDecodesThan);
   }

@@ -128,8 +128,8 @@ ReaderRun RunReader(const std::string& fileBytes, const ReaderOptions& options) 
       return sink.Finish(StreamEnd::Whole);
     }();
     if (!outcome.Done()) {
-      run.raised = true;
-      run.raisedCode = outcome.code;
+      run.endedEarly = true;
+      run.endCode = outcome.code;
       run.stopped = outcome.stopped;
     }
     platform::DisarmFaults();

@@ -27,8 +27,8 @@ struct ReaderOptions {
 
 struct ReaderRun {
   bool parsed = false;
-  bool raised = false;   // the reader did not run to the end: a failure or a stop
-  int raisedCode = -1;   // the failure's code; 0 for a stop
+  bool endedEarly = false;  // the reader did not run to the end: a failure or a stop
+  int endCode = -1;         // the failure's code; 0 for a stop
   bool stopped = false;  // the reader ended as stopped
   uint64_t total = 0;
   std::string output;                  // the bytes of the output file

@@ -1,4 +1,4 @@
-// Damaged files: whatever the bytes say, a reader ends, raises at most a
+// Damaged files: whatever the bytes say, a reader ends, returns at most a
 // clear code, and stays inside its buffers (run under the sanitizers).
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ std::string Damaged(std::string bytes, size_t from, size_t to, uint32_t seed) {
 }
 
 void ExpectCleanEnd(const test::ReaderRun& run, uint32_t seed) {
-  if (run.raised) {
-    EXPECT_TRUE(run.raisedCode == kErrUnsupportedLayout || run.raisedCode == kErrReadFile) << seed;
+  if (run.endedEarly) {
+    EXPECT_TRUE(run.endCode == kErrUnsupportedLayout || run.endCode == kErrReadFile) << seed;
   }
 }
 

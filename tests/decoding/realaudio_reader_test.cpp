@@ -21,7 +21,7 @@ TEST(RealAudioReader, SingleFramesAreDecodedOneByOneAfterEachProgressStep) {
   const std::string audio = RandomBytes(100, 1);
   const ReaderRun run = RunReader(RaFile(Layout(1, 20), audio));
   ASSERT_TRUE(run.parsed);
-  EXPECT_FALSE(run.raised);
+  EXPECT_FALSE(run.endedEarly);
   EXPECT_EQ(run.decodeLengths, std::vector<uint32_t>(5, 20));
   EXPECT_EQ(run.progress, (std::vector<int>{20, 40, 60, 80, 100}));
   for (size_t k = 0; k < run.frames.size(); ++k) EXPECT_EQ(run.frames[k], audio.substr(20 * k, 20)) << k;
@@ -37,7 +37,7 @@ TEST(RealAudioReader, FramesLargerThanTheFrameBufferDecodeWhenNotInterleaved) {
   const std::string audio = RandomBytes(2 * 3840, 21);
   const ReaderRun run = RunReader(RaFile(Layout(1, 3840), audio));
   ASSERT_TRUE(run.parsed);
-  EXPECT_FALSE(run.raised);
+  EXPECT_FALSE(run.endedEarly);
   EXPECT_EQ(run.decodeLengths, std::vector<uint32_t>(2, 3840));
   ASSERT_EQ(run.frames.size(), 2u);
   EXPECT_EQ(run.frames[1], audio.substr(3840));
@@ -46,7 +46,7 @@ TEST(RealAudioReader, FramesLargerThanTheFrameBufferDecodeWhenNotInterleaved) {
 TEST(RealAudioReader, TwelveFramesOf228BytesAreSixSlicesTakenAcrossTheGroup) {
   const std::string audio = RandomBytes(2 * 2736, 2);
   const ReaderRun run = RunReader(RaFile(Layout(12, 228), audio));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.info.sliceSize, 38u);
   EXPECT_EQ(run.info.sliceCount, 6);
   EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
@@ -61,7 +61,7 @@ TEST(RealAudioReader, TwelveFramesOf228BytesAreSixSlicesTakenAcrossTheGroup) {
 TEST(RealAudioReader, LessThanOneGroupDecodesNothingAndLeavesTheBar) {
   const ReaderRun run = RunReader(RaFile(Layout(12, 228), RandomBytes(2735, 3)));
   ASSERT_TRUE(run.parsed);
-  EXPECT_FALSE(run.raised);
+  EXPECT_FALSE(run.endedEarly);
   EXPECT_TRUE(run.decodeLengths.empty());
   EXPECT_TRUE(run.progress.empty());
   EXPECT_EQ(run.total, 0u);
@@ -93,7 +93,7 @@ TEST(RealAudioReader, AnOddTotalGetsAPadByteInAFileOnly) {
     ReaderOptions options;
     options.sink = c.sink;
     const ReaderRun run = RunReader(RaFile(h, RandomBytes(63, 5)), options);
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     EXPECT_EQ(run.total, 63u);
     ASSERT_EQ(run.output.size(), c.fileBytes) << static_cast<int>(c.sink);
     if (c.fileBytes == 64) {
@@ -107,8 +107,8 @@ TEST(RealAudioReader, AStopDuringTheThirdOfFiveGroupsDeliversThreeThenReturnsZer
   ReaderOptions options;
   options.stopAtProgressCall = 3;
   const ReaderRun run = RunReader(RaFile(Layout(1, 20), audio), options);
-  EXPECT_TRUE(run.raised);
-  EXPECT_EQ(run.raisedCode, 0);
+  EXPECT_TRUE(run.endedEarly);
+  EXPECT_EQ(run.endCode, 0);
   EXPECT_TRUE(run.stopped);
   EXPECT_EQ(run.progress, (std::vector<int>{20, 40, 60}));
   EXPECT_EQ(run.decodeLengths.size(), 3u);
@@ -136,7 +136,7 @@ TEST(RealAudioReader, AFileEndingEarlyStopsAtTheLastCompleteFrame) {
     h.audioBytes = c.audioBytes;
     const std::string audio = RandomBytes(c.stored, 7);
     const ReaderRun run = RunReader(RaFile(h, audio));
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     ASSERT_EQ(run.decodeLengths.size(), c.decodes) << c.stored;
     if (c.factor == 1) {
       for (size_t k = 0; k < c.decodes; ++k) EXPECT_EQ(run.frames[k], audio.substr(20 * k, 20));

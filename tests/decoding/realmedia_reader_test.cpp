@@ -63,7 +63,7 @@ TEST(RealMediaReader, SingleFramePacketsAreDecodedOnTheirOwn) {
     const std::string audio = RandomBytes(100, 1);
     const ReaderRun run = RunReader(RmWith(Layout(1, frameSize), Packets(audio, 20)));
     ASSERT_TRUE(run.parsed);
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     EXPECT_EQ(run.decodeLengths, std::vector<uint32_t>(5, 20)) << frameSize;
     EXPECT_EQ(run.progress, (std::vector<int>{20, 40, 60, 80, 100}));
     EXPECT_EQ(FramesOf(audio, 20), run.frames);
@@ -78,7 +78,7 @@ TEST(RealMediaReader, SingleFramePayloadsOfVaryingLength) {
   std::vector<RmPacket> packets;
   for (size_t length : {417, 418, 417, 3000}) packets.push_back(Packet(kAudio, RandomBytes(length, uint32_t(length))));
   const ReaderRun run = RunReader(RmWith(h, packets));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.decodeLengths, (std::vector<uint32_t>{417, 418, 417, 3000}));
   for (size_t k = 0; k < packets.size(); ++k) EXPECT_EQ(run.frames[k], packets[k].payload);
   EXPECT_EQ(run.progress.back(), 100);
@@ -87,7 +87,7 @@ TEST(RealMediaReader, SingleFramePayloadsOfVaryingLength) {
 TEST(RealMediaReader, TwelveFramesOf228BytesUse19ByteSlices) {
   const std::string audio = RandomBytes(2 * 2736, 2);
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(audio, 228)));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.info.sliceSize, 19u);
   EXPECT_EQ(run.info.sliceCount, 144);
   EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
@@ -103,7 +103,7 @@ TEST(RealMediaReader, TwelveFramesOf228BytesUse19ByteSlices) {
 TEST(RealMediaReader, SixFramesOf192BytesUse96SlicesOf12Bytes) {
   const std::string audio = RandomBytes(1152, 3);
   const ReaderRun run = RunReader(RmWith(Layout(6, 192), Packets(audio, 192)));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.info.sliceSize, 12u);
   EXPECT_EQ(run.info.sliceCount, 96);
   ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(6, 192));
@@ -120,7 +120,7 @@ TEST(RealMediaReader, SiprGroupsOfOtherSizesAreReorderedByNibbles) {
   for (uint16_t frameSize : {232, 228, 296, 240}) {
     const std::string audio = RandomBytes(2 * 6 * frameSize, frameSize);
     const ReaderRun run = RunReader(RmWith(Layout(6, frameSize), Packets(audio, frameSize)));
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(12, frameSize));
     std::vector<std::string> expected = FramesOf(SiprPlayingOrder(audio.substr(0, 6 * frameSize)), frameSize);
     const std::vector<std::string> second = FramesOf(SiprPlayingOrder(audio.substr(6 * frameSize)), frameSize);
@@ -132,7 +132,7 @@ TEST(RealMediaReader, SiprGroupsOfOtherSizesAreReorderedByNibbles) {
 TEST(RealMediaReader, FramesLeftAtTheEndOfADataChunkAreDropped) {
   const std::string audio = RandomBytes(30 * 228, 4);
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(audio, 228)));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.decodeLengths.size(), 24u);
   EXPECT_EQ(run.progress, (std::vector<int>{50, 100}));
 }
@@ -151,7 +151,7 @@ TEST(RealMediaReader, AGroupCutByTheEndOfTheFileNeedsHalfOfItsBytes) {
   for (const Case& c : cases) {
     const size_t cut = whole.size() - (12 - c.packetsKept) * packet + 100;
     const ReaderRun run = RunReader(whole.substr(0, cut));
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     EXPECT_TRUE(run.parseDamage.endsEarly);
     ASSERT_EQ(run.decodeLengths.size(), c.decodes) << c.packetsKept;
     EXPECT_EQ(run.damage.groupsPartial, c.partial) << c.packetsKept;
@@ -165,7 +165,7 @@ TEST(RealMediaReader, AGroupCutByTheEndOfTheFileNeedsHalfOfItsBytes) {
 TEST(RealMediaReader, LessThanOneGroupDecodesNothingAndLeavesTheBar) {
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), Packets(RandomBytes(11 * 228, 4), 228)));
   ASSERT_TRUE(run.parsed);
-  EXPECT_FALSE(run.raised);
+  EXPECT_FALSE(run.endedEarly);
   EXPECT_TRUE(run.decodeLengths.empty());
   EXPECT_TRUE(run.progress.empty());
   EXPECT_EQ(run.total, 0u);
@@ -181,7 +181,7 @@ TEST(RealMediaReader, AGroupNeverContinuesIntoTheNextDataChunk) {
                                .Data({all.begin() + 18, all.end()})
                                .str();
   const ReaderRun run = RunReader(file);
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   ASSERT_EQ(run.decodeLengths.size(), 24u);
   EXPECT_EQ(run.frames[12], test::SixColumnFrame(audio.substr(18 * 228, 2736), 0));
   EXPECT_EQ(run.progress, (std::vector<int>{33, 66}));
@@ -197,7 +197,7 @@ TEST(RealMediaReader, PacketsOfOtherStreamsAreSkippedInsideAGroup) {
   const std::string file =
       RmFile().Rmf().Prop().AudioMdpr(kAudio, Layout(12, 228)).Mdpr(2, std::string(40, 'v')).Data(packets).str();
   const ReaderRun run = RunReader(file);
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   ASSERT_EQ(run.decodeLengths.size(), 12u);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[i], test::SixColumnFrame(audio, i));
 }
@@ -212,7 +212,7 @@ TEST(RealMediaReader, InterleavedPayloadsThatAreNotOneFrame) {
   std::string group = audio.substr(2736);
   group.replace(3 * 228 + 100, 128, std::string(128, '\0'));
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   ASSERT_EQ(run.decodeLengths, std::vector<uint32_t>(24, 228));
   for (int i = 0; i < 12; ++i) EXPECT_EQ(run.frames[12 + i], test::SixColumnFrame(group, i)) << i;
 }
@@ -220,7 +220,7 @@ TEST(RealMediaReader, InterleavedPayloadsThatAreNotOneFrame) {
 TEST(RealMediaReader, OtherInterleaveFactorsDecodeTheFramesInStoredOrder) {
   const std::string audio = RandomBytes(4 * 50, 10);
   const ReaderRun run = RunReader(RmWith(Layout(4, 50), Packets(audio, 50)));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.info.sliceSize, 0u);
   EXPECT_EQ(run.info.sliceCount, 0);
   EXPECT_EQ(run.frames, FramesOf(audio, 50));
@@ -231,8 +231,8 @@ TEST(RealMediaReader, TheStopIsTestedBeforeEachPayloadOfTheStream) {
   ReaderOptions options;
   options.stopAtProgressCall = 2;
   const ReaderRun run = RunReader(RmWith(Layout(1, 20), Packets(audio, 20)), options);
-  EXPECT_TRUE(run.raised);
-  EXPECT_EQ(run.raisedCode, 0);
+  EXPECT_TRUE(run.endedEarly);
+  EXPECT_EQ(run.endCode, 0);
   EXPECT_TRUE(run.stopped);
   EXPECT_EQ(run.decodeLengths.size(), 2u);
   EXPECT_EQ(run.progress, (std::vector<int>{20, 40}));
@@ -245,7 +245,7 @@ TEST(RealMediaReader, AnOddTotalGetsAPadByteInAFileOnly) {
     ReaderOptions options;
     options.sink = sink;
     const ReaderRun run = RunReader(RmWith(h, Packets(RandomBytes(63, 12), 21)), options);
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     EXPECT_EQ(run.total, 63u);
     EXPECT_EQ(run.output.size(), sink == OutputSink::Playback ? 0u : 64u);
   }
@@ -285,7 +285,7 @@ TEST(RealMediaReader, BrokenPacketsAreSkippedAndShortFilesReadToTheirEnd) {
   for (const Case& c : cases) {
     const ReaderRun run = RunReader(c.file);
     ASSERT_TRUE(run.parsed) << c.what;
-    EXPECT_FALSE(run.raised) << c.what;
+    EXPECT_FALSE(run.endedEarly) << c.what;
     ASSERT_EQ(run.decodeLengths.size(), c.frames.size()) << c.what;
     for (size_t k = 0; k < c.frames.size(); ++k) EXPECT_EQ(run.frames[k], audio.substr(20 * c.frames[k], 20)) << c.what;
     EXPECT_EQ(run.parseDamage.regionsSkipped, c.regionsSkipped) << c.what;
@@ -304,7 +304,7 @@ TEST(RealMediaReader, InterleavedGroupsWithMissingBytesNeedHalfOfThem) {
   for (int i = 12; i < 19; ++i) packets[i].payload.clear();      // group 1: less than half
   packets[24 + 4].payload.resize(200);                           // group 2: nearly whole
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.decodeLengths.size(), 24u);
   std::string group0 = audio.substr(0, 2736);
   group0.replace(0, 6 * 228, std::string(6 * 228, '\0'));
@@ -320,7 +320,7 @@ TEST(RealMediaReader, EmptyInterleavedPacketsGiveNoAudio) {
   packets.resize(8000, packets[1]);
   for (size_t i = 12; i < packets.size(); ++i) packets[i].payload.clear();
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.decodeLengths.size(), 12u);
   EXPECT_EQ(run.damage.groupsDropped, 666u);
 }
@@ -337,7 +337,7 @@ TEST(RealMediaReader, AfterADamagedStretchTheGroupsLastPacketsKeepTheirPlaces) {
     std::vector<RmPacket> packets = test::FramesToPackets(kAudio, audio, 228, 12, 20);
     packets[lost].version = 7;
     const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     EXPECT_EQ(run.parseDamage.regionsSkipped, 1u);
     ASSERT_EQ(run.decodeLengths.size(), 36u);
     std::string expected = audio;
@@ -382,7 +382,7 @@ TEST(RealMediaReader, AfterAStretchAcrossGroupsEachPacketKeepsItsGroupAndPlace) 
     }
     if (c.stampsContradict) packets[c.lost.back() + 1].timestamp = packets[36].timestamp;
     const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     EXPECT_EQ(run.parseDamage.regionsSkipped, 1u);
     ASSERT_EQ(run.decodeLengths.size(), 12 * c.decodedGroups.size());
     for (size_t k = 0; k < c.decodedGroups.size(); ++k) {
@@ -421,7 +421,7 @@ TEST(RealMediaReader, APacketLostOrRepeatedInsideAGroupStaysThatGroupsDamage) {
       packets.erase(packets.begin() + static_cast<std::ptrdiff_t>(c.at));
     }
     const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     ASSERT_EQ(run.decodeLengths.size(), 36u);
     for (size_t g = 0; g < 3; ++g) {
       if (!c.repeated && g == c.at / 12) continue;  // the group that lost a packet
@@ -472,7 +472,7 @@ TEST(RealMediaReader, APacketRepeatedIsLeftOutOnlyWhereTheStreamShowsItIsTheMuxe
                                         .Data(packets, packetCount)
                                         .Chunk("INDX", std::string(10, '\0'))
                                         .str());
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     EXPECT_EQ(run.decodeLengths.size(), packets.size() - c.repeated);
     EXPECT_EQ(run.parseDamage.packetsRepeated, c.repeated);
     EXPECT_EQ(run.parseDamage.packetCountsWrong, 0u);
@@ -487,7 +487,7 @@ TEST(RealMediaReader, TheAudioOfAFrameTheModuleRefusesIsLost) {
   std::vector<RmPacket> packets = Packets(RandomBytes(100, 24), 20);
   packets[2].payload.replace(0, 6, "reject");
   const ReaderRun run = RunReader(RmWith(Layout(1, 20), packets));
-  ASSERT_FALSE(run.raised);
+  ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.total, 4u * 40);
   EXPECT_DOUBLE_EQ(run.damage.secondsLostInFrames, 20.0 / 8000);
   EXPECT_TRUE(IsDamaged(run.damage));
@@ -506,8 +506,8 @@ TEST(RealMediaReader, ThePcmBufferHoldsAWholeFrameWhateverTheRateSays) {
   const std::string audio = RandomBytes(20000, 16);
   const ReaderRun fromRa = RunReader(test::RaFile(ra, audio.substr(0, 5000)));
   const ReaderRun fromRm = RunReader(RmWith(rm, {Packet(kAudio, audio)}));
-  ASSERT_FALSE(fromRa.raised);
-  ASSERT_FALSE(fromRm.raised);
+  ASSERT_FALSE(fromRa.endedEarly);
+  ASSERT_FALSE(fromRm.endedEarly);
   EXPECT_EQ(fromRa.total, 4 * 5000u);
   EXPECT_EQ(fromRm.total, 4 * 20000u);
   EXPECT_EQ(fromRm.output.substr(0, 4), (std::string{audio[0], 0, audio[0], char(0x80)}));

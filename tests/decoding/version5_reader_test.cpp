@@ -98,7 +98,7 @@ TEST(GenericReaders, AFrameLostOrRepeatedInsideAGroupLeavesTheNextGroupsWhole) {
       stored.erase(stored.begin() + 5);
     }
     const ReaderRun run = RunReader(RmFile().Rmf().AudioMdpr(0, h).Data(stored).str());
-    ASSERT_FALSE(run.raised);
+    ASSERT_FALSE(run.endedEarly);
     ASSERT_EQ(run.frames.size(), packets.size());
     for (size_t k = 0; k < perGroup; ++k) EXPECT_EQ(run.frames[k], packets[k]) << k;
     for (size_t k = 2 * perGroup; k < packets.size(); ++k) EXPECT_EQ(run.frames[k], packets[k]) << k;
@@ -115,7 +115,7 @@ TEST(GenericReaders, SmallGroupsOfTwelveOrSixFrames) {
     const ReaderRun run =
         RunReader(RmFile().Rmf().AudioMdpr(0, h).Data(FramesToPackets(0, audio, h.frameSize, rows)).str());
     ASSERT_TRUE(run.parsed) << rows;
-    EXPECT_FALSE(run.raised) << rows;
+    EXPECT_FALSE(run.endedEarly) << rows;
     EXPECT_EQ(run.frames, packets) << rows;
     EXPECT_EQ(run.info.sliceCount, 0) << rows;
   }

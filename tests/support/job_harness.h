@@ -31,7 +31,7 @@ struct TestFrontEnd {
   int compressionLevel = kDefaultFlacCompressionLevel;
   std::string playbackDevice = "default";
   // The settings a job takes at its start; the tests' resampler follows them
-  // as a job's does (curveDirty raised after each change).
+  // as a job's does (curveDirty set after each change).
   EqualizerSettings equalizer;
   std::atomic<bool> curveDirty{false};
 
