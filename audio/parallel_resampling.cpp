@@ -18,8 +18,7 @@ constexpr int kWakeRun = 2;
 
 }  // namespace
 
-int ResamplingWorkers() {
-  const int processors = platform::ProcessorCount();
+int ResamplingWorkers(int processors) {
   return processors <= 1 ? 0 : std::min(processors, kMostWorkers);
 }
 

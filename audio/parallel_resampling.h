@@ -37,9 +37,9 @@ constexpr int kUnitBlocks = 64;
 constexpr int kMostUnits = 16;
 constexpr int kMostBlocks = 1024;
 
-// The worker threads worth starting on this machine: none on a single
-// processor, where everything runs on the decoding thread.
-int ResamplingWorkers();
+// The worker threads worth starting on `processors`: none on a single one,
+// where everything runs on the decoding thread.
+int ResamplingWorkers(int processors);
 
 class ParallelResampling : public PcmSink {
  public:

@@ -1,5 +1,6 @@
 #include "cli/batch_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -226,7 +227,12 @@ class Batch {
         emptyPartOfAList_(emptyPartOfAList), drawProgress_(!options.job.quiet && platform::StandardErrorIsTerminal()) {}
 
   int Run() {
-    const int jobs = options_.jobs > 0 ? options_.jobs : platform::ProcessorCount();
+    const int processors = platform::ProcessorCount();
+    const int jobs = options_.jobs > 0 ? options_.jobs : processors;
+    // Each child's share of the processors, for its own threads: those of
+    // the children that run at once, at least one each.
+    const size_t atOnce = std::min(static_cast<size_t>(jobs), std::max<size_t>(plan_.items.size(), 1));
+    share_ = std::max(1, processors / static_cast<int>(atOnce));
     g_interrupted = false;
     platform::OnFirstInterrupt(OnInterrupt);
     for (const std::string& folder : plan_.unreadableFolders) {
@@ -327,6 +333,7 @@ class Batch {
     const size_t index = next_++;
     const BatchItem& item = plan_.items[index];
     if (!PrepareOutput(index)) return;
+    RemoveLitterOnce(item);  // before the first child writes into the folder: the children leave it
     // convert refuses an existing WAV file itself unless it gets --force.
     // A stopped file is discarded: a part left under its name would be taken
     // for the whole by a rerun with --skip-existing.
@@ -341,6 +348,7 @@ class Batch {
     if (!options_.destinationFolder.empty()) argv.insert(argv.end(), {"--dest-root", options_.destinationFolder});
     // Another batch may write the same file meanwhile: then its file stands.
     if (options_.skipExisting) argv.push_back("--skip-existing");
+    argv.insert(argv.end(), {"--processors", std::to_string(share_), "--leave-litter"});
     argv.insert(argv.end(), {"-o", item.output, "--", item.source});
     platform::Process* process = StartConvert(std::move(argv));
     if (process == nullptr) {
@@ -348,12 +356,11 @@ class Batch {
       return;
     }
     running_.push_back(Running{index, process, {}});
-    sweptFolders_.insert(FolderOf(item.output));  // the conversion's create removes the litter there
   }
 
-  // The .part files of a killed run are removed where a conversion creates
-  // its file; a run that only skips removes them from the folders it visits
-  // all the same, once a folder, reached as a create reaches it.
+  // The .part files of a killed run are removed from each folder the batch
+  // writes into or skips files in, once a folder, reached as a create
+  // reaches it; its children do not read the folder again.
   void RemoveLitterOnce(const BatchItem& item) {
     const std::string folder = FolderOf(item.output);
     if (!sweptFolders_.insert(folder).second) return;
@@ -456,6 +463,7 @@ class Batch {
   const bool emptyPartOfAList_;
   std::vector<Running> running_;
   std::set<std::string> sweptFolders_;  // the folders whose litter is removed already
+  int share_ = 1;  // the processors a child's job may keep busy
   size_t next_ = 0;
   size_t printed_ = 0;
   bool stopSent_ = false;

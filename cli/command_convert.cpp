@@ -147,6 +147,8 @@ void AddConvertCommand(Program& program) {
   command.add_flag_callback("--discard-stopped", [options] { options->job.stoppedOutput = StoppedOutput::Discard; })
       ->group("");
   command.add_flag("--skip-existing", options->job.skipExisting)->group("");
+  command.add_option("--processors", options->job.processors)->check(CLI::PositiveNumber)->group("");
+  command.add_flag("--leave-litter", options->job.leavesLitter)->group("");
   command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
 }
 

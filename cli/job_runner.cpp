@@ -314,6 +314,8 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   request.existing = existing;
   request.destinationRoot = options.destinationRoot;
   request.stopped = options.stoppedOutput;
+  request.processors = options.processors;
+  request.removesLitter = !options.leavesLitter;
   if (!WritesFile(sink)) request.playbackDevice = ends.device;
   if (!options.equalizer.empty()) {
     std::string error;

@@ -31,6 +31,11 @@ struct JobOptions {
   // in place first, before the job began or before its final rename, stands
   // and the file is skipped, not failed.
   bool skipExisting = false;
+  // A batch's child: the processors its job may keep busy (its share of the
+  // machine; 0: all), and whether its create leaves the folder's litter to
+  // the batch, which removed it once before its children started there.
+  int processors = 0;
+  bool leavesLitter = false;
 };
 
 // Adds --mode (-m), --eq and --quiet (-q) to a job command.

@@ -29,6 +29,7 @@
 #include "platform/below_root.h"
 #include "platform/file.h"
 #include "platform/library.h"
+#include "platform/process.h"
 #include "platform/thread.h"
 #include "sinks/flac_writer.h"
 #include "sinks/pcm_format.h"
@@ -53,6 +54,8 @@ struct JobSettings {
   const std::atomic<bool>* stopRequested = nullptr;
   StoppedOutput stoppedOutput = StoppedOutput::Keep;
   LiveEqualizer equalizer;  // read at the start and at the next block after each change
+  int processors = 1;       // those the job may keep busy, at least 1
+  bool equalizes = false;   // the equalizer was on at the start
 };
 
 // What jobs cannot share: a codec module, which is one decoder per process
@@ -213,12 +216,30 @@ Outcome ChainFailure(const Job& job, ErrorCode code) {
   return code;
 }
 
+// The threads a chain runs beyond its fixed ones (the job's own, a routing
+// or a writing thread), within the job's processors.
+struct ChainThreads {
+  int resamplingWorkers = 0;  // 0: the resampler on one thread
+  int flacEncoders = 1;       // 1: libFLAC on the writing thread alone
+};
+
+// Where more threads pay, measured with bench/threads.sh (36-minute files,
+// 15 processors, each form with and without them):
+// RULE
+ChainThreads ThreadsFor(const JobSettings& settings) {
+  ChainThreads threads;
+  if (!WritesFile(settings.sink)) return threads;  // playback keeps the pace of the device
+  if (settings.mode == OutputMode::ResampleForCD) threads.resamplingWorkers = ResamplingWorkers(settings.processors);
+  if (settings.format == OutputFormat::Flac) threads.flacEncoders = FlacEncoderThreads(settings.processors);
+  return threads;
+}
+
 // The FLAC file and, where a thread can be had, the queue that lets it
 // encode beside the stages before it. FLAC has no 4 GiB limit to refuse by.
-Outcome BuildFlacSink(Job& job, PcmSink*& last) {
+Outcome BuildFlacSink(Job& job, int encoders, PcmSink*& last) {
   const StreamInfo& info = job.info;
   const FlacTags tags{TagText(info.title), TagText(info.author), TagText(info.copyright), TagText(info.comment)};
-  job.flac.emplace(job.settings.destination, job.format, tags, job.settings.compressionLevel);
+  job.flac.emplace(job.settings.destination, job.format, tags, job.settings.compressionLevel, encoders);
   if (const ErrorCode code = job.flac->Begin()) return ChainFailure(job, code);
   job.writing.emplace(*job.flac);
   job.writing->Start();
@@ -232,12 +253,12 @@ Outcome BuildFlacSink(Job& job, PcmSink*& last) {
 Outcome BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
   const bool resamplesIntoFile = WritesFile(settings.sink) && settings.mode == OutputMode::ResampleForCD;
-  // Resampling on other threads where they can be had; the output is the
-  // same either way.
-  const int workers = resamplesIntoFile ? ResamplingWorkers() : 0;
+  // The output is the same with any number of threads.
+  const ChainThreads threads = ThreadsFor(settings);
+  const int workers = threads.resamplingWorkers;
   PcmSink* last = nullptr;
   if (WritesFile(settings.sink) && settings.format == OutputFormat::Flac) {
-    if (const Outcome built = BuildFlacSink(job, last); !built.Done()) return built;
+    if (const Outcome built = BuildFlacSink(job, threads.flacEncoders, last); !built.Done()) return built;
   } else if (WritesFile(settings.sink)) {
     // A pipe or a device takes the WAV as a stream: no size to refuse it by.
     if (platform::FileIsRegular(settings.destination)) {
@@ -527,7 +548,9 @@ struct ConversionJob::Worker {
                                .progress = &progress,
                                .stopRequested = stopRequested,
                                .stoppedOutput = request.stopped,
-                               .equalizer = LiveEqualizer{&equalizer, &equalizerChanged}};
+                               .equalizer = LiveEqualizer{&equalizer, &equalizerChanged},
+                               .processors = request.processors > 0 ? request.processors : platform::ProcessorCount(),
+                               .equalizes = request.equalizer.enabled != 0};
     return RunJob(job);
   }
 
@@ -546,14 +569,16 @@ struct ConversionJob::Worker {
     const platform::ReplaceRule rule = request.existing == ExistingOutput::Replace
                                            ? platform::ReplaceRule::Replace
                                            : platform::ReplaceRule::KeepExisting;
+    const platform::LitterRule litter = request.removesLitter ? platform::LitterRule::Remove : platform::LitterRule::Leave;
     if (request.destinationRoot.empty()) {
-      outputFile = platform::FileCreateReplacing(destinationPath, rule, &reason);
+      outputFile = platform::FileCreateReplacing(destinationPath, rule, &reason, litter);
     } else {
       std::string below;
       if (!PathBelowFolder(request.destinationRoot.c_str(), destinationPath, below)) {
         return RefusalOf(kErrOpenFile, FailedSide::Destination, EXDEV);  // not below it: a caller's mistake
       }
-      outputFile = platform::FileCreateReplacingBelow(request.destinationRoot.c_str(), below.c_str(), rule, &reason);
+      outputFile = platform::FileCreateReplacingBelow(request.destinationRoot.c_str(), below.c_str(), rule, &reason,
+                                                     litter);
       if (outputFile == nullptr && reason == ELOOP) {
         return RefusalOf(kErrLinkBelowDestination, FailedSide::Destination, reason);
       }

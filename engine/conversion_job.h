@@ -39,6 +39,14 @@ struct JobRequest {
   StoppedOutput stopped = StoppedOutput::Keep;
   std::string playbackDevice = "default";  // the wave output device a Playback job opens
   EqualizerValues equalizer;               // shapes the CD form; off unless enabled
+  // The processors the job may keep busy: its resampling workers and FLAC
+  // encoder threads stay within them (0: all of the machine's). A batch
+  // running several jobs at once gives each its share.
+  int processors = 0;
+  // Whether the create of the file reads its folder to remove the
+  // temporaries of killed runs; a batch's child leaves that to its batch,
+  // which does it once a folder.
+  bool removesLitter = true;
 };
 
 // What a job tells its front end, on the job's own thread. The job goes on

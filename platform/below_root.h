@@ -39,7 +39,7 @@ bool MakeFoldersBelow(const char* root, const char* below, int* reason, std::str
 // A FIFO or a character device there is written as it is, opened without
 // following a link too.
 File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule rule = ReplaceRule::Replace,
-                               int* reason = nullptr);
+                               int* reason = nullptr, LitterRule litter = LitterRule::Remove);
 
 // RemoveLeftTemporaries for the folder `folderBelow` names under root ("":
 // the root), opened without following a link; nothing is removed where one

@@ -25,7 +25,8 @@
 //   and locked while it is open; FileCommit puts it in place of path,
 //   FileClose removes it. Temporaries of that pattern that no job holds
 //   locked (left by a run that was killed) are removed from the folder on the
-//   way. With ReplaceRule::KeepExisting an existing file at path refuses the
+//   way, unless the caller passes LitterRule::Leave (a batch's child, whose
+//   batch removed them once for all its files). With ReplaceRule::KeepExisting an existing file at path refuses the
 //   create, and one that appears meanwhile the commit (EEXIST). A FIFO is
 //   opened by FileAwaitReader, a character device (a terminal) at once; both
 //   are written as they are. A folder (EISDIR), a block device or a socket
@@ -72,7 +73,10 @@ File* FileOpenRead(const char* path, int* reason = nullptr);
 File* FileCreate(const char* path, int* reason = nullptr);
 File* FileOpenAppending(const char* path, int* reason = nullptr);
 enum class ReplaceRule { Replace, KeepExisting };
-File* FileCreateReplacing(const char* path, ReplaceRule rule = ReplaceRule::Replace, int* reason = nullptr);
+// Whether a create reads its folder for the temporaries of killed runs.
+enum class LitterRule { Remove, Leave };
+File* FileCreateReplacing(const char* path, ReplaceRule rule = ReplaceRule::Replace, int* reason = nullptr,
+                          LitterRule litter = LitterRule::Remove);
 bool FileAwaitReader(File* file, const std::atomic<bool>& stop);
 FileStatus FileRead(File* file, void* buffer, size_t count, size_t* delivered);
 bool FileWrite(File* file, const void* buffer, size_t count);

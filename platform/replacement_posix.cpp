@@ -311,7 +311,8 @@ File* OpenAsItIs(int folderFd, const std::string& name, const struct stat& st, i
 
 // The replacement of `name` in the open folder, whose regular file there
 // (or null for none) is `existing`; takes folderFd.
-File* ReplaceIn(int folderFd, std::string name, const struct stat* existing, ReplaceRule rule, int* reason) {
+File* ReplaceIn(int folderFd, std::string name, const struct stat* existing, ReplaceRule rule, LitterRule litter,
+                int* reason) {
   if (existing != nullptr && rule == ReplaceRule::KeepExisting) {
     sys::close(folderFd);
     return RefuseOpen(-1, EEXIST, reason);
@@ -328,7 +329,7 @@ File* ReplaceIn(int folderFd, std::string name, const struct stat* existing, Rep
   file->temporaryName = std::move(temporaryName);
   file->replacesFile = exists;
   file->mayReplace = rule == ReplaceRule::Replace;
-  RemoveLitter(folderFd, file->temporaryName);
+  if (litter == LitterRule::Remove) RemoveLitter(folderFd, file->temporaryName);
   return file;
 }
 
@@ -344,7 +345,7 @@ bool LookInFolder(int folderFd, const std::string& name, int flags, struct stat&
 
 }  // namespace
 
-File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason) {
+File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason, LitterRule litter) {
   struct stat st;
   if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return OpenAsItIs(AT_FDCWD, path, st, reason);
   int folderFd = -1;
@@ -356,10 +357,11 @@ File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason) {
     sys::close(folderFd);
     return RefuseOpen(-1, EEXIST, reason);  // put there between the two looks
   }
-  return ReplaceIn(folderFd, std::move(name), exists ? &st : nullptr, rule, reason);
+  return ReplaceIn(folderFd, std::move(name), exists ? &st : nullptr, rule, litter, reason);
 }
 
-File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule rule, int* reason) {
+File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule rule, int* reason,
+                               LitterRule litter) {
   std::string folderBelow;
   std::string name;
   posix::SplitBelow(below, folderBelow, name);
@@ -375,7 +377,7 @@ File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule 
     return RefuseOpen(-1, ELOOP, reason);
   }
   if (exists && !S_ISREG(st.st_mode)) return OpenAsItIs(folderFd, name, st, reason);
-  return ReplaceIn(folderFd, name, exists ? &st : nullptr, rule, reason);
+  return ReplaceIn(folderFd, name, exists ? &st : nullptr, rule, litter, reason);
 }
 
 bool FileAwaitReader(File* file, const std::atomic<bool>& stop) {

@@ -59,10 +59,9 @@ bool AddComment(FLAC__StreamMetadata* comments, const char* name, const std::str
 
 const char* FlacEncoderName() { return "TonVert " TONVERT_VERSION; }
 
-int FlacEncoderThreads() {
-  const int processors = platform::ProcessorCount();
-  return processors <= 1 ? 1 : std::min(processors, kMostEncoderThreads);
-}
+int FlacEncoderThreads(int processors) { return processors <= 1 ? 1 : std::min(processors, kMostEncoderThreads); }
+
+int FlacEncoderThreads() { return FlacEncoderThreads(platform::ProcessorCount()); }
 
 struct FlacEncoder::Library {
   FLAC__StreamEncoder* encoder = nullptr;

@@ -39,9 +39,11 @@ struct FlacTags {
 // The ENCODER comment: this program's name and version.
 const char* FlacEncoderName();
 
-// The libFLAC encoders worth running at once for one file on this machine:
-// 1 (no threads) on a single processor. A caller whose processors are kept
-// busy otherwise (a batch running a file on every one) passes 1 instead.
+// The libFLAC encoders worth running at once for one file on `processors`:
+// 1 (no threads) on a single one. A caller whose processors are kept busy
+// otherwise (a batch running a file on every one) passes its share.
+int FlacEncoderThreads(int processors);
+// The same for all of this machine's processors.
 int FlacEncoderThreads();
 
 // Blocks of a stretch that one encoder takes at a time: about 10 s at

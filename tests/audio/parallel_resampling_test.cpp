@@ -305,10 +305,12 @@ TEST_F(ParallelResamplingEnds, AnEqualizerChangeActsWithinABoundedNumberOfBlocks
   }
 }
 
-TEST(ResamplingWorkers, SomeButNotTooManyWhereThereIsMoreThanOneProcessor) {
-  const int workers = ResamplingWorkers();
-  EXPECT_GE(workers, 0);
-  EXPECT_LE(workers, 4);
+TEST(ResamplingWorkers, NoneOnOneProcessorAndAtMostFour) {
+  const struct {
+    int processors;
+    int workers;
+  } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {4, 4}, {15, 4}};
+  for (const auto& c : cases) EXPECT_EQ(ResamplingWorkers(c.processors), c.workers) << c.processors;
 }
 
 }  // namespace
