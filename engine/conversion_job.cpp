@@ -223,14 +223,32 @@ struct ChainThreads {
   int flacEncoders = 1;       // 1: libFLAC on the writing thread alone
 };
 
-// Where more threads pay, measured with bench/threads.sh (36-minute files,
-// 15 processors, each form with and without them):
-// RULE
-ChainThreads ThreadsFor(const JobSettings& settings) {
+// Where more threads pay. Measured with bench/threads.sh (36-minute .rm
+// files, 15 processors), the wall time with them over the time without:
+//                  28.8   14.4   AC-3 22 kHz mono   AC-3 48 kHz stereo
+//   cd WAV         1.01   0.72   0.67               1.09
+//   cd+eq WAV      1.02   0.44   0.30               0.68
+//   original FLAC  0.99   0.77   0.52               0.44
+//   stereo FLAC    1.09   0.55   0.29               0.42
+//   cd FLAC        0.63   0.29   0.34               0.49
+// So: the resampling workers for the CD form, but not behind the 28.8
+// decoder, which sets the pace alone, nor without the equalizer from a
+// source at the output's 44100 Hz or more, where resampling down costs less than handing
+// the blocks over (the equalizer as it is at the start decides); the FLAC
+// encoder threads everywhere but at 28.8's own 8000 Hz, where that decoder
+// is the bound again. Each within the job's processors.
+ChainThreads ThreadsFor(const JobSettings& settings, const StreamInfo& info, const PcmFormat& output) {
   ChainThreads threads;
   if (!WritesFile(settings.sink)) return threads;  // playback keeps the pace of the device
-  if (settings.mode == OutputMode::ResampleForCD) threads.resamplingWorkers = ResamplingWorkers(settings.processors);
-  if (settings.format == OutputFormat::Flac) threads.flacEncoders = FlacEncoderThreads(settings.processors);
+  const bool decoderBound = std::string_view(info.codecName, strnlen(info.codecName, sizeof info.codecName)) == "28_8";
+  const bool resamples = settings.mode == OutputMode::ResampleForCD;
+  const bool resamplesCheaply = !settings.equalizes && info.sampleRate >= output.nSamplesPerSec;
+  if (resamples && !decoderBound && !resamplesCheaply) {
+    threads.resamplingWorkers = ResamplingWorkers(settings.processors);
+  }
+  if (settings.format == OutputFormat::Flac && (resamples || !decoderBound)) {
+    threads.flacEncoders = FlacEncoderThreads(settings.processors);
+  }
   return threads;
 }
 
@@ -254,7 +272,7 @@ Outcome BuildChain(Job& job) {
   const JobSettings& settings = job.settings;
   const bool resamplesIntoFile = WritesFile(settings.sink) && settings.mode == OutputMode::ResampleForCD;
   // The output is the same with any number of threads.
-  const ChainThreads threads = ThreadsFor(settings);
+  const ChainThreads threads = ThreadsFor(settings, job.info, job.format);
   const int workers = threads.resamplingWorkers;
   PcmSink* last = nullptr;
   if (WritesFile(settings.sink) && settings.format == OutputFormat::Flac) {
