@@ -8,13 +8,13 @@
 # threaded / one-processor wall time: below 1 the threads pay.
 #
 #   bench/threads.sh [BUILD_DIR]
-#   BENCH_MINUTES=36  BENCH_RUNS=5  BENCH_INPUTS="28_8 dnet22 dnet48"
+#   BENCH_MINUTES=36  BENCH_RUNS=5  BENCH_INPUTS="28_8 lpcJ dnet22 dnet48"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 minutes=${BENCH_MINUTES:-36}
 runs=${BENCH_RUNS:-5}
-read -r -a inputs <<<"${BENCH_INPUTS:-28_8 dnet22 dnet48}"
+read -r -a inputs <<<"${BENCH_INPUTS:-28_8 lpcJ dnet22 dnet48}"
 cli=$build/bin/tonvert-cli
 cmake --build "$build" --target tonvert-cli ra3228_8 ra32lpcJ ra32dnet >/dev/null
 
