@@ -233,10 +233,10 @@ struct ChainThreads {
 //   cd FLAC        0.63   0.29   0.34               0.49
 // So: the resampling workers for the CD form, but not behind the 28.8
 // decoder, which sets the pace alone, nor without the equalizer from a
-// source at the output's 44100 Hz or more, where resampling down costs less than handing
-// the blocks over (the equalizer as it is at the start decides); the FLAC
-// encoder threads everywhere but at 28.8's own 8000 Hz, where that decoder
-// is the bound again. Each within the job's processors.
+// source at the output's 44100 Hz or more, where resampling down costs less
+// than handing the blocks over (the equalizer as it is at the start
+// decides); the FLAC encoder threads everywhere but at 28.8's own 8000 Hz,
+// where that decoder is the bound again. Each within the job's processors.
 ChainThreads ThreadsFor(const JobSettings& settings, const StreamInfo& info, const PcmFormat& output) {
   ChainThreads threads;
   if (!WritesFile(settings.sink)) return threads;  // playback keeps the pace of the device
@@ -587,7 +587,8 @@ struct ConversionJob::Worker {
     const platform::ReplaceRule rule = request.existing == ExistingOutput::Replace
                                            ? platform::ReplaceRule::Replace
                                            : platform::ReplaceRule::KeepExisting;
-    const platform::LitterRule litter = request.removesLitter ? platform::LitterRule::Remove : platform::LitterRule::Leave;
+    const platform::LitterRule litter =
+        request.removesLitter ? platform::LitterRule::Remove : platform::LitterRule::Leave;
     if (request.destinationRoot.empty()) {
       outputFile = platform::FileCreateReplacing(destinationPath, rule, &reason, litter);
     } else {

@@ -26,8 +26,9 @@
 //   FileClose removes it. Temporaries of that pattern that no job holds
 //   locked (left by a run that was killed) are removed from the folder on the
 //   way, unless the caller passes LitterRule::Leave (a batch's child, whose
-//   batch removed them once for all its files). With ReplaceRule::KeepExisting an existing file at path refuses the
-//   create, and one that appears meanwhile the commit (EEXIST). A FIFO is
+//   batch removed them once for all its files). With
+//   ReplaceRule::KeepExisting an existing file at path refuses the create,
+//   and one that appears meanwhile the commit (EEXIST). A FIFO is
 //   opened by FileAwaitReader, a character device (a terminal) at once; both
 //   are written as they are. A folder (EISDIR), a block device or a socket
 //   (ENOTSUP) is refused. nullptr when it cannot be created.
