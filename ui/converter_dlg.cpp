@@ -423,7 +423,7 @@ bool CConverterDlg::StartFromDialog(OutputSink sink) {
   if (!started) {
     // Idle first: the error box has no owner, so the dialog stays usable.
     ShowIdleLook();
-    ShowErrorBox();
+    ShowJobErrorBox(State().jobResult);
     return false;
   }
   m_strJobOutput = output;
@@ -449,8 +449,7 @@ void CConverterDlg::OnJobEnded(const JobResult& result) {
 // says what its WAV file keeps.
 void CConverterDlg::ShowJobOutcome(const JobResult& result, const QString& output) {
   if (result.outcome == JobOutcome::Failed) {
-    State().lastError = result.code;
-    ShowErrorBox();
+    ShowJobErrorBox(result);
     return;
   }
   if (result.outcome == JobOutcome::Stopped) {

@@ -228,7 +228,8 @@ TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
   } const cases[] = {
       {"missing codec module", "nosuch", "capture", kIdcConvert,
        "nosuch: no codec module for this codec\nDoes not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
-      {"no such device", "test", "nosuchdevice", kIdcPlayStop, "Error opening output device"},
+      // The OS's reason follows: the device names no file to check.
+      {"no such device", "test", "nosuchdevice", kIdcPlayStop, "Error opening output device: No such file or directory"},
   };
   for (const Case& c : cases) {
     test::RaHeader header;
