@@ -272,6 +272,13 @@ TEST_F(BatchTest, FilesConvertWithTheSettingsTheBatchStartedWith) {
     Click(dialog, kIdcEqualizerCheck);
     AtFilePosition(dialog, Q(a), 50, kBlocks, [&] {
       moved = true;
+      // Both bars say how far they are: the file, and the batch within its first half.
+      const QProgressBar* fileBar = test::Control<QProgressBar>(dialog, kIdcFileProgress);
+      EXPECT_EQ(fileBar->text(), QString::number(fileBar->value()) + "%");
+      EXPECT_GE(fileBar->value(), 50);
+      const QProgressBar* wholeBar = test::Control<QProgressBar>(dialog, kIdcBatchProgress);
+      EXPECT_EQ(wholeBar->text(), QString::number(wholeBar->value()) + "%");
+      EXPECT_LT(wholeBar->value(), 50);
       test::EqualizerSliders(dialog)[0]->setValue(0);  // the preamp
     });
   });
