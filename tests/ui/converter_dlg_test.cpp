@@ -100,6 +100,10 @@ TEST_F(ConverterDlgTest, OpensWithInitialTextsOptionsAndStates) {
     EXPECT_EQ(Item<QSlider>(dialog, kIdcPosition)->tickInterval(), 10);
     EXPECT_EQ(Item<QProgressBar>(dialog, kIdcFileProgress)->value(), 0);
     EXPECT_EQ(Item<QProgressBar>(dialog, kIdcBatchProgress)->maximum(), 100);
+    for (int id : {kIdcFileProgress, kIdcBatchProgress}) {
+      EXPECT_TRUE(Item<QProgressBar>(dialog, id)->isTextVisible()) << id;
+      EXPECT_EQ(Item<QProgressBar>(dialog, id)->text(), "0%") << id;
+    }
 
     EXPECT_FALSE(Item<QPushButton>(dialog, kIdcPlayStop)->icon().isNull());
     EXPECT_FALSE(dialog.windowIcon().isNull());
@@ -332,8 +336,12 @@ TEST_F(ConverterDlgTest, AboutButtonOpensAboutBoxOwnedByTheDialog) {
         EXPECT_EQ(about->parentWidget(), &dialog);
         EXPECT_EQ(about->windowModality(), Qt::WindowModal);
         QStringList labels;
-        for (const QLabel* label : about->findChildren<QLabel*>()) labels << label->text();
+        for (const QLabel* label : about->findChildren<QLabel*>()) {
+          labels << label->text();
+          EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();  // shown whole
+        }
         EXPECT_TRUE(labels.contains("Tonvert beta version (bld 021798)"));
+        EXPECT_TRUE(labels.contains("TonVert " TONVERT_VERSION ", GPL-3.0-or-later")) << labels.join('|').toStdString();
         for (int id : {kIdcContact, kIdcWebPage}) {
           EXPECT_TRUE(Item<QLineEdit>(*about, id)->isReadOnly());
         }

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QWindow>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -402,15 +403,26 @@ TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
   const std::string good = test::WriteFixture("dropped.RM", test::RmSource(kShortFrames));
   const std::string bad = test::WriteFixture("bad.ra", "not RealAudio at all");
   const std::string text = test::WriteFixture("notes.txt", "x");
+  // As the desktop drags: to the window, over the name field, whose
+  // window picks the control under the point to take the drop.
   auto drop = [](CConverterDlg& dialog, const std::string& path) {
+    QWindow* window = dialog.windowHandle();
+    const QPoint point = test::Control(dialog, kIdcName)->geometry().center();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dialog, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dialog, &dropped);
-    return true;
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(enter.isAccepted());
+    QApplication::sendEvent(window, &move);
+    if (!move.isAccepted()) {
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(window, &leave);
+      return false;
+    }
+    QDropEvent dropped(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &dropped);
+    return dropped.isAccepted();
   };
   {
     CConverterDlg dialog(nullptr);
