@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +57,30 @@ QString FromFileText(const std::string& bytes) { return FromUtf8(SourceTextToUtf
 void SetField(QLineEdit* field, const QString& text) {
   field->setText(text);
   field->setCursorPosition(0);
+}
+
+// QLineEdit's own margin on each side of its text, within the contents.
+constexpr int kLineEditTextMargin = 2;
+
+// The width a line edit gives its text.
+int TextRoom(const QLineEdit* field) {
+  QStyleOptionFrame frame;
+  frame.initFrom(field);
+  frame.rect = field->rect();
+  frame.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field) : 0;
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+  const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &frame, field);
+  const QMargins margins = field->textMargins();
+  return contents.width() - margins.left() - margins.right() - 2 * kLineEditTextMargin;
+}
+
+// A path too long for the field loses its middle, so that the file's name
+// shows; the tooltip holds it whole. The tooltip is set first: whoever
+// watches the text sees the whole path with it.
+void SetPathField(QLineEdit* field, const QString& path) {
+  field->setToolTip(path);
+  SetField(field, field->fontMetrics().elidedText(path, Qt::ElideMiddle, TextRoom(field)));
 }
 
 // The list shown before any file is loaded.
@@ -260,7 +285,7 @@ void CConverterDlg::dropEvent(QDropEvent* event) {
 
 void CConverterDlg::ShowFileInfo(const QString& name, const StreamInfo& info) {
   const FileInfoTexts texts = DescribeFile(info);
-  SetField(m_edtName, name);
+  SetPathField(m_edtName, name);
   SetField(m_edtCodec, FromFileText(texts.codec));
   SetField(m_edtFileLength, FromUtf8(texts.fileLength));
   SetField(m_edtInfo, FromUtf8(texts.info));
@@ -270,7 +295,7 @@ void CConverterDlg::ShowFileInfo(const QString& name, const StreamInfo& info) {
 }
 
 void CConverterDlg::ShowNoFileInfo(const QString& name) {
-  SetField(m_edtName, name);
+  SetPathField(m_edtName, name);
   for (QLineEdit* field : {m_edtCodec, m_edtInfo, m_edtTitle, m_edtAuthor, m_edtCopyright}) {
     SetField(field, QStringLiteral("<none>"));
   }

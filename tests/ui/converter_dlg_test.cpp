@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 
 #include "core/conversion_state.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/about_dlg.h"
 #include "ui/converter_dlg.h"
@@ -239,7 +241,7 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
       EXPECT_EQ(Text(dialog, kIdcTitle), "Café “Live”");  // decoded as Windows-1252
       EXPECT_EQ(Text(dialog, kIdcAuthor), "Someone");
       EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
-      EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(c.source));
+      EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(c.source));
       const auto* options = Item<QComboBox>(dialog, kIdcOptions);
       EXPECT_EQ(Entries(options), c.entries);
       EXPECT_EQ(options->currentIndex(), c.selected);
@@ -419,7 +421,7 @@ TEST_F(ConverterDlgTest, LoadShowsTheFileAndEnablesItsCommands) {
   CConverterDlg dialog(nullptr);
   RunShown(dialog, [&] {
     LoadThroughFileDialog(dialog, path);
-    EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(path));
+    EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(path));
     EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
     EXPECT_EQ(Text(dialog, kIdcTitle), "Café");
     EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
@@ -429,6 +431,36 @@ TEST_F(ConverterDlgTest, LoadShowsTheFileAndEnablesItsCommands) {
     EXPECT_TRUE(Enabled(dialog, kIdcConvert));
     EXPECT_TRUE(Enabled(dialog, kIdcPlayStop));
   });
+}
+
+// The name field shows the end of a long path, where the file's name is;
+// the whole path is its tooltip.
+TEST_F(ConverterDlgTest, ALongPathLosesItsMiddleSoThatTheFileNameShows) {
+  const std::string shortPath = StereoSourceFile();
+  const std::string folder = test::ScratchDir() + "/" + std::string(80, 'f') + "/" + std::string(80, 'g');
+  std::filesystem::create_directories(folder);
+  const std::string longPath = folder + "/the file name.ra";
+  std::filesystem::copy_file(shortPath, longPath, std::filesystem::copy_options::overwrite_existing);
+  for (const std::string& path : {shortPath, longPath}) {
+    SCOPED_TRACE(path);
+    CConverterDlg dialog(nullptr);
+    RunShown(dialog, [&] {
+      LoadThroughFileDialog(dialog, path);
+      const auto* field = Item<QLineEdit>(dialog, kIdcName);
+      const QString whole = QString::fromStdString(path);
+      EXPECT_EQ(field->toolTip(), whole);
+      EXPECT_LT(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width());
+      EXPECT_EQ(field->cursorPosition(), 0);
+      const bool fitsWhole = field->fontMetrics().horizontalAdvance(whole) < field->contentsRect().width() / 2;
+      if (path == longPath) {
+        EXPECT_TRUE(field->text().endsWith("/the file name.ra")) << field->text().toStdString();
+        EXPECT_TRUE(field->text().startsWith(whole.left(4))) << field->text().toStdString();
+        EXPECT_TRUE(field->text().contains(QChar(0x2026))) << field->text().toStdString();  // the ellipsis
+      } else if (fitsWhole) {
+        EXPECT_EQ(field->text(), whole);
+      }
+    });
+  }
 }
 
 // RealAudio 1.0 and version-5 files show with their texts (UTF-8 ones as
@@ -491,7 +523,7 @@ TEST_F(ConverterDlgTest, CancelledOrFailedLoadKeepsWhatWasShown) {
     ASSERT_TRUE(test::WaitUntil([&] { return !error.isEmpty(); }));
     EXPECT_EQ(error, "TonVert error: Not RealAudioFile");
     EXPECT_EQ(State().lastError, kNoError);
-    EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(good));
+    EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(good));
     EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
     EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 2);
     EXPECT_TRUE(Enabled(dialog, kIdcConvert));

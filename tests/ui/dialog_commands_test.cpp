@@ -57,7 +57,7 @@ TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites)
     Load(dialog, riff);
     ASSERT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
     EXPECT_EQ(prompts.boxes[0].owner, nullptr);
-    EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcName)->text(), QString::fromStdString(good));
+    EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(good));
     Options(dialog)->setCurrentIndex(0);  // "Use original"
 
     bool runningLookDuringNotice = false;
@@ -429,13 +429,13 @@ TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
     RunShown(dialog, [&] {
       EXPECT_FALSE(drop(dialog, text));
       ASSERT_TRUE(drop(dialog, good));
-      ASSERT_TRUE(WaitUntil([&] { return test::Control<QLineEdit>(dialog, kIdcName)->text() == QString::fromStdString(good); }));
+      ASSERT_TRUE(WaitUntil([&] { return test::ShownPath(dialog) == QString::fromStdString(good); }));
       EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcTitle)->text(), "Song");
       EXPECT_TRUE(test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled());
       ASSERT_TRUE(drop(dialog, bad));
       ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); }));
       EXPECT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
-      EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcName)->text(), QString::fromStdString(good));
+      EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(good));
     });
   }
   for (const std::string& path : {good, bad}) {
@@ -445,7 +445,7 @@ TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
     QString shownName;
     RunShown(dialog, [&] {
       WaitUntil([&] { return test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() || !prompts.boxes.empty(); });
-      shownName = test::Control<QLineEdit>(dialog, kIdcName)->text();
+      shownName = test::ShownPath(dialog);
     });
     if (path == good) {
       EXPECT_EQ(shownName, QString::fromStdString(good));
