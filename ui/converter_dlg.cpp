@@ -104,12 +104,20 @@ void FitListToEntries(QComboBox* combo) {
   combo->view()->setMinimumWidth(widest + margins);
 }
 
-// A single .ra or .rm file dropped on the dialog is loaded as Load would.
+// One local file dropped on the dialog is loaded as Load would, whatever
+// its name: Load's picker takes any file too, and says what is wrong with
+// one that holds no RealAudio.
 bool IsDroppableSource(const QMimeData* data) {
-  if (data == nullptr || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return false;
-  const QString path = data->urls().constFirst().toLocalFile();
-  return path.endsWith(QStringLiteral(".ra"), Qt::CaseInsensitive) ||
-         path.endsWith(QStringLiteral(".rm"), Qt::CaseInsensitive);
+  return data != nullptr && data->urls().size() == 1 && data->urls().constFirst().isLocalFile();
+}
+
+// A drop only reads the file: taken as a copy, never as a move, after
+// which the drag's source could delete its file.
+bool TakeAsCopy(QDropEvent* event) {
+  if (!event->possibleActions().testFlag(Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
 
 }  // namespace
@@ -272,12 +280,11 @@ void CConverterDlg::LoadSourceFile(const QString& path) {
 }
 
 void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
-  if (IsIdle() && IsDroppableSource(event->mimeData())) event->acceptProposedAction();
+  if (IsIdle() && IsDroppableSource(event->mimeData())) TakeAsCopy(event);
 }
 
 void CConverterDlg::dropEvent(QDropEvent* event) {
-  if (!IsIdle() || !IsDroppableSource(event->mimeData())) return;
-  event->acceptProposedAction();
+  if (!IsIdle() || !IsDroppableSource(event->mimeData()) || !TakeAsCopy(event)) return;
   const QString path = QDir::toNativeSeparators(event->mimeData()->urls().constFirst().toLocalFile());
   // After the drop has returned to its source, as a click's handler runs.
   QTimer::singleShot(0, this, [this, path] { LoadSourceFile(path); });

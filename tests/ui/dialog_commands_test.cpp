@@ -402,40 +402,58 @@ TEST_F(DialogCommandsTest, ClosingWhileAJobRunsStopsItThenClosesAndWritesTheEntr
 TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
   const std::string good = test::WriteFixture("dropped.RM", test::RmSource(kShortFrames));
   const std::string bad = test::WriteFixture("bad.ra", "not RealAudio at all");
-  const std::string text = test::WriteFixture("notes.txt", "x");
-  // As the desktop drags: to the window, over the name field, whose
-  // window picks the control under the point to take the drop.
-  auto drop = [](CConverterDlg& dialog, const std::string& path) {
+  const std::string unnamed = test::WriteFixture("song from the web", test::RaSource(kShortFrames));
+  // As the desktop drags: to the window, over the name field, whose window
+  // picks the control under the point to take the drop. Returns the action
+  // the drop was taken with; IgnoreAction when it was refused.
+  auto drop = [](CConverterDlg& dialog, const QList<QUrl>& urls,
+                 Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
     QWindow* window = dialog.windowHandle();
     const QPoint point = test::Control(dialog, kIdcName)->geometry().center();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    data.setUrls(urls);
+    QDragEnterEvent enter(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &enter);
-    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setDropAction(enter.dropAction());
     move.setAccepted(enter.isAccepted());
     QApplication::sendEvent(window, &move);
     if (!move.isAccepted()) {
       QDragLeaveEvent leave;
       QApplication::sendEvent(window, &leave);
-      return false;
+      return Qt::IgnoreAction;
     }
-    QDropEvent dropped(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent dropped(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &dropped);
-    return dropped.isAccepted();
+    return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
   };
+  const auto file = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
   {
     CConverterDlg dialog(nullptr);
     RunShown(dialog, [&] {
-      EXPECT_FALSE(drop(dialog, text));
-      ASSERT_TRUE(drop(dialog, good));
+      struct Refused {
+        const char* what;
+        QList<QUrl> urls;
+        Qt::DropActions offered;
+      } const refused[] = {
+          {"two files", {file(good), file(unnamed)}, Qt::CopyAction},
+          {"a remote file", {QUrl("http://example.org/song.ra")}, Qt::CopyAction},
+          {"a move only", {file(good)}, Qt::MoveAction},
+      };
+      for (const Refused& r : refused) EXPECT_EQ(drop(dialog, r.urls, r.offered), Qt::IgnoreAction) << r.what;
+      // Taken as a copy, whatever the source proposes: a move would let it delete its file.
+      ASSERT_EQ(drop(dialog, {file(good)}), Qt::CopyAction);
       ASSERT_TRUE(WaitUntil([&] { return test::ShownPath(dialog) == QString::fromStdString(good); }));
       EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcTitle)->text(), "Song");
       EXPECT_TRUE(test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled());
-      ASSERT_TRUE(drop(dialog, bad));
+      // Any name, as Load's picker takes any file: the content decides.
+      ASSERT_EQ(drop(dialog, {file(unnamed)}), Qt::CopyAction);
+      ASSERT_TRUE(WaitUntil([&] { return test::ShownPath(dialog) == QString::fromStdString(unnamed); }));
+      EXPECT_TRUE(prompts.boxes.empty());
+      ASSERT_EQ(drop(dialog, {file(bad)}), Qt::CopyAction);
       ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); }));
       EXPECT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
-      EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(good));
+      EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(unnamed));  // the fields keep the file loaded before
     });
   }
   for (const std::string& path : {good, bad}) {
