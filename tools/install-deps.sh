@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev
   libavcodec-dev libavutil-dev
-  libfftw3-dev
+  libfftw3-dev libsoxr-dev
   libasound2-dev alsa-utils
   libgtest-dev googletest
   libflac-dev flac

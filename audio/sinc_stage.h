@@ -1,0 +1,70 @@
+#pragma once
+// The band-limited road to 44100 Hz: libsoxr's very-high-quality linear-phase
+// filter takes the decoded source to a 44100 Hz stream of 16-bit frames,
+// which the written resampler, set up at 44100 Hz (where its interpolation
+// returns every sample as it is), then takes through the same blocks,
+// equalizer, preamp, rounding and clipping as the linear road. The stream
+// holds ceil(N x 44100 / R) frames for N source frames at R Hz, aligned with
+// the source.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/error_code.h"
+#include "core/pcm_sink.h"
+#include "core/stream_info.h"
+
+struct soxr;  // libsoxr's resampler
+
+namespace tonvert {
+
+// Which road "Resample for CD" takes to 44100 Hz.
+enum class ResamplerKind : int {
+  Linear,  // the written interpolation
+  Sinc,    // libsoxr, then the written blocks at 44100 Hz
+};
+
+// What the sinc stage hands on: the source at 44100 Hz, 16-bit, one channel
+// for a mono source and two otherwise, as the resampler takes them.
+StreamInfo SincOutputInfo(const StreamInfo& source);
+
+// The frames that N source frames at `rate` Hz make at 44100 Hz, rounded up.
+uint64_t SincFrameCount(uint64_t sourceFrames, uint32_t rate);
+
+class SincStage : public PcmSink {
+ public:
+  SincStage(const StreamInfo& source, PcmSink& next);
+  ~SincStage();
+  SincStage(const SincStage&) = delete;
+  SincStage& operator=(const SincStage&) = delete;
+
+  // Makes the filter; kErrUnsupportedLayout for a rate of 0, kErrOutOfMemory
+  // when libsoxr cannot make it.
+  [[nodiscard]] ErrorCode SetUp();
+
+  [[nodiscard]] ErrorCode Write(const uint8_t* pcm, uint32_t count) override;
+  // The filter's tail, the stream cut or padded to its exact length; then
+  // the next sink ends. At a stop too: the output lasts as long as the
+  // source read so far, as on the linear road.
+  [[nodiscard]] ErrorCode Finish(StreamEnd end) override;
+  void Abandon() override;
+
+ private:
+  // Runs the filter over `frames` frames of input_ (none and `end`: the
+  // flush) and hands on what comes out, up to the stream's length.
+  ErrorCode Process(uint32_t frames, bool end);
+  ErrorCode HandOn(uint64_t frames);
+
+  StreamInfo source_;
+  int channels_;
+  uint32_t frameBytes_;
+  PcmSink& next_;
+  ::soxr* filter_ = nullptr;
+  uint64_t framesIn_ = 0;
+  uint64_t framesOut_ = 0;
+  std::vector<double> input_;   // a block's frames, interleaved
+  std::vector<double> output_;  // what the filter made of them
+  std::vector<uint8_t> bytes_;  // as 16-bit little-endian frames
+};
+
+}  // namespace tonvert
