@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "audio/bounded_queue.h"
+#include "audio/vector_ops.h"
+#include "platform/thread.h"
 
 namespace tonvert {
 namespace {
@@ -13,13 +16,19 @@ namespace {
 constexpr uint32_t kOutputRate = 44100;
 // Room beyond the ratio's share for what the filter may still hold back.
 constexpr size_t kOutputSlack = 4096;
+// The filter takes the decoded blocks this many frames at a time: its
+// threads (one a channel) are woken once a call, which for blocks of a
+// codec frame each cost more than they saved.
+constexpr size_t kFilterFrames = 65536;
 
-// ceil(v), clipped to -32767 ... 32767, as the written conversion to 16 bits.
+// ceil(v), clipped to -32767 ... 32767, as the written conversion to 16
+// bits. Clipped first, so that the whole number fits an int; the comparison
+// selects a number, so that the compiler may do it for every lane at once.
 int16_t ToSample(double v) {
-  const double s = std::ceil(v);
-  if (s > 32767.0) return 32767;
-  if (s < -32767.0) return -32767;
-  return static_cast<int16_t>(s);
+  v = v < -32767.0 ? -32767.0 : v;
+  v = v > 32767.0 ? 32767.0 : v;
+  const double t = static_cast<double>(static_cast<int>(v));  // toward zero
+  return static_cast<int16_t>(static_cast<int>(t + (t < v ? 1.0 : 0.0)));
 }
 
 }  // namespace
@@ -43,111 +52,170 @@ SincStage::SincStage(const StreamInfo& source, PcmSink& next)
       frameBytes_((source.bitsPerSample == 8 ? 1u : 2u) * static_cast<uint32_t>(channels_)),
       next_(next) {}
 
-SincStage::~SincStage() {
-  if (filter_ != nullptr) soxr_delete(filter_);
+SincStage::~SincStage() { DeleteFilters(); }
+
+void SincStage::DeleteFilters() {
+  for (ChannelFilter& channel : channel_) {
+    if (channel.filter != nullptr) soxr_delete(channel.filter);
+    channel.filter = nullptr;
+  }
 }
 
 ErrorCode SincStage::SetUp() {
   if (source_.sampleRate == 0) return kErrUnsupportedLayout;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
-  // A thread a channel: libsoxr splits the channels between its threads.
-  const soxr_runtime_spec_t runtime = soxr_runtime_spec(static_cast<unsigned>(channels_));
-  soxr_error_t error = nullptr;
-  filter_ = soxr_create(source_.sampleRate, kOutputRate, static_cast<unsigned>(channels_), &error, &io, &quality,
-                        &runtime);
-  if (error != nullptr || filter_ == nullptr) return kErrOutOfMemory;
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+  for (int c = 0; c < channels_; ++c) {
+    soxr_error_t error = nullptr;
+    channel_[c].rate = source_.sampleRate;
+    channel_[c].filter = soxr_create(source_.sampleRate, kOutputRate, 1, &error, &io, &quality, &runtime);
+    if (error != nullptr || channel_[c].filter == nullptr) return kErrOutOfMemory;
+  }
   return kNoError;
 }
 
 ErrorCode SincStage::Write(const uint8_t* pcm, uint32_t count) {
-  if (filter_ == nullptr) return kErrUnsupportedLayout;
+  if (channel_[0].filter == nullptr) return kErrUnsupportedLayout;
   const uint32_t frames = count / frameBytes_;
   if (frames == 0) return kNoError;
-  if (const ErrorCode code = WithinMemory([&] {
-        input_.resize(static_cast<size_t>(frames) * channels_);
-        return kNoError;
-      })) {
-    return code;
-  }
-  const size_t samples = input_.size();
-  if (source_.bitsPerSample == 8) {
-    // The byte is the high byte of the 16-bit sample, as on the linear road.
-    for (size_t i = 0; i < samples; ++i) input_[i] = static_cast<int8_t>(pcm[i]) * 256.0;
-  } else {
-    for (size_t i = 0; i < samples; ++i) {
-      input_[i] = static_cast<int16_t>(static_cast<uint16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8)));
+  const int bytes = source_.bitsPerSample == 8 ? 1 : 2;
+  for (int c = 0; c < channels_; ++c) {
+    std::vector<double>& input = channel_[c].input;
+    const size_t held = input.size();
+    if (const ErrorCode code = WithinMemory([&] {
+          input.resize(held + frames);
+          return kNoError;
+        })) {
+      return code;
+    }
+    double* in = input.data() + held;
+    const uint8_t* at = pcm + c * bytes;
+    const size_t stride = frameBytes_;
+    if (bytes == 1) {
+      // The byte is the high byte of the 16-bit sample, as on the linear road.
+      for (uint32_t i = 0; i < frames; ++i) in[i] = static_cast<int8_t>(at[i * stride]) * 256.0;
+    } else {
+      for (uint32_t i = 0; i < frames; ++i) {
+        in[i] = static_cast<int16_t>(static_cast<uint16_t>(at[i * stride] | (at[i * stride + 1] << 8)));
+      }
     }
   }
   framesIn_ += frames;
-  return Process(frames, false);
+  return channel_[0].input.size() >= kFilterFrames ? ProcessHeld(false) : kNoError;
 }
 
-ErrorCode SincStage::Process(uint32_t frames, bool end) {
-  const uint64_t room = uint64_t{frames} * kOutputRate / source_.sampleRate + kOutputSlack;
-  if (const ErrorCode code = WithinMemory([&] {
-        output_.resize(static_cast<size_t>(room) * channels_);
-        return kNoError;
-      })) {
-    return code;
-  }
+void SincStage::RunFilter(ChannelFilter& channel, bool end) {
+  channel.made = 0;
+  channel.failed = false;
   // A null input is the end of the stream; an empty one only takes out
   // what the filter holds beyond the room of the call before.
-  const double* in = end ? nullptr : input_.data();
-  size_t inFrames = end ? 0 : frames;
-  for (;;) {
-    size_t used = 0;
-    size_t made = 0;
-    if (soxr_process(filter_, in, inFrames, &used, output_.data(), room, &made) != nullptr) return kErrOutOfMemory;
-    if (const ErrorCode code = HandOn(made)) return code;
-    if (made < room) break;
-    if (in != nullptr) in += used * channels_;
-    inFrames -= used;
+  const double* in = end ? nullptr : channel.input.data();
+  size_t frames = end ? 0 : channel.input.size();
+  const size_t room = frames * kOutputRate / channel.rate + kOutputSlack;
+  try {
+    for (;;) {
+      // Grown without the zeros that resize would write first.
+      if (channel.output.size() < channel.made + room) {
+        std::vector<double> larger(channel.made + room);
+        std::copy(channel.output.begin(), channel.output.begin() + static_cast<ptrdiff_t>(channel.made), larger.begin());
+        channel.output.swap(larger);
+      }
+      size_t used = 0;
+      size_t done = 0;
+      if (soxr_process(channel.filter, in, frames, &used, channel.output.data() + channel.made, room, &done) != nullptr) {
+        channel.failed = true;
+        break;
+      }
+      channel.made += done;
+      if (done < room) break;
+      if (in != nullptr) in += used;
+      frames -= used;
+    }
+    channel.samples.resize(channel.made);
+    for (size_t i = 0; i < channel.made; ++i) channel.samples[i] = ToSample(channel.output[i]);
+  } catch (const std::bad_alloc&) {
+    channel.failed = true;
   }
-  return kNoError;
+  channel.input.clear();
 }
 
-ErrorCode SincStage::HandOn(uint64_t frames) {
+struct SincStage::ChannelRun {
+  ChannelFilter* channel;
+  bool end;
+};
+
+void SincStage::RunChannel(void* run) {
+  auto* channelRun = static_cast<ChannelRun*>(run);
+  RunFilter(*channelRun->channel, channelRun->end);
+}
+
+ErrorCode SincStage::ProcessHeld(bool end) {
+  ChannelRun second{&channel_[1], end};
+  platform::Thread* helper = nullptr;
+  if (channels_ == 2) {
+    helper = platform::ThreadStartJoinable(RunChannel, &second);
+    if (helper == nullptr) RunChannel(&second);
+  }
+  RunFilter(channel_[0], end);
+  if (helper != nullptr) platform::ThreadJoin(helper);
+  for (int c = 0; c < channels_; ++c) {
+    if (channel_[c].failed) return kErrOutOfMemory;
+  }
+  // The filters of both channels took the same frames and so made as many.
+  size_t made = channel_[0].made;
+  if (channels_ == 2) made = std::min(made, channel_[1].made);
+  return HandOn(made, false);
+}
+
+ErrorCode SincStage::HandOn(size_t frames, bool silence) {
   // The filter's output past the stream's length is its ringing into the
   // silence after the end: not part of the source.
   const uint64_t length = SincFrameCount(framesIn_, source_.sampleRate);
-  frames = std::min(frames, length - std::min(length, framesOut_));
+  frames = static_cast<size_t>(std::min<uint64_t>(frames, length - std::min(length, framesOut_)));
   if (frames == 0) return kNoError;
-  const size_t samples = static_cast<size_t>(frames) * channels_;
+  const size_t samples = frames * channels_;
   if (const ErrorCode code = WithinMemory([&] {
-        bytes_.resize(samples * 2);
+        frames_.resize(samples * 2);
         return kNoError;
       })) {
     return code;
   }
-  for (size_t i = 0; i < samples; ++i) {
-    const auto sample = static_cast<uint16_t>(ToSample(output_[i]));
-    bytes_[2 * i] = static_cast<uint8_t>(sample & 0xFF);
-    bytes_[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+  if (silence) {
+    std::fill(frames_.begin(), frames_.end(), uint8_t{0});
+  } else if (channels_ == 2) {
+    InterleaveInto(channel_[0].samples.data(), channel_[1].samples.data(), frames, frames_.data());
+  } else {
+    const int16_t* mono = channel_[0].samples.data();
+    for (size_t i = 0; i < frames; ++i) {
+      frames_[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(mono[i]) & 0xFF);
+      frames_[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(mono[i]) >> 8);
+    }
   }
   framesOut_ += frames;
-  return next_.Write(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
+  return next_.Write(frames_.data(), static_cast<uint32_t>(frames_.size()));
 }
 
 ErrorCode SincStage::Finish(StreamEnd end) {
-  if (filter_ != nullptr) {
-    if (const ErrorCode code = Process(0, true)) return code;
+  if (channel_[0].filter != nullptr) {
+    if (!channel_[0].input.empty()) {
+      if (const ErrorCode code = ProcessHeld(false)) return code;
+    }
+    if (const ErrorCode code = ProcessHeld(true)) return code;
     // What the filter did not make (a stream shorter than its delay) is silence.
     const uint64_t length = SincFrameCount(framesIn_, source_.sampleRate);
     while (framesOut_ < length) {
-      const uint64_t missing = std::min<uint64_t>(length - framesOut_, 4096);
-      std::fill(output_.begin(), output_.begin() + static_cast<ptrdiff_t>(missing * channels_), 0.0);
-      if (const ErrorCode code = HandOn(missing)) return code;
+      if (const ErrorCode code = HandOn(static_cast<size_t>(std::min<uint64_t>(length - framesOut_, 4096)), true)) {
+        return code;
+      }
     }
-    soxr_delete(filter_);
-    filter_ = nullptr;
+    DeleteFilters();
   }
   return next_.Finish(end);
 }
 
 void SincStage::Abandon() {
-  if (filter_ != nullptr) soxr_delete(filter_);
-  filter_ = nullptr;
+  DeleteFilters();
   next_.Abandon();
 }
 

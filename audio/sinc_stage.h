@@ -7,6 +7,7 @@
 // holds ceil(N x 44100 / R) frames for N source frames at R Hz, aligned with
 // the source.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,21 +51,37 @@ class SincStage : public PcmSink {
   void Abandon() override;
 
  private:
-  // Runs the filter over `frames` frames of input_ (none and `end`: the
-  // flush) and hands on what comes out, up to the stream's length.
-  ErrorCode Process(uint32_t frames, bool end);
-  ErrorCode HandOn(uint64_t frames);
+  // One channel's filter, with what it holds and what it made.
+  struct ChannelFilter {
+    ::soxr* filter = nullptr;
+    std::vector<double> input;   // the frames held for the next call
+    std::vector<double> output;  // room for the calls' output, which only grows
+    size_t made = 0;             // what the last call made, at the start of output
+    std::vector<int16_t> samples;  // those as 16-bit samples
+    uint32_t rate = 0;
+    bool failed = false;
+  };
+  struct ChannelRun;
+
+  // Runs every channel's filter over the frames held (none and `end`: the
+  // flush), channel 1 of a stereo source on a thread of its own, and hands
+  // on what comes out, up to the stream's length.
+  ErrorCode ProcessHeld(bool end);
+  static void RunFilter(ChannelFilter& channel, bool end);
+  static void RunChannel(void* run);
+  ErrorCode HandOn(size_t frames, bool silence);
+  void DeleteFilters();
 
   StreamInfo source_;
   int channels_;
   uint32_t frameBytes_;
   PcmSink& next_;
-  ::soxr* filter_ = nullptr;
+  // One filter a channel: libsoxr's own threads did not take the channels
+  // apart here, and the filter was the slowest stage of the job.
+  ChannelFilter channel_[2];
   uint64_t framesIn_ = 0;
   uint64_t framesOut_ = 0;
-  std::vector<double> input_;   // a block's frames, interleaved
-  std::vector<double> output_;  // what the filter made of them
-  std::vector<uint8_t> bytes_;  // as 16-bit little-endian frames
+  std::vector<uint8_t> frames_;  // the output as 16-bit little-endian frames
 };
 
 }  // namespace tonvert

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "audio/gathering_sink.h"
 #include "audio/parallel_resampling.h"
 #include "audio/resampler.h"
 #include "audio/routing.h"
@@ -132,8 +133,6 @@ struct Job {
   bool outputDiscarded = false; // after a stop: the new file begun was removed (StoppedOutput::Discard)
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
   std::unique_ptr<Resampler> resampler;
-  // The sinc road: libsoxr in front of the resampler, which then works at 44100 Hz.
-  std::optional<SincStage> sinc;
   StreamInfo resampledInfo{};  // what the resampler takes: the source, or the sinc stage's output
   std::optional<WavFileSink> wav;
   std::optional<FlacFileSink> flac;
@@ -145,6 +144,12 @@ struct Job {
   std::optional<ModeStage> mode;
   std::optional<QueuedSink> routing;
   std::optional<ParallelResampling> parallel;
+  // The sinc road: libsoxr in front of the resampler, which then works at
+  // 44100 Hz, on a thread of its own beside decoding where one can be had.
+  // Last, so that its thread has ended before the stages it feeds go.
+  std::optional<SincStage> sinc;
+  std::optional<QueuedSink> filtering;
+  std::optional<GatheringSink> gathering;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
   bool outputClosed = false;    // the destination's object is released (committed or not)
   int outputReason = 0;         // the OS's reason when its commit failed
@@ -230,12 +235,21 @@ Outcome BuildFlacSink(Job& job, PcmSink*& last) {
   return kNoError;
 }
 
-// On the sinc road the decoded blocks pass libsoxr's filter first.
+// What the decoded blocks are gathered into before they queue for the filter.
+constexpr size_t kGatheredBytes = 64 * 1024;
+
+// On the sinc road the decoded blocks pass libsoxr's filter first, which
+// runs beside the decoder where a thread can be had (on the decoding thread
+// it added its whole time to the job's).
 ErrorCode PutSincStageFirst(Job& job) {
   if (job.resampler == nullptr || job.settings.resampler != ResamplerKind::Sinc) return kNoError;
   job.sinc.emplace(job.info, *job.first);
   if (const ErrorCode code = job.sinc->SetUp()) return code;
-  job.first = &*job.sinc;
+  job.filtering.emplace(*job.sinc);
+  job.filtering->Start();
+  // The queue takes a block an item: the codec frames are gathered first.
+  job.gathering.emplace(*job.filtering, kGatheredBytes);
+  job.first = &*job.gathering;
   return kNoError;
 }
 
