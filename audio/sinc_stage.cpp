@@ -6,6 +6,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audio/bounded_queue.h"
 #include "audio/vector_ops.h"
 #include "platform/thread.h"
@@ -29,6 +33,28 @@ int16_t ToSample(double v) {
   v = v > 32767.0 ? 32767.0 : v;
   const double t = static_cast<double>(static_cast<int>(v));  // toward zero
   return static_cast<int16_t>(static_cast<int>(t + (t < v ? 1.0 : 0.0)));
+}
+
+// The filter's output as 16-bit samples. The compiler left the plain loop
+// scalar, and it was a third of the filter thread's time.
+void ToSamples(const double* __restrict in, size_t count, int16_t* __restrict out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time, each step the one ToSample takes, so the samples are the same.
+  const __m128d low = _mm_set1_pd(-32767.0);
+  const __m128d high = _mm_set1_pd(32767.0);
+  const __m128d one = _mm_set1_pd(1.0);
+  const auto pair = [&](const double* at) {
+    const __m128d v = _mm_min_pd(_mm_max_pd(_mm_loadu_pd(at), low), high);
+    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+    return _mm_cvttpd_epi32(_mm_add_pd(t, _mm_and_pd(_mm_cmplt_pd(t, v), one)));
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i four = _mm_unpacklo_epi64(pair(in + i), pair(in + i + 2));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(four, four));
+  }
+#endif
+  for (; i < count; ++i) out[i] = ToSample(in[i]);
 }
 
 }  // namespace
@@ -133,7 +159,7 @@ void SincStage::RunFilter(ChannelFilter& channel, bool end) {
       frames -= used;
     }
     channel.samples.resize(channel.made);
-    for (size_t i = 0; i < channel.made; ++i) channel.samples[i] = ToSample(channel.output[i]);
+    ToSamples(channel.output.data(), channel.made, channel.samples.data());
   } catch (const std::bad_alloc&) {
     channel.failed = true;
   }

@@ -147,6 +147,7 @@ struct Job {
   // The sinc road: libsoxr in front of the resampler, which then works at
   // 44100 Hz, on a thread of its own beside decoding where one can be had.
   // Last, so that its thread has ended before the stages it feeds go.
+  std::optional<QueuedSink> planning;
   std::optional<SincStage> sinc;
   std::optional<QueuedSink> filtering;
   std::optional<GatheringSink> gathering;
@@ -243,7 +244,10 @@ constexpr size_t kGatheredBytes = 64 * 1024;
 // it added its whole time to the job's).
 ErrorCode PutSincStageFirst(Job& job) {
   if (job.resampler == nullptr || job.settings.resampler != ResamplerKind::Sinc) return kNoError;
-  job.sinc.emplace(job.info, *job.first);
+  // The resampler's planning, behind the filter on a thread of its own too.
+  job.planning.emplace(*job.first);
+  job.planning->Start();
+  job.sinc.emplace(job.info, *job.planning);
   if (const ErrorCode code = job.sinc->SetUp()) return code;
   job.filtering.emplace(*job.sinc);
   job.filtering->Start();
