@@ -61,9 +61,13 @@ TEST(ProgramHelp, HoldsEveryCommandWithItsOptions) {
     EXPECT_NE(help.find(usage + ":\n"), std::string::npos) << usage;
     for (const std::string& line : OptionLinesOf(own)) EXPECT_NE(help.find(line), std::string::npos) << line;
   }
-  // The gains of the equalizer positions, from the curve.
-  EXPECT_NE(Flowed(help).find("the gain at 0 is -34.7, at 25 -17.4, at 75 +8.7 and at 100 +17.4 dB."),
+  // The nominal gains of the equalizer positions, from the curve, and what a
+  // band does to a tone at its frequency, as measured.
+  EXPECT_NE(Flowed(help).find("the slider's nominal gain at 0 is -34.7, at 25 -17.4, at 75 +8.7 and at 100 +17.4 dB."),
             std::string::npos);
+  EXPECT_NE(Flowed(help).find("at 0/25/75/100: 60 -5.7/-4.8/+3.1/+8.2, 100 -1.2/-1.1/+0.8/+2.8, "),
+            std::string::npos);
+  EXPECT_NE(Flowed(help).find("8k -5.9/-4.9/+3.1/+8.3, 16k -34.2/-17.3/+5.4/+12.4 dB"), std::string::npos);
   for (const char* part : {"--version", "\nExit status:\n", "\nExamples:\n", "\nOptions:\n"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
