@@ -83,8 +83,8 @@ TEST(ProgramHelp, UsageErrorsOfTheProgramExitWith2) {
   } cases[] = {
       {"", "tonvert-cli: no command given\n"},
       {"frobnicate", "tonvert-cli: unknown command 'frobnicate'\n"},
-      {"--bogus", "tonvert-cli: unknown option '--bogus'\n"},
-      {"--bogus convert", "tonvert-cli: unknown option '--bogus'\n"},
+      {"--bogus", "tonvert-cli: unknown option --bogus\n"},
+      {"--bogus convert", "tonvert-cli: unknown option --bogus\n"},
       {"help frobnicate", "tonvert-cli help: unknown command 'frobnicate'\n"},
       {"devices extra", "tonvert-cli devices: The following argument was not expected: extra\n"},
   };
@@ -93,6 +93,33 @@ TEST(ProgramHelp, UsageErrorsOfTheProgramExitWith2) {
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << c.arguments << ": " << run.err;
     EXPECT_EQ(run.err.compare(std::strlen(c.says), 19, "Usage: tonvert-cli "), 0) << c.arguments << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.arguments;
+  }
+}
+
+// A mistyped option is named as typed, with the known one it most likely
+// meant; it is never taken for a file. The first line of each command's answer.
+TEST(ProgramHelp, AnUnknownOptionIsNamedWithTheNearestKnownOne) {
+  struct Case {
+    const char* arguments;
+    const char* firstLine;
+  } cases[] = {
+      {"convert --mdoe cd x.rm", "tonvert-cli convert: unknown option --mdoe; did you mean --mode?"},
+      {"convert --mdoe=cd x.rm", "tonvert-cli convert: unknown option --mdoe; did you mean --mode?"},
+      {"convert x.rm --formt flac", "tonvert-cli convert: unknown option --formt; did you mean --format?"},
+      {"convert -fqz x.rm", "tonvert-cli convert: unknown option -z"},
+      {"convert --bogus x.rm", "tonvert-cli convert: unknown option --bogus"},
+      {"batch --dset out x.rm", "tonvert-cli batch: unknown option --dset; did you mean --dest?"},
+      {"info --mode cd x.rm", "tonvert-cli info: unknown option --mode"},
+      {"play --devcie default x.rm", "tonvert-cli play: unknown option --devcie; did you mean --device?"},
+      {"--verison", "tonvert-cli: unknown option --verison; did you mean --version?"},
+      // A value that looks like an option is still the value.
+      {"convert --mode --mdoe x.rm", "tonvert-cli convert: --mode: unknown mode '--mdoe' (original, stereo or cd)"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << c.arguments;
     EXPECT_TRUE(run.out.empty()) << c.arguments;
   }
 }
