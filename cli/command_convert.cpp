@@ -8,6 +8,7 @@
 #include "cli/job_messages.h"
 #include "cli/job_runner.h"
 #include "cli/message_lines.h"
+#include "cli/output_name.h"
 #include "core/job_result.h"
 #include "engine/output_path.h"
 #include "platform/below_root.h"
@@ -94,6 +95,11 @@ int Convert(const Command& command, const ConvertOptions& options) {
   if (status >= 0) return status;
   status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
+  // A name of the user's (not one made in a folder) says the format it holds.
+  const bool namedByUser = !options.output.empty() && !ToStandardOutput(options) && options.output.back() != '/' &&
+                           platform::KindOfPath(options.output.c_str()) != platform::PathKind::Folder;
+  const std::string mismatch = namedByUser ? OutputNameMismatch(options.output, format) : "";
+  if (!mismatch.empty()) return UsageError(command, Printable(mismatch));
   if (!options.output.empty() && options.output.back() == '/' && !MakeFolderOrSay(options.output)) return 1;
   JobOptions job = options.job;
   if (job.format.empty() && format == OutputFormat::Flac) job.format = "flac";  // the name chose it

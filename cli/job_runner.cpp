@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <string_view>
 
 #include "cli/equalizer_option.h"
 #include "cli/job_messages.h"
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
+#include "cli/output_name.h"
 #include "cli/progress_bar.h"
 #include "engine/conversion_job.h"
 #include "engine/damage_text.h"
@@ -275,13 +275,7 @@ void AddFormatOptions(CLI::App& command, JobOptions& options) {
 OutputFormat FormatFor(const JobOptions& options, const std::string& destination) {
   if (options.format == "flac") return OutputFormat::Flac;
   if (options.format == "wav") return OutputFormat::Wav;
-  constexpr std::string_view kFlac = ".flac";
-  if (destination.size() > kFlac.size() &&
-      std::equal(kFlac.begin(), kFlac.end(), destination.end() - kFlac.size(),
-                 [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
-    return OutputFormat::Flac;
-  }
-  return OutputFormat::Wav;
+  return LowerExtension(destination) == ".flac" ? OutputFormat::Flac : OutputFormat::Wav;
 }
 
 const char* FormatName(OutputFormat format) { return format == OutputFormat::Flac ? "FLAC" : "WAV"; }
