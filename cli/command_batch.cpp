@@ -4,7 +4,6 @@
 
 #include "cli/batch_run.h"
 #include "cli/commands.h"
-#include "cli/folder_option.h"
 
 namespace tonvert::cli {
 namespace {
@@ -73,8 +72,6 @@ int Batch(const Command& command, BatchOptions& options, const std::string& jobs
   if (status >= 0) return status;
   status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
-  // Made once here, so that a folder that cannot be made is told once; a dry run makes nothing.
-  if (!options.dryRun && !options.destinationFolder.empty() && !MakeFolderOrSay(options.destinationFolder)) return 1;
   return RunBatch(options);
 }
 
