@@ -36,7 +36,7 @@ int Play(const Command& command, const PlayOptions& options) {
   if (status >= 0) return status;
   const std::string started =
       options.job.quiet ? "" : "Playing " + Printable(options.source) + " on " + Printable(options.device) + "\n";
-  return RunJob(options.job, JobEnds{options.source, "", options.device}, OutputSink::Playback, started);
+  return RunJob(options.job, JobEnds{options.source, "", options.device, ""}, OutputSink::Playback, started);
 }
 
 }  // namespace

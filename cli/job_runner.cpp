@@ -106,7 +106,7 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
     const std::string& original = list.entries.front();
     const std::string format = original.substr(original.find(": ") + 2);
     TellUser(options, ends,
-             Printable(ends.source) + ": --mode " + options.mode + ": the file is " +
+             ShownSource(ends) + ": --mode " + options.mode + ": the file is " +
                  (wanted == OutputMode::MakeStereo ? "stereo" : format) + " already; its own format is kept (Use original)" +
                  (options.equalizer.empty() ? "" : ", without the equalizer"));
   }
@@ -145,7 +145,7 @@ void WriteRecord(OutcomeRecord record, std::chrono::steady_clock::time_point sta
 // The ends as messages show them: names from the user or a file may hold
 // control characters.
 JobEnds PrintableEnds(const JobEnds& ends) {
-  return JobEnds{Printable(ends.source), Printable(ends.destination), Printable(ends.device)};
+  return JobEnds{ShownSource(ends), Printable(ends.destination), Printable(ends.device), ""};
 }
 
 // A failed job whose output was there first: the create refused it, or the
@@ -196,6 +196,8 @@ CLI::Validator Check(std::function<std::string(const std::string&)> check) {
 }
 
 }  // namespace
+
+std::string ShownSource(const JobEnds& ends) { return Printable(ends.sourceName.empty() ? ends.source : ends.sourceName); }
 
 void TellUser(const JobOptions& options, const JobEnds& ends, const std::string& line, bool programPrefix) {
   if (line.empty()) return;
@@ -326,7 +328,7 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   ConversionJob job(std::move(request), ObserversOf(news));
   JobResult result;
   if (job.Start()) {
-    ProgressBar bar = StartProgressBar(ends.source);
+    ProgressBar bar = StartProgressBar(ends.sourceName.empty() ? ends.source : ends.sourceName);
     const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
     WaitForJob(job, news, drawBar ? &bar : nullptr);
     result = job.Wait();
