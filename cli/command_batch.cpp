@@ -11,7 +11,7 @@ namespace {
 const CommandText kBatchText = {
     "batch",
     "[OPTIONS] FOLDER|FILE...",
-    "Convert many RealAudio files to WAV files at once.",
+    "Convert many RealAudio files to WAV or FLAC files at once.",
     "Converts every .ra and .rm file of each FOLDER (the extension in any case, in name order; subfolders only "
     "with --recursive, links to folders never followed) and each FILE given, and each path of the --files-from "
     "list, as 'tonvert-cli convert' does, several at once, each in a process of its own."
@@ -37,12 +37,12 @@ const CommandText kBatchText = {
     "conversion and starts no other; a stopped file leaves no part under its name (a file that was there stays "
     "as it was), so that a rerun with --skip-existing converts it whole. The conversions stop too when the batch "
     "is killed. The exit status is 1 when a file failed or the batch was stopped; skipped files are no failure.",
-    "batch ~/recordings\n"
-    "batch --mode cd --dest ~/cd --jobs 4 ~/recordings extra.rm\n"
-    "batch --quiet --force old-tapes/\n"
-    "batch -r --dest ~/wav --skip-existing --report done.jsonl ~/archive\n"
-    "batch -r --format flac --dest ~/flac --skip-existing ~/archive\n"
-    "find arc -name '*.rm' -print0 | batch -0 --files-from - --shard 2/4 --dest wav\n",
+    "tonvert-cli batch ~/recordings\n"
+    "tonvert-cli batch --mode cd --dest ~/cd --jobs 4 ~/recordings extra.rm\n"
+    "tonvert-cli batch --quiet --force old-tapes/\n"
+    "tonvert-cli batch -r --dest ~/wav --skip-existing --report done.jsonl ~/archive\n"
+    "tonvert-cli batch -r --format flac --dest ~/flac --skip-existing ~/archive\n"
+    "find arc -name '*.rm' -print0 | tonvert-cli batch -0 --files-from - --shard 2/4 --dest wav\n",
 };
 
 // A whole number of 1 or more, in the int range; 0 when it is not.

@@ -45,11 +45,12 @@ const CommandText kConvertText = {
     "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; a new WAV file keeps the "
     "audio converted so far, a file that was there before (--force) is left as it was. A second one ends the "
     "program at once.",
-    "convert song.ra\n"
-    "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
-    "convert -f -o converted/ song.rm\n"
-    "convert --format flac --mode cd song.rm\n"
-    "convert -q -o - song.ra | sox -t wav - out.mp3\n",
+    "tonvert-cli convert song.ra\n"
+    "tonvert-cli convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
+    "tonvert-cli convert -f -o converted/ song.rm\n"
+    "tonvert-cli convert --format flac --mode cd song.rm\n"
+    "tonvert-cli convert -q -o - song.ra | sox -t wav - out.mp3\n"
+    "cat song.rm | tonvert-cli convert -o song.flac -\n",
 };
 
 struct ConvertOptions {

@@ -25,7 +25,7 @@ const CommandText kInfoText = {
     "Shows what a RealAudio .ra or RealMedia .rm file holds: its full path, codec, length, stream format, title, "
     "author and copyright, and the output options it offers; the option that the dialog would select is marked "
     "with '*'.",
-    "info song.rm\n",
+    "tonvert-cli info song.rm\n",
 };
 
 std::string FullPath(const std::string& path) {

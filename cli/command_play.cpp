@@ -21,8 +21,8 @@ const CommandText kPlayText = {
     "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
     "Ctrl-C stops the job at its next group of frames; the buffers that already went to the device play to their "
     "end. A second Ctrl-C ends the program at once.",
-    "play song.ra\n"
-    "play --mode cd --device plughw:1 song.rm\n",
+    "tonvert-cli play song.ra\n"
+    "tonvert-cli play --mode cd --device plughw:1 song.rm\n",
 };
 
 struct PlayOptions {

@@ -113,6 +113,12 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   return OutputMode::UseOriginal;
 }
 
+// The source's length for the bar's speed; 0 when it cannot be read (the job says why).
+double SourceSeconds(const std::string& source) {
+  StreamInfo info;
+  return IdentifySourceFormat(source.c_str(), info) ? StreamDurationMilliseconds(info) / 1000.0 : 0;
+}
+
 // A drawn bar's clock moves on between the job's news.
 constexpr int kClockTickMilliseconds = 250;
 
@@ -328,8 +334,9 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   ConversionJob job(std::move(request), ObserversOf(news));
   JobResult result;
   if (job.Start()) {
-    ProgressBar bar = StartProgressBar(ends.sourceName.empty() ? ends.source : ends.sourceName);
     const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
+    ProgressBar bar = StartProgressBar(ends.sourceName.empty() ? ends.source : ends.sourceName,
+                                       drawBar ? SourceSeconds(ends.source) : 0);
     WaitForJob(job, news, drawBar ? &bar : nullptr);
     result = job.Wait();
     // A job without a group to read opened its output all the same.

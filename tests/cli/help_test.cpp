@@ -2,6 +2,7 @@
 // program itself; the manual page that help2man makes from the help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -17,7 +18,7 @@ using test::CliRun;
 using test::Quote;
 using test::RunCli;
 
-const char* const kCommands[] = {"info", "convert", "play", "devices", "help"};
+const char* const kCommands[] = {"info", "convert", "play", "batch", "devices", "codecs", "help"};
 
 // The lines of a command's "Options:" block but its --help.
 std::vector<std::string> OptionLinesOf(const std::string& help) {
@@ -42,8 +43,6 @@ TEST(ProgramHelp, HelpAndHelpCommandShowTheSameText) {
   }
 }
 
-// The program's help holds every command in full, from the same texts, so
-// that the manual page made from it is complete.
 // The text with every run of white space made one space.
 std::string Flowed(const std::string& text) {
   std::istringstream in(text);
@@ -52,21 +51,45 @@ std::string Flowed(const std::string& text) {
   return flowed;
 }
 
-TEST(ProgramHelp, HoldsEveryCommandWithItsOptions) {
+// The program's help is a page of the commands: each with its usage, its
+// summary and one example, and the way to its own help, where its options
+// are told. Each help is short enough to be read.
+TEST(ProgramHelp, IsAPageOfTheCommandsAndEachCommandsHelpHasItsOptions) {
   const std::string help = RunCli("--help").out;
+  EXPECT_LE(std::count(help.begin(), help.end(), '\n'), 60) << help;
+  EXPECT_NE(help.find("'tonvert-cli help COMMAND'"), std::string::npos);
   for (const char* command : kCommands) {
     const std::string own = RunCli(std::string("help ") + command).out;
+    EXPECT_LE(std::count(own.begin(), own.end(), '\n'), 120) << command;
     const std::string usage = own.substr(7, own.find('\n') - 7);  // after "Usage: "
     EXPECT_NE(help.find(usage + "\n"), std::string::npos) << usage;
-    EXPECT_NE(help.find(usage + ":\n"), std::string::npos) << usage;
-    for (const std::string& line : OptionLinesOf(own)) EXPECT_NE(help.find(line), std::string::npos) << line;
+    EXPECT_NE(help.find("  $ tonvert-cli " + std::string(command)), std::string::npos) << command;
+    // The options of a command are told in its own help only.
+    for (const std::string& line : OptionLinesOf(own)) EXPECT_EQ(help.find(line), std::string::npos) << line;
   }
-  // The gains of the equalizer positions, from the curve.
-  EXPECT_NE(Flowed(help).find("the gain at 0 is -34.7, at 25 -17.4, at 75 +8.7 and at 100 +17.4 dB."),
-            std::string::npos);
-  for (const char* part : {"--version", "\nExit status:\n", "\nExamples:\n", "\nOptions:\n"}) {
+  for (const char* part : {"--version", "\nExit status:\n", "\nExamples:\n", "\nOptions:\n", "\nCommands:\n"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
+}
+
+// An example is a whole command line: a pipe's other programs stand where
+// they are typed, and "tonvert-cli" before each of its own commands.
+TEST(ProgramHelp, ExamplesCanBeTypedAsShown) {
+  const std::string batch = RunCli("help batch").out;
+  EXPECT_NE(batch.find("  $ find arc -name '*.rm' -print0 | tonvert-cli batch -0 --files-from - "), std::string::npos)
+      << batch;
+  for (const char* command : kCommands) {
+    std::istringstream lines(RunCli(std::string("help ") + command).out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  $ ", 0) != 0) continue;
+      EXPECT_NE(line.find("tonvert-cli " + std::string(command)), std::string::npos) << line;
+      EXPECT_EQ(line.find("tonvert-cli tonvert-cli"), std::string::npos) << line;
+      EXPECT_EQ(line.find("| " + std::string(command) + " "), std::string::npos) << line;
+    }
+  }
+  // The equalizer's gains are told, from the curve, in the help of the commands that take --eq.
+  EXPECT_NE(Flowed(RunCli("help convert").out).find("the gain at 0 is -34.7, at 25 -17.4, at 75 +8.7 and at 100 +17.4 dB."),
+            std::string::npos);
 }
 
 TEST(ProgramHelp, Version) {
@@ -124,15 +147,17 @@ TEST(ProgramHelp, AnUnknownOptionIsNamedWithTheNearestKnownOne) {
   }
 }
 
-// help2man makes the manual page from --help and --version; man renders it
-// without a warning, with every usage in its synopsis.
+// The manual page is made from the program's help and each command's;
+// man renders it without a warning, with every usage in its synopsis and
+// each command's options.
 TEST(ProgramHelp, Help2manMakesAManualPageOfIt) {
   if (test::RunCommand("command -v help2man >/dev/null && command -v man >/dev/null") != 0) {
     GTEST_SKIP() << "help2man or man is not installed";
   }
   const std::string page = test::ScratchDir() + "/tonvert-cli.1";
-  ASSERT_EQ(test::RunCommand("help2man -N -n 'turn RealAudio files into WAV files or sound' " +
-                             Quote(test::BinDir() + "tonvert-cli") + " -o " + Quote(page)),
+  ASSERT_EQ(test::RunCommand("bash " + Quote(test::SourceDir() + "/tools/make-cli-manpage.sh") + " " +
+                             Quote(test::BinDir() + "tonvert-cli") + " 0 " +
+                             Quote(test::SourceDir() + "/packaging/tonvert-cli.h2m") + " " + Quote(page)),
             0);
   std::string rendered;
   const std::string warnings = test::ScratchDir() + "/warnings";
