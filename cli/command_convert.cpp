@@ -41,7 +41,8 @@ const CommandText kConvertText = {
     "a socket is refused. FILE '-' reads the source from standard input, a pipe too (its bytes are kept in "
     "a temporary file without a name in $TMPDIR, or /tmp, as long as the job runs); -o names the output then."
     "\n\n"
-    "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
+    "On a terminal, a progress bar on standard error shows the file name, the time elapsed, the time left and "
+    "the speed (\"497x\": seconds of audio a second). "
     "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; a new WAV file keeps the "
     "audio converted so far, a file that was there before (--force) is left as it was. A second one ends the "
     "program at once.",

@@ -18,7 +18,8 @@ const CommandText kPlayText = {
     "on an ALSA playback device. The audio goes to the device in buffers of a quarter of a second or more; the last "
     "part of the file that does not fill such a buffer is not played."
     "\n\n"
-    "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
+    "On a terminal, a progress bar on standard error shows the file name, the time elapsed, the time left and "
+    "the speed (\"497x\": seconds of audio a second). "
     "Ctrl-C stops the job at its next group of frames; the buffers that already went to the device play to their "
     "end. A second Ctrl-C ends the program at once.",
     "tonvert-cli play song.ra\n"

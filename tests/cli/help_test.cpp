@@ -169,8 +169,21 @@ TEST(ProgramHelp, Help2manMakesAManualPageOfIt) {
                             "tonvert-cli play [OPTIONS] FILE", "tonvert-cli devices", "tonvert-cli --version"}) {
     EXPECT_NE(synopsis.find(usage), std::string::npos) << usage << " in " << synopsis;
   }
-  for (const char* part : {"OPTIONS", "EXAMPLES", "-f, --force", "--eq=BANDS", "--device=PCM"}) {
-    EXPECT_NE(rendered.find(part), std::string::npos) << part;
+  EXPECT_NE(rendered.find("tonvert-cli - turn RealAudio and RealMedia files into WAV or FLAC files"),
+            std::string::npos);
+  // Every command's options in the page's OPTIONS section, each under its command.
+  const size_t options = rendered.find("\nOPTIONS\n");
+  const std::string optionSection = rendered.substr(options, rendered.find("\nTONVERT-CLI CONVERT\n") - options);
+  for (const char* part : {"Options of convert:", "Options of play:", "Options of batch:", "-f, --force", "--eq=BANDS",
+                           "--device=PCM", "--dest=FOLDER", "--format=FORMAT", "--version"}) {
+    EXPECT_NE(optionSection.find(part), std::string::npos) << part;
+  }
+  // Each example on a line of its own, as typed.
+  const std::string examples = rendered.substr(rendered.find("\nEXAMPLES\n"));
+  for (const char* line : {"\n              $ cat song.rm | tonvert-cli convert -o song.flac -\n",
+                           "\n              $ tonvert-cli play --mode cd --device plughw:1 song.rm\n",
+                           "\n              $ tonvert-cli batch --quiet --force old-tapes/\n"}) {
+    EXPECT_NE(examples.find(line), std::string::npos) << line << examples;
   }
 }
 
