@@ -113,10 +113,11 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   return OutputMode::UseOriginal;
 }
 
-// The source's length for the bar's speed; 0 when it cannot be read (the job says why).
+// The source's length for the bar's speed; 0 when it cannot be read (the
+// job says why). The whole file is looked at: a .rm file's length is in its packets.
 double SourceSeconds(const std::string& source) {
   StreamInfo info;
-  return IdentifySourceFormat(source.c_str(), info) ? StreamDurationMilliseconds(info) / 1000.0 : 0;
+  return IdentifySourceFile(source.c_str(), info) ? StreamDurationMilliseconds(info) / 1000.0 : 0;
 }
 
 // A drawn bar's clock moves on between the job's news.
