@@ -16,6 +16,10 @@ bool StandardInputPath(std::string& path) {
     case platform::SpoolResult::Ready:
       path = file.path;
       return true;
+    case platform::SpoolResult::Terminal:
+      PrintLine(stderr, std::string("tonvert-cli: ") + kStandardInputName +
+                            " is a terminal: give the file through a pipe or '<', or by its name");
+      return false;
     case platform::SpoolResult::ReadFailed:
       PrintLine(stderr, std::string("tonvert-cli: ") + kStandardInputName +
                             " cannot be read: " + platform::SystemErrorText(file.systemError));

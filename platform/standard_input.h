@@ -9,6 +9,7 @@ namespace platform {
 
 enum class SpoolResult {
   Ready,          // path names the bytes of standard input
+  Terminal,       // standard input is a terminal: a person, not a file, would be read
   ReadFailed,     // standard input could not be read (systemError)
   SpoolFailed,    // the temporary file could not be made or written (systemError: ENOSPC when full)
 };
@@ -20,7 +21,8 @@ struct StandardInputFile {
   int systemError = 0;
 };
 
-// Standard input as itself when it is a regular file, otherwise its bytes
+// Standard input as itself when it is a regular file, refused when it is a
+// terminal (the read would wait for a person to type), otherwise its bytes
 // read to the end into a temporary file in `folder` (nullptr: $TMPDIR, or
 // /tmp without it), unlinked at once, so
 // that no stop or crash leaves it behind; it lasts as long as the process.

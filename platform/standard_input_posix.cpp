@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,7 @@ SpoolResult OpenStandardInputAsFile(const char* folder, StandardInputFile& file)
     file.path = PathOfDescriptor(STDIN_FILENO);
     return SpoolResult::Ready;
   }
+  if (::isatty(STDIN_FILENO) == 1) return SpoolResult::Terminal;
   const char* variable = std::getenv("TMPDIR");
   file.folder = folder != nullptr ? folder : variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
   const int spool = CreateUnnamedFile(file.folder.c_str());

@@ -82,6 +82,15 @@ TEST(StandardInput, InfoAndFailuresNameStandardInput) {
     EXPECT_EQ(said, c.said) << command;
   }
   EXPECT_TRUE(test::FolderEntries(dir).empty());
+  // On a terminal (script(1) gives the command one) nothing is waited for.
+  if (test::RunCommand("command -v script >/dev/null") == 0) {
+    std::string said;
+    EXPECT_EQ(test::RunCommand("script -qec " + Quote(Cli() + " info -") + " /dev/null </dev/null", &said), 1);
+    EXPECT_NE(said.find("tonvert-cli: standard input is a terminal: give the file through a pipe or '<', or by its "
+                        "name"),
+              std::string::npos)
+        << said;
+  }
   // Standard input has no name for the output to take.
   const test::CliRun unnamed = test::RunCli("convert - </dev/null");
   EXPECT_EQ(unnamed.status, 2);
