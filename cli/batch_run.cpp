@@ -483,9 +483,9 @@ int RunBatch(const BatchOptions& options) {
     }
   }
   if (options.dryRun) return PrintDryRun(options, plan);
-  // Made only now that nothing can refuse the batch, and once, so that a
-  // folder that cannot be made is told once.
-  if (!options.destinationFolder.empty() && !MakeFolderOrSay(options.destinationFolder)) return 1;
+  // Made only now that the list and the plan are in hand: the report first,
+  // which a mistyped path refuses more often than --dest; each folder once,
+  // so that one that cannot be made is told once.
   platform::File* report = nullptr;
   if (!options.report.empty()) {
     const std::string reportFolder = FolderOf(options.report);
@@ -497,6 +497,10 @@ int RunBatch(const BatchOptions& options) {
                             platform::SystemErrorText(reason));
       return 1;
     }
+  }
+  if (!options.destinationFolder.empty() && !MakeFolderOrSay(options.destinationFolder)) {
+    if (report != nullptr) platform::FileClose(report);
+    return 1;
   }
   Batch batch(options, std::move(plan), report, split && anyFile);
   const int status = batch.Run();

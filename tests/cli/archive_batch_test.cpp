@@ -223,6 +223,11 @@ TEST(ArchiveBatch, ARefusedBatchMakesNothingAndTheReportsFolderIsMade) {
     EXPECT_EQ(run.err, c.said);
     EXPECT_EQ(test::FolderEntries(dir), (std::vector<std::string>{"a.ra", "nul"})) << c.list;
   }
+  // A report that cannot be opened is told before --dest is made.
+  const CliRun folderAsReport = test::RunCli("batch -0 --files-from nul --dest out/wav --report .", dir);
+  EXPECT_EQ(folderAsReport.status, 1);
+  EXPECT_NE(folderAsReport.err.find("the report cannot be opened"), std::string::npos) << folderAsReport.err;
+  EXPECT_EQ(test::FolderEntries(dir), (std::vector<std::string>{"a.ra", "nul"}));
   const CliRun run = test::RunCli("batch -q -0 --files-from nul --dest out/wav --report reports/t1/r.jsonl", dir);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReportOf(dir + "/reports/t1/r.jsonl").size(), 1u);
