@@ -11,9 +11,12 @@
 #   original   tonvert-cli convert --mode original
 #   cd         tonvert-cli convert --mode cd, equalizer off
 #   cd+eq      tonvert-cli convert --mode cd --eq with a curve away from neutral
+#   cd+eq-sinc the same with --resampler sinc
 #   peer       ffmpeg -ar 44100 -ac 2 -af superequalizer=... (ten bands, both
 #              channels): the peer doing the same work as cd+eq
 #   peer-cd    ffmpeg -ar 44100 -ac 2, the peer of cd
+#   peer-sinc  the peer with libsoxr at 28-bit precision (the very-high-quality
+#              recipe) after its equalizer: the peer of cd+eq-sinc
 #   peer-orig  ffmpeg -i FILE OUT.wav, the peer of original
 #   sox-chain  ffmpeg decodes to WAV, sox resamples to 44100 Hz stereo through
 #              the preamp and ten equalizer effects of the same gains
@@ -31,7 +34,8 @@
 #                     is measured paired
 #
 # Goals, on every input: cd+eq / original at most 1.25; cd+eq / peer at most
-# 0.80; original / peer-orig at most 1.00.
+# 0.80; original / peer-orig at most 1.00; cd+eq-sinc / peer-sinc at most
+# 0.80 and cd+eq-sinc / cd+eq at most 1.50.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -91,8 +95,10 @@ ffmpeg_run() { ffmpeg -hide_banner -nostdin -loglevel fatal -y -i "$source" "$@"
 original() { "$cli" convert -f --mode original -o "$work/out.wav" "$source"; }
 cd_off() { "$cli" convert -f --mode cd -o "$work/out.wav" "$source"; }
 cd_eq() { "$cli" convert -f --mode cd --eq "$eq" -o "$work/out.wav" "$source"; }
+cd_eq_sinc() { "$cli" convert -f --mode cd --resampler sinc --eq "$eq" -o "$work/out.wav" "$source"; }
 peer() { ffmpeg_run -ar 44100 -ac 2 -af "$peer_eq" "$work/out.wav"; }
 peer_cd() { ffmpeg_run -ar 44100 -ac 2 "$work/out.wav"; }
+peer_sinc() { ffmpeg_run -af "$peer_eq,aresample=resampler=soxr:precision=28" -ar 44100 -ac 2 "$work/out.wav"; }
 peer_orig() { ffmpeg_run "$work/out.wav"; }
 original_base() { "$baseline/bin/tonvert-cli" convert -f --mode original -o "$work/out.wav" "$source"; }
 cd_base() { "$baseline/bin/tonvert-cli" convert -f --mode cd -o "$work/out.wav" "$source"; }
@@ -108,7 +114,7 @@ after_run() { rm -f "$work"/*.wav; }
 bench_name=bench/cd.sh
 . bench/timing.sh
 
-cases=(original cd_off cd_eq peer peer_cd peer_orig sox_chain)
+cases=(original cd_off cd_eq cd_eq_sinc peer peer_cd peer_sinc peer_orig sox_chain)
 if [ -n "$baseline" ]; then cases+=(original_base cd_base cd_eq_base); fi
 summary=()
 for input in "${inputs[@]}"; do
@@ -126,10 +132,14 @@ for input in "${inputs[@]}"; do
   eq_original=$(paired_ratio cd_eq original)
   eq_peer=$(paired_ratio cd_eq peer)
   original_peer=$(paired_ratio original peer_orig)
+  sinc_peer=$(paired_ratio cd_eq_sinc peer_sinc)
+  sinc_linear=$(paired_ratio cd_eq_sinc cd_eq)
   printf '  cd+eq / peer:         %.3f  (goal: at most 0.80, %s)\n' "$eq_peer" "$(verdict "$eq_peer" 0.80)"
   printf '  cd+eq / sox-chain:    %.3f  (the weaker peer)\n' "$(paired_ratio cd_eq sox_chain)"
   printf '  cd+eq / original:     %.3f  (goal: at most 1.25, %s)\n' "$eq_original" "$(verdict "$eq_original" 1.25)"
   printf '  cd / peer-cd:         %.3f\n' "$(paired_ratio cd_off peer_cd)"
+  printf '  cd+eq-sinc / peer-sinc: %.3f  (goal: at most 0.80, %s)\n' "$sinc_peer" "$(verdict "$sinc_peer" 0.80)"
+  printf '  cd+eq-sinc / cd+eq:   %.3f  (goal: at most 1.50, %s)\n' "$sinc_linear" "$(verdict "$sinc_linear" 1.50)"
   printf '  original / peer-orig: %.3f  (goal: at most 1.00, %s)\n' "$original_peer" \
     "$(verdict "$original_peer" 1.00)"
   if [ -n "$baseline" ]; then
@@ -140,13 +150,16 @@ for input in "${inputs[@]}"; do
     printf '  cd+eq / cd+eq-base:   %.3f\n' "$(paired_ratio cd_eq cd_eq_base)"
     printf '  original / original-base: %.3f\n' "$(paired_ratio original original_base)"
   fi
-  summary+=("$(printf '  %-20s %8.3f %-6s %8.3f %-6s %8.3f %-6s' "$(describe "$input")" \
+  summary+=("$(printf '  %-20s %8.3f %-6s %8.3f %-6s %8.3f %-6s %8.3f %-6s %8.3f %-6s' "$(describe "$input")" \
     "$original_peer" "$(verdict "$original_peer" 1.00)" "$eq_peer" "$(verdict "$eq_peer" 0.80)" \
-    "$eq_original" "$(verdict "$eq_original" 1.25)")")
+    "$eq_original" "$(verdict "$eq_original" 1.25)" "$sinc_peer" "$(verdict "$sinc_peer" 0.80)" \
+    "$sinc_linear" "$(verdict "$sinc_linear" 1.50)")")
   rm -f "$source"
 done
 
 echo "bench/cd.sh: medians of $runs paired runs (goals: original / peer-orig at most 1.00," \
-  "cd+eq / peer at most 0.80, cd+eq / original at most 1.25)"
-printf '  %-20s %15s %15s %15s\n' input "orig/peer-orig" "cd+eq/peer" "cd+eq/orig"
+  "cd+eq / peer at most 0.80, cd+eq / original at most 1.25, cd+eq-sinc / peer-sinc at most 0.80," \
+  "cd+eq-sinc / cd+eq at most 1.50)"
+printf '  %-20s %15s %15s %15s %15s %15s\n' input "orig/peer-orig" "cd+eq/peer" "cd+eq/orig" "sinc/peer-sinc" \
+  "sinc/cd+eq"
 printf '%s\n' "${summary[@]}"

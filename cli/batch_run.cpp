@@ -303,6 +303,7 @@ class Batch {
     std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--outcome-record",
                                      "--discard-stopped", "--mode", options_.job.mode};
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
+    if (!options_.job.resampler.empty()) argv.insert(argv.end(), {"--resampler", options_.job.resampler});
     if (!options_.job.format.empty()) argv.insert(argv.end(), {"--format", options_.job.format});
     if (options_.job.compressionLevel >= 0) {
       argv.insert(argv.end(), {"--compression-level", std::to_string(options_.job.compressionLevel)});

@@ -11,7 +11,7 @@
 namespace tonvert::cli {
 
 struct BatchOptions {
-  JobOptions job;                 // --mode and --eq, passed on to each convert
+  JobOptions job;                 // --mode, --eq and --resampler, passed on to each convert
   std::string destinationFolder;  // empty: each WAV beside its source
   int jobs = 0;                   // conversions at once; 0: one per processor
   bool force = false;             // replace existing WAV files

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/equalizer_curve.h"
+#include "audio/equalizer_figures.h"
 
 namespace tonvert::cli {
 namespace {
@@ -102,9 +103,22 @@ bool ReadTwelveNumbers(const std::vector<std::string>& words, EqualizerValues& v
   return true;
 }
 
-std::string Decibels(int position) {
+std::string SignedTenths(double decibels) {
   char text[16];
-  std::snprintf(text, sizeof text, "%+.1f", 20.0 * std::log10(PositionToGain(position)));
+  std::snprintf(text, sizeof text, "%+.1f", decibels);
+  return text;
+}
+
+std::string Decibels(int position) { return SignedTenths(20.0 * std::log10(PositionToGain(position))); }
+
+// "60 -5.7/-4.8/+3.1/+8.2, 100 ..., 16k ...": each band's measured figures.
+std::string ToneFigures() {
+  std::string text;
+  for (const BandFigures& band : kBandFigures) {
+    if (!text.empty()) text += ", ";
+    text += band.name;
+    for (int p = 0; p < kFigurePositionCount; ++p) text += (p == 0 ? " " : "/") + SignedTenths(band.toneGain[p]);
+  }
   return text;
 }
 
@@ -120,9 +134,11 @@ std::string EqualizerHelp() {
   return std::string("The equalizer of --mode cd (the other modes do not resample, and refuse it), by band: "
                      "\"preamp=60 1k=70 16k=40\" sets those and leaves the other bands neutral, and turns the "
                      "equalizer on. The bands are ") +
-         kBandList + "; each takes a position from 0 to 100, 50 neutral: the gain at 0 is " + Decibels(0) +
-         ", at 25 " + Decibels(25) + ", at 75 " + Decibels(75) + " and at 100 " + Decibels(100) +
-         " dB. The twelve whole numbers of the saved settings entry serve too: the preamp, the bands 8k, 60, 500, 4k, "
+         kBandList + "; each takes a position from 0 to 100, 50 neutral: the slider's nominal gain at 0 is " +
+         Decibels(0) + ", at 25 " + Decibels(25) + ", at 75 " + Decibels(75) + " and at 100 " + Decibels(100) +
+         " dB. A tone at a band's own frequency moves by less, as measured through the whole cd path with "
+         "either resampler, at 0/25/75/100: " + ToneFigures() + " dB (the curve shapes only the positive-frequency "
+         "half of the spectrum, and a boost only its real parts). The twelve whole numbers of the saved settings entry serve too: the preamp, the bands 8k, 60, 500, 4k, "
          "2k, 250, 1k, 175, 16k and 100, then 1 to turn the equalizer on or 0 to leave it off.";
 }
 

@@ -257,6 +257,15 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
         std::string error;
         return ReadEqualizerText(value, values, error) ? std::string() : error;
       }));
+  command
+      .add_option("--resampler", options.resampler,
+                  "How --mode cd reaches 44100 Hz: linear (straight-line interpolation, as the dialog does; the "
+                  "default) or sinc (a band-limited filter: no mirrored images above the source's band, its "
+                  "band flat to 0.1 dB, the same length; then the same equalizer).")
+      ->type_name("KIND")
+      ->check(Check([](const std::string& value) -> std::string {
+        return value == "linear" || value == "sinc" ? "" : "unknown resampler '" + value + "' (linear or sinc)";
+      }));
   command.add_flag("-q,--quiet", options.quiet,
                    "No progress bar and no line on success; failures and warnings still go to standard error.");
 }
@@ -297,9 +306,12 @@ int CheckCompressionLevel(const Command& command, const JobOptions& options, Out
 }
 
 int ApplyJobOptions(const Command& command, const JobOptions& options) {
-  if (options.equalizer.empty()) return -1;
-  if (ModeOf(options.mode) != OutputMode::ResampleForCD) {
+  if (ModeOf(options.mode) == OutputMode::ResampleForCD) return -1;
+  if (!options.equalizer.empty()) {
     return UsageError(command, "--eq shapes only --mode cd: the other modes keep the source's samples as they are");
+  }
+  if (!options.resampler.empty()) {
+    return UsageError(command, "--resampler shapes only --mode cd: the other modes keep the source's rate");
   }
   return -1;
 }
@@ -318,6 +330,7 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   request.destinationRoot = options.destinationRoot;
   request.stopped = options.stoppedOutput;
   if (!WritesFile(sink)) request.playbackDevice = ends.device;
+  if (options.resampler == "sinc") request.resampler = ResamplerKind::Sinc;
   if (!options.equalizer.empty()) {
     std::string error;
     ReadEqualizerText(options.equalizer, request.equalizer, error);  // checked by the parser already

@@ -15,6 +15,7 @@ namespace tonvert::cli {
 struct JobOptions {
   std::string mode = "original";  // original, stereo or cd
   std::string equalizer;          // the --eq text; empty when not given
+  std::string resampler;          // --resampler: linear or sinc; empty when not given (linear)
   bool quiet = false;
   std::string format;         // --format: wav or flac; empty: by the output's name, WAV otherwise
   int compressionLevel = -1;  // --compression-level 0 to 8; -1: not given (FLAC's default)
@@ -33,7 +34,7 @@ struct JobOptions {
   bool skipExisting = false;
 };
 
-// Adds --mode (-m), --eq and --quiet (-q) to a job command.
+// Adds --mode (-m), --eq, --resampler and --quiet (-q) to a job command.
 void AddJobOptions(CLI::App& command, JobOptions& options);
 
 // Adds --format and --compression-level to a command that writes files.
@@ -53,7 +54,7 @@ const char* FormatExtension(OutputFormat format);
 // 2) for it with `format` WAV, otherwise -1.
 int CheckCompressionLevel(const Command& command, const JobOptions& options, OutputFormat format);
 
-// Checks the options against one another (--eq shapes only --mode cd).
+// Checks the options against one another (--eq and --resampler shape only --mode cd).
 // Returns -1 when the command goes on,
 // otherwise the exit status 2 after the usage error.
 int ApplyJobOptions(const Command& command, const JobOptions& options);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "audio/gathering_sink.h"
 #include "audio/parallel_resampling.h"
 #include "audio/resampler.h"
 #include "audio/routing.h"
@@ -53,6 +54,7 @@ struct JobSettings {
   const std::atomic<bool>* stopRequested = nullptr;
   StoppedOutput stoppedOutput = StoppedOutput::Keep;
   LiveEqualizer equalizer;  // read at the start and at the next block after each change
+  ResamplerKind resampler = ResamplerKind::Linear;
 };
 
 // What jobs cannot share: a codec module, which is one decoder per process
@@ -131,6 +133,7 @@ struct Job {
   bool outputDiscarded = false; // after a stop: the new file begun was removed (StoppedOutput::Discard)
   RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
   std::unique_ptr<Resampler> resampler;
+  StreamInfo resampledInfo{};  // what the resampler takes: the source, or the sinc stage's output
   std::optional<WavFileSink> wav;
   std::optional<FlacFileSink> flac;
   // The queue in front of the file's sink, where a thread of its own can
@@ -141,6 +144,13 @@ struct Job {
   std::optional<ModeStage> mode;
   std::optional<QueuedSink> routing;
   std::optional<ParallelResampling> parallel;
+  // The sinc road: libsoxr in front of the resampler, which then works at
+  // 44100 Hz, on a thread of its own beside decoding where one can be had.
+  // Last, so that its thread has ended before the stages it feeds go.
+  std::optional<QueuedSink> planning;
+  std::optional<SincStage> sinc;
+  std::optional<QueuedSink> filtering;
+  std::optional<GatheringSink> gathering;
   PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
   bool outputClosed = false;    // the destination's object is released (committed or not)
   int outputReason = 0;         // the OS's reason when its commit failed
@@ -226,6 +236,27 @@ Outcome BuildFlacSink(Job& job, PcmSink*& last) {
   return kNoError;
 }
 
+// What the decoded blocks are gathered into before they queue for the filter.
+constexpr size_t kGatheredBytes = 64 * 1024;
+
+// On the sinc road the decoded blocks pass libsoxr's filter first, which
+// runs beside the decoder where a thread can be had (on the decoding thread
+// it added its whole time to the job's).
+ErrorCode PutSincStageFirst(Job& job) {
+  if (job.resampler == nullptr || job.settings.resampler != ResamplerKind::Sinc) return kNoError;
+  // The resampler's planning, behind the filter on a thread of its own too.
+  job.planning.emplace(*job.first);
+  job.planning->Start();
+  job.sinc.emplace(job.info, *job.planning);
+  if (const ErrorCode code = job.sinc->SetUp()) return code;
+  job.filtering.emplace(*job.sinc);
+  job.filtering->Start();
+  // The queue takes a block an item: the codec frames are gathered first.
+  job.gathering.emplace(*job.filtering, kGatheredBytes);
+  job.first = &*job.gathering;
+  return kNoError;
+}
+
 // The chain from the last sink up: the file or the device, then the mode
 // stage; where the job resamples into a file, the resampler on several
 // threads instead, or on one beside decoding.
@@ -258,14 +289,14 @@ Outcome BuildChain(Job& job) {
     if (const ErrorCode code = job.playback.Open(job.format, settings.device.c_str())) return ChainFailure(job, code);
     last = &job.playback;
   }
-  job.mode.emplace(settings.mode, job.info, job.resampler.get(), *last);
+  job.mode.emplace(settings.mode, job.resampledInfo, job.resampler.get(), *last);
   job.first = &*job.mode;
   if (resamplesIntoFile) {
     if (workers > 0) {
-      job.parallel.emplace(job.info, *job.resampler, *last);
+      job.parallel.emplace(job.resampledInfo, *job.resampler, *last);
       if (job.parallel->Start(workers)) {
         job.first = &*job.parallel;
-        return kNoError;
+        return PutSincStageFirst(job);
       }
       job.parallel.reset();
     }
@@ -273,7 +304,7 @@ Outcome BuildChain(Job& job) {
     job.routing->Start();
     job.first = &*job.routing;
   }
-  return kNoError;
+  return PutSincStageFirst(job);
 }
 
 uint64_t DeliveredBytes(const Job& job) {
@@ -303,9 +334,11 @@ Outcome ConvertStream(Job& job) {
   // Only the CD form resamples: its FFT plans and curve would weigh on the
   // start of every short file in the other forms.
   if (job.info.sampleRate == 0) return kErrUnsupportedLayout;
+  job.resampledInfo = job.info;
   if (settings.mode == OutputMode::ResampleForCD) {
+    if (settings.resampler == ResamplerKind::Sinc) job.resampledInfo = SincOutputInfo(job.info);
     job.resampler = std::make_unique<Resampler>(settings.equalizer);
-    if (const ErrorCode code = job.resampler->SetUp(job.info)) return code;
+    if (const ErrorCode code = job.resampler->SetUp(job.resampledInfo)) return code;
   }
 
   job.format = MakePcmFormat(settings.mode, job.info);
@@ -527,7 +560,8 @@ struct ConversionJob::Worker {
                                .progress = &progress,
                                .stopRequested = stopRequested,
                                .stoppedOutput = request.stopped,
-                               .equalizer = LiveEqualizer{&equalizer, &equalizerChanged}};
+                               .equalizer = LiveEqualizer{&equalizer, &equalizerChanged},
+                               .resampler = request.resampler};
     return RunJob(job);
   }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "audio/equalizer_entry.h"
+#include "audio/sinc_stage.h"
 #include "core/job_result.h"
 #include "core/output_types.h"
 
@@ -39,6 +40,7 @@ struct JobRequest {
   StoppedOutput stopped = StoppedOutput::Keep;
   std::string playbackDevice = "default";  // the wave output device a Playback job opens
   EqualizerValues equalizer;               // shapes the CD form; off unless enabled
+  ResamplerKind resampler = ResamplerKind::Linear;  // the CD form's road to 44100 Hz
 };
 
 // What a job tells its front end, on the job's own thread. The job goes on

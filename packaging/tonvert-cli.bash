@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for tonvert-cli: its commands, each command's options,
-# the output modes and formats, the playback devices and the files each command takes.
+# the output modes, formats and resamplers, the playback devices and the files each command takes.
 
 _tonvert_cli() {
   local cur prev
@@ -11,7 +11,7 @@ _tonvert_cli() {
     cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
   fi
   local commands="info convert play devices codecs batch help"
-  local shared="-m --mode --eq -q --quiet -h --help"
+  local shared="-m --mode --eq --resampler -q --quiet -h --help"
   local formats="--format --compression-level"
   # bash splits "--mode=cd" at the "=": the option is the word before it.
   if [ "$cur" = "=" ]; then
@@ -32,6 +32,7 @@ _tonvert_cli() {
   case "$prev" in
     -m | --mode) COMPREPLY=($(compgen -W "original stereo cd" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "wav flac" -- "$cur")); return ;;
+    --resampler) COMPREPLY=($(compgen -W "linear sinc" -- "$cur")); return ;;
     --compression-level) COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8" -- "$cur")); return ;;
     -d | --device)
       local devices

@@ -8,13 +8,13 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev
   libavcodec-dev libavutil-dev
-  libfftw3-dev
+  libfftw3-dev libsoxr-dev
   libasound2-dev alsa-utils
   libgtest-dev googletest
   libflac-dev flac
   libssl-dev
   libcli11-dev help2man man-db
-  ffmpeg sox python3 jq perl procps xvfb xauth
+  ffmpeg sox python3 python3-numpy jq perl procps xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev lintian librsvg2-bin bash-completion

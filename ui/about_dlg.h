@@ -1,8 +1,8 @@
 #pragma once
-// CAboutDlg: the About box: the program's name and build, and the maker's
-// contact address and web page in read-only fields. OK, Escape and the close
-// box end it. Its controls are named by id as the main dialog's are
-// (ui/control_placer.h).
+// CAboutDlg: the About box: the program's name and build, its version and
+// licence, and the maker's contact address and web page in read-only
+// fields. OK, Escape and the close box end it. Its controls are named by
+// id as the main dialog's are (ui/control_placer.h).
 
 #include <QDialog>
 

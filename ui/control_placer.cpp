@@ -123,6 +123,8 @@ QProgressBar* ControlPlacer::ProgressBar(int id, QRect units) {
   auto* bar = new QProgressBar(m_dialog);
   bar->setRange(0, 100);
   bar->setValue(0);
-  bar->setTextVisible(false);
+  // The desktop's bars say how far they are.
+  bar->setTextVisible(true);
+  bar->setFormat(QStringLiteral("%p%"));
   return Place(bar, id, units, false);
 }

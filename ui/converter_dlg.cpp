@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,6 +59,30 @@ void SetField(QLineEdit* field, const QString& text) {
   field->setCursorPosition(0);
 }
 
+// QLineEdit's own margin on each side of its text, within the contents.
+constexpr int kLineEditTextMargin = 2;
+
+// The width a line edit gives its text.
+int TextRoom(const QLineEdit* field) {
+  QStyleOptionFrame frame;
+  frame.initFrom(field);
+  frame.rect = field->rect();
+  frame.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field) : 0;
+  frame.midLineWidth = 0;
+  frame.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+  const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &frame, field);
+  const QMargins margins = field->textMargins();
+  return contents.width() - margins.left() - margins.right() - 2 * kLineEditTextMargin;
+}
+
+// A path too long for the field loses its middle, so that the file's name
+// shows; the tooltip holds it whole. The tooltip is set first: whoever
+// watches the text sees the whole path with it.
+void SetPathField(QLineEdit* field, const QString& path) {
+  field->setToolTip(path);
+  SetField(field, field->fontMetrics().elidedText(path, Qt::ElideMiddle, TextRoom(field)));
+}
+
 // The list shown before any file is loaded.
 OptionList InitialOptionList() {
   OptionList list;
@@ -79,12 +104,20 @@ void FitListToEntries(QComboBox* combo) {
   combo->view()->setMinimumWidth(widest + margins);
 }
 
-// A single .ra or .rm file dropped on the dialog is loaded as Load would.
+// One local file dropped on the dialog is loaded as Load would, whatever
+// its name: Load's picker takes any file too, and says what is wrong with
+// one that holds no RealAudio.
 bool IsDroppableSource(const QMimeData* data) {
-  if (data == nullptr || data->urls().size() != 1 || !data->urls().constFirst().isLocalFile()) return false;
-  const QString path = data->urls().constFirst().toLocalFile();
-  return path.endsWith(QStringLiteral(".ra"), Qt::CaseInsensitive) ||
-         path.endsWith(QStringLiteral(".rm"), Qt::CaseInsensitive);
+  return data != nullptr && data->urls().size() == 1 && data->urls().constFirst().isLocalFile();
+}
+
+// A drop only reads the file: taken as a copy, never as a move, after
+// which the drag's source could delete its file.
+bool TakeAsCopy(QDropEvent* event) {
+  if (!event->possibleActions().testFlag(Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
 
 }  // namespace
@@ -247,12 +280,11 @@ void CConverterDlg::LoadSourceFile(const QString& path) {
 }
 
 void CConverterDlg::dragEnterEvent(QDragEnterEvent* event) {
-  if (IsIdle() && IsDroppableSource(event->mimeData())) event->acceptProposedAction();
+  if (IsIdle() && IsDroppableSource(event->mimeData())) TakeAsCopy(event);
 }
 
 void CConverterDlg::dropEvent(QDropEvent* event) {
-  if (!IsIdle() || !IsDroppableSource(event->mimeData())) return;
-  event->acceptProposedAction();
+  if (!IsIdle() || !IsDroppableSource(event->mimeData()) || !TakeAsCopy(event)) return;
   const QString path = QDir::toNativeSeparators(event->mimeData()->urls().constFirst().toLocalFile());
   // After the drop has returned to its source, as a click's handler runs.
   QTimer::singleShot(0, this, [this, path] { LoadSourceFile(path); });
@@ -260,7 +292,7 @@ void CConverterDlg::dropEvent(QDropEvent* event) {
 
 void CConverterDlg::ShowFileInfo(const QString& name, const StreamInfo& info) {
   const FileInfoTexts texts = DescribeFile(info);
-  SetField(m_edtName, name);
+  SetPathField(m_edtName, name);
   SetField(m_edtCodec, FromFileText(texts.codec));
   SetField(m_edtFileLength, FromUtf8(texts.fileLength));
   SetField(m_edtInfo, FromUtf8(texts.info));
@@ -270,7 +302,7 @@ void CConverterDlg::ShowFileInfo(const QString& name, const StreamInfo& info) {
 }
 
 void CConverterDlg::ShowNoFileInfo(const QString& name) {
-  SetField(m_edtName, name);
+  SetPathField(m_edtName, name);
   for (QLineEdit* field : {m_edtCodec, m_edtInfo, m_edtTitle, m_edtAuthor, m_edtCopyright}) {
     SetField(field, QStringLiteral("<none>"));
   }
@@ -423,7 +455,7 @@ bool CConverterDlg::StartFromDialog(OutputSink sink) {
   if (!started) {
     // Idle first: the error box has no owner, so the dialog stays usable.
     ShowIdleLook();
-    ShowErrorBox();
+    ShowJobErrorBox(State().jobResult);
     return false;
   }
   m_strJobOutput = output;
@@ -449,8 +481,7 @@ void CConverterDlg::OnJobEnded(const JobResult& result) {
 // says what its WAV file keeps.
 void CConverterDlg::ShowJobOutcome(const JobResult& result, const QString& output) {
   if (result.outcome == JobOutcome::Failed) {
-    State().lastError = result.code;
-    ShowErrorBox();
+    ShowJobErrorBox(result);
     return;
   }
   if (result.outcome == JobOutcome::Stopped) {

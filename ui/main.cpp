@@ -1,18 +1,26 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
+#include <string>
+#include <vector>
+
+#include "ui/command_line.h"
 #include "ui/converter_dlg.h"
 #include "ui/settings_store.h"
 
 int main(int argc, char** argv) {
+  // Before the application object: --help and --version need no display.
+  const StartupRequest request = ReadCommandLine(std::vector<std::string>(argv, argv + argc), stdout, stderr);
+  if (request.exit) return request.exitStatus;
   QApplication app(argc, argv);
   UseSettingsLocation();
   CConverterDlg dialog;
-  // The one argument, a file to open (as a desktop's "Open with" passes it).
-  const QStringList args = QApplication::arguments();
-  if (args.size() > 1) dialog.SetStartupFile(QDir::toNativeSeparators(QFileInfo(args.at(1)).absoluteFilePath()));
+  if (!request.file.empty()) {
+    const QString file = QFile::decodeName(QByteArray::fromStdString(request.file));
+    dialog.SetStartupFile(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+  }
   // The program ends with the dialog, also while a box without owner shows.
   QObject::connect(&dialog, &QDialog::finished, &app, &QApplication::quit);
   dialog.show();

@@ -108,6 +108,16 @@ TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
                                Quote(dir + "/z.ra")).status, 0);
   EXPECT_EQ(wav, test::ReadWholeFile(alone));
 
+  // --resampler reaches every file's conversion.
+  const CommandRun sinc =
+      RunCli("batch", "--force --mode cd --resampler sinc " + Quote(dir + "/z.ra") + " " + Quote(dir + "/a.rm.ra"));
+  ASSERT_EQ(sinc.status, 0) << sinc.err;
+  ASSERT_EQ(RunCli("convert", "--force --mode cd --resampler sinc -o " + Quote(alone) + " " + Quote(dir + "/z.ra")).status, 0);
+  EXPECT_EQ(test::ReadWholeFile(dir + "/z.wav"), test::ReadWholeFile(alone));
+  ASSERT_EQ(RunCli("convert", "--force --mode cd -o " + Quote(alone) + " " + Quote(dir + "/z.ra")).status, 0);
+  EXPECT_NE(test::ReadWholeFile(dir + "/z.wav"), test::ReadWholeFile(alone));
+  EXPECT_EQ(test::ReadWholeFile(dir + "/z.wav").size(), test::ReadWholeFile(alone).size());
+
   // --quiet leaves the summary, and the lines of files that did not simply succeed.
   const CommandRun quiet = RunCli("batch", "--quiet --force " + Quote(dir + "/z.ra") + " " + Quote(dir + "/none.ra"));
   EXPECT_EQ(quiet.status, 1);

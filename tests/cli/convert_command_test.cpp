@@ -120,6 +120,9 @@ TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
       {"--eq '1k=60 1k=70' --mode cd " + source, "1k is given twice"},
       {"--eq 1k=60 " + source, "--eq shapes only --mode cd"},
       {"--eq 1k=60 --mode stereo " + source, "--eq shapes only --mode cd"},
+      {"--resampler sinc " + source, "--resampler shapes only --mode cd"},
+      {"--resampler linear --mode stereo " + source, "--resampler shapes only --mode cd"},
+      {"--resampler cubic --mode cd " + source, "unknown resampler 'cubic' (linear or sinc)"},
   };
   for (const Case& c : cases) {
     const CliRun run = Convert(c.arguments, FolderOf(path));

@@ -87,9 +87,14 @@ TEST(ProgramHelp, ExamplesCanBeTypedAsShown) {
       EXPECT_EQ(line.find("| " + std::string(command) + " "), std::string::npos) << line;
     }
   }
-  // The equalizer's gains are told, from the curve, in the help of the commands that take --eq.
-  EXPECT_NE(Flowed(RunCli("help convert").out).find("the gain at 0 is -34.7, at 25 -17.4, at 75 +8.7 and at 100 +17.4 dB."),
+  // The nominal gains of the equalizer positions, from the curve, and what a
+  // band does to a tone at its frequency, as measured: in the help of the
+  // commands that take --eq.
+  const std::string convert = Flowed(RunCli("help convert").out);
+  EXPECT_NE(convert.find("the slider's nominal gain at 0 is -34.7, at 25 -17.4, at 75 +8.7 and at 100 +17.4 dB."),
             std::string::npos);
+  EXPECT_NE(convert.find("at 0/25/75/100: 60 -5.7/-4.8/+3.1/+8.2, 100 -1.2/-1.1/+0.8/+2.8, "), std::string::npos);
+  EXPECT_NE(convert.find("8k -5.9/-4.9/+3.1/+8.3, 16k -34.2/-17.3/+5.4/+12.4 dB"), std::string::npos);
 }
 
 TEST(ProgramHelp, Version) {

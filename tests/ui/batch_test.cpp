@@ -49,12 +49,12 @@ class BatchTest : public test::DialogJobTest {
       Load(dialog, loaded);
       test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
       QObject::connect(test::Control<QProgressBar>(dialog, kIdcBatchProgress), &QProgressBar::valueChanged, [&](int value) { batchBar << value; });
-      QObject::connect(test::Control<QLineEdit>(dialog, kIdcName), &QLineEdit::textChanged, [&](const QString& text) { started << text; });
+      QObject::connect(test::Control<QLineEdit>(dialog, kIdcName), &QLineEdit::textChanged, [&] { started << test::ShownPath(dialog); });
       if (whileRunning) whileRunning(dialog);
       prompts.folders << Q(folder);
       Click(dialog, kIdcBatchConvert);
       ASSERT_TRUE(WaitForIdle(dialog));
-      nameAfter = test::Control<QLineEdit>(dialog, kIdcName)->text();
+      nameAfter = test::ShownPath(dialog);
       convertAfter = test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled();
       batchBarAfter = test::Control<QProgressBar>(dialog, kIdcBatchProgress)->value();
       fileBarAfter = test::Control<QProgressBar>(dialog, kIdcFileProgress)->value();
@@ -204,7 +204,7 @@ TEST_F(BatchTest, TheFieldsShowTheFileBeingConverted) {
     QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
                      [&](int value) {
                        if (value == 0) return;
-                       const QString entry = test::Control<QLineEdit>(dialog, kIdcName)->text() + "|" +
+                       const QString entry = test::ShownPath(dialog) + "|" +
                                              test::Control<QLineEdit>(dialog, kIdcInfo)->text();
                        if (shown.isEmpty() || shown.last() != entry) shown << entry;
                      });
@@ -272,6 +272,13 @@ TEST_F(BatchTest, FilesConvertWithTheSettingsTheBatchStartedWith) {
     Click(dialog, kIdcEqualizerCheck);
     AtFilePosition(dialog, Q(a), 50, kBlocks, [&] {
       moved = true;
+      // Both bars say how far they are: the file, and the batch within its first half.
+      const QProgressBar* fileBar = test::Control<QProgressBar>(dialog, kIdcFileProgress);
+      EXPECT_EQ(fileBar->text(), QString::number(fileBar->value()) + "%");
+      EXPECT_GE(fileBar->value(), 50);
+      const QProgressBar* wholeBar = test::Control<QProgressBar>(dialog, kIdcBatchProgress);
+      EXPECT_EQ(wholeBar->text(), QString::number(wholeBar->value()) + "%");
+      EXPECT_LT(wholeBar->value(), 50);
       test::EqualizerSliders(dialog)[0]->setValue(0);  // the preamp
     });
   });

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 
 #include "core/conversion_state.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/test_paths.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/about_dlg.h"
 #include "ui/converter_dlg.h"
@@ -100,6 +102,10 @@ TEST_F(ConverterDlgTest, OpensWithInitialTextsOptionsAndStates) {
     EXPECT_EQ(Item<QSlider>(dialog, kIdcPosition)->tickInterval(), 10);
     EXPECT_EQ(Item<QProgressBar>(dialog, kIdcFileProgress)->value(), 0);
     EXPECT_EQ(Item<QProgressBar>(dialog, kIdcBatchProgress)->maximum(), 100);
+    for (int id : {kIdcFileProgress, kIdcBatchProgress}) {
+      EXPECT_TRUE(Item<QProgressBar>(dialog, id)->isTextVisible()) << id;
+      EXPECT_EQ(Item<QProgressBar>(dialog, id)->text(), "0%") << id;
+    }
 
     EXPECT_FALSE(Item<QPushButton>(dialog, kIdcPlayStop)->icon().isNull());
     EXPECT_FALSE(dialog.windowIcon().isNull());
@@ -235,7 +241,7 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
       EXPECT_EQ(Text(dialog, kIdcTitle), "Café “Live”");  // decoded as Windows-1252
       EXPECT_EQ(Text(dialog, kIdcAuthor), "Someone");
       EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
-      EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(c.source));
+      EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(c.source));
       const auto* options = Item<QComboBox>(dialog, kIdcOptions);
       EXPECT_EQ(Entries(options), c.entries);
       EXPECT_EQ(options->currentIndex(), c.selected);
@@ -332,8 +338,12 @@ TEST_F(ConverterDlgTest, AboutButtonOpensAboutBoxOwnedByTheDialog) {
         EXPECT_EQ(about->parentWidget(), &dialog);
         EXPECT_EQ(about->windowModality(), Qt::WindowModal);
         QStringList labels;
-        for (const QLabel* label : about->findChildren<QLabel*>()) labels << label->text();
+        for (const QLabel* label : about->findChildren<QLabel*>()) {
+          labels << label->text();
+          EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();  // shown whole
+        }
         EXPECT_TRUE(labels.contains("Tonvert beta version (bld 021798)"));
+        EXPECT_TRUE(labels.contains("TonVert " TONVERT_VERSION ", GPL-3.0-or-later")) << labels.join('|').toStdString();
         for (int id : {kIdcContact, kIdcWebPage}) {
           EXPECT_TRUE(Item<QLineEdit>(*about, id)->isReadOnly());
         }
@@ -411,7 +421,7 @@ TEST_F(ConverterDlgTest, LoadShowsTheFileAndEnablesItsCommands) {
   CConverterDlg dialog(nullptr);
   RunShown(dialog, [&] {
     LoadThroughFileDialog(dialog, path);
-    EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(path));
+    EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(path));
     EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
     EXPECT_EQ(Text(dialog, kIdcTitle), "Café");
     EXPECT_EQ(Text(dialog, kIdcCopyright), "© 1998");
@@ -421,6 +431,36 @@ TEST_F(ConverterDlgTest, LoadShowsTheFileAndEnablesItsCommands) {
     EXPECT_TRUE(Enabled(dialog, kIdcConvert));
     EXPECT_TRUE(Enabled(dialog, kIdcPlayStop));
   });
+}
+
+// The name field shows the end of a long path, where the file's name is;
+// the whole path is its tooltip.
+TEST_F(ConverterDlgTest, ALongPathLosesItsMiddleSoThatTheFileNameShows) {
+  const std::string shortPath = StereoSourceFile();
+  const std::string folder = test::ScratchDir() + "/" + std::string(80, 'f') + "/" + std::string(80, 'g');
+  std::filesystem::create_directories(folder);
+  const std::string longPath = folder + "/the file name.ra";
+  std::filesystem::copy_file(shortPath, longPath, std::filesystem::copy_options::overwrite_existing);
+  for (const std::string& path : {shortPath, longPath}) {
+    SCOPED_TRACE(path);
+    CConverterDlg dialog(nullptr);
+    RunShown(dialog, [&] {
+      LoadThroughFileDialog(dialog, path);
+      const auto* field = Item<QLineEdit>(dialog, kIdcName);
+      const QString whole = QString::fromStdString(path);
+      EXPECT_EQ(field->toolTip(), whole);
+      EXPECT_LT(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width());
+      EXPECT_EQ(field->cursorPosition(), 0);
+      const bool fitsWhole = field->fontMetrics().horizontalAdvance(whole) < field->contentsRect().width() / 2;
+      if (path == longPath) {
+        EXPECT_TRUE(field->text().endsWith("/the file name.ra")) << field->text().toStdString();
+        EXPECT_TRUE(field->text().startsWith(whole.left(4))) << field->text().toStdString();
+        EXPECT_TRUE(field->text().contains(QChar(0x2026))) << field->text().toStdString();  // the ellipsis
+      } else if (fitsWhole) {
+        EXPECT_EQ(field->text(), whole);
+      }
+    });
+  }
 }
 
 // RealAudio 1.0 and version-5 files show with their texts (UTF-8 ones as
@@ -483,7 +523,7 @@ TEST_F(ConverterDlgTest, CancelledOrFailedLoadKeepsWhatWasShown) {
     ASSERT_TRUE(test::WaitUntil([&] { return !error.isEmpty(); }));
     EXPECT_EQ(error, "TonVert error: Not RealAudioFile");
     EXPECT_EQ(State().lastError, kNoError);
-    EXPECT_EQ(Text(dialog, kIdcName), QString::fromStdString(good));
+    EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(good));
     EXPECT_EQ(Text(dialog, kIdcCodec), "dnet");
     EXPECT_EQ(Item<QComboBox>(dialog, kIdcOptions)->count(), 2);
     EXPECT_TRUE(Enabled(dialog, kIdcConvert));

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QWindow>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -56,7 +57,7 @@ TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites)
     Load(dialog, riff);
     ASSERT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
     EXPECT_EQ(prompts.boxes[0].owner, nullptr);
-    EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcName)->text(), QString::fromStdString(good));
+    EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(good));
     Options(dialog)->setCurrentIndex(0);  // "Use original"
 
     bool runningLookDuringNotice = false;
@@ -228,7 +229,8 @@ TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
   } const cases[] = {
       {"missing codec module", "nosuch", "capture", kIdcConvert,
        "nosuch: no codec module for this codec\nDoes not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
-      {"no such device", "test", "nosuchdevice", kIdcPlayStop, "Error opening output device"},
+      // The OS's reason follows: the device names no file to check.
+      {"no such device", "test", "nosuchdevice", kIdcPlayStop, "Error opening output device: No such file or directory"},
   };
   for (const Case& c : cases) {
     test::RaHeader header;
@@ -400,29 +402,58 @@ TEST_F(DialogCommandsTest, ClosingWhileAJobRunsStopsItThenClosesAndWritesTheEntr
 TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
   const std::string good = test::WriteFixture("dropped.RM", test::RmSource(kShortFrames));
   const std::string bad = test::WriteFixture("bad.ra", "not RealAudio at all");
-  const std::string text = test::WriteFixture("notes.txt", "x");
-  auto drop = [](CConverterDlg& dialog, const std::string& path) {
+  const std::string unnamed = test::WriteFixture("song from the web", test::RaSource(kShortFrames));
+  // As the desktop drags: to the window, over the name field, whose window
+  // picks the control under the point to take the drop. Returns the action
+  // the drop was taken with; IgnoreAction when it was refused.
+  auto drop = [](CConverterDlg& dialog, const QList<QUrl>& urls,
+                 Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
+    QWindow* window = dialog.windowHandle();
+    const QPoint point = test::Control(dialog, kIdcName)->geometry().center();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dialog, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&dialog, &dropped);
-    return true;
+    data.setUrls(urls);
+    QDragEnterEvent enter(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setDropAction(enter.dropAction());
+    move.setAccepted(enter.isAccepted());
+    QApplication::sendEvent(window, &move);
+    if (!move.isAccepted()) {
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(window, &leave);
+      return Qt::IgnoreAction;
+    }
+    QDropEvent dropped(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &dropped);
+    return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
   };
+  const auto file = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
   {
     CConverterDlg dialog(nullptr);
     RunShown(dialog, [&] {
-      EXPECT_FALSE(drop(dialog, text));
-      ASSERT_TRUE(drop(dialog, good));
-      ASSERT_TRUE(WaitUntil([&] { return test::Control<QLineEdit>(dialog, kIdcName)->text() == QString::fromStdString(good); }));
+      struct Refused {
+        const char* what;
+        QList<QUrl> urls;
+        Qt::DropActions offered;
+      } const refused[] = {
+          {"two files", {file(good), file(unnamed)}, Qt::CopyAction},
+          {"a remote file", {QUrl("http://example.org/song.ra")}, Qt::CopyAction},
+          {"a move only", {file(good)}, Qt::MoveAction},
+      };
+      for (const Refused& r : refused) EXPECT_EQ(drop(dialog, r.urls, r.offered), Qt::IgnoreAction) << r.what;
+      // Taken as a copy, whatever the source proposes: a move would let it delete its file.
+      ASSERT_EQ(drop(dialog, {file(good)}), Qt::CopyAction);
+      ASSERT_TRUE(WaitUntil([&] { return test::ShownPath(dialog) == QString::fromStdString(good); }));
       EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcTitle)->text(), "Song");
       EXPECT_TRUE(test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled());
-      ASSERT_TRUE(drop(dialog, bad));
+      // Any name, as Load's picker takes any file: the content decides.
+      ASSERT_EQ(drop(dialog, {file(unnamed)}), Qt::CopyAction);
+      ASSERT_TRUE(WaitUntil([&] { return test::ShownPath(dialog) == QString::fromStdString(unnamed); }));
+      EXPECT_TRUE(prompts.boxes.empty());
+      ASSERT_EQ(drop(dialog, {file(bad)}), Qt::CopyAction);
       ASSERT_TRUE(WaitUntil([&] { return !prompts.boxes.empty(); }));
       EXPECT_EQ(prompts.Shown(), QStringList({"TonVert error: Not RealAudioFile"}));
-      EXPECT_EQ(test::Control<QLineEdit>(dialog, kIdcName)->text(), QString::fromStdString(good));
+      EXPECT_EQ(test::ShownPath(dialog), QString::fromStdString(unnamed));  // the fields keep the file loaded before
     });
   }
   for (const std::string& path : {good, bad}) {
@@ -432,7 +463,7 @@ TEST_F(DialogCommandsTest, AFileDroppedOrNamedAtStartIsLoadedAsLoadWould) {
     QString shownName;
     RunShown(dialog, [&] {
       WaitUntil([&] { return test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() || !prompts.boxes.empty(); });
-      shownName = test::Control<QLineEdit>(dialog, kIdcName)->text();
+      shownName = test::ShownPath(dialog);
     });
     if (path == good) {
       EXPECT_EQ(shownName, QString::fromStdString(good));

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QSlider>
 #include <QMessageBox>
 #include <QTimer>
@@ -29,6 +30,10 @@ template <typename T = QWidget>
 T* Control(const QWidget& dialog, int id) {
   return dialog.findChild<T*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
+
+// The path that the name field shows: its tooltip holds it whole, as the
+// text of a long one loses its middle.
+inline QString ShownPath(const QWidget& dialog) { return Control<QLineEdit>(dialog, kIdcName)->toolTip(); }
 
 // The eleven equalizer sliders in the order of the settings entry: the
 // preamp, then the bands 8k, 60, 500, 4k, 2k, 250, 1k, 175, 16k, 100.

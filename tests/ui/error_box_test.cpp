@@ -1,11 +1,14 @@
 // The error box: the text of lastError, titled "TonVert error", without owner.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/conversion_state.h"
+#include "core/job_result.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/converter_dlg.h"
 #include "ui/error_box.h"
@@ -41,6 +44,38 @@ TEST(ErrorBoxTest, ShowsTheTextOfLastErrorAndResetsItWhenClosed) {
     });
     ShowErrorBox();  // returns while the box shows
     ASSERT_TRUE(test::WaitUntil([&] { return seen && State().lastError == kNoError; })) << c.code;
+  }
+}
+
+// Only the output device's failure adds the OS's reason: a file's error
+// box says what it always said.
+TEST(ErrorBoxTest, AJobsDeviceFailureAddsTheSystemsReason) {
+  struct Case {
+    ErrorCode code;
+    FailedSide side;
+    int systemError;
+    const char* text;
+  } const cases[] = {
+      {kErrOpenDevice, FailedSide::Device, EBUSY, "Error opening output device: Device or resource busy"},
+      {kErrOpenDevice, FailedSide::Device, 0, "Error opening output device"},
+      {kErrOpenFile, FailedSide::Destination, EACCES, "Errror opening file for reading"},
+      {kErrReadFile, FailedSide::Source, EIO, "Error reading file"},
+  };
+  for (const Case& c : cases) {
+    JobResult result;
+    result.outcome = JobOutcome::Failed;
+    result.code = c.code;
+    result.side = c.side;
+    result.systemError = c.systemError;
+    QString shown;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      shown = box->text();
+      EXPECT_EQ(State().lastError, c.code);
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    ShowJobErrorBox(result);
+    ASSERT_TRUE(test::WaitUntil([&] { return !shown.isEmpty() && State().lastError == kNoError; })) << c.text;
+    EXPECT_EQ(shown, c.text);
   }
 }
 

@@ -103,7 +103,7 @@ void DialogJobTest::AtFilePosition(CConverterDlg& dialog, int position, size_t f
 void DialogJobTest::AtFilePosition(CConverterDlg& dialog, const QString& source, int position, size_t frames,
                                    std::function<void()> action) {
   const auto ofThisFile = [&dialog, source] {
-    return source.isEmpty() || test::Control<QLineEdit>(dialog, kIdcName)->text() == source;
+    return source.isEmpty() || test::ShownPath(dialog) == source;
   };
   if (source.isEmpty()) {
     codec.HoldDecodeAt(DecodeAfterPosition(position, frames));
@@ -111,8 +111,8 @@ void DialogJobTest::AtFilePosition(CConverterDlg& dialog, const QString& source,
     // The dialog names a batch's file before its job starts.
     auto armed = std::make_shared<QMetaObject::Connection>();
     *armed = QObject::connect(test::Control<QLineEdit>(dialog, kIdcName), &QLineEdit::textChanged, &dialog,
-                              [this, armed, source, position, frames](const QString& name) {
-                                if (name != source) return;
+                              [this, armed, &dialog, source, position, frames] {
+                                if (test::ShownPath(dialog) != source) return;
                                 QObject::disconnect(*armed);
                                 codec.HoldDecodeAt(DecodeAfterPosition(position, frames));
                               });
