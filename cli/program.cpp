@@ -139,9 +139,12 @@ std::string InOurWords(const Command& command, const CLI::ParseError& error, int
   // "The following argument was not expected: b.rm"
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     const std::string extras = message.substr(message.find(": ") + 2);
-    if (std::string(command.text->name) == "convert") {
-      return "one FILE at a time: " + Printable(extras) +
-             " was not expected; to convert several files use 'tonvert-cli batch'";
+    const std::string arguments = command.text->arguments;
+    const bool oneFile = arguments.size() >= 4 && arguments.compare(arguments.size() - 4, 4, "FILE") == 0;
+    if (oneFile) {
+      const bool converts = std::string(command.text->name) == "convert";
+      return "one FILE at a time: " + Printable(extras) + " was not expected" +
+             (converts ? "; to convert several files use 'tonvert-cli batch'" : "");
     }
   }
   return Printable(message);

@@ -126,8 +126,9 @@ TEST(ProgramHelp, UsageErrorsOfTheProgramExitWith2) {
 }
 
 // A mistyped option is named as typed, with the known one it most likely
-// meant; it is never taken for a file. The first line of each command's answer.
-TEST(ProgramHelp, AnUnknownOptionIsNamedWithTheNearestKnownOne) {
+// meant; it is never taken for a file. The first line of each command's
+// answer, for the usage errors a user meets in each command.
+TEST(ProgramHelp, UsageErrorsOfEachCommandSayWhatWasWrong) {
   struct Case {
     const char* arguments;
     const char* firstLine;
@@ -143,6 +144,22 @@ TEST(ProgramHelp, AnUnknownOptionIsNamedWithTheNearestKnownOne) {
       {"--verison", "tonvert-cli: unknown option --verison; did you mean --version?"},
       // A value that looks like an option is still the value.
       {"convert --mode --mdoe x.rm", "tonvert-cli convert: --mode: unknown mode '--mdoe' (original, stereo or cd)"},
+      // The other usage errors of each command, in its words.
+      {"convert a.rm b.rm", "tonvert-cli convert: one FILE at a time: b.rm was not expected; to convert several "
+                            "files use 'tonvert-cli batch'"},
+      {"convert -o a.mp3 a.rm", "tonvert-cli convert: a.mp3: a .mp3 name, but only WAV and FLAC files are written; "
+                                "name it a.wav or a.flac"},
+      {"convert - </dev/null", "tonvert-cli convert: the source is standard input: give -o the output file's name "
+                               "(or '-')"},
+      {"info a.rm b.rm", "tonvert-cli info: one FILE at a time: b.rm was not expected"},
+      {"play a.rm b.rm", "tonvert-cli play: one FILE at a time: b.rm was not expected"},
+      {"play --eq 1k=60 a.rm", "tonvert-cli play: --eq shapes only --mode cd: the other modes keep the source's "
+                               "samples as they are"},
+      {"batch --null x", "tonvert-cli batch: --null tells how the --files-from list is separated; give --files-from "
+                         "too"},
+      {"batch --force --skip-existing x",
+       "tonvert-cli batch: --force replaces existing WAV files and --skip-existing keeps them: give one"},
+      {"batch --jobs 0 x", "tonvert-cli batch: --jobs must be a whole number of 1 or more"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.arguments);
