@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/file_list.h"
+#include "cli/folder_option.h"
 #include "cli/job_messages.h"
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
@@ -124,37 +125,6 @@ constexpr const char* kClimbsOut = "a listed path with '..' cannot be placed bel
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-// The entries of a file list: lines (a last one without its line end
-// included) or NUL-ended names; empty entries left out.
-bool ReadFileList(const std::string& list, bool nullSeparated, std::vector<std::string>& entries, std::string& error) {
-  // Any file a user can name: a pipe of find, a process substitution, a plain list.
-  std::FILE* file = list == "-" ? stdin : std::fopen(list.c_str(), "rb");
-  if (file == nullptr) {
-    error = platform::SystemErrorText(errno);
-    return false;
-  }
-  std::string text;
-  char buffer[65536];
-  size_t delivered = 0;
-  while ((delivered = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, delivered);
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
-  if (file != stdin) std::fclose(file);
-  if (failed) {
-    error = platform::SystemErrorText(readError);
-    return false;
-  }
-  const char separator = nullSeparated ? '\0' : '\n';
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(separator, start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) entries.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return true;
 }
 
 std::string LineFor(const BatchItem& item, const FileResult& result) {
@@ -445,6 +415,10 @@ class Batch {
     }
     const auto counted = [&count](OutcomeStatus status) { return count[static_cast<int>(status)]; };
     const size_t failed = counted(OutcomeStatus::Failed) + plan_.unreadableFolders.size() + plan_.refusedEntries.size();
+    // A batch that found nothing to convert has not done what was asked.
+    const bool complete = failed == 0 && !stopSent_ && (!results_.empty() || emptyPartOfAList_);
+    // --quiet: a batch that did all it was asked says nothing.
+    if (options_.job.quiet && complete) return 0;
     std::printf("%zu %s: %zu written, %zu damaged, %zu failed", results_.size(), results_.size() == 1 ? "file" : "files",
                 counted(OutcomeStatus::Written), counted(OutcomeStatus::Damaged), failed);
     if (counted(OutcomeStatus::NoAudio) != 0) std::printf(", %zu without audio", counted(OutcomeStatus::NoAudio));
@@ -452,8 +426,6 @@ class Batch {
     if (stopSent_) std::printf(", %zu stopped, %zu not converted", counted(OutcomeStatus::Stopped), notStarted);
     std::printf("\n");
     std::fflush(stdout);
-    // A batch that found nothing to convert has not done what was asked.
-    const bool complete = failed == 0 && !stopSent_ && (!results_.empty() || emptyPartOfAList_);
     return complete ? 0 : 1;
   }
 
@@ -520,8 +492,13 @@ int RunBatch(const BatchOptions& options) {
     }
   }
   if (options.dryRun) return PrintDryRun(options, plan);
+  // Made only now that the list and the plan are in hand: the report first,
+  // which a mistyped path refuses more often than --dest; each folder once,
+  // so that one that cannot be made is told once.
   platform::File* report = nullptr;
   if (!options.report.empty()) {
+    const std::string reportFolder = FolderOf(options.report);
+    if (!reportFolder.empty() && !MakeFolderOrSay(reportFolder)) return 1;
     int reason = 0;
     report = platform::FileOpenAppending(options.report.c_str(), &reason);
     if (report == nullptr) {
@@ -529,6 +506,10 @@ int RunBatch(const BatchOptions& options) {
                             platform::SystemErrorText(reason));
       return 1;
     }
+  }
+  if (!options.destinationFolder.empty() && !MakeFolderOrSay(options.destinationFolder)) {
+    if (report != nullptr) platform::FileClose(report);
+    return 1;
   }
   Batch batch(options, std::move(plan), report, split && anyFile);
   const int status = batch.Run();

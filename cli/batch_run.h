@@ -32,7 +32,8 @@ bool ReadShard(const std::string& text, int& part, int& parts);
 // Runs the batch: one line per file on standard output in the order of the
 // plan, each printed once its file and every file before it have ended; a
 // progress line on standard error when it is a terminal; a summary. With
-// --quiet, no progress line and no line for a file written without remark. The
+// --quiet, no progress line, no line for a file written without remark and,
+// when every file was written or skipped, no summary. The
 // first Ctrl-C stops every running conversion as a stop does and starts no
 // other. With --report, each file's outcome record is appended to the report
 // and flushed as the file ends. Returns 0 when every file was written or

@@ -4,7 +4,6 @@
 
 #include "cli/batch_run.h"
 #include "cli/commands.h"
-#include "cli/folder_option.h"
 
 namespace tonvert::cli {
 namespace {
@@ -12,38 +11,38 @@ namespace {
 const CommandText kBatchText = {
     "batch",
     "[OPTIONS] FOLDER|FILE...",
-    "Convert many RealAudio files to WAV files at once.",
+    "Convert many RealAudio files to WAV or FLAC files at once.",
     "Converts every .ra and .rm file of each FOLDER (the extension in any case, in name order; subfolders only "
     "with --recursive, links to folders never followed) and each FILE given, and each path of the --files-from "
     "list, as 'tonvert-cli convert' does, several at once, each in a process of its own."
     "\n\n"
     "Each WAV file is named like its source with the last extension replaced by .wav (song.take1.rm becomes "
-    "song.take1.wav; with --format flac, .flac and FLAC files, the same rules on those names) and goes into the --dest folder (made when it does not exist), or beside its source. When two sources of the batch map to "
-    "one WAV name, the later one is written as 'NAME (2).wav' (or the next free number). With --recursive and "
+    "song.take1.wav; .flac with --format flac) and goes into the --dest folder (made when it does not exist), or beside its source. When two sources of the batch map to "
+    "one WAV name, the later one is written as 'NAME (2).wav'. With --recursive and "
     "--dest, the tree below each FOLDER is mirrored below the --dest folder (FOLDER/b/c/y.rm becomes DEST/b/c/y.wav); "
     "a listed path keeps its folder part below it (many/f01.ra becomes DEST/many/f01.wav). An existing WAV file is "
-    "replaced only with --force, left as it is with --skip-existing (so a rerun converts what is missing); "
+    "replaced only with --force, left as it is with --skip-existing; "
     "without either, that file fails. Below the --dest folder no symbolic link is followed: a link where a WAV "
-    "file or one of its folders goes (one that leads nowhere too) fails that file, with --force and "
-    "--skip-existing alike; the --dest folder itself may be a link."
+    "file or one of its folders goes fails that file, with --force and "
+    "--skip-existing alike; --dest itself may be a link."
     "\n\n"
-    "--shard K/N takes only part K of N of the files: the same list split on N machines gives disjoint parts that "
-    "together hold every file, whatever the order of the list. --report appends one JSON object a file (source, "
-    "output, status, code, message, seconds, lost_seconds, skipped_bytes, elapsed; and source_base64 and "
-    "output_base64 with the exact bytes of a name that is not UTF-8) as each file ends."
+    "--shard K/N takes part K of N of the files: N machines given one list, in any order, convert each file once "
+    "between them. --report appends a JSON line a file as it ends (its folder made as --dest's is). A path listed "
+    "twice (a.ra, ./a.ra) is converted once. Nothing is made before every check has passed."
     "\n\n"
-    "One line per file goes to standard output, in the order of the files, once the file has ended: written, "
-    "written from a damaged source with what was lost, or failed with the reason; then a summary. On a terminal a "
-    "progress line for the whole batch is shown on standard error. Ctrl-C, SIGTERM or SIGHUP stops every running "
-    "conversion and starts no other; a stopped file leaves no part under its name (a file that was there stays "
-    "as it was), so that a rerun with --skip-existing converts it whole. The conversions stop too when the batch "
-    "is killed. The exit status is 1 when a file failed or the batch was stopped; skipped files are no failure.",
-    "batch ~/recordings\n"
-    "batch --mode cd --dest ~/cd --jobs 4 ~/recordings extra.rm\n"
-    "batch --quiet --force old-tapes/\n"
-    "batch -r --dest ~/wav --skip-existing --report done.jsonl ~/archive\n"
-    "batch -r --format flac --dest ~/flac --skip-existing ~/archive\n"
-    "find arc -name '*.rm' -print0 | batch -0 --files-from - --shard 2/4 --dest wav\n",
+    "One line a file goes to standard output, in the order of the files, as it ends (written, with what a "
+    "damaged source lost, skipped, or failed with the reason), then a summary; --quiet leaves out the lines of "
+    "files written or skipped, and the summary when none failed. On a terminal a progress line is shown on "
+    "standard error. Ctrl-C, SIGTERM or SIGHUP stops every running conversion and starts no other; a stopped "
+    "file leaves no part under its name, so that a rerun with --skip-existing converts it whole. The "
+    "conversions stop too when the batch is killed. The exit status is 1 when a file failed or the batch was "
+    "stopped.",
+    "tonvert-cli batch ~/recordings\n"
+    "tonvert-cli batch --mode cd --dest ~/cd --jobs 4 ~/recordings extra.rm\n"
+    "tonvert-cli batch --quiet --force old-tapes/\n"
+    "tonvert-cli batch -r --dest ~/wav --skip-existing --report done.jsonl ~/archive\n"
+    "tonvert-cli batch -r --format flac --dest ~/flac --skip-existing ~/archive\n"
+    "find arc -name '*.rm' -print0 | tonvert-cli batch -0 --files-from - --shard 2/4 --dest wav\n",
 };
 
 // A whole number of 1 or more, in the int range; 0 when it is not.
@@ -73,8 +72,6 @@ int Batch(const Command& command, BatchOptions& options, const std::string& jobs
   if (status >= 0) return status;
   status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
-  // Made once here, so that a folder that cannot be made is told once; a dry run makes nothing.
-  if (!options.dryRun && !options.destinationFolder.empty() && !MakeFolderOrSay(options.destinationFolder)) return 1;
   return RunBatch(options);
 }
 

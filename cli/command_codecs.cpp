@@ -13,7 +13,7 @@ const CommandText kCodecsText = {
     "List the codec modules found and the codec each decodes.",
     "Lists the codec folder and, one a line, each codec module found there: the codec it decodes (as files name "
     "it), the codec's name, and the module's path.",
-    "codecs\n",
+    "tonvert-cli codecs\n",
 };
 
 }  // namespace

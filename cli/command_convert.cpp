@@ -8,6 +8,8 @@
 #include "cli/job_messages.h"
 #include "cli/job_runner.h"
 #include "cli/message_lines.h"
+#include "cli/output_name.h"
+#include "cli/standard_input_source.h"
 #include "core/job_result.h"
 #include "engine/output_path.h"
 #include "platform/below_root.h"
@@ -36,17 +38,20 @@ const CommandText kConvertText = {
     "exist, with the folders above it; -o - writes it on standard output. An existing file is replaced only with "
     "--force, and the source never. A pipe (-o - into a pipe), a FIFO or a character device (/dev/stdout) as PATH "
     "takes the WAV as a stream, with the sizes 0xFFFFFFFF that readers take as \"to the end\"; a block device or "
-    "a socket is refused."
+    "a socket is refused. FILE '-' reads the source from standard input, a pipe too (its bytes are kept in "
+    "a temporary file without a name in $TMPDIR, or /tmp, as long as the job runs); -o names the output then."
     "\n\n"
-    "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
+    "On a terminal, a progress bar on standard error shows the file name, the time elapsed, the time left and "
+    "the speed (\"497x\": seconds of audio a second). "
     "Ctrl-C stops the job at its next group of frames, and so do SIGTERM and SIGHUP; a new WAV file keeps the "
     "audio converted so far, a file that was there before (--force) is left as it was. A second one ends the "
     "program at once.",
-    "convert song.ra\n"
-    "convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
-    "convert -f -o converted/ song.rm\n"
-    "convert --format flac --mode cd song.rm\n"
-    "convert -q -o - song.ra | sox -t wav - out.mp3\n",
+    "tonvert-cli convert song.ra\n"
+    "tonvert-cli convert -o out.wav --mode cd --eq \"preamp=60 1k=70 16k=40\" song.rm\n"
+    "tonvert-cli convert -f -o converted/ song.rm\n"
+    "tonvert-cli convert --format flac --mode cd song.rm\n"
+    "tonvert-cli convert -q -o - song.ra | sox -t wav - out.mp3\n"
+    "cat song.rm | tonvert-cli convert -o song.flac -\n",
 };
 
 struct ConvertOptions {
@@ -94,14 +99,26 @@ int Convert(const Command& command, const ConvertOptions& options) {
   if (status >= 0) return status;
   status = ApplyJobOptions(command, options.job);
   if (status >= 0) return status;
+  // A name of the user's (not one made in a folder) says the format it holds.
+  const bool namedByUser = !options.output.empty() && !ToStandardOutput(options) && options.output.back() != '/' &&
+                           platform::KindOfPath(options.output.c_str()) != platform::PathKind::Folder;
+  const std::string mismatch = namedByUser ? OutputNameMismatch(options.output, format) : "";
+  if (!mismatch.empty()) return UsageError(command, Printable(mismatch));
+  const bool fromStandardInput = IsStandardInput(options.source);
+  // Standard input has no name for the output to be named after.
+  if (fromStandardInput && !namedByUser && !ToStandardOutput(options)) {
+    return UsageError(command, "the source is standard input: give -o the output file's name (or '-')");
+  }
   if (!options.output.empty() && options.output.back() == '/' && !MakeFolderOrSay(options.output)) return 1;
   JobOptions job = options.job;
   if (job.format.empty() && format == OutputFormat::Flac) job.format = "flac";  // the name chose it
-  const JobEnds ends{options.source, DestinationOf(options, format), ""};
+  std::string sourcePath = options.source;
+  if (fromStandardInput && !StandardInputPath(sourcePath)) return 1;
+  const JobEnds ends{sourcePath, DestinationOf(options, format), "", fromStandardInput ? kStandardInputName : ""};
   const char* destination = ends.destination.c_str();
-  if (platform::SameFile(options.source.c_str(), destination)) {
+  if (platform::SameFile(sourcePath.c_str(), destination)) {
     return RefuseJob(job, ends,
-                     Printable(options.source) + ": the " + FormatName(format) +
+                     ShownSource(ends) + ": the " + FormatName(format) +
                          " file would replace the source; choose another with -o");
   }
   // A file the shell made for "> out.wav" is what the user asked to be written.
@@ -149,7 +166,9 @@ void AddConvertCommand(Program& program) {
   command.add_flag("--skip-existing", options->job.skipExisting)->group("");
   command.add_option("--processors", options->job.processors)->check(CLI::PositiveNumber)->group("");
   command.add_flag("--leave-litter", options->job.leavesLitter)->group("");
-  command.add_option("FILE", options->source, "The .ra or .rm file.")->required()->check(NotEmpty());
+  command.add_option("FILE", options->source, "The .ra or .rm file ('-': standard input, a pipe too).")
+      ->required()
+      ->check(NotEmpty());
 }
 
 }  // namespace tonvert::cli

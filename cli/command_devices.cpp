@@ -14,7 +14,7 @@ const CommandText kDevicesText = {
     "List the playback devices that 'play --device' can name.",
     "Lists the playback devices (PCMs) that the ALSA configuration defines, one a line: the name to give to "
     "'tonvert-cli play --device', then ALSA's description of it.",
-    "devices\n",
+    "tonvert-cli devices\n",
 };
 
 // ALSA's descriptions may run over several lines; one line a device here.

@@ -13,7 +13,7 @@ const CommandText kHelpText = {
     "[COMMAND]",
     "Show the help of COMMAND, or of the program.",
     "Shows the help of COMMAND, as 'tonvert-cli COMMAND --help' does; without COMMAND, this text.",
-    "help convert\n",
+    "tonvert-cli help convert\n",
 };
 
 int ShowHelp(const Program& program, const Command& self, const std::string& name) {

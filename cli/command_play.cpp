@@ -18,11 +18,12 @@ const CommandText kPlayText = {
     "on an ALSA playback device. The audio goes to the device in buffers of a quarter of a second or more; the last "
     "part of the file that does not fill such a buffer is not played."
     "\n\n"
-    "On a terminal, a progress bar on standard error shows the file name, the time elapsed and the time left. "
+    "On a terminal, a progress bar on standard error shows the file name, the time elapsed, the time left and "
+    "the speed (\"497x\": seconds of audio a second). "
     "Ctrl-C stops the job at its next group of frames; the buffers that already went to the device play to their "
     "end. A second Ctrl-C ends the program at once.",
-    "play song.ra\n"
-    "play --mode cd --device plughw:1 song.rm\n",
+    "tonvert-cli play song.ra\n"
+    "tonvert-cli play --mode cd --device plughw:1 song.rm\n",
 };
 
 struct PlayOptions {
@@ -36,7 +37,7 @@ int Play(const Command& command, const PlayOptions& options) {
   if (status >= 0) return status;
   const std::string started =
       options.job.quiet ? "" : "Playing " + Printable(options.source) + " on " + Printable(options.device) + "\n";
-  return RunJob(options.job, JobEnds{options.source, "", options.device}, OutputSink::Playback, started);
+  return RunJob(options.job, JobEnds{options.source, "", options.device, ""}, OutputSink::Playback, started);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ std::string ExampleLines(const CommandText& text) {
   std::istringstream lines(text.examples);
   std::string line;
   while (std::getline(lines, line)) {
-    if (!line.empty()) out += "  $ tonvert-cli " + line + "\n";
+    if (!line.empty()) out += "  $ " + line + "\n";
   }
   return out;
 }
@@ -116,20 +116,18 @@ std::string ProgramUsage(const Program& program) {
 
 std::string ProgramHelp(const Program& program) {
   std::string list = "Commands:\n";
-  std::string details;
   std::string examples;
   for (const Command& command : program.commands) {
     const CommandText& text = *command.text;
-    const std::string synopsis = CommandUsage(text).substr(7);  // after "Usage: "
     list += Entry(std::string("  ") + text.name + " " + text.arguments, text.summary);
-    // Each command's --help is told once, in the program's options.
-    details += "\n" + synopsis + ":\n" + Wrap(text.description, 2, "  ");
-    const std::string options = OptionLines(*command.parser, false);
-    if (!options.empty()) details += "\n" + options;
-    examples += ExampleLines(text);
+    // One example a command; the command's help has them all.
+    const std::string lines = ExampleLines(text);
+    examples += lines.substr(0, lines.find('\n') + 1);
   }
-  return ProgramUsage(program) + kProgramSummary + "\n\n" + list + details + "\n" + kExitStatus + "\nOptions:\n" +
-         OptionLines(program.parser) + "\nExamples:\n" + examples;
+  // A page of the commands: each command's options are told once, in its own help.
+  return ProgramUsage(program) + kProgramSummary + "\n\n" + list + "\n" +
+         Wrap("Each command's options and examples: 'tonvert-cli help COMMAND' or 'tonvert-cli COMMAND --help'.", 0, "") +
+         "\n" + kExitStatus + "\nOptions:\n" + OptionLines(program.parser) + "\nExamples:\n" + examples;
 }
 
 }  // namespace tonvert::cli

@@ -30,7 +30,10 @@ std::string DestinationMessage(const std::string& text, const JobResult& result,
     return destination + ": not a file, a FIFO or a character device; a WAV file is not written over a block device "
                          "or a socket";
   }
-  const std::string what = text + (result.code == kErrOpenFile ? ": cannot create " : ": cannot write ") + destination;
+  // The string table's texts speak of reading: a failed write is told in its own words.
+  const bool ownWords = result.code == kErrOpenFile || result.code == kErrWriteFile;
+  const std::string what = (ownWords ? "" : text + ": ") +
+                           (result.code == kErrOpenFile ? "cannot create " : "cannot write ") + destination;
   const size_t nameBytes = NameOf(destination).size();
   const long limit = platform::LongestNameAt(destination.c_str());
   if (result.systemError == ENAMETOOLONG && nameBytes > static_cast<size_t>(limit)) {

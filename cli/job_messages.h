@@ -11,7 +11,8 @@
 namespace tonvert::cli {
 
 // One line without its "tonvert-cli: " prefix, for example
-// "Errror opening file for reading: cannot create /x/y.wav: Permission denied".
+// "Errror opening file for reading: cannot open /x/y.ra: Permission denied";
+// a destination's line names only what failed: "cannot create /x/y.wav: ...".
 std::string FailureMessage(const JobResult& result, const JobEnds& ends);
 
 // The line for a destination that exists where the job may not replace it.

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <string_view>
 
 #include "cli/equalizer_option.h"
 #include "cli/job_messages.h"
 #include "cli/message_lines.h"
 #include "cli/outcome_record.h"
+#include "cli/output_name.h"
 #include "cli/progress_bar.h"
 #include "engine/conversion_job.h"
 #include "engine/damage_text.h"
@@ -106,11 +106,18 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
     const std::string& original = list.entries.front();
     const std::string format = original.substr(original.find(": ") + 2);
     TellUser(options, ends,
-             Printable(ends.source) + ": --mode " + options.mode + ": the file is " +
+             ShownSource(ends) + ": --mode " + options.mode + ": the file is " +
                  (wanted == OutputMode::MakeStereo ? "stereo" : format) + " already; its own format is kept (Use original)" +
                  (options.equalizer.empty() ? "" : ", without the equalizer"));
   }
   return OutputMode::UseOriginal;
+}
+
+// The source's length for the bar's speed; 0 when it cannot be read (the
+// job says why). The whole file is looked at: a .rm file's length is in its packets.
+double SourceSeconds(const std::string& source) {
+  StreamInfo info;
+  return IdentifySourceFile(source.c_str(), info) ? StreamDurationMilliseconds(info) / 1000.0 : 0;
 }
 
 // A drawn bar's clock moves on between the job's news.
@@ -145,7 +152,7 @@ void WriteRecord(OutcomeRecord record, std::chrono::steady_clock::time_point sta
 // The ends as messages show them: names from the user or a file may hold
 // control characters.
 JobEnds PrintableEnds(const JobEnds& ends) {
-  return JobEnds{Printable(ends.source), Printable(ends.destination), Printable(ends.device)};
+  return JobEnds{ShownSource(ends), Printable(ends.destination), Printable(ends.device), ""};
 }
 
 // A failed job whose output was there first: the create refused it, or the
@@ -196,6 +203,8 @@ CLI::Validator Check(std::function<std::string(const std::string&)> check) {
 }
 
 }  // namespace
+
+std::string ShownSource(const JobEnds& ends) { return Printable(ends.sourceName.empty() ? ends.source : ends.sourceName); }
 
 void TellUser(const JobOptions& options, const JobEnds& ends, const std::string& line, bool programPrefix) {
   if (line.empty()) return;
@@ -284,13 +293,7 @@ void AddFormatOptions(CLI::App& command, JobOptions& options) {
 OutputFormat FormatFor(const JobOptions& options, const std::string& destination) {
   if (options.format == "flac") return OutputFormat::Flac;
   if (options.format == "wav") return OutputFormat::Wav;
-  constexpr std::string_view kFlac = ".flac";
-  if (destination.size() > kFlac.size() &&
-      std::equal(kFlac.begin(), kFlac.end(), destination.end() - kFlac.size(),
-                 [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
-    return OutputFormat::Flac;
-  }
-  return OutputFormat::Wav;
+  return LowerExtension(destination) == ".flac" ? OutputFormat::Flac : OutputFormat::Wav;
 }
 
 const char* FormatName(OutputFormat format) { return format == OutputFormat::Flac ? "FLAC" : "WAV"; }
@@ -347,8 +350,9 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   ConversionJob job(std::move(request), ObserversOf(news));
   JobResult result;
   if (job.Start()) {
-    ProgressBar bar = StartProgressBar(ends.source);
     const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
+    ProgressBar bar = StartProgressBar(ends.sourceName.empty() ? ends.source : ends.sourceName,
+                                       drawBar ? SourceSeconds(ends.source) : 0);
     WaitForJob(job, news, drawBar ? &bar : nullptr);
     result = job.Wait();
     // A job without a group to read opened its output all the same.

@@ -69,7 +69,11 @@ struct JobEnds {
   std::string source;
   std::string destination;  // the WAV file; empty when playing
   std::string device;       // the PCM when playing
+  std::string sourceName;   // how messages name the source when not by its path ("standard input")
 };
+
+// The source as messages name it.
+std::string ShownSource(const JobEnds& ends);
 
 // Tells the user `line` about the job of `ends`: "tonvert-cli: LINE" on
 // standard error (the line alone without `programPrefix`), or a part of the

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/message_lines.h"
+#include "cli/nearest_name.h"
 #include "platform/file.h"
 
 namespace tonvert::cli {
@@ -59,6 +60,59 @@ int FileTakenAsOption(const Command& command, int argc, char** argv) {
   return argc;
 }
 
+// The long names of a parser's options shown in its help: those a user may
+// have meant.
+std::vector<std::string> ShownLongNames(const CLI::App& parser) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : parser.get_options()) {
+    if (option->get_group().empty()) continue;
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
+}
+
+// "unknown option --mdoe; did you mean --mode?"
+std::string UnknownOptionLine(const CLI::App& parser, const std::string& name) {
+  std::string line = "unknown option " + Printable(name);
+  if (name.compare(0, 2, "--") != 0) return line;
+  const std::string nearest = NearestName(name, ShownLongNames(parser));
+  return nearest.empty() ? line : line + "; did you mean " + nearest + "?";
+}
+
+// The first word after the command that is written as an option the command
+// does not have (a value of the option before it aside); empty when there is none.
+std::string UnknownOptionName(const Command& command, int argc, char** argv) {
+  bool valueNext = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (valueNext) {
+      valueNext = false;
+      continue;
+    }
+    if (word == "--") break;
+    if (word.size() < 2 || word[0] != '-') continue;
+    if (word[1] == '-') {
+      const std::string name = word.substr(0, word.find('='));
+      const CLI::Option* option = command.parser->get_option_no_throw(name);
+      if (option == nullptr) return name;
+      // "--mode cd": the next word is the value, whatever it looks like.
+      valueNext = option->get_items_expected_min() != 0 && name.size() == word.size();
+      continue;
+    }
+    // "-fqmcd": flags, then perhaps one that takes the rest (or the next word) as its value.
+    for (size_t letter = 1; letter < word.size(); ++letter) {
+      const std::string name = {'-', word[letter]};
+      const CLI::Option* option = command.parser->get_option_no_throw(name);
+      if (option == nullptr) return name;
+      if (option->get_items_expected_min() != 0) {
+        valueNext = letter + 1 == word.size();
+        break;
+      }
+    }
+  }
+  return "";
+}
+
 // The parser's message, or ours where its words would not help a person.
 std::string InOurWords(const Command& command, const CLI::ParseError& error, int argc, char** argv) {
   const int dashed = FileTakenAsOption(command, argc, argv);
@@ -71,6 +125,8 @@ std::string InOurWords(const Command& command, const CLI::ParseError& error, int
     return "'" + Printable(argv[dashed]) + "' was taken as an option; a file whose name begins with '-' goes after " +
            "'--': " + Printable(line) + " -- " + Printable(ShellWord(argv[dashed]));
   }
+  const std::string unknown = UnknownOptionName(command, argc, argv);
+  if (!unknown.empty()) return UnknownOptionLine(*command.parser, unknown);
   const std::string message = error.what();
   // "--jobs: 1 required N missing"
   const size_t required = message.find(": 1 required ");
@@ -83,10 +139,12 @@ std::string InOurWords(const Command& command, const CLI::ParseError& error, int
   // "The following argument was not expected: b.rm"
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     const std::string extras = message.substr(message.find(": ") + 2);
-    if (extras[0] == '-') return "unknown option '" + Printable(extras) + "'";
-    if (std::string(command.text->name) == "convert") {
-      return "one FILE at a time: " + Printable(extras) +
-             " was not expected; to convert several files use 'tonvert-cli batch'";
+    const std::string arguments = command.text->arguments;
+    const bool oneFile = arguments.size() >= 4 && arguments.compare(arguments.size() - 4, 4, "FILE") == 0;
+    if (oneFile) {
+      const bool converts = std::string(command.text->name) == "convert";
+      return "one FILE at a time: " + Printable(extras) + " was not expected" +
+             (converts ? "; to convert several files use 'tonvert-cli batch'" : "");
     }
   }
   return Printable(message);
@@ -128,7 +186,7 @@ int RunProgram(Program& program, int argc, char** argv) {
   }
   // Before the command only the program's own options may come.
   if (first[0] == '-' && parser.get_option_no_throw(first) == nullptr) {
-    return ProgramUsageError(program, std::string("unknown option '") + first + "'");
+    return ProgramUsageError(program, UnknownOptionLine(parser, first));
   }
   try {
     parser.parse(argc, argv);

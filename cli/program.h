@@ -4,8 +4,8 @@
 //
 // A command is added by one function (AddInfoCommand, ...; cli/commands.h)
 // that gives its text, its options and what it runs. The texts are the one
-// source of `--help`, `help COMMAND` and the program's own `--help`, which
-// holds every command in full (the manual page is made from it).
+// source of `--help`, `help COMMAND` and the program's own `--help`, a page
+// of the commands (the manual page is made from it and each command's help).
 
 #include <CLI/CLI.hpp>
 
@@ -20,7 +20,7 @@ struct CommandText {
   const char* arguments;    // what follows the name in the usage line: "[OPTIONS] FILE", or ""
   const char* summary;      // one line, for the list of commands
   const char* description;  // paragraphs separated by blank lines, wrapped when shown
-  const char* examples;     // command lines after "tonvert-cli ", one a line
+  const char* examples;     // whole command lines, as typed in a shell, one a line
 };
 
 // What a command does once its line has been read; returns the exit status
@@ -56,7 +56,7 @@ std::string CommandUsage(const CommandText& text);
 // The usage lines of every command.
 std::string ProgramUsage(const Program& program);
 
-// The help of one command, and the program's (every command in full).
+// The help of one command, and the program's (its commands, one example each).
 std::string CommandHelp(const Command& command);
 std::string ProgramHelp(const Program& program);
 

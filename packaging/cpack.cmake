@@ -6,13 +6,14 @@ set(CPACK_PACKAGE_NAME tonvert)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn RealAudio and RealMedia files into WAV files or sound")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn RealAudio and RealMedia files into WAV or FLAC files or sound")
 set(CPACK_PACKAGE_DESCRIPTION
     "TonVert reads RealAudio .ra and RealMedia .rm files, puts their interleaved
 codec frames back into playing order, decodes them and writes RIFF WAVE
 files or plays them: in the file's own format, as stereo, or as 44100 Hz
 stereo 16-bit shaped by a ten-band equalizer. It has a dialog, tonvert, and
-a command line, tonvert-cli.")
+a command line, tonvert-cli, which writes lossless FLAC files too and
+converts whole folders at once.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TonVert developers <tonvert@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

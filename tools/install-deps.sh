@@ -39,5 +39,13 @@ echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# On a freshly booted machine the automatic updates often hold the package
+# manager's lock: apt-get waits for it rather than failing at once.
+lock_wait_seconds=300
+lock_files=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock)
+if command -v fuser >/dev/null && "${sudo_cmd[@]}" fuser "${lock_files[@]}" >/dev/null 2>&1; then
+  echo "Another program holds the package manager's lock; waiting for it (at most $((lock_wait_seconds / 60)) minutes)."
+fi
+apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait_seconds")
+"${apt_get[@]}" update -qq
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -183,6 +183,57 @@ TEST(ArchiveBatch, FileListsKeepTheirFolderPartsBelowTheDestination) {
 
 // One list split on three machines writes what one machine writes, each
 // file once; a part that gets no file of a list is no failure.
+// A list converts each file once, however it is written ("./", "//");
+// ".." is not resolved, since a link before it may lead anywhere.
+TEST(ArchiveBatch, AFileListedTwiceIsConvertedOnce) {
+  const std::string dir = test::ScratchDir();
+  std::filesystem::create_directories(dir + "/in/sub");
+  test::WriteWholeFile(dir + "/a.ra", SmallRa(1));
+  test::WriteWholeFile(dir + "/in/b.ra", SmallRa(2));
+  test::WriteWholeFile(dir + "/list", "a.ra\na.ra\n./a.ra\nin/b.ra\n.//in/./b.ra\nin//b.ra\n");
+  const CliRun run = test::RunCli("batch --files-from list", dir);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, "a.ra -> a.wav: written\nin/b.ra -> in/b.wav: written\n2 files: 2 written, 0 damaged, 0 failed\n");
+  EXPECT_EQ(test::FolderEntries(dir), (std::vector<std::string>{"a.ra", "a.wav", "in", "list"}));
+
+  test::WriteWholeFile(dir + "/nul", std::string("a.ra\0./a.ra\0", 12));
+  const CliRun nul = test::RunCli("batch -n -f -0 --files-from nul", dir);
+  EXPECT_EQ(nul.out.rfind("a.ra -> a.wav: would be replaced\n1 file: ", 0), 0u) << nul.out;
+}
+
+// What can refuse a batch is looked at before anything is made: a list of
+// NUL-ended names read as lines, a list that cannot be read; the --dest
+// folder and the report's folder are not made then.
+TEST(ArchiveBatch, ARefusedBatchMakesNothingAndTheReportsFolderIsMade) {
+  const std::string dir = test::ScratchDir();
+  test::WriteWholeFile(dir + "/a.ra", SmallRa(1));
+  test::WriteWholeFile(dir + "/nul", std::string("a.ra\0a.ra\0", 10));
+  struct Case {
+    const char* list;
+    const char* said;
+  } cases[] = {
+      {"nul", "tonvert-cli: nul: the file list cannot be read: it holds NUL bytes; give -0 for a list of NUL-ended "
+              "names (find -print0)\n"},
+      {"missing", "tonvert-cli: missing: the file list cannot be read: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run =
+        test::RunCli(std::string("batch --files-from ") + c.list + " --dest out/wav --report reports/r.jsonl", dir);
+    EXPECT_EQ(run.status, 1) << c.list;
+    EXPECT_EQ(run.err, c.said);
+    EXPECT_EQ(test::FolderEntries(dir), (std::vector<std::string>{"a.ra", "nul"})) << c.list;
+  }
+  // A report that cannot be opened is told before --dest is made.
+  const CliRun folderAsReport = test::RunCli("batch -0 --files-from nul --dest out/wav --report .", dir);
+  EXPECT_EQ(folderAsReport.status, 1);
+  EXPECT_NE(folderAsReport.err.find("the report cannot be opened"), std::string::npos) << folderAsReport.err;
+  EXPECT_EQ(test::FolderEntries(dir), (std::vector<std::string>{"a.ra", "nul"}));
+  const CliRun run = test::RunCli("batch -q -0 --files-from nul --dest out/wav --report reports/t1/r.jsonl", dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReportOf(dir + "/reports/t1/r.jsonl").size(), 1u);
+  EXPECT_EQ(test::FolderEntries(dir + "/out/wav"), (std::vector<std::string>{"a.wav"}));
+}
+
 TEST(ArchiveBatch, PartsOfOneListTogetherWriteTheWholeBatch) {
   const std::string dir = test::ScratchDir();
   std::string list;
@@ -192,7 +243,7 @@ TEST(ArchiveBatch, PartsOfOneListTogetherWriteTheWholeBatch) {
     test::WriteWholeFile(dir + "/" + name, SmallRa(static_cast<uint32_t>(i + 10)));
     list += name + "\n";
   }
-  list += "in/0/f0.ra\n";  // listed twice: written twice, under a second name
+  list += "./in/0/f0.ra\n";  // listed twice: written once
   test::WriteWholeFile(dir + "/list", list);
   ASSERT_EQ(test::RunCli("batch -q --files-from list --dest whole", dir).status, 0);
   size_t reported = 0;
@@ -202,9 +253,9 @@ TEST(ArchiveBatch, PartsOfOneListTogetherWriteTheWholeBatch) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     reported = ReportOf(dir + "/report").size();
   }
-  EXPECT_EQ(reported, 13u);
+  EXPECT_EQ(reported, 12u);
   const std::set<std::string> whole = FilesBelow(dir + "/whole");
-  EXPECT_EQ(whole.size(), 13u);
+  EXPECT_EQ(whole.size(), 12u);
   EXPECT_EQ(FilesBelow(dir + "/parts"), whole);
   for (const std::string& wav : whole) {
     EXPECT_EQ(test::ReadWholeFile(dir + "/parts/" + wav), test::ReadWholeFile(dir + "/whole/" + wav)) << wav;
@@ -286,7 +337,8 @@ TEST(ArchiveBatch, TheReportHoldsFailuresAndIsAppendedTo) {
       EXPECT_FALSE(record.code.has_value());
     }
   }
-  const CliRun unwritable = test::RunCli("batch --report " + Quote(dir + "/no/such/r") + " " + Quote(dir + "/good.ra"));
+  // A folder is no report; a missing folder is made (below).
+  const CliRun unwritable = test::RunCli("batch --report " + Quote(dir) + " " + Quote(dir + "/good.ra"));
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("the report cannot be opened"), std::string::npos) << unwritable.err;
 }

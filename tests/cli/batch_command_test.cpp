@@ -125,6 +125,11 @@ TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
   ASSERT_EQ(lines.size(), 2u) << quiet.out;
   EXPECT_EQ(lines[0].rfind(dir + "/none.ra: failed: ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "2 files: 1 written, 0 damaged, 1 failed");
+  // A quiet batch that did all it was asked says nothing at all.
+  const CommandRun quietSuccess = RunCli("batch", "--quiet --force " + Quote(dir + "/z.ra"));
+  EXPECT_EQ(quietSuccess.status, 0) << quietSuccess.err;
+  EXPECT_EQ(quietSuccess.out, "");
+  EXPECT_EQ(quietSuccess.err, "");
 }
 
 // A source without any audio is written and warned about, counted apart

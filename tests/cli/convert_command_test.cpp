@@ -104,7 +104,8 @@ TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
       {"-q -a.ra", "'-a.ra' was taken as an option; a file whose name begins with '-' goes after '--': "
                    "tonvert-cli convert -q -- -a.ra"},
       {"-./a.ra -q", "'-./a.ra' was taken as an option"},
-      {"--bogus " + source, "unknown option '--bogus'"},
+      {"--bogus " + source, "unknown option --bogus"},
+      {"--mdoe cd " + source, "unknown option --mdoe; did you mean --mode?"},
       {"--eq '1 2 3' --mode cd " + source, "twelve whole numbers"},
       {"--eq '1 2 3 4 5 6 7 8 9 10 11 12 13' --mode cd " + source, "twelve whole numbers"},
       {"--eq '50 50 50 50 50 50 50 50 50 50 50 x' --mode cd " + source, "twelve whole numbers"},
@@ -296,8 +297,8 @@ TEST(ConvertCommand, FailuresExitWith1AndSayWhichSideFailedAndWhy) {
       {Quote(folder + "/missing.ra"),
        "Errror opening file for reading: cannot open " + folder + "/missing.ra: No such file or directory"},
       {"-o " + Quote(missingFolder) + " " + Quote(source),
-       "Errror opening file for reading: cannot create " + missingFolder + ": No such file or directory"},
-      {"-o /dev/full " + Quote(source), "Error writing file: cannot write /dev/full: No space left on device"},
+       "cannot create " + missingFolder + ": No such file or directory"},
+      {"-o /dev/full " + Quote(source), "cannot write /dev/full: No space left on device"},
       {"-o " + Quote(folder + "/x.wav") + " " + Quote(folder),
        "Errror opening file for reading: cannot open " + folder + ": Is a directory"},
       {Quote(noCodec), noCodec + ": nosuchcodec: no codec module for this codec\nDoes not support decompression.\n"
@@ -335,7 +336,7 @@ TEST(ConvertCommand, AFolderThatRefusesTheFileIsNamedWithTheReason) {
   const int reason = errno;
   const CliRun run = Convert("-o " + Quote(target) + " " + Quote(source));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tonvert-cli: Errror opening file for reading: cannot create " + target + ": " +
+  EXPECT_EQ(run.err, "tonvert-cli: cannot create " + target + ": " +
                          std::strerror(reason) + "\n");
   EXPECT_TRUE(target.rfind("/sys/", 0) == 0 || reason == EACCES);
   chmod(folder.c_str(), 0755);

@@ -249,7 +249,7 @@ TEST(Destinations, LongNamesAreWrittenUpToTheLimit) {
   const std::string tooLong = folder + "/" + std::string(252, 'b') + ".wav";
   const CliRun run = test::RunCli("convert -o " + Quote(tooLong) + " " + Quote(source));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tonvert-cli: Errror opening file for reading: cannot create " + tooLong +
+  EXPECT_EQ(run.err, "tonvert-cli: cannot create " + tooLong +
                          ": the name is 256 bytes long, longer than the 255 bytes the folder takes\n");
 }
 

@@ -40,8 +40,7 @@ TEST(FlacCommand, ConvertChoosesTheFormatByTheOptionOrTheName) {
       {"-o SONG.FLAC", "SONG.FLAC", true},
       {"--format flac", "in.take.flac", true},
       {"--format flac -o made/", "made/in.take.flac", true},
-      {"--format wav -o song.flac", "song.flac", false},
-      {"--format flac -o song.wav", "song.wav", true},
+      {"--format wav -o song.wav", "song.wav", false},
       {"", "in.take.wav", false},
   };
   for (const Case& c : cases) {
@@ -86,11 +85,23 @@ TEST(FlacCommand, FormatOptionsThatDoNotFitAreUsageErrors) {
       {"convert --compression-level -1 --format flac", "from 0 to 8"},
       {"convert --compression-level 3", "--compression-level shapes only FLAC files"},
       {"batch --compression-level 3", "--compression-level shapes only FLAC files"},
+      // A name says its format: another one's, or the other of the two, is refused.
+      {"convert --format flac -o song.wav", "song.wav: a WAV name for a FLAC file; name it song.flac"},
+      {"convert --format wav -o out/Song.FLAC", "out/Song.FLAC: a FLAC name for a WAV file; name it out/Song.wav"},
+      {"convert -o song.mp3", "song.mp3: a .mp3 name, but only WAV and FLAC files are written; name it song.wav or "
+                              "song.flac"},
+      {"convert -o SONG.OGG", "a .ogg name"},
+      {"convert -o s.opus", "a .opus name"},
+      {"convert -o s.m4a", "a .m4a name"},
+      {"convert -o s.aac", "a .aac name"},
+      {"convert -o s.aiff", "a .aiff name"},
+      {"convert --format flac -o s.Wma", "a .wma name"},
   };
   for (const Case& c : cases) {
     const CliRun run = test::RunCli(std::string(c.arguments) + " -- " + Quote(source));
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.arguments;
   }
 }
 

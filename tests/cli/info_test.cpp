@@ -107,7 +107,7 @@ TEST(CliInfo, UsageErrorsGiveStatus2) {
   std::string out;
   EXPECT_EQ(RunInfo("", out), 2);
   EXPECT_EQ(RunInfo("a b", out), 2);
-  EXPECT_EQ(out.rfind("tonvert-cli info: The following argument was not expected: b\nUsage: tonvert-cli info FILE\n", 0),
+  EXPECT_EQ(out.rfind("tonvert-cli info: one FILE at a time: b was not expected\nUsage: tonvert-cli info FILE\n", 0),
             0u)
       << out;
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli frobnicate 2>&1", &out), 2);

@@ -12,23 +12,28 @@
 namespace tonvert {
 namespace {
 
-TEST(ProgressBar, LineShowsNameBarElapsedAndLeft) {
+TEST(ProgressBar, LineShowsNameBarElapsedLeftAndSpeed) {
   struct Case {
     int position;
-    long elapsed;
+    double elapsed;
+    double audioSeconds;
     const char* line;
   } cases[] = {
-      {0, 0, "a.rm [....................]   0%  0:00 elapsed  --:-- left  "},
-      {50, 10, "a.rm [##########..........]  50%  0:10 elapsed  0:10 left  "},
-      {25, 3700, "a.rm [#####...............]  25%  1:01:40 elapsed  3:05:00 left  "},
-      {100, 61, "a.rm [####################] 100%  1:01 elapsed  0:00 left  "},
-      {130, 5, "a.rm [####################] 100%  0:05 elapsed  0:00 left  "},
+      {0, 0, 300, "a.rm [....................]   0%  0:00 elapsed  --:-- left  --x  "},
+      {50, 10.5, 9940, "a.rm [##########..........]  50%  0:10 elapsed  0:10 left  473x  "},
+      {25, 3700, 3600, "a.rm [#####...............]  25%  1:01:40 elapsed  3:05:00 left  0.2x  "},
+      {100, 61, 300, "a.rm [####################] 100%  1:01 elapsed  0:00 left  4.9x  "},
+      {130, 5, 0, "a.rm [####################] 100%  0:05 elapsed  0:00 left  --x  "},
+      // Too soon for a pace.
+      {100, 0.05, 300, "a.rm [####################] 100%  0:00 elapsed  0:00 left  --x  "},
   };
-  for (const Case& c : cases) EXPECT_EQ(cli::ProgressLine("a.rm", c.position, c.elapsed), c.line);
+  for (const Case& c : cases) EXPECT_EQ(cli::ProgressLine("a.rm", c.position, c.elapsed, c.audioSeconds), c.line);
+  // The longest name and a job of less than an hour stay under 80 columns.
+  EXPECT_LT(cli::ProgressLine(cli::StartProgressBar(std::string(40, 'n')).name, 99, 3599, 1e6).size(), 80u);
 }
 
 TEST(ProgressBar, LongNamesAreShortened) {
-  EXPECT_EQ(cli::StartProgressBar("/music/a-very-long-name-of-a-recording.rm").name, "a-very-long-name-...");
+  EXPECT_EQ(cli::StartProgressBar("/music/a-very-long-name-of-a-recording.rm").name, "a-very-long-n...");
   EXPECT_EQ(cli::StartProgressBar("/music/short.rm").name, "short.rm");
 }
 
@@ -48,7 +53,8 @@ TEST(ProgressBar, DrawnOnATerminalOnlyAndNotWhenQuiet) {
   };
   const std::string shown = onTerminal("", "a.wav");
   EXPECT_NE(shown.find("\rbar.ra [####################] 100%  0:0"), std::string::npos) << shown;
-  EXPECT_NE(shown.find(" elapsed  0:00 left"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" elapsed  0:00 left  "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("x  "), std::string::npos) << shown;
   const std::string quiet = onTerminal("--quiet", "b.wav");
   EXPECT_EQ(quiet.find("elapsed"), std::string::npos) << quiet;
   EXPECT_EQ(quiet, "");
