@@ -37,8 +37,7 @@ void WakeOutsideLock(std::unique_lock<std::mutex>& hold, std::condition_variable
 
 }  // namespace
 
-QueueControl::QueueControl(const QueueLimits& limits)
-    : limits_(limits), count_(static_cast<size_t>(limits.slots)) {}
+QueueControl::QueueControl(const QueueLimits& limits) : limits_(limits), count_(static_cast<size_t>(limits.slots)) {}
 
 // The helpers below run under lock_.
 

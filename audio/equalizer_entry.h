@@ -14,9 +14,8 @@ constexpr int kEntryValueCount = 12;
 
 struct EqualizerValues {
   int preamp = kNeutralPosition;
-  int band[kBandCount] = {kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition,
-                          kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition,
-                          kNeutralPosition, kNeutralPosition};
+  int band[kBandCount] = {kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition,
+                          kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition};
   int enabled = 0;  // the stored number: 0 off, anything else on
 };
 

@@ -18,9 +18,7 @@ constexpr int kWakeRun = 2;
 
 }  // namespace
 
-int ResamplingWorkers(int processors) {
-  return processors <= 1 ? 0 : std::min(processors, kMostWorkers);
-}
+int ResamplingWorkers(int processors) { return processors <= 1 ? 0 : std::min(processors, kMostWorkers); }
 
 ParallelResampling::ParallelResampling(const StreamInfo& info, Resampler& resampler, PcmSink& next)
     : passes_(info, resampler),

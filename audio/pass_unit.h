@@ -21,8 +21,8 @@ class Resampler;
 
 struct PassUnit {
   std::vector<ResamplerPass> pass[2];  // keep their arrays from use to use
-  int passes = 0;  // the passes in use, the same number in both channels
-  int blocks = 0;  // blocks of one channel's passes
+  int passes = 0;                      // the passes in use, the same number in both channels
+  int blocks = 0;                      // blocks of one channel's passes
 };
 
 class CdPasses {

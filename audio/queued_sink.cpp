@@ -7,8 +7,7 @@ namespace tonvert {
 // The thread is woken for half a queue of blocks (or of bytes), so that it
 // then writes several before it waits again.
 QueuedSink::QueuedSink(PcmSink& next)
-    : next_(next),
-      queue_(QueueLimits{.slots = kQueueSlots, .weight = kQueueBytes, .consumerRun = kQueueSlots / 2}) {}
+    : next_(next), queue_(QueueLimits{.slots = kQueueSlots, .weight = kQueueBytes, .consumerRun = kQueueSlots / 2}) {}
 
 QueuedSink::~QueuedSink() {
   if (thread_ != nullptr) static_cast<void>(Join());

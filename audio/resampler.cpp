@@ -3,8 +3,8 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -52,9 +52,9 @@ struct ResamplerChannel {
   // which it does only when they near the buffer's end.
   std::vector<int16_t> samples;
   int32_t origin = 0;
-  int32_t capacity = 0;          // the four seconds
-  int32_t readPosition = 0;      // first sample not yet consumed
-  int32_t pendingCount = 0;      // samples held from readPosition on
+  int32_t capacity = 0;            // the four seconds
+  int32_t readPosition = 0;        // first sample not yet consumed
+  int32_t pendingCount = 0;        // samples held from readPosition on
   int16_t overlapTail[kHop] = {};  // second half of the last block
   // Output sample T of the job lies at source position T * sampleRate / 44100.
   // The next one's position past readPosition, in 44100ths of a source
@@ -298,7 +298,7 @@ void Interpolate(const PassSource& source, const double* sourceOffset, int first
 // What a block leaves to the next block of the same pass, whose first half
 // lies at the same positions as its own second half.
 struct BlockCarry {
-  double value[kHop];       // the interpolated values of that second half
+  double value[kHop];  // the interpolated values of that second half
   bool haveValues = false;
   bool tailIsPlain = false;  // the tail holds them converted without the equalizer
 };
@@ -399,7 +399,8 @@ void Advance(ResamplerChannel& channel, int produced, uint32_t sampleRate) {
   if (origin + channel.capacity <= static_cast<int32_t>(channel.samples.size())) {
     channel.origin = origin;
   } else {
-    std::memmove(channel.samples.data(), channel.samples.data() + origin, static_cast<size_t>(pending) * sizeof(int16_t));
+    std::memmove(channel.samples.data(), channel.samples.data() + origin,
+                 static_cast<size_t>(pending) * sizeof(int16_t));
     channel.origin = 0;
   }
   channel.readPosition = consumed;
@@ -422,7 +423,7 @@ PassPlan PlanOf(ResamplerPair& pair, const ResamplerChannel& channel, int32_t ad
   PassPlan plan;
   const double ratio = kOutputRate / sampleRate;
   plan.pending = channel.pendingCount + added;
-  const int32_t usable = (plan.pending * 8) / 10;  // four fifths of what is held
+  const int32_t usable = (plan.pending * 8) / 10;                 // four fifths of what is held
   const int32_t capacity = static_cast<int32_t>(usable * ratio);  // the outputs it may give
   plan.base = BaseOf(channel);
   if (capacity > kBlockSize) {

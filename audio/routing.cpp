@@ -54,10 +54,8 @@ ErrorCode ModeStage::Write(const uint8_t* pcm, uint32_t byteCount) {
     case OutputMode::MakeStereo:
       if (info_.channels != 2) return WriteAll(next_, DoubleSamples(pcm, byteCount, info_.bitsPerSample == 16 ? 2 : 1));
       break;
-    case OutputMode::ResampleForCD:
-      return Resample(pcm, byteCount);
-    case OutputMode::UseOriginal:
-      break;
+    case OutputMode::ResampleForCD: return Resample(pcm, byteCount);
+    case OutputMode::UseOriginal: break;
   }
   return next_.Write(pcm, byteCount);
 }

@@ -144,12 +144,14 @@ void SincStage::RunFilter(ChannelFilter& channel, bool end) {
       // Grown without the zeros that resize would write first.
       if (channel.output.size() < channel.made + room) {
         std::vector<double> larger(channel.made + room);
-        std::copy(channel.output.begin(), channel.output.begin() + static_cast<ptrdiff_t>(channel.made), larger.begin());
+        std::copy(channel.output.begin(), channel.output.begin() + static_cast<ptrdiff_t>(channel.made),
+                  larger.begin());
         channel.output.swap(larger);
       }
       size_t used = 0;
       size_t done = 0;
-      if (soxr_process(channel.filter, in, frames, &used, channel.output.data() + channel.made, room, &done) != nullptr) {
+      if (soxr_process(channel.filter, in, frames, &used, channel.output.data() + channel.made, room, &done) !=
+          nullptr) {
         channel.failed = true;
         break;
       }

@@ -54,9 +54,9 @@ class SincStage : public PcmSink {
   // One channel's filter, with what it holds and what it made.
   struct ChannelFilter {
     ::soxr* filter = nullptr;
-    std::vector<double> input;   // the frames held for the next call
-    std::vector<double> output;  // room for the calls' output, which only grows
-    size_t made = 0;             // what the last call made, at the start of output
+    std::vector<double> input;     // the frames held for the next call
+    std::vector<double> output;    // room for the calls' output, which only grows
+    size_t made = 0;               // what the last call made, at the start of output
     std::vector<int16_t> samples;  // those as 16-bit samples
     uint32_t rate = 0;
     bool failed = false;

@@ -133,7 +133,8 @@ std::string LineFor(const BatchItem& item, const FileResult& result) {
   const OutcomeRecord& record = result.record;
   // Our texts of several lines become one; the rest is escaped when printed.
   std::string message = record.message.value_or("");
-  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at)) message.replace(at, 1, "; ");
+  for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
+    message.replace(at, 1, "; ");
   const std::string arrow = source + " -> " + Printable(item.output);
   const std::string clash = item.renamed ? " (its name was taken by an earlier file)" : "";
   switch (record.status) {
@@ -193,8 +194,12 @@ int PrintDryRun(const BatchOptions& options, const BatchPlan& plan) {
 class Batch {
  public:
   Batch(const BatchOptions& options, BatchPlan plan, platform::File* report, bool emptyPartOfAList)
-      : options_(options), plan_(std::move(plan)), results_(plan_.items.size()), report_(report),
-        emptyPartOfAList_(emptyPartOfAList), drawProgress_(!options.job.quiet && platform::StandardErrorIsTerminal()) {}
+      : options_(options),
+        plan_(std::move(plan)),
+        results_(plan_.items.size()),
+        report_(report),
+        emptyPartOfAList_(emptyPartOfAList),
+        drawProgress_(!options.job.quiet && platform::StandardErrorIsTerminal()) {}
 
   int Run() {
     const int processors = platform::ProcessorCount();
@@ -307,8 +312,8 @@ class Batch {
     // convert refuses an existing WAV file itself unless it gets --force.
     // A stopped file is discarded: a part left under its name would be taken
     // for the whole by a rerun with --skip-existing.
-    std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet", "--outcome-record",
-                                     "--discard-stopped", "--mode", options_.job.mode};
+    std::vector<std::string> argv = {platform::ExecutablePath(), "convert", "--quiet",        "--outcome-record",
+                                     "--discard-stopped",        "--mode",  options_.job.mode};
     if (!options_.job.equalizer.empty()) argv.insert(argv.end(), {"--eq", options_.job.equalizer});
     if (!options_.job.resampler.empty()) argv.insert(argv.end(), {"--resampler", options_.job.resampler});
     if (!options_.job.format.empty()) argv.insert(argv.end(), {"--format", options_.job.format});
@@ -355,7 +360,8 @@ class Batch {
       }
       platform::ProcessReadError(child.process, child.errorText);  // what it wrote last
       platform::ProcessRelease(child.process);
-      results_[child.index] = {Progress::Ended, ResultOf(exitStatus, child.errorText, plan_.items[child.index], stopSent_)};
+      results_[child.index] = {Progress::Ended,
+                               ResultOf(exitStatus, child.errorText, plan_.items[child.index], stopSent_)};
       Report(results_[child.index].record);
       running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(r));
     }
@@ -419,8 +425,9 @@ class Batch {
     const bool complete = failed == 0 && !stopSent_ && (!results_.empty() || emptyPartOfAList_);
     // --quiet: a batch that did all it was asked says nothing.
     if (options_.job.quiet && complete) return 0;
-    std::printf("%zu %s: %zu written, %zu damaged, %zu failed", results_.size(), results_.size() == 1 ? "file" : "files",
-                counted(OutcomeStatus::Written), counted(OutcomeStatus::Damaged), failed);
+    std::printf("%zu %s: %zu written, %zu damaged, %zu failed", results_.size(),
+                results_.size() == 1 ? "file" : "files", counted(OutcomeStatus::Written),
+                counted(OutcomeStatus::Damaged), failed);
     if (counted(OutcomeStatus::NoAudio) != 0) std::printf(", %zu without audio", counted(OutcomeStatus::NoAudio));
     if (counted(OutcomeStatus::Skipped) != 0) std::printf(", %zu skipped", counted(OutcomeStatus::Skipped));
     if (stopSent_) std::printf(", %zu stopped, %zu not converted", counted(OutcomeStatus::Stopped), notStarted);
@@ -436,7 +443,7 @@ class Batch {
   const bool emptyPartOfAList_;
   std::vector<Running> running_;
   std::set<std::string> sweptFolders_;  // the folders whose litter is removed already
-  int share_ = 1;  // the processors a child's job may keep busy
+  int share_ = 1;                       // the processors a child's job may keep busy
   size_t next_ = 0;
   size_t printed_ = 0;
   bool stopSent_ = false;
@@ -473,8 +480,8 @@ int RunBatch(const BatchOptions& options) {
       return 1;
     }
   }
-  BatchPlan plan =
-      PlanBatch(options.inputs, options.destinationFolder, BatchNaming::ReplaceLastExtension, BatchOrder::ByName, search);
+  BatchPlan plan = PlanBatch(options.inputs, options.destinationFolder, BatchNaming::ReplaceLastExtension,
+                             BatchOrder::ByName, search);
   const bool split = options.shardParts > 0;
   const bool anyFile = !plan.items.empty();
   if (split) {
@@ -502,8 +509,8 @@ int RunBatch(const BatchOptions& options) {
     int reason = 0;
     report = platform::FileOpenAppending(options.report.c_str(), &reason);
     if (report == nullptr) {
-      PrintLine(stderr, "tonvert-cli: " + options.report + ": the report cannot be opened: " +
-                            platform::SystemErrorText(reason));
+      PrintLine(stderr, "tonvert-cli: " + options.report +
+                            ": the report cannot be opened: " + platform::SystemErrorText(reason));
       return 1;
     }
   }

@@ -11,18 +11,18 @@
 namespace tonvert::cli {
 
 struct BatchOptions {
-  JobOptions job;                 // --mode, --eq and --resampler, passed on to each convert
-  std::string destinationFolder;  // empty: each WAV beside its source
-  int jobs = 0;                   // conversions at once; 0: one per processor
-  bool force = false;             // replace existing WAV files
-  bool skipExisting = false;      // leave existing WAV files as they are, counted as skipped
-  bool recursive = false;         // search subfolders, mirrored below the destination
-  std::string filesFrom;          // a file list ("-": standard input); empty: none
-  bool nullSeparated = false;     // its entries end with NUL bytes, not line ends
-  int shardPart = 0;              // with shardParts: only the files of this part, 1 to shardParts
-  int shardParts = 0;             // 0: no split
-  bool dryRun = false;            // print the plan, write nothing
-  std::string report;             // JSON Lines of the files' outcomes, appended; empty: none
+  JobOptions job;                   // --mode, --eq and --resampler, passed on to each convert
+  std::string destinationFolder;    // empty: each WAV beside its source
+  int jobs = 0;                     // conversions at once; 0: one per processor
+  bool force = false;               // replace existing WAV files
+  bool skipExisting = false;        // leave existing WAV files as they are, counted as skipped
+  bool recursive = false;           // search subfolders, mirrored below the destination
+  std::string filesFrom;            // a file list ("-": standard input); empty: none
+  bool nullSeparated = false;       // its entries end with NUL bytes, not line ends
+  int shardPart = 0;                // with shardParts: only the files of this part, 1 to shardParts
+  int shardParts = 0;               // 0: no split
+  bool dryRun = false;              // print the plan, write nothing
+  std::string report;               // JSON Lines of the files' outcomes, appended; empty: none
   std::vector<std::string> inputs;  // folders and files, in the order given
 };
 

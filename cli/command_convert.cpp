@@ -76,8 +76,7 @@ std::string DestinationOf(const ConvertOptions& options, OutputFormat format) {
   if (ToStandardOutput(options)) return kStandardOutput;
   // A batch names its outputs itself; a folder there is in the way, not a place.
   if (!options.job.destinationRoot.empty()) return options.output;
-  if (options.output.back() == '/' ||
-      platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
+  if (options.output.back() == '/' || platform::KindOfPath(options.output.c_str()) == platform::PathKind::Folder) {
     return BuildOutputPathKeepingDots(options.source, options.output, extension);
   }
   return options.output;
@@ -117,9 +116,9 @@ int Convert(const Command& command, const ConvertOptions& options) {
   const JobEnds ends{sourcePath, DestinationOf(options, format), "", fromStandardInput ? kStandardInputName : ""};
   const char* destination = ends.destination.c_str();
   if (platform::SameFile(sourcePath.c_str(), destination)) {
-    return RefuseJob(job, ends,
-                     ShownSource(ends) + ": the " + FormatName(format) +
-                         " file would replace the source; choose another with -o");
+    return RefuseJob(
+        job, ends,
+        ShownSource(ends) + ": the " + FormatName(format) + " file would replace the source; choose another with -o");
   }
   // A file the shell made for "> out.wav" is what the user asked to be written.
   const bool replace = options.force || ToStandardOutput(options);
@@ -147,8 +146,8 @@ int Convert(const Command& command, const ConvertOptions& options) {
 
 void AddConvertCommand(Program& program) {
   auto options = std::make_shared<ConvertOptions>();
-  CLI::App& command = AddCommand(program, kConvertText,
-                                 [options](const Command& self) { return Convert(self, *options); });
+  CLI::App& command =
+      AddCommand(program, kConvertText, [options](const Command& self) { return Convert(self, *options); });
   command
       .add_option("-o,--output", options->output,
                   "Write the file to PATH (a name ending in .flac writes FLAC), or into PATH under the source's name "

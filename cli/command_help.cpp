@@ -34,9 +34,8 @@ int ShowHelp(const Program& program, const Command& self, const std::string& nam
 
 void AddHelpCommand(Program& program) {
   auto name = std::make_shared<std::string>();
-  CLI::App& command = AddCommand(program, kHelpText, [&program, name](const Command& self) {
-    return ShowHelp(program, self, *name);
-  });
+  CLI::App& command =
+      AddCommand(program, kHelpText, [&program, name](const Command& self) { return ShowHelp(program, self, *name); });
   command.add_option("COMMAND", *name, "The command to show the help of.");
 }
 

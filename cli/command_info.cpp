@@ -46,7 +46,8 @@ int ReportFailure(const std::string& name, const Identification& identified) {
     result.systemError = identified.systemError;
     std::fprintf(stderr, "tonvert-cli: %s\n", FailureMessage(result, JobEnds{Printable(name), "", "", ""}).c_str());
   } else {
-    std::fprintf(stderr, "tonvert-cli: %s: %s\n", Printable(name).c_str(), ErrorMessage(code, identified.missingCodec).c_str());
+    std::fprintf(stderr, "tonvert-cli: %s: %s\n", Printable(name).c_str(),
+                 ErrorMessage(code, identified.missingCodec).c_str());
   }
   return 1;
 }
@@ -91,7 +92,9 @@ int Info(const std::string& file) {
 void AddInfoCommand(Program& program) {
   auto file = std::make_shared<std::string>();
   CLI::App& command = AddCommand(program, kInfoText, [file](const Command&) { return Info(*file); });
-  command.add_option("FILE", *file, "The .ra or .rm file ('-': standard input, a pipe too).")->required()->check(NotEmpty());
+  command.add_option("FILE", *file, "The .ra or .rm file ('-': standard input, a pipe too).")
+      ->required()
+      ->check(NotEmpty());
 }
 
 }  // namespace tonvert::cli

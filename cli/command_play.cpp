@@ -44,8 +44,7 @@ int Play(const Command& command, const PlayOptions& options) {
 
 void AddPlayCommand(Program& program) {
   auto options = std::make_shared<PlayOptions>();
-  CLI::App& command =
-      AddCommand(program, kPlayText, [options](const Command& self) { return Play(self, *options); });
+  CLI::App& command = AddCommand(program, kPlayText, [options](const Command& self) { return Play(self, *options); });
   command
       .add_option("-d,--device", options->device,
                   "The ALSA PCM to play on (default: \"default\"); 'tonvert-cli devices' lists them. It must take "

@@ -22,9 +22,9 @@ struct BandName {
 };
 
 constexpr BandName kBandNames[] = {
-    {"preamp", kPreamp}, {"60", Band60Hz}, {"100", Band100Hz}, {"175", Band175Hz}, {"250", Band250Hz},
-    {"500", Band500Hz},  {"1k", Band1kHz}, {"2k", Band2kHz},   {"4k", Band4kHz},   {"8k", Band8kHz},
-    {"16k", Band16kHz},
+    {"preamp", kPreamp}, {"60", Band60Hz},   {"100", Band100Hz}, {"175", Band175Hz},
+    {"250", Band250Hz},  {"500", Band500Hz}, {"1k", Band1kHz},   {"2k", Band2kHz},
+    {"4k", Band4kHz},    {"8k", Band8kHz},   {"16k", Band16kHz},
 };
 
 const char kBandList[] = "preamp, 60, 100, 175, 250, 500, 1k, 2k, 4k, 8k, 16k";
@@ -131,14 +131,18 @@ bool ReadEqualizerText(const std::string& text, EqualizerValues& values, std::st
 }
 
 std::string EqualizerHelp() {
-  return std::string("The equalizer of --mode cd (the other modes do not resample, and refuse it), by band: "
-                     "\"preamp=60 1k=70 16k=40\" sets those and leaves the other bands neutral, and turns the "
-                     "equalizer on. The bands are ") +
+  return std::string(
+             "The equalizer of --mode cd (the other modes do not resample, and refuse it), by band: "
+             "\"preamp=60 1k=70 16k=40\" sets those and leaves the other bands neutral, and turns the "
+             "equalizer on. The bands are ") +
          kBandList + "; each takes a position from 0 to 100, 50 neutral: the slider's nominal gain at 0 is " +
          Decibels(0) + ", at 25 " + Decibels(25) + ", at 75 " + Decibels(75) + " and at 100 " + Decibels(100) +
          " dB. A tone at a band's own frequency moves by less, as measured through the whole cd path with "
-         "either resampler, at 0/25/75/100: " + ToneFigures() + " dB (the curve shapes only the positive-frequency "
-         "half of the spectrum, and a boost only its real parts). The twelve whole numbers of the saved settings entry serve too: the preamp, the bands 8k, 60, 500, 4k, "
+         "either resampler, at 0/25/75/100: " +
+         ToneFigures() +
+         " dB (the curve shapes only the positive-frequency "
+         "half of the spectrum, and a boost only its real parts). The twelve whole numbers of the saved settings entry "
+         "serve too: the preamp, the bands 8k, 60, 500, 4k, "
          "2k, 250, 1k, 175, 16k and 100, then 1 to turn the equalizer on or 0 to leave it off.";
 }
 

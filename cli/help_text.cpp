@@ -76,7 +76,8 @@ std::string OptionLabel(const CLI::Option& option) {
 std::string OptionLines(const CLI::App& parser, bool withHelp = true) {
   std::string out;
   for (const CLI::Option* option : parser.get_options()) {
-    if (!option->nonpositional() || option->get_group().empty() || (!withHelp && option == parser.get_help_ptr())) continue;
+    if (!option->nonpositional() || option->get_group().empty() || (!withHelp && option == parser.get_help_ptr()))
+      continue;
     out += Entry(OptionLabel(*option), option->get_description());
   }
   return out;
@@ -126,7 +127,8 @@ std::string ProgramHelp(const Program& program) {
   }
   // A page of the commands: each command's options are told once, in its own help.
   return ProgramUsage(program) + kProgramSummary + "\n\n" + list + "\n" +
-         Wrap("Each command's options and examples: 'tonvert-cli help COMMAND' or 'tonvert-cli COMMAND --help'.", 0, "") +
+         Wrap("Each command's options and examples: 'tonvert-cli help COMMAND' or 'tonvert-cli COMMAND --help'.", 0,
+              "") +
          "\n" + kExitStatus + "\nOptions:\n" + OptionLines(program.parser) + "\nExamples:\n" + examples;
 }
 

@@ -27,13 +27,14 @@ std::string DestinationMessage(const std::string& text, const JobResult& result,
   // A link put there after the job looked: named by the output it is in the way of.
   if (result.code == kErrLinkBelowDestination) return LinkBelowLine(destination);
   if (result.code == kErrOpenFile && result.systemError == ENOTSUP) {
-    return destination + ": not a file, a FIFO or a character device; a WAV file is not written over a block device "
-                         "or a socket";
+    return destination +
+           ": not a file, a FIFO or a character device; a WAV file is not written over a block device "
+           "or a socket";
   }
   // The string table's texts speak of reading: a failed write is told in its own words.
   const bool ownWords = result.code == kErrOpenFile || result.code == kErrWriteFile;
-  const std::string what = (ownWords ? "" : text + ": ") +
-                           (result.code == kErrOpenFile ? "cannot create " : "cannot write ") + destination;
+  const std::string what =
+      (ownWords ? "" : text + ": ") + (result.code == kErrOpenFile ? "cannot create " : "cannot write ") + destination;
   const size_t nameBytes = NameOf(destination).size();
   const long limit = platform::LongestNameAt(destination.c_str());
   if (result.systemError == ENAMETOOLONG && nameBytes > static_cast<size_t>(limit)) {
@@ -59,16 +60,14 @@ std::string FailureMessage(const JobResult& result, const JobEnds& ends) {
       if (result.systemError == 0) break;
       return WithReason(text + (result.code == kErrOpenFile ? ": cannot open " : ": cannot read ") + ends.source,
                         result.systemError);
-    case FailedSide::Destination:
-      return DestinationMessage(text, result, ends.destination);
+    case FailedSide::Destination: return DestinationMessage(text, result, ends.destination);
     case FailedSide::Device:
       if (result.code == kErrOpenDevice) {
         return WithReason(text + ": cannot open the device \"" + ends.device + "\"", result.systemError) +
                "; choose another with --device ('tonvert-cli devices' lists them)";
       }
       return WithReason(text + ": the device \"" + ends.device + "\" failed", result.systemError);
-    case FailedSide::None:
-      break;
+    case FailedSide::None: break;
   }
   if (result.code == kErrOutputTooLarge) return ends.source + ": " + text + "; --format flac has no such limit";
   return ends.source + ": " + text;

@@ -107,7 +107,8 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
     const std::string format = original.substr(original.find(": ") + 2);
     TellUser(options, ends,
              ShownSource(ends) + ": --mode " + options.mode + ": the file is " +
-                 (wanted == OutputMode::MakeStereo ? "stereo" : format) + " already; its own format is kept (Use original)" +
+                 (wanted == OutputMode::MakeStereo ? "stereo" : format) +
+                 " already; its own format is kept (Use original)" +
                  (options.equalizer.empty() ? "" : ", without the equalizer"));
   }
   return OutputMode::UseOriginal;
@@ -158,8 +159,7 @@ JobEnds PrintableEnds(const JobEnds& ends) {
 // A failed job whose output was there first: the create refused it, or the
 // final rename found it put in place by another writer.
 bool OutputExistedFirst(const JobResult& result) {
-  return result.outcome == JobOutcome::Failed && result.side == FailedSide::Destination &&
-         result.systemError == EEXIST;
+  return result.outcome == JobOutcome::Failed && result.side == FailedSide::Destination && result.systemError == EEXIST;
 }
 
 void SkipWithRecord(const JobOptions& options, const JobEnds& ends, std::chrono::steady_clock::time_point start) {
@@ -204,7 +204,9 @@ CLI::Validator Check(std::function<std::string(const std::string&)> check) {
 
 }  // namespace
 
-std::string ShownSource(const JobEnds& ends) { return Printable(ends.sourceName.empty() ? ends.source : ends.sourceName); }
+std::string ShownSource(const JobEnds& ends) {
+  return Printable(ends.sourceName.empty() ? ends.source : ends.sourceName);
+}
 
 void TellUser(const JobOptions& options, const JobEnds& ends, const std::string& line, bool programPrefix) {
   if (line.empty()) return;

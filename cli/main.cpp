@@ -7,8 +7,8 @@ namespace {
 // The commands in the order the help lists them; a new command is one more
 // function here.
 constexpr void (*kCommands[])(Program&) = {
-    AddInfoCommand, AddConvertCommand, AddPlayCommand, AddBatchCommand,
-    AddDevicesCommand, AddCodecsCommand, AddHelpCommand,
+    AddInfoCommand,    AddConvertCommand, AddPlayCommand, AddBatchCommand,
+    AddDevicesCommand, AddCodecsCommand,  AddHelpCommand,
 };
 
 }  // namespace

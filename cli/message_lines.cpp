@@ -23,9 +23,7 @@ std::string Printable(const std::string& text) {
       case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
       case 0x1B: out += "\\e"; break;
-      default:
-        std::snprintf(escape, sizeof escape, "\\x%02x", c);
-        out += escape;
+      default: std::snprintf(escape, sizeof escape, "\\x%02x", c); out += escape;
     }
   }
   return out;

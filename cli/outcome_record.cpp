@@ -160,9 +160,7 @@ OutcomeRecord RecordOfJob(const JobResult& result, const std::string& source, co
         default: record.status = OutcomeStatus::Written; break;
       }
       break;
-    case JobOutcome::Stopped:
-      record.status = OutcomeStatus::Stopped;
-      break;
+    case JobOutcome::Stopped: record.status = OutcomeStatus::Stopped; break;
     default:
       record.status = OutcomeStatus::Failed;
       record.code = result.code;
@@ -173,8 +171,8 @@ OutcomeRecord RecordOfJob(const JobResult& result, const std::string& source, co
   }
   if (IsDamaged(result.damage)) {
     // Frames that the codec could not decode are lost whatever the announced length says.
-    record.lostSeconds = std::max({0.0, result.damage.secondsAnnounced - result.damage.secondsConverted,
-                                   result.damage.secondsLostInFrames});
+    record.lostSeconds = std::max(
+        {0.0, result.damage.secondsAnnounced - result.damage.secondsConverted, result.damage.secondsLostInFrames});
     record.skippedBytes = result.damage.bytesSkipped;
   }
   return record;
@@ -235,9 +233,8 @@ bool ParseOutcomeRecord(const std::string& line, OutcomeRecord& record) {
   OutcomeRecord read;
   std::string status;
   if (!string("source", read.source) || !string("output", read.output) || !exactPath("source", read.source) ||
-      !exactPath("output", read.output) || !string("status", status) ||
-      !number("seconds", read.seconds) || !number("lost_seconds", read.lostSeconds) ||
-      !number("elapsed", read.elapsed)) {
+      !exactPath("output", read.output) || !string("status", status) || !number("seconds", read.seconds) ||
+      !number("lost_seconds", read.lostSeconds) || !number("elapsed", read.elapsed)) {
     return false;
   }
   const auto* name = std::find_if(std::begin(kStatusNames), std::end(kStatusNames),

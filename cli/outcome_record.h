@@ -21,14 +21,14 @@ constexpr int kOutcomeStatusCount = 6;
 
 struct OutcomeRecord {
   std::string source{};
-  std::string output{};                // the WAV path
+  std::string output{};  // the WAV path
   OutcomeStatus status = OutcomeStatus::Failed;
-  std::optional<int> code{};           // the ErrorCode of a failure; none otherwise
+  std::optional<int> code{};             // the ErrorCode of a failure; none otherwise
   std::optional<std::string> message{};  // what the user is told, without the program's and the source's prefix
-  double seconds = 0;                  // audio written
-  double lostSeconds = 0;              // announced audio that a damaged source did not give
-  uint64_t skippedBytes = 0;           // source bytes passed over to reach good packets
-  double elapsed = 0;                  // wall seconds of the job
+  double seconds = 0;                    // audio written
+  double lostSeconds = 0;                // announced audio that a damaged source did not give
+  uint64_t skippedBytes = 0;             // source bytes passed over to reach good packets
+  double elapsed = 0;                    // wall seconds of the job
 };
 
 const char* StatusName(OutcomeStatus status);

@@ -33,13 +33,15 @@ bool EndsWith(const std::string& text, const std::string& end) {
 bool LooksLikeFile(const std::string& word) {
   std::string lower;
   for (char c : word) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return EndsWith(lower, ".ra") || EndsWith(lower, ".rm") || platform::KindOfPath(word.c_str()) != platform::PathKind::None;
+  return EndsWith(lower, ".ra") || EndsWith(lower, ".rm") ||
+         platform::KindOfPath(word.c_str()) != platform::PathKind::None;
 }
 
 // A word as a shell takes it back.
 std::string ShellWord(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./=:,+-") ==
-                           std::string::npos) {
+  if (!word.empty() &&
+      word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./=:,+-") ==
+          std::string::npos) {
     return word;
   }
   std::string quoted = "'";

@@ -13,9 +13,7 @@ bool IsStandardInput(const std::string& file) { return file == "-"; }
 bool StandardInputPath(std::string& path) {
   platform::StandardInputFile file;
   switch (platform::OpenStandardInputAsFile(nullptr, file)) {
-    case platform::SpoolResult::Ready:
-      path = file.path;
-      return true;
+    case platform::SpoolResult::Ready: path = file.path; return true;
     case platform::SpoolResult::Terminal:
       PrintLine(stderr, std::string("tonvert-cli: ") + kStandardInputName +
                             " is a terminal: give the file through a pipe or '<', or by its name");

@@ -13,7 +13,8 @@ bool Accepts(const CodecFormat& f) {
 }  // namespace
 
 const CodecModule& ThisCodec() {
-  static const CodecModule module{.codecId = AV_CODEC_ID_AAC, .accepts = Accepts, .needsCodecData = true, .dataSkip = 1};
+  static const CodecModule module{
+      .codecId = AV_CODEC_ID_AAC, .accepts = Accepts, .needsCodecData = true, .dataSkip = 1};
   return module;
 }
 

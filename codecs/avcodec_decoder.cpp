@@ -210,7 +210,8 @@ uint32_t AppendFrame(const AVFrame& frame, PcmOutput& out) {
       break;
     }
     case AV_SAMPLE_FMT_S16P:
-      WriteFrames(frame, out, frames, [=](int c, uint32_t i) { return reinterpret_cast<const int16_t*>(planes[c])[i]; });
+      WriteFrames(frame, out, frames,
+                  [=](int c, uint32_t i) { return reinterpret_cast<const int16_t*>(planes[c])[i]; });
       break;
     case AV_SAMPLE_FMT_FLT: {
       const float* interleaved = reinterpret_cast<const float*>(planes[0]);
@@ -221,8 +222,7 @@ uint32_t AppendFrame(const AVFrame& frame, PcmOutput& out) {
       WriteFrames(frame, out, frames,
                   [=](int c, uint32_t i) { return FloatToS16(reinterpret_cast<const float*>(planes[c])[i]); });
       break;
-    default:
-      return 0;
+    default: return 0;
   }
   return frames;
 }

@@ -99,7 +99,8 @@ inline void S16ToS16(const int16_t* in, size_t count, uint8_t* out) {
 inline void S16PlanesToS16(const int16_t* left, const int16_t* right, size_t frames, uint8_t* out) {
   size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 8 <= frames; i += 8) simd::StoreInterleaved(out + 4 * i, simd::LoadS16(left + i), simd::LoadS16(right + i));
+  for (; i + 8 <= frames; i += 8)
+    simd::StoreInterleaved(out + 4 * i, simd::LoadS16(left + i), simd::LoadS16(right + i));
 #endif
   for (; i < frames; ++i) {
     PutS16(out + 4 * i, left[i]);

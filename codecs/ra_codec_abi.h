@@ -61,9 +61,9 @@ typedef uint32_t (*DecodeFn)(const uint8_t* in, uint32_t inLength, uint8_t* out,
 typedef void (*SetFlavorFn)(uint32_t flavor);
 
 typedef struct CodecSetup {
-  const uint8_t* data;  /* the codec-specific data; NULL when length is 0 */
+  const uint8_t* data; /* the codec-specific data; NULL when length is 0 */
   uint32_t length;
-  uint32_t packetSize;  /* bytes of each coded packet given to Decode; 0: they vary */
+  uint32_t packetSize; /* bytes of each coded packet given to Decode; 0: they vary */
 } CodecSetup;
 
 typedef uint32_t (*SetCodecDataFn)(const CodecSetup* setup);

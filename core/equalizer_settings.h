@@ -9,8 +9,16 @@ namespace tonvert {
 
 // The ten bands in rising frequency.
 enum Band : int {
-  Band60Hz, Band100Hz, Band175Hz, Band250Hz, Band500Hz,
-  Band1kHz, Band2kHz, Band4kHz, Band8kHz, Band16kHz,
+  Band60Hz,
+  Band100Hz,
+  Band175Hz,
+  Band250Hz,
+  Band500Hz,
+  Band1kHz,
+  Band2kHz,
+  Band4kHz,
+  Band8kHz,
+  Band16kHz,
   kBandCount,
 };
 
@@ -18,9 +26,9 @@ constexpr int kNeutralPosition = 50;
 
 struct EqualizerSettings {
   std::atomic<int> preampPosition{kNeutralPosition};
-  std::atomic<int> bandPosition[kBandCount] = {
-      kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition,
-      kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition};
+  std::atomic<int> bandPosition[kBandCount] = {kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition,
+                                               kNeutralPosition, kNeutralPosition, kNeutralPosition, kNeutralPosition,
+                                               kNeutralPosition, kNeutralPosition};
   std::atomic<bool> enabled{false};
 };
 

@@ -13,11 +13,11 @@ namespace tonvert {
 
 // How a job ended. Running from its start until the worker is done.
 enum class JobOutcome : int {
-  None = 0,   // the job has not started
+  None = 0,  // the job has not started
   Running,
   Succeeded,
-  Stopped,    // a stop request ended it; a new file keeps what was written, unless discarded
-  Failed,     // `code` says why
+  Stopped,  // a stop request ended it; a new file keeps what was written, unless discarded
+  Failed,   // `code` says why
 };
 
 // The result of one job, its own: the worker writes it once, at its end; a

@@ -10,7 +10,7 @@ namespace tonvert {
 // Which of the job's ends a failure belongs to, so that a front end can name
 // the file or device that failed rather than always the source.
 enum class FailedSide : int {
-  None = 0,     // not known, or not a file or device (a codec, the stream)
+  None = 0,  // not known, or not a file or device (a codec, the stream)
   Source,
   Destination,
   Device,

@@ -65,11 +65,11 @@ struct StreamInfo {
   uint16_t sliceCount;
   uint16_t audioStream;
   // Version 5 and later fields; zero for older headers.
-  uint16_t subPacketSize;    // bytes of one coded packet of a "genr" group
-  uint32_t bytesPerMinute;   // the stored rate value, unscaled
-  uint32_t codecDataSize;    // bytes used of codecData
+  uint16_t subPacketSize;   // bytes of one coded packet of a "genr" group
+  uint32_t bytesPerMinute;  // the stored rate value, unscaled
+  uint32_t codecDataSize;   // bytes used of codecData
   uint8_t codecData[kMaxCodecDataSize];
-  uint32_t fieldsMended;     // MendedField bits; 0 when every field was taken as stored
+  uint32_t fieldsMended;  // MendedField bits; 0 when every field was taken as stored
   // The source file's size, set when it is classified: what the file holds,
   // where the header's dataSize is only what it says.
   int64_t fileBytes;

@@ -11,8 +11,8 @@ namespace tonvert {
 
 ErrorCode PcmBufferSize(const StreamInfo& info, const BoundCodec& codec, uint32_t maxFrameBytes, size_t& size) {
   const CodecFormat& format = codec.format;
-  const uint64_t estimate = uint64_t{format.sampleRate} * format.bitsPerSample * format.channels *
-                            info.interleaveFactor / 8;
+  const uint64_t estimate =
+      uint64_t{format.sampleRate} * format.bitsPerSample * format.channels * info.interleaveFactor / 8;
   const uint64_t contract = RA_CODEC_MAX_OUTPUT(maxFrameBytes);  // frames are at most 65535 bytes: no overflow
   const uint64_t wanted = std::max(estimate, contract);
   if (wanted > kMaxPcmBufferBytes) return kErrUnsupportedLayout;
@@ -73,8 +73,6 @@ void SetProgress(ProgressControl* progress, uint64_t done, uint64_t all) {
   SetProgressPosition(progress, static_cast<int>(std::min<uint64_t>(done * 100 / all, 100)));
 }
 
-bool StopRequested(const std::atomic<bool>* stopRequested) {
-  return stopRequested != nullptr && stopRequested->load();
-}
+bool StopRequested(const std::atomic<bool>* stopRequested) { return stopRequested != nullptr && stopRequested->load(); }
 
 }  // namespace tonvert

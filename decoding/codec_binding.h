@@ -18,7 +18,7 @@ struct CodecEntryPoints {
   InitDecoderFn initDecoder;
   FreeDecoderFn freeDecoder;
   DecodeFn decode;
-  SetFlavorFn setFlavor;  // optional
+  SetFlavorFn setFlavor;        // optional
   SetCodecDataFn setCodecData;  // optional
 };
 

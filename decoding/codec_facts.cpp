@@ -58,10 +58,10 @@ bool MakeAacLcSetup(StreamInfo& info) {
 // An AC-3 frame header as a dnet stream stores it: every 16-bit word's two
 // bytes swapped, so that the sync word 0B 77 reads 77 0B.
 struct Ac3Frame {
-  uint32_t bytes = 0;     // the frame's length; 0: no frame header here
+  uint32_t bytes = 0;  // the frame's length; 0: no frame header here
   uint32_t rate = 0;
   uint8_t channelMode = 0;
-  uint8_t channels = 0;   // coded, the low-frequency channel included
+  uint8_t channels = 0;  // coded, the low-frequency channel included
 };
 
 // The full-range channels of each channel mode (0 is two independent ones).
@@ -79,8 +79,8 @@ uint8_t CodedChannels(uint8_t channelMode, uint16_t modeBits) {
   return static_cast<uint8_t>(kAc3ModeChannels[channelMode] + (lowFrequency ? 1 : 0));
 }
 
-constexpr uint16_t kAc3KilobitsPerSecond[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
-                                                 192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr uint16_t kAc3KilobitsPerSecond[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                                192, 224, 256, 320, 384, 448, 512, 576, 640};
 constexpr uint32_t kAc3Rates[3] = {48000, 44100, 32000};
 
 Ac3Frame Ac3FrameAt(const uint8_t* b, size_t available) {

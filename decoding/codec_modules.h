@@ -8,9 +8,9 @@
 namespace tonvert {
 
 struct CodecModuleEntry {
-  std::string codec;       // the codec name the module decodes (from ra32<codec>.so)
-  std::string path;        // where it was found
-  bool complete = false;   // it loads and has the three required entry points
+  std::string codec;            // the codec name the module decodes (from ra32<codec>.so)
+  std::string path;             // where it was found
+  bool complete = false;        // it loads and has the three required entry points
   bool takesCodecData = false;  // it exports the optional SetCodecData
 };
 
@@ -20,6 +20,5 @@ std::vector<CodecModuleEntry> FindCodecModules();
 // True when the module for this codec loads and has its required entry
 // points (it is looked for in the codec folder only).
 bool CodecModuleAvailable(const char* codecName);
-
 
 }  // namespace tonvert

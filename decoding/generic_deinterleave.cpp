@@ -24,9 +24,8 @@ void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint
   }
 }
 
-ErrorCode DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group,
-                             std::vector<uint8_t>& gather, std::vector<uint8_t>& pcm, const StreamInfo& info,
-                             DecodeTally& tally) {
+ErrorCode DecodeGenericGroup(PcmSink& sink, const BoundCodec& codec, const uint8_t* group, std::vector<uint8_t>& gather,
+                             std::vector<uint8_t>& pcm, const StreamInfo& info, DecodeTally& tally) {
   const uint32_t groupBytes = uint32_t{info.interleaveFactor} * info.frameSize;
   if (gather.size() < groupBytes) {
     if (const ErrorCode code = AllocateBuffer(groupBytes, gather)) return code;

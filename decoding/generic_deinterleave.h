@@ -25,8 +25,7 @@ constexpr uint32_t kMaxGenericGroupBytes = 1u << 20;
 bool GenericLayoutSupported(const StreamInfo& info);
 
 // Writes the group's coded packets in playing order to out (the group's size).
-void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint16_t frameSize,
-                         uint16_t subPacketSize);
+void DeinterleaveGeneric(const uint8_t* group, uint8_t* out, uint16_t rows, uint16_t frameSize, uint16_t subPacketSize);
 
 // Restores the playing order of one whole group and has the module decode it
 // packet by packet into the tally. gather holds a group.

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/error_code.h"
 #include "decoding/block_decoding.h"
 #include "decoding/generic_deinterleave.h"
 #include "decoding/interleaver.h"
 #include "decoding/slice_tables.h"
 #include "decoding/stream_layout.h"
 #include "decoding/variable_frames.h"
-#include "core/error_code.h"
 
 namespace tonvert {
 

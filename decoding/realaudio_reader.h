@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "decoding/decode_target.h"
 #include "core/outcome.h"
 #include "core/source_damage.h"
 #include "core/stream_info.h"
 #include "decoding/codec_binding.h"
+#include "decoding/decode_target.h"
 
 namespace platform {
 struct File;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "decoding/block_decoding.h"
-#include "decoding/generic_deinterleave.h"
-#include "decoding/interleaver.h"
-#include "decoding/group_reorder.h"
-#include "decoding/stream_layout.h"
-#include "decoding/variable_frames.h"
 #include "core/error_code.h"
 #include "core/source_damage.h"
+#include "decoding/block_decoding.h"
+#include "decoding/generic_deinterleave.h"
+#include "decoding/group_reorder.h"
+#include "decoding/interleaver.h"
+#include "decoding/stream_layout.h"
+#include "decoding/variable_frames.h"
 #include "formats/field_reader.h"
 #include "formats/realmedia.h"
 #include "formats/realmedia_walk.h"
@@ -32,19 +32,19 @@ struct Reading {
   StreamInfo& info;
   const BoundCodec& codec;
   SourceDamage& damage;
-  uint64_t groupBytes;       // interleaved: the group; not interleaved: the largest frame
+  uint64_t groupBytes;  // interleaved: the group; not interleaved: the largest frame
   std::vector<uint8_t> group{};
   std::vector<uint8_t> gather{};
   std::vector<uint8_t> pcm{};
-  uint16_t frameIndex = 0;   // frames of the current group collected so far
-  uint64_t presentBytes = 0; // payload bytes of the current group that were there
-  uint32_t groupChunk = 0;   // the DATA chunk of the current group
-  uint64_t unitsDone = 0;    // groups, or payload bytes when not interleaved
+  uint16_t frameIndex = 0;    // frames of the current group collected so far
+  uint64_t presentBytes = 0;  // payload bytes of the current group that were there
+  uint32_t groupChunk = 0;    // the DATA chunk of the current group
+  uint64_t unitsDone = 0;     // groups, or payload bytes when not interleaved
   uint64_t unitsExpected = 0;
   uint64_t streamPackets = 0;
   bool firstPacketStartsGroup = false;
-  bool marksGroupStarts = false;  // only the first packet of each group carries the flag
-  bool waitForGroupStart = false; // after a gap: the group whose start was lost is left out
+  bool marksGroupStarts = false;      // only the first packet of each group carries the flag
+  bool waitForGroupStart = false;     // after a gap: the group whose start was lost is left out
   uint64_t skippedForGroupStart = 0;  // packets left out while waiting for a group's start
   // After a gap inside a group of a stream that flags its groups' starts,
   // the packets up to the next start are the group's last ones: they are
@@ -235,8 +235,8 @@ bool PlaceInGroup(Reading& reading, const WalkPacket& packet) {
   const bool placed = packet.afterGap && !reading.waitForGroupStart && !reading.gatheringTail &&
                       packet.dataChunk == reading.groupChunk && PlaceAfterGap(reading, packet, place);
   // A packet stamped with a time other than its group's, after a gap, is not that group's end.
-  const bool laterGroupByTime = reading.groupsShareTimestamps && reading.lastEnd >= 0 &&
-                                packet.header.timestamp != reading.lastTimestamp;
+  const bool laterGroupByTime =
+      reading.groupsShareTimestamps && reading.lastEnd >= 0 && packet.header.timestamp != reading.lastTimestamp;
   NoteLayout(reading, packet);
   if (placed) {
     MoveToPlace(reading, place);
@@ -289,8 +289,8 @@ void TakePayload(Reading& reading, const WalkPacket& packet) {
     return;
   }
   // A frame is frameSize bytes: a shorter payload is zero-filled, a longer one cut.
-  const size_t slot = reading.gatheringTail ? reading.groupBytes / info.frameSize + reading.tailFrames
-                                            : reading.frameIndex;
+  const size_t slot =
+      reading.gatheringTail ? reading.groupBytes / info.frameSize + reading.tailFrames : reading.frameIndex;
   uint8_t* frame = reading.group.data() + slot * info.frameSize;
   reading.failure = ReadSource(reading.input, frame, std::min<uint32_t>(payload, info.frameSize), read);
   if (!reading.failure.Done()) return;

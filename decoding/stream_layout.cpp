@@ -19,8 +19,7 @@ static_assert(kInterleavedRealAudioFrameSize <= kFrameBufferBytes);
 
 bool RealAudioLayoutSupported(const StreamInfo& info) {
   if (info.frameSize == 0) return false;
-  return !IsInterleaved(info) ||
-         (info.interleaveFactor == 12 && info.frameSize == kInterleavedRealAudioFrameSize);
+  return !IsInterleaved(info) || (info.interleaveFactor == 12 && info.frameSize == kInterleavedRealAudioFrameSize);
 }
 
 // With interleaveFactor 1 every packet payload is one frame, whatever

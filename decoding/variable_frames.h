@@ -11,10 +11,10 @@
 
 #include "core/outcome.h"
 #include "core/pcm_sink.h"
-#include "decoding/decode_target.h"
 #include "core/source_damage.h"
 #include "core/stream_info.h"
 #include "decoding/block_decoding.h"
+#include "decoding/decode_target.h"
 
 namespace platform {
 struct File;

@@ -172,8 +172,9 @@ BatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& d
   const std::string extension = naming == BatchNaming::CutAtFirstDot ? ".wav" : search.extension;
   std::set<std::string> taken;
   for (const Source& source : sources) {
-    const std::string folder =
-        destinationFolder.empty() || source.below.empty() ? destinationFolder : JoinPath(destinationFolder, source.below);
+    const std::string folder = destinationFolder.empty() || source.below.empty()
+                                   ? destinationFolder
+                                   : JoinPath(destinationFolder, source.below);
     BatchItem item{source.path, BatchOutputPath(source.path, folder, naming, extension.c_str()), false};
     const std::string plain = item.output;
     for (int number = 2; taken.count(NameKey(item.output)) != 0; ++number) {

@@ -2,31 +2,31 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
-#include <set>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "audio/gathering_sink.h"
 #include "audio/parallel_resampling.h"
+#include "audio/queued_sink.h"
 #include "audio/resampler.h"
 #include "audio/routing.h"
-#include "audio/queued_sink.h"
+#include "core/error_code.h"
+#include "core/stream_info.h"
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
-#include "core/error_code.h"
 #include "engine/identify.h"
 #include "engine/output_path.h"
 #include "engine/text_encoding.h"
-#include "core/stream_info.h"
 #include "platform/below_root.h"
 #include "platform/file.h"
 #include "platform/library.h"
@@ -56,8 +56,8 @@ struct JobSettings {
   StoppedOutput stoppedOutput = StoppedOutput::Keep;
   LiveEqualizer equalizer;  // read at the start and at the next block after each change
   ResamplerKind resampler = ResamplerKind::Linear;
-  int processors = 1;       // those the job may keep busy, at least 1
-  bool equalizes = false;   // the equalizer was on at the start
+  int processors = 1;      // those the job may keep busy, at least 1
+  bool equalizes = false;  // the equalizer was on at the start
 };
 
 // What jobs cannot share: a codec module, which is one decoder per process
@@ -130,11 +130,11 @@ struct Job {
   StreamInfo info{};
   BoundCodec codec;
   PcmFormat format{};
-  uint64_t dataBytes = 0;       // PCM bytes in the finished file, or played
-  SourceDamage damage;          // what the parse and the reader found wrong with the source
-  bool outputKept = false;      // after a stop: the destination holds what was converted
-  bool outputDiscarded = false; // after a stop: the new file begun was removed (StoppedOutput::Discard)
-  RealMediaPackets packets;     // a .rm stream's packets, as the classifying walk found them
+  uint64_t dataBytes = 0;        // PCM bytes in the finished file, or played
+  SourceDamage damage;           // what the parse and the reader found wrong with the source
+  bool outputKept = false;       // after a stop: the destination holds what was converted
+  bool outputDiscarded = false;  // after a stop: the new file begun was removed (StoppedOutput::Discard)
+  RealMediaPackets packets;      // a .rm stream's packets, as the classifying walk found them
   std::unique_ptr<Resampler> resampler;
   StreamInfo resampledInfo{};  // what the resampler takes: the source, or the sinc stage's output
   std::optional<WavFileSink> wav;
@@ -154,12 +154,12 @@ struct Job {
   std::optional<SincStage> sinc;
   std::optional<QueuedSink> filtering;
   std::optional<GatheringSink> gathering;
-  PcmSink* first = nullptr;     // where the reader delivers, once the chain is built
-  bool outputClosed = false;    // the destination's object is released (committed or not)
-  int outputReason = 0;         // the OS's reason when its commit failed
-  std::string missingCodec;     // the codec whose module is not there, with its kErrNoCodec
-  Outcome failure;              // how the job failed, where it happened
-  int systemError = 0;          // the OS's reason for it, from the object that failed
+  PcmSink* first = nullptr;   // where the reader delivers, once the chain is built
+  bool outputClosed = false;  // the destination's object is released (committed or not)
+  int outputReason = 0;       // the OS's reason when its commit failed
+  std::string missingCodec;   // the codec whose module is not there, with its kErrNoCodec
+  Outcome failure;            // how the job failed, where it happened
+  int systemError = 0;        // the OS's reason for it, from the object that failed
 
   bool FileBegun() const { return (wav.has_value() && wav->Begun()) || (flac.has_value() && flac->Begun()); }
   bool FileSeekable() const { return wav.has_value() ? wav->Seekable() : flac.has_value() && flac->Seekable(); }
@@ -363,7 +363,8 @@ Outcome ConvertStream(Job& job) {
     return Outcome::Of(FailedSide::Destination, kErrOpenFile);
   }
   // As the Load command does; its walk of the packets is the job's only one.
-  const Outcome classified = ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
+  const Outcome classified =
+      ClassifySource(settings.source, job.info, &job.damage, settings.stopRequested, &job.packets);
   if (!classified.Done()) return classified;
 
   const std::string codecName(job.info.codecName, strnlen(job.info.codecName, sizeof job.info.codecName));
@@ -387,10 +388,10 @@ Outcome ConvertStream(Job& job) {
 
   const DecodeTarget target{*job.first, settings.progress, settings.stopRequested};
   uint64_t decoded = 0;
-  const Outcome read = job.info.signature == kSignatureRealAudio
-                           ? DecodeRealAudio(settings.source, job.info, job.codec, target, job.damage, decoded)
-                           : DecodeRealMedia(settings.source, job.info, job.codec, target, job.damage, decoded,
-                                             &job.packets);
+  const Outcome read =
+      job.info.signature == kSignatureRealAudio
+          ? DecodeRealAudio(settings.source, job.info, job.codec, target, job.damage, decoded)
+          : DecodeRealMedia(settings.source, job.info, job.codec, target, job.damage, decoded, &job.packets);
   // A failure that names no end came through the chain, or is the stream's.
   if (read.Failed() && read.side == FailedSide::None) return ChainFailure(job, read.code);
   if (!read.Done()) return read;
@@ -454,14 +455,11 @@ PcmSink& FirstOfChain(Job& job) {
 // keeps it; taken before the files are closed.
 int ReasonOf(const Job& job, FailedSide side) {
   switch (side) {
-    case FailedSide::Source:
-      return platform::FileLastErrno(job.settings.source);
+    case FailedSide::Source: return platform::FileLastErrno(job.settings.source);
     case FailedSide::Destination:
       return job.outputClosed ? job.outputReason : platform::FileLastErrno(job.settings.destination);
-    case FailedSide::Device:
-      return job.playback.LastErrno();
-    default:
-      return 0;
+    case FailedSide::Device: return job.playback.LastErrno();
+    default: return 0;
   }
 }
 
@@ -631,8 +629,8 @@ struct ConversionJob::Worker {
       if (!PathBelowFolder(request.destinationRoot.c_str(), destinationPath, below)) {
         return RefusalOf(kErrOpenFile, FailedSide::Destination, EXDEV);  // not below it: a caller's mistake
       }
-      outputFile = platform::FileCreateReplacingBelow(request.destinationRoot.c_str(), below.c_str(), rule, &reason,
-                                                     litter);
+      outputFile =
+          platform::FileCreateReplacingBelow(request.destinationRoot.c_str(), below.c_str(), rule, &reason, litter);
       if (outputFile == nullptr && reason == ELOOP) {
         return RefusalOf(kErrLinkBelowDestination, FailedSide::Destination, reason);
       }

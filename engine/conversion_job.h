@@ -38,8 +38,8 @@ struct JobRequest {
   // What a stop does with a new regular file begun (a FIFO or a device takes
   // the end of its stream either way).
   StoppedOutput stopped = StoppedOutput::Keep;
-  std::string playbackDevice = "default";  // the wave output device a Playback job opens
-  EqualizerValues equalizer;               // shapes the CD form; off unless enabled
+  std::string playbackDevice = "default";           // the wave output device a Playback job opens
+  EqualizerValues equalizer;                        // shapes the CD form; off unless enabled
   ResamplerKind resampler = ResamplerKind::Linear;  // the CD form's road to 44100 Hz
   // The processors the job may keep busy: its resampling workers and FLAC
   // encoder threads stay within them (0: all of the machine's). A batch

@@ -28,7 +28,8 @@ std::string ShortSeconds(double seconds) {
 std::string DamageKinds(const std::string& sourceName, const SourceDamage& damage) {
   std::string text = sourceName + ": damaged: ";
   if (damage.regionsSkipped != 0) text += Count(damage.regionsSkipped, "region", "regions") + " skipped, ";
-  if (damage.chunksMisSized != 0) text += Count(damage.chunksMisSized, "DATA chunk", "DATA chunks") + " of wrong size, ";
+  if (damage.chunksMisSized != 0)
+    text += Count(damage.chunksMisSized, "DATA chunk", "DATA chunks") + " of wrong size, ";
   if (damage.groupsPartial != 0) text += Count(damage.groupsPartial, "group", "groups") + " incomplete, ";
   if (damage.groupsDropped != 0) text += Count(damage.groupsDropped, "group", "groups") + " left out, ";
   if (damage.secondsLostInFrames > 0) text += ShortSeconds(damage.secondsLostInFrames) + " of frames not decodable, ";

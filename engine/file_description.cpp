@@ -30,8 +30,9 @@ FileInfoTexts DescribeFile(const StreamInfo& info) {
   texts.codecWithName = CodecWithReadableName(info.codecName);
   const uint64_t ms = StreamDurationMilliseconds(info);
   if (ms != 0) {
-    texts.duration = Format("%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
-                            static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
+    texts.duration =
+        Format("%llu:%02llu.%03llu", static_cast<unsigned long long>(ms / 60000),
+               static_cast<unsigned long long>(ms / 1000 % 60), static_cast<unsigned long long>(ms % 1000));
   }
   return texts;
 }
@@ -62,12 +63,9 @@ OptionList BuildOptionList(const StreamInfo& info) {
 
 bool OffersMode(const OptionList& list, OutputMode mode) {
   switch (mode) {
-    case OutputMode::MakeStereo:
-      return list.makeStereoIndex >= 0;
-    case OutputMode::ResampleForCD:
-      return list.resampleIndex >= 0;
-    case OutputMode::UseOriginal:
-      break;
+    case OutputMode::MakeStereo: return list.makeStereoIndex >= 0;
+    case OutputMode::ResampleForCD: return list.resampleIndex >= 0;
+    case OutputMode::UseOriginal: break;
   }
   return true;
 }

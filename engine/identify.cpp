@@ -81,9 +81,8 @@ SourceDamage RealAudioDamage(platform::File* file, const StreamInfo& info, bool 
   damage.audioBytesAnnounced = info.audioBytes;
   damage.audioBytesFound = std::min<uint64_t>(info.audioBytes, static_cast<uint64_t>(present));
   const uint64_t group = HasVariableFrames(info) ? 1 : uint64_t{info.interleaveFactor} * info.frameSize;
-  const bool shortOfAGroup =
-      group == 0 ? damage.audioBytesFound < damage.audioBytesAnnounced
-                 : damage.audioBytesFound / group < damage.audioBytesAnnounced / group;
+  const bool shortOfAGroup = group == 0 ? damage.audioBytesFound < damage.audioBytesAnnounced
+                                        : damage.audioBytesFound / group < damage.audioBytesAnnounced / group;
   damage.endsEarly = shortOfAGroup;
   damage.audioBytesWrong = audioBytesWrong || (!shortOfAGroup && damage.audioBytesFound < damage.audioBytesAnnounced);
   return damage;
@@ -187,6 +186,8 @@ Identification IdentifySourceFile(const char* path, StreamInfo& info, SourceDama
   return Examine(path, info, damage, /*formatOnly=*/false);
 }
 
-Identification IdentifySourceFormat(const char* path, StreamInfo& info) { return Examine(path, info, nullptr, /*formatOnly=*/true); }
+Identification IdentifySourceFormat(const char* path, StreamInfo& info) {
+  return Examine(path, info, nullptr, /*formatOnly=*/true);
+}
 
 }  // namespace tonvert

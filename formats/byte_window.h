@@ -31,7 +31,7 @@ struct ByteWindow {
     uint8_t bytes[32] = {};
   };
   Slot held[2];
-  int nextSlot = 0;  // the one a miss replaces
+  int nextSlot = 0;        // the one a miss replaces
   uint64_t bytesRead = 0;  // from the file
   // When set, every range read from the file, [first, second).
   std::vector<std::pair<int64_t, int64_t>>* readLog = nullptr;

@@ -194,8 +194,8 @@ void TakeGroupFiguresFromPackets(platform::File* file, int64_t dataChunk, Stream
 namespace {
 
 bool KnownId(uint32_t id) {
-  for (uint32_t known : {kChunkRmf, kChunkProp, kChunkCont, kChunkMdpr, kChunkData, kChunkIndx, kChunkRmmd, kChunkRjmd,
-                         kChunkRmje}) {
+  for (uint32_t known :
+       {kChunkRmf, kChunkProp, kChunkCont, kChunkMdpr, kChunkData, kChunkIndx, kChunkRmmd, kChunkRjmd, kChunkRmje}) {
     if (id == known) return true;
   }
   return false;
@@ -345,7 +345,8 @@ Outcome ParseRealMediaFile(platform::File* file, StreamInfo& info, SourceDamage*
     bool readPast = false;
     const int64_t next = NextChunkPosition(file, chunk, searchFrom, &readPast);
     if (readPast) ++chunksReadPast;
-    if (next < 0 || !platform::FileSeek(file, next, platform::SeekOrigin::Begin) || !ReadChunkHeader(file, chunk)) break;
+    if (next < 0 || !platform::FileSeek(file, next, platform::SeekOrigin::Begin) || !ReadChunkHeader(file, chunk))
+      break;
   }
   if (candidates.empty()) return kErrNoRealAudioStream;
   const size_t byOrder = SelectedByOrder(candidates.size(), acceptedBeforeContent, contentSeen);

@@ -66,8 +66,7 @@ bool EndsThePackets(int64_t end, int64_t limit, uint32_t packetsLeft) {
 // the end of the packets, or a header whose own fields are plausible. A
 // length that is wrong almost always lands inside other bytes, where no such
 // header stands.
-bool FollowedPlausibly(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit,
-                       uint32_t packetsLeft) {
+bool FollowedPlausibly(RealMediaWalk& walk, const PacketHeader& h, int64_t at, int64_t limit, uint32_t packetsLeft) {
   const int64_t end = at + h.length;
   if (EndsThePackets(end, limit, packetsLeft)) return true;
   PacketHeader next;
@@ -402,9 +401,7 @@ int64_t ChainPackets(RealMediaWalk& walk) {
   if (walk.chainPackets >= 0) return walk.chainPackets;
   int64_t count = 0;
   PacketHeader h;
-  for (int64_t at = walk.firstPacket;
-       PlausibleHeaderAt(walk, at, h) && count < INT32_MAX;
-       at += h.length) {
+  for (int64_t at = walk.firstPacket; PlausibleHeaderAt(walk, at, h) && count < INT32_MAX; at += h.length) {
     ++count;
   }
   walk.chainPackets = count;
@@ -452,8 +449,7 @@ bool IsMuxingRepeat(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
 // before it: right after it, with the same header and payload.
 bool RepeatsLastPacket(RealMediaWalk& walk, const PacketHeader& h, int64_t at) {
   const StreamHistory& history = walk.history;
-  if (history.packets == 0 || walk.gapPending || history.last != h ||
-      at != history.lastPosition + h.length) {
+  if (history.packets == 0 || walk.gapPending || history.last != h || at != history.lastPosition + h.length) {
     return false;
   }
   // An empty packet decodes to nothing, however often it stands.

@@ -46,7 +46,7 @@ namespace tonvert {
 
 // A packet of the selected stream that the walk found.
 struct WalkPacket {
-  int64_t position = 0;      // of its header
+  int64_t position = 0;  // of its header
   PacketHeader header{};
   uint32_t payloadSize = 0;  // length − 12: its payload, which lies inside the chunk and the file
   uint32_t dataChunk = 0;    // the DATA chunk holding it, counted from 1
@@ -97,20 +97,20 @@ struct RealMediaWalk {
   StreamHistory history;
   std::vector<uint8_t> repeatBytes;  // scratch of the repeat test: two payloads
 
-  int64_t nextChunk = 0;      // where the next chunk header is read
+  int64_t nextChunk = 0;        // where the next chunk header is read
   int64_t chunkSearchFrom = 0;  // where a chunk is looked for when nextChunk holds none
-  bool inData = false;        // between the packets of a DATA chunk
+  bool inData = false;          // between the packets of a DATA chunk
   bool ended = false;
-  bool stopped = false;       // ended by a stop request: what it counted is not the file's
-  int64_t declaredEnd = 0;    // of the current DATA chunk, as its size says (at most the file's end)
-  int64_t packetLimit = 0;    // where its packets must end
-  int64_t nextPacket = 0;     // where the next packet header is read
-  uint32_t packetsLeft = 0;   // of its packet count
+  bool stopped = false;      // ended by a stop request: what it counted is not the file's
+  int64_t declaredEnd = 0;   // of the current DATA chunk, as its size says (at most the file's end)
+  int64_t packetLimit = 0;   // where its packets must end
+  int64_t nextPacket = 0;    // where the next packet header is read
+  uint32_t packetsLeft = 0;  // of its packet count
   uint32_t dataChunks = 0;
   uint32_t regionsInChunk = 0;  // stretches passed over in the current DATA chunk
   bool countExceeded = false;   // the current DATA chunk holds more packets than its count
   bool gapPending = false;
-  uint32_t lastTimestamp = 0;   // of the last packet taken
+  uint32_t lastTimestamp = 0;  // of the last packet taken
   int64_t lastPosition = 0;
   int64_t cutAt = -1;           // a packet of the current DATA chunk that the end of the file cuts
   int64_t shortestPacket = 0;   // of the packets taken in the current DATA chunk; 0 before the first

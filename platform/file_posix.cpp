@@ -13,9 +13,9 @@
 #include <new>
 #include <string>
 
-#include "platform/syscalls.h"
 #include "platform/file.h"
 #include "platform/file_posix.h"
+#include "platform/syscalls.h"
 
 namespace platform {
 
@@ -23,8 +23,6 @@ namespace platform {
 // headers field by field, a few bytes a call, and a system call for each
 // would cost more than the decoding around them.
 constexpr size_t kReadBufferBytes = 64 * 1024;
-
-
 
 namespace {
 

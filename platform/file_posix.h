@@ -28,8 +28,8 @@ struct File {
   int folderFd = -1;
   std::string temporaryName;
   std::string destinationName;
-  bool replacesFile = false;  // a regular file was at the destination at the start
-  bool mayReplace = true;     // false: the commit refuses a file that is there by then
+  bool replacesFile = false;    // a regular file was at the destination at the start
+  bool mayReplace = true;       // false: the commit refuses a file that is there by then
   bool awaitingReader = false;  // a FIFO, opened once a reader comes
   int64_t writtenBackTo = 0;    // a replacement's bytes before this are on their way to the disk
 };

@@ -9,9 +9,9 @@ namespace platform {
 
 struct Library;
 
-Library* LibraryLoad(const char* fileOrPath);  // nullptr when it cannot be loaded
+Library* LibraryLoad(const char* fileOrPath);             // nullptr when it cannot be loaded
 void* LibrarySymbol(Library* library, const char* name);  // nullptr when missing
-void LibraryRelease(Library* library);  // nullptr does nothing
+void LibraryRelease(Library* library);                    // nullptr does nothing
 
 // Libraries loaded through LibraryLoad and not yet released (for tests).
 int LoadedLibraryCount();

@@ -3,9 +3,9 @@
 
 #include <atomic>
 
-#include "platform/syscalls.h"
 #include "platform/library.h"
 #include "platform/process.h"
+#include "platform/syscalls.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,8 @@
 // POSIX child processes.
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/prctl.h>
 #include <limits.h>
+#include <linux/prctl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/syscalls.h"
-#include "platform/file.h"
 #include "platform/below_root.h"
+#include "platform/file.h"
 #include "platform/file_posix.h"
+#include "platform/syscalls.h"
 #include "platform/thread.h"
 
 namespace platform {
@@ -24,7 +24,6 @@ namespace {
 
 using posix::Refuse;
 using posix::RefuseOpen;
-
 
 constexpr char kTemporaryPrefix[] = ".tonvert-";
 constexpr char kTemporarySuffix[] = ".part";
@@ -360,8 +359,7 @@ File* FileCreateReplacing(const char* path, ReplaceRule rule, int* reason, Litte
   return ReplaceIn(folderFd, std::move(name), exists ? &st : nullptr, rule, litter, reason);
 }
 
-File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule rule, int* reason,
-                               LitterRule litter) {
+File* FileCreateReplacingBelow(const char* root, const char* below, ReplaceRule rule, int* reason, LitterRule litter) {
   std::string folderBelow;
   std::string name;
   posix::SplitBelow(below, folderBelow, name);
@@ -442,9 +440,7 @@ bool FileCommit(File* file, int* reason) {
 
 bool FileReplacesExisting(File* file) { return file != nullptr && file->replacesFile; }
 
-void RemoveLeftTemporaries(const char* folder) {
-  RemoveLitterIn(posix::OpenFolder(AT_FDCWD, folder));
-}
+void RemoveLeftTemporaries(const char* folder) { RemoveLitterIn(posix::OpenFolder(AT_FDCWD, folder)); }
 
 void RemoveLeftTemporariesBelow(const char* root, const char* folderBelow) {
   RemoveLitterIn(posix::OpenFolderBelow(root, folderBelow, false, nullptr, nullptr));

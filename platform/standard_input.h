@@ -8,10 +8,10 @@
 namespace platform {
 
 enum class SpoolResult {
-  Ready,          // path names the bytes of standard input
-  Terminal,       // standard input is a terminal: a person, not a file, would be read
-  ReadFailed,     // standard input could not be read (systemError)
-  SpoolFailed,    // the temporary file could not be made or written (systemError: ENOSPC when full)
+  Ready,        // path names the bytes of standard input
+  Terminal,     // standard input is a terminal: a person, not a file, would be read
+  ReadFailed,   // standard input could not be read (systemError)
+  SpoolFailed,  // the temporary file could not be made or written (systemError: ENOSPC when full)
 };
 
 struct StandardInputFile {

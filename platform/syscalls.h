@@ -8,9 +8,9 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdio.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -86,11 +86,15 @@ Fn Real(Syscall call) {
   return reinterpret_cast<Fn>(SyscallOf(call).real);
 }
 
-inline ssize_t read(int fd, void* buffer, size_t count) { return Current<ReadFn>(Syscall::Read, ::read)(fd, buffer, count); }
+inline ssize_t read(int fd, void* buffer, size_t count) {
+  return Current<ReadFn>(Syscall::Read, ::read)(fd, buffer, count);
+}
 inline ssize_t write(int fd, const void* buffer, size_t count) {
   return Current<WriteFn>(Syscall::Write, ::write)(fd, buffer, count);
 }
-inline off_t lseek(int fd, off_t offset, int whence) { return Current<LseekFn>(Syscall::Lseek, ::lseek)(fd, offset, whence); }
+inline off_t lseek(int fd, off_t offset, int whence) {
+  return Current<LseekFn>(Syscall::Lseek, ::lseek)(fd, offset, whence);
+}
 inline int close(int fd) { return Current<CloseFn>(Syscall::Close, ::close)(fd); }
 inline int fsync(int fd) { return Current<FsyncFn>(Syscall::Fsync, ::fsync)(fd); }
 // Starts writing a range of a file's pages to the disk without waiting for

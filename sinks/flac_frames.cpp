@@ -152,8 +152,8 @@ void PutFlacStreamInfo(const FlacStreamSummary& s, uint8_t out[kFlacStreamInfoBy
   // "not known", for a count past them).
   constexpr uint64_t kMostSamples = 0xFFFFFFFFFULL;
   const uint64_t samples = s.totalSamples <= kMostSamples ? s.totalSamples : 0;
-  const uint64_t packed = uint64_t{s.sampleRate} << 44 | uint64_t{s.channels - 1} << 41 |
-                          uint64_t{s.bitsPerSample - 1} << 36 | samples;
+  const uint64_t packed =
+      uint64_t{s.sampleRate} << 44 | uint64_t{s.channels - 1} << 41 | uint64_t{s.bitsPerSample - 1} << 36 | samples;
   put(10, packed, 8);
   std::memcpy(out + 18, s.md5, 16);
 }

@@ -68,7 +68,7 @@ FLAC__StreamEncoderWriteStatus CollectFrame(const FLAC__StreamEncoder*, const FL
 
 ErrorCode EncoderFailure(const FLAC__StreamEncoder* encoder) {
   return FLAC__stream_encoder_get_state(encoder) == FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR ? kErrOutOfMemory
-                                                                                                  : kErrWriteFile;
+                                                                                                 : kErrWriteFile;
 }
 
 }  // namespace
@@ -146,8 +146,8 @@ ErrorCode FlacStretchEncoder::Take(const uint8_t* pcm, uint32_t frames) {
       if (const ErrorCode code = Submit(false)) return code;
     }
     FlacStretch& stretch = Slot(submitted_);
-    if (stretch.pcm == nullptr &&
-        !AllocateStretch(stretch, format_, stretchFrames_, blocks, kFrameOverhead + kSubframeOverhead * format_.nChannels)) {
+    if (stretch.pcm == nullptr && !AllocateStretch(stretch, format_, stretchFrames_, blocks,
+                                                   kFrameOverhead + kSubframeOverhead * format_.nChannels)) {
       return failure_ = kErrOutOfMemory;
     }
     const uint32_t taken = std::min(frames, stretchFrames_ - stretch.frames);

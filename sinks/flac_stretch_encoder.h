@@ -88,7 +88,7 @@ class FlacStretchEncoder {
   std::unique_ptr<FlacStretch[]> slots_;
   size_t slotCount_ = 0;
   std::unique_ptr<FlacStretchCoder> ownCoder_;  // the calling thread's encoder, made when first needed
-  std::unique_ptr<uint8_t[]> renumbered_;  // one frame as it is put out
+  std::unique_ptr<uint8_t[]> renumbered_;       // one frame as it is put out
   size_t frameBound_ = 0;
   std::unique_ptr<uint8_t[]> signedBytes_;  // 8-bit samples as the MD5 sums them
 
@@ -97,12 +97,12 @@ class FlacStretchEncoder {
   std::condition_variable finished_;  // a stretch encoded
   std::vector<platform::Thread*> workers_;
   bool workersTried_ = false;  // started once: where none could be, the calling thread encodes
-  uint64_t submitted_ = 0;  // stretches handed on
-  uint64_t taken_ = 0;      // stretches a worker took
+  uint64_t submitted_ = 0;     // stretches handed on
+  uint64_t taken_ = 0;         // stretches a worker took
   bool quitting_ = false;
   std::atomic<bool> cancelled_{false};  // read by the workers between chunks
 
-  uint64_t putOut_ = 0;      // stretches put out, on the calling thread
+  uint64_t putOut_ = 0;  // stretches put out, on the calling thread
   uint64_t frameNumber_ = 0;
   ErrorCode failure_ = kNoError;
   Md5 md5_;

@@ -26,7 +26,7 @@ constexpr uint64_t kStreamInfoOffset = 8;
 FLAC__StreamEncoderWriteStatus WriteCallback(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                              uint32_t, uint32_t, void* self) {
   return static_cast<FlacEncoder*>(self)->WriteOut(buffer, bytes) ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
-                                                                   : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+                                                                  : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
 }
 
 FLAC__StreamEncoderSeekStatus SeekCallback(const FLAC__StreamEncoder*, FLAC__uint64 position, void* self) {
@@ -127,9 +127,9 @@ ErrorCode FlacEncoder::Begin() {
     if (!FlushOut()) return Failure();
     if (encoderThreads_ <= 1) return kNoError;
     // The block size is libFLAC's choice for the level, known once initialized.
-    stretches_.reset(new (std::nothrow) FlacStretchEncoder(format_, compressionLevel_,
-                                                           FLAC__stream_encoder_get_blocksize(encoder),
-                                                           stretchBlocks_, encoderThreads_, *this));
+    stretches_.reset(new (std::nothrow)
+                         FlacStretchEncoder(format_, compressionLevel_, FLAC__stream_encoder_get_blocksize(encoder),
+                                            stretchBlocks_, encoderThreads_, *this));
     if (stretches_ == nullptr) return kErrOutOfMemory;
     return stretches_->SetUp();
   }

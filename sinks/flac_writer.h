@@ -100,19 +100,19 @@ class FlacEncoder : private FlacFrameOutput {
   int compressionLevel_;
   int encoderThreads_;
   uint32_t stretchBlocks_;
-  std::unique_ptr<Library> flac_;  // with stretches, the encoder that wrote the stream header
+  std::unique_ptr<Library> flac_;                  // with stretches, the encoder that wrote the stream header
   std::unique_ptr<FlacStretchEncoder> stretches_;  // where more than one encoder may run
-  bool begun_ = false;  // the stream header is written
+  bool begun_ = false;                             // the stream header is written
   bool seekable_ = true;
   bool outputFailed_ = false;
   bool ended_ = false;
-  uint64_t position_ = 0;  // where the next write lands: libFLAC asks before every frame
+  uint64_t position_ = 0;      // where the next write lands: libFLAC asks before every frame
   uint64_t streamInfoAt_ = 0;  // where the STREAMINFO's body lies, on a regular file
   uint64_t dataBytes_ = 0;
   uint8_t partial_[8] = {};  // the bytes of a sample frame not complete yet
   uint32_t partialBytes_ = 0;
   std::unique_ptr<int32_t[]> samples_;  // frames widened for libFLAC, a chunk at a time
-  GatheredOutput gathered_;  // encoded bytes on their way to the file
+  GatheredOutput gathered_;             // encoded bytes on their way to the file
 };
 
 // The last sink of a job that writes a FLAC file.

@@ -154,8 +154,7 @@ ErrorCode WriteInfoItem(platform::File* output, const char (&id)[5], const char*
   return item.WriteTo(output);
 }
 
-ErrorCode PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t listSizeOffset,
-                        uint32_t dataBytes) {
+ErrorCode PatchWavSizes(platform::File* output, uint32_t dataSizeOffset, uint32_t listSizeOffset, uint32_t dataBytes) {
   const int64_t fileLength = platform::FileLength(output);
   uint32_t listSize = 0, riffSize = 0;
   if (const ErrorCode code = Fit32(fileLength - listSizeOffset - 4, listSize)) return code;

@@ -115,9 +115,12 @@ int main(int argc, char** argv) {
   std::string file;
   const std::string output = argv[3];
   const bool realAudioFile = output.size() > 3 && output.compare(output.size() - 3, 3, ".ra") == 0;
-  if (kind == "28_8") file = TwentyEight(seed, realAudioFile);
-  else if (kind == "sipr") file = Sipr(seed);
-  else if (kind == "cook") file = Cook(seed);
+  if (kind == "28_8")
+    file = TwentyEight(seed, realAudioFile);
+  else if (kind == "sipr")
+    file = Sipr(seed);
+  else if (kind == "cook")
+    file = Cook(seed);
   else {
     std::fprintf(stderr, "make_campaign_file: unknown kind %s\n", kind.c_str());
     return 2;

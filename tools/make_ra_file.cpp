@@ -50,8 +50,8 @@ std::string PropBody(const tonvert::test::RaHeader& h, size_t audioBytes,
   tonvert::test::Bytes b;
   b.BE32(f.bitRate).BE32(f.bitRate).BE32(f.maxPacket).BE32(f.averagePacket);
   b.BE32(static_cast<uint32_t>(packets.size())).BE32(f.milliseconds).BE32(0);  // preroll
-  b.BE32(0).BE32(dataOffset);  // no index
-  b.BE16(1).BE16(0);           // one stream, no flags
+  b.BE32(0).BE32(dataOffset);                                                  // no index
+  b.BE16(1).BE16(0);                                                           // one stream, no flags
   return b.str();
 }
 
@@ -80,20 +80,34 @@ int main(int argc, char** argv) {
   for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
     const std::string option = argv[i];
     const char* value = argv[i + 1];
-    if (option == "--codec") h.codecName = value;
-    else if (option == "--interleaver") h.interleaverId = value;
-    else if (option == "--rate") h.sampleRate = static_cast<uint16_t>(number(value));
-    else if (option == "--bits") h.bitsPerSample = static_cast<uint16_t>(number(value));
-    else if (option == "--channels") h.channels = static_cast<uint16_t>(number(value));
-    else if (option == "--frame") h.frameSize = static_cast<uint16_t>(number(value));
-    else if (option == "--interleave") h.interleaveFactor = static_cast<uint16_t>(number(value));
-    else if (option == "--coded-frame") h.codedFrameSize = number(value);
-    else if (option == "--flavor") h.flavor = static_cast<uint16_t>(number(value));
-    else if (option == "--bytes-per-minute") h.bitRateValue = number(value);
-    else if (option == "--title") h.title = value;
-    else if (option == "--author") h.author = value;
-    else if (option == "--copyright") h.copyright = value;
-    else if (option == "--rm") rmMillisecondsPerGroup = number(value);
+    if (option == "--codec")
+      h.codecName = value;
+    else if (option == "--interleaver")
+      h.interleaverId = value;
+    else if (option == "--rate")
+      h.sampleRate = static_cast<uint16_t>(number(value));
+    else if (option == "--bits")
+      h.bitsPerSample = static_cast<uint16_t>(number(value));
+    else if (option == "--channels")
+      h.channels = static_cast<uint16_t>(number(value));
+    else if (option == "--frame")
+      h.frameSize = static_cast<uint16_t>(number(value));
+    else if (option == "--interleave")
+      h.interleaveFactor = static_cast<uint16_t>(number(value));
+    else if (option == "--coded-frame")
+      h.codedFrameSize = number(value);
+    else if (option == "--flavor")
+      h.flavor = static_cast<uint16_t>(number(value));
+    else if (option == "--bytes-per-minute")
+      h.bitRateValue = number(value);
+    else if (option == "--title")
+      h.title = value;
+    else if (option == "--author")
+      h.author = value;
+    else if (option == "--copyright")
+      h.copyright = value;
+    else if (option == "--rm")
+      rmMillisecondsPerGroup = number(value);
     else {
       std::fprintf(stderr, "make_ra_file: unknown option %s\n", option.c_str());
       return 2;

@@ -39,8 +39,8 @@ struct BatchRequest {
 
 // What became of a batch, for its final messages.
 struct BatchSummary {
-  int converted = 0;    // files whose job succeeded
-  int kept = 0;         // files not converted since their WAV file was kept
+  int converted = 0;  // files whose job succeeded
+  int kept = 0;       // files not converted since their WAV file was kept
   bool stopped = false;
   QStringList failed;   // "name: reason"
   QStringList damaged;  // "name: damaged: ..."
@@ -73,7 +73,7 @@ class CBatchRunner : public QObject {
 
  signals:
   void fileStarting(const BatchFile& file);  // before its job starts
-  void filePositionChanged(int position);   // the running file's progress, 0..100
+  void filePositionChanged(int position);    // the running file's progress, 0..100
   void progressChanged(int percent);         // the batch's progress
   void finished(const BatchSummary& summary);
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct StartupRequest {
-  bool exit = false;     // the program ends with exitStatus without a window
+  bool exit = false;  // the program ends with exitStatus without a window
   int exitStatus = 0;
-  std::string file;      // the file to load once the dialog shows; empty for none
+  std::string file;  // the file to load once the dialog shows; empty for none
 };
 
 // Reads `args` (the program's name first). --help and --version write to

@@ -1,5 +1,6 @@
 #include "ui/control_placer.h"
 
+#include <qdrawutil.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
-#include <qdrawutil.h>
 
 #include "ui/icon_resource.h"
 
@@ -36,8 +36,7 @@ class GroupFrame : public QGroupBox {
     const QRect titleRect(metrics.averageCharWidth(), 0, metrics.horizontalAdvance(title()) + 2 * padding,
                           metrics.height());
     painter.fillRect(titleRect, palette().window());
-    style()->drawItemText(&painter, titleRect, Qt::AlignCenter, palette(), isEnabled(), title(),
-                          QPalette::WindowText);
+    style()->drawItemText(&painter, titleRect, Qt::AlignCenter, palette(), isEnabled(), title(), QPalette::WindowText);
   }
 };
 

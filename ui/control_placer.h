@@ -33,7 +33,7 @@ class ControlPlacer {
   // A frame with a title; it stays beneath the controls placed over it.
   QGroupBox* Group(const QString& title, QRect units);
   QLabel* Label(const QString& text, QRect units);  // '&' shows as it stands
-  QLabel* Icon(int iconId, int x, int y);          // the size is the picture's
+  QLabel* Icon(int iconId, int x, int y);           // the size is the picture's
   QLineEdit* Field(int id, QRect units);            // read-only, bordered, a tab stop
   // A drop-down box: an edit field over a list; `units` include the opened list.
   QComboBox* ComboBox(int id, QRect units);

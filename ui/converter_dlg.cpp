@@ -46,7 +46,9 @@ const QString kNoFileName = QStringLiteral("Press 'Load' button to open file");
 // Spelt so on purpose: it is the entry that saved settings hold.
 const QString kSettingsEntry = QStringLiteral("Commom");
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string ToFileSystem(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -180,10 +182,9 @@ void CConverterDlg::CreateControls() {
     int y;
   };
   constexpr BandRow kBandRows[] = {
-      {kIdcEq16kHz, "16kHz", 24}, {kIdcEq8kHz, "8kHz", 35},     {kIdcEq4kHz, "4kHz", 46},
-      {kIdcEq2kHz, "2kHz", 57},   {kIdcEq1kHz, "1kHz", 68},     {kIdcEq500Hz, "500Hz", 81},
-      {kIdcEq250Hz, "250Hz", 93}, {kIdcEq175Hz, "175Hz", 105}, {kIdcEq100Hz, "100Hz", 117},
-      {kIdcEq60Hz, "60Hz", 128},
+      {kIdcEq16kHz, "16kHz", 24},  {kIdcEq8kHz, "8kHz", 35},   {kIdcEq4kHz, "4kHz", 46},   {kIdcEq2kHz, "2kHz", 57},
+      {kIdcEq1kHz, "1kHz", 68},    {kIdcEq500Hz, "500Hz", 81}, {kIdcEq250Hz, "250Hz", 93}, {kIdcEq175Hz, "175Hz", 105},
+      {kIdcEq100Hz, "100Hz", 117}, {kIdcEq60Hz, "60Hz", 128},
   };
   const auto slider = [this, &place](int id, QRect units) {
     QSlider* created = place.Slider(id, units, true, true);
@@ -463,7 +464,8 @@ bool CConverterDlg::StartFromDialog(OutputSink sink) {
 }
 
 bool CConverterDlg::ConfirmReplace(const QStringList& existing) {
-  const QString text = existing.join(QLatin1Char('\n')) + QStringLiteral(" already exists.\nDo you want to replace it?");
+  const QString text =
+      existing.join(QLatin1Char('\n')) + QStringLiteral(" already exists.\nDo you want to replace it?");
   return Tell(text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -488,7 +490,8 @@ void CConverterDlg::ShowJobOutcome(const JobResult& result, const QString& outpu
     if (WritesFile(State().outputSink)) Tell(FromFileSystem(StoppedFileText(ToFileSystem(output), result)));
     return;
   }
-  const QString damage = FromFileSystem(DamageWarning(ToFileSystem(QFileInfo(m_strLoadedFile).fileName()), result.damage));
+  const QString damage =
+      FromFileSystem(DamageWarning(ToFileSystem(QFileInfo(m_strLoadedFile).fileName()), result.damage));
   if (!damage.isEmpty()) Tell(damage, QMessageBox::Warning);
 }
 
@@ -498,8 +501,8 @@ void CConverterDlg::ShowCompletion(const QString& text) {
 }
 
 void CConverterDlg::ShowRunningLook() {
-  for (QWidget* control : std::initializer_list<QWidget*>{m_btnConvert, m_btnLoad, m_cboOptions, m_btnBatchConvert,
-                                                          m_btnDestination}) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{m_btnConvert, m_btnLoad, m_cboOptions, m_btnBatchConvert, m_btnDestination}) {
     control->setEnabled(false);
   }
   m_btnPlayStop->setEnabled(true);
@@ -507,7 +510,8 @@ void CConverterDlg::ShowRunningLook() {
 }
 
 void CConverterDlg::ShowIdleLook() {
-  for (QWidget* control : std::initializer_list<QWidget*>{m_btnLoad, m_cboOptions, m_btnBatchConvert, m_btnDestination}) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{m_btnLoad, m_cboOptions, m_btnBatchConvert, m_btnDestination}) {
     control->setEnabled(true);
   }
   // Convert and Play need a loaded file, also after a batch started without one.
@@ -574,8 +578,7 @@ void CConverterDlg::OnBatchConvert() {
   if (folder.isEmpty()) return;
   const int count = m_batch.Plan(folder, m_strDestination);
   if (count == 0) {
-    Tell(QStringLiteral("No RealAudio files (*.ra;*.rm) found in directory:\n %1").arg(folder),
-         QMessageBox::Critical);
+    Tell(QStringLiteral("No RealAudio files (*.ra;*.rm) found in directory:\n %1").arg(folder), QMessageBox::Critical);
     return;
   }
   const QString question =

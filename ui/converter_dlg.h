@@ -194,8 +194,8 @@ class CConverterDlg : public QDialog {
   QIcon m_hStopIcon;
 
   QString m_strStartupFile;
-  QString m_strLoadedFile;     // the file of the last successful Load; empty before
-  QString m_strJobOutput;      // the WAV file of the running Convert
+  QString m_strLoadedFile;  // the file of the last successful Load; empty before
+  QString m_strJobOutput;   // the WAV file of the running Convert
   bool m_bClosing = false;
   int m_nCloseResult = 0;
   // Declared last: destroyed first, so that a running job has ended before

@@ -36,7 +36,8 @@ bool CJobRunner::Start(const QString& source, const QString& destination, Output
   request.equalizer = LoadEqualizerValues(state.equalizer);
   JobObservers observers;
   observers.progress = [this](int position) {
-    QMetaObject::invokeMethod(this, [this, position] { emit positionChanged(position); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, position] { emit positionChanged(position); }, Qt::QueuedConnection);
   };
   observers.ended = [this](const JobResult&) {
     QMetaObject::invokeMethod(this, &CJobRunner::OnJobEnded, Qt::QueuedConnection);

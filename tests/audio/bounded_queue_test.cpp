@@ -30,9 +30,8 @@ class QueueThreads {
  public:
   QueueThreads(const QueueLimits& limits, int workers) : queue(limits) {
     for (int w = 0; w < workers; ++w) {
-      threads_.emplace_back([this] {
-        queue.RunWorker([this](Item& item, int part) { return workerRun(item, part); });
-      });
+      threads_.emplace_back(
+          [this] { queue.RunWorker([this](Item& item, int part) { return workerRun(item, part); }); });
     }
     threads_.emplace_back([this] { queue.RunConsumer([this](Item& item) { return consumerHandle(item); }); });
   }

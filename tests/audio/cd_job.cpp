@@ -13,7 +13,8 @@ std::string ConvertForCdInProcess(const std::string& name, const std::string& so
   SetCodecFolder(CodecDir().c_str());
   const std::string destination = ScratchDir() + "/" + name + ".wav";
   FrontEndRecord record;
-  EXPECT_TRUE(RunJob(WriteFixture(name, source), destination, OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
+  EXPECT_TRUE(
+      RunJob(WriteFixture(name, source), destination, OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
   EXPECT_EQ(FrontEnd().jobResult.code, kNoError);
   return ReadWholeFile(destination);
 }

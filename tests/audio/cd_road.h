@@ -28,7 +28,9 @@ std::vector<int16_t> Tone(double hz, double amplitude, uint32_t rate, double sec
 // The component at `hz` in `signal` (at 44100 Hz), amplitude and phase, over
 // a Hann window that skips the first and last `margin` samples.
 std::complex<double> ToneComponent(const std::vector<double>& signal, double hz, size_t margin = 8192);
-inline double ToneAmplitude(const std::vector<double>& signal, double hz) { return std::abs(ToneComponent(signal, hz)); }
+inline double ToneAmplitude(const std::vector<double>& signal, double hz) {
+  return std::abs(ToneComponent(signal, hz));
+}
 
 // The magnitude spectrum of `count` samples from `first` on, Blackman-Harris
 // windowed, one value a bin of 44100 / count Hz, scaled so that a tone of

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "tests/support/job_harness.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
+#include "tests/support/job_harness.h"
 
 namespace tonvert {
 namespace {
@@ -36,8 +36,8 @@ TEST(PositionToGain, NaturalExponentialOfTheSliderOffset) {
     double gain;
     double tolerance;
   } cases[] = {
-      {50, 1.0, 0.0},           {75, std::exp(1.0), 1e-12}, {25, std::exp(-2.0), 1e-12}, {49, 0.92312, 5e-6},
-      {51, 1.04081, 5e-6},      {100, std::exp(2.0), 1e-12}, {0, std::exp(-4.0), 1e-12},
+      {50, 1.0, 0.0},      {75, std::exp(1.0), 1e-12},  {25, std::exp(-2.0), 1e-12}, {49, 0.92312, 5e-6},
+      {51, 1.04081, 5e-6}, {100, std::exp(2.0), 1e-12}, {0, std::exp(-4.0), 1e-12},
   };
   for (const Case& c : cases) EXPECT_NEAR(PositionToGain(c.position), c.gain, c.tolerance) << c.position;
   EXPECT_EQ(PositionToGain(50), 1.0);

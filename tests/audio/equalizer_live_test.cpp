@@ -11,9 +11,9 @@
 
 #include "audio/equalizer_curve.h"
 #include "audio/resampler.h"
-#include "tests/support/job_harness.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
+#include "tests/support/job_harness.h"
 
 namespace tonvert {
 namespace {
@@ -86,8 +86,10 @@ TEST(LiveEqualizer, TheCurveIsRebuiltOnlyWhenTheFlagIsRaised) {
   test::SetUpResampler(info);
   const test::ReferenceCurve curveA = test::ReferenceCurveFor(50, kCurveA, true);
   const EqualizerCurve& curve = test::TestResampler().Curve();
-  auto sameAsA = [&] { return std::equal(std::begin(curve.binGain), std::end(curve.binGain), curveA.binGain,
-                                         [](double x, double y) { return std::abs(x - y) < 1e-12; }); };
+  auto sameAsA = [&] {
+    return std::equal(std::begin(curve.binGain), std::end(curve.binGain), curveA.binGain,
+                      [](double x, double y) { return std::abs(x - y) < 1e-12; });
+  };
   ASSERT_TRUE(sameAsA());
 
   // Stored without the flag: the blocks keep the curve they have.

@@ -167,8 +167,8 @@ TEST_P(ParallelResamplingTest, WritesWhatTheModeStageWritesOnOneThread) {
       EXPECT_EQ(WriteAll(parallel, blocks, blocks.size()), kNoError);
       EXPECT_EQ(parallel.Finish(end), kNoError);
       EXPECT_TRUE(sink.finished);
-      EXPECT_TRUE(sink.bytes == expected) << workers << " workers: " << sink.bytes.size() << " bytes for "
-                                          << expected.size();
+      EXPECT_TRUE(sink.bytes == expected)
+          << workers << " workers: " << sink.bytes.size() << " bytes for " << expected.size();
       EXPECT_FALSE(resampler.Inspect(0).setUp);  // released at the end
     }
   }
@@ -186,7 +186,8 @@ TEST_P(ModeStageModelTest, TheModeStageWritesWhatTheModelMakes) {
   const std::vector<int16_t> right = c.channels == 2 ? ModelOutput(c, blocks, 1, test::ReferenceCurve()) : left;
   ASSERT_EQ(written.size(), 4 * left.size());
   for (size_t f = 0; f < left.size(); ++f) {
-    ASSERT_EQ(written.compare(4 * f, 4, reinterpret_cast<const char*>(test::LittleEndian({left[f], right[f]}).data()), 4), 0)
+    ASSERT_EQ(
+        written.compare(4 * f, 4, reinterpret_cast<const char*>(test::LittleEndian({left[f], right[f]}).data()), 4), 0)
         << "frame " << f;
   }
 }
@@ -198,16 +199,13 @@ INSTANTIATE_TEST_SUITE_P(Forms, ModeStageModelTest,
                                            Case{"Stereo44100", 44100, 16, 2, false}),
                          [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Forms, ParallelResamplingTest,
-                         ::testing::Values(Case{"Mono8000", 8000, 16, 1, false},
-                                           Case{"Mono8000Eq", 8000, 16, 1, true},
-                                           Case{"Stereo11025Eq", 11025, 16, 2, true},
-                                           Case{"Stereo8Bit22050Eq", 22050, 8, 2, true},
-                                           Case{"Mono8Bit22050", 22050, 8, 1, false},
-                                           Case{"Stereo8Bit32000", 32000, 8, 2, false},
-                                           Case{"Stereo44100", 44100, 16, 2, false},
-                                           Case{"Stereo48000Eq", 48000, 16, 2, true}),
-                         [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ParallelResamplingTest,
+    ::testing::Values(Case{"Mono8000", 8000, 16, 1, false}, Case{"Mono8000Eq", 8000, 16, 1, true},
+                      Case{"Stereo11025Eq", 11025, 16, 2, true}, Case{"Stereo8Bit22050Eq", 22050, 8, 2, true},
+                      Case{"Mono8Bit22050", 22050, 8, 1, false}, Case{"Stereo8Bit32000", 32000, 8, 2, false},
+                      Case{"Stereo44100", 44100, 16, 2, false}, Case{"Stereo48000Eq", 48000, 16, 2, true}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 class ParallelResamplingEnds : public ::testing::Test {
  protected:
@@ -299,7 +297,7 @@ TEST_F(ParallelResamplingEnds, AnEqualizerChangeActsWithinABoundedNumberOfBlocks
     const size_t changedFrame = changedAt / 4;
     const auto [firstFromA, lastFromA] = DifferingFrames(sink.bytes, allA);
     const auto [firstFromB, lastFromB] = DifferingFrames(sink.bytes, allB);
-    EXPECT_GE(firstFromA, changedFrame) << run;  // nothing handed on before the change moved
+    EXPECT_GE(firstFromA, changedFrame) << run;     // nothing handed on before the change moved
     EXPECT_LT(firstFromA, allA.size() / 4) << run;  // and the change did land
     EXPECT_LE(lastFromB + 1, changedFrame + boundFrames) << run;
   }

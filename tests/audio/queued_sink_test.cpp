@@ -14,9 +14,9 @@
 #include "core/conversion_state.h"
 #include "core/error_code.h"
 #include "core/pcm_sink.h"
-#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "tests/audio/resampler_test_support.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/pcm_file_sink.h"
 #include "tests/support/test_paths.h"
 
@@ -38,7 +38,10 @@ std::vector<std::vector<uint8_t>> Blocks() {
 // not started), the resampling stage, the file.
 struct Chain {
   explicit Chain(const StreamInfo& info)
-      : path(test::ScratchDir() + "/out.pcm"), out(platform::FileCreate(path.c_str())), file(out), resampler(test::FrontEndEqualizer()),
+      : path(test::ScratchDir() + "/out.pcm"),
+        out(platform::FileCreate(path.c_str())),
+        file(out),
+        resampler(test::FrontEndEqualizer()),
         stage((static_cast<void>(resampler.SetUp(info)), OutputMode::ResampleForCD), info, &resampler, file),
         queued(stage) {}
   ~Chain() {

@@ -153,7 +153,8 @@ std::vector<int16_t> ReferenceResampler::Finish(const ReferenceCurve& curve) {
   const int blockCount = static_cast<int>((left + 511) / 512);
   // Zeros past the end, as far as the last block reads.
   samples_.resize(readPosition_ + pendingCount_);
-  samples_.resize(samples_.size() + 2 + static_cast<size_t>(std::ceil((blockCount + 1) * 512.0 * sampleRate_ / 44100)), 0);
+  samples_.resize(samples_.size() + 2 + static_cast<size_t>(std::ceil((blockCount + 1) * 512.0 * sampleRate_ / 44100)),
+                  0);
   std::vector<int16_t> output(blockCount * 512 + 512, 0);
   for (int block = 0; block < blockCount; ++block) Block(block * 512, output, curve, static_cast<int>(samples_.size()));
   outputCount_ = end;

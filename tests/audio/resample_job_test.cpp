@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/job_harness.h"
 #include "tests/audio/cd_job.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wave_out_double.h"
 
@@ -96,8 +96,8 @@ struct Resampled {
 };
 Resampled ConvertForCd(const Container& container, const test::RaHeader& header, const std::string& audio) {
   test::FrontEnd().equalizer.enabled = false;
-  const std::string wav = test::ConvertForCdInProcess(
-      "source", container.realMedia ? RmOf(header, audio) : test::RaFile(header, audio));
+  const std::string wav =
+      test::ConvertForCdInProcess("source", container.realMedia ? RmOf(header, audio) : test::RaFile(header, audio));
   Resampled out;
   EXPECT_GE(wav.size(), 44u);
   if (wav.size() < 44) return out;
@@ -150,8 +150,7 @@ TEST_P(ResampleJob, A22050HzMonoSourceInterpolatesTheMidpoints) {
   EXPECT_EQ(left, ModelOutput(source, 22050));
 }
 
-INSTANTIATE_TEST_SUITE_P(Containers, ResampleJob,
-                         ::testing::Values(Container{"ra", false}, Container{"rm", true}),
+INSTANTIATE_TEST_SUITE_P(Containers, ResampleJob, ::testing::Values(Container{"ra", false}, Container{"rm", true}),
                          [](const ::testing::TestParamInfo<Container>& test) { return test.param.name; });
 
 // Two minutes of mono at each rate the codecs use, with the equalizer off
@@ -191,8 +190,8 @@ TEST_P(ResampleDuration, TheOutputLastsAsLongAsTheSourceInAFileAndInPlayback) {
 
   test::RecordingWaveOut device;
   test::FrontEndRecord record;
-  ASSERT_TRUE(test::RunJob(test::WriteFixture("long-play", source), "", OutputSink::Playback,
-                           OutputMode::ResampleForCD, record));
+  ASSERT_TRUE(test::RunJob(test::WriteFixture("long-play", source), "", OutputSink::Playback, OutputMode::ResampleForCD,
+                           record));
   ASSERT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
   expectSameLength(test::FrontEnd().jobResult.dataBytes, "playback");
   EXPECT_EQ(test::FrontEnd().jobResult.dataBytes, dataBytes);
@@ -202,15 +201,13 @@ TEST_P(ResampleDuration, TheOutputLastsAsLongAsTheSourceInAFileAndInPlayback) {
   EXPECT_TRUE(played == wav.substr(44, played.size())) << "playback differs from the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ResampleDuration,
-                         ::testing::Values(DurationCase{"At8000", 8000, false}, DurationCase{"At8000Eq", 8000, true},
-                                           DurationCase{"At11025", 11025, false},
-                                           DurationCase{"At11025Eq", 11025, true},
-                                           DurationCase{"At22050", 22050, false},
-                                           DurationCase{"At22050Eq", 22050, true},
-                                           DurationCase{"At48000", 48000, false},
-                                           DurationCase{"At48000Eq", 48000, true}),
-                         [](const ::testing::TestParamInfo<DurationCase>& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ResampleDuration,
+    ::testing::Values(DurationCase{"At8000", 8000, false}, DurationCase{"At8000Eq", 8000, true},
+                      DurationCase{"At11025", 11025, false}, DurationCase{"At11025Eq", 11025, true},
+                      DurationCase{"At22050", 22050, false}, DurationCase{"At22050Eq", 22050, true},
+                      DurationCase{"At48000", 48000, false}, DurationCase{"At48000Eq", 48000, true}),
+    [](const ::testing::TestParamInfo<DurationCase>& test) { return test.param.name; });
 
 // A stop keeps what was converted up to it, with its ending: the file holds
 // exactly the resampler's output for the frames decoded before the stop,
@@ -250,7 +247,8 @@ TEST(ResampleJobStop, AStoppedFileEndsWithWhatWasConvertedAndItsTail) {
   }
   ASSERT_GT(framesKept, 0u) << "the file is not the output of any number of frames, ended";
   EXPECT_LT(framesKept, 400u);
-  EXPECT_EQ(static_cast<long long>(kept.size()), (static_cast<long long>(framesKept * kFrameBytes) * 44100 + 7999) / 8000);
+  EXPECT_EQ(static_cast<long long>(kept.size()),
+            (static_cast<long long>(framesKept * kFrameBytes) * 44100 + 7999) / 8000);
 }
 
 }  // namespace

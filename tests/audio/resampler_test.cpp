@@ -7,11 +7,11 @@
 #include <string>
 
 #include "audio/resampler_inspect.h"
-#include "tests/support/job_harness.h"
 #include "core/error_code.h"
 #include "platform/file.h"
 #include "tests/audio/reference_resampler.h"
 #include "tests/audio/resampler_test_support.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -51,8 +51,8 @@ TEST(Resampler, BitExactWithTheReferenceWhenTheEqualizerIsOff) {
     size_t callSamples;
     int calls;
   } cases[] = {
-      {8000, 160, 60}, {8000, 2000, 12}, {11025, 512, 30}, {16000, 320, 40}, {22050, 1024, 20},
-      {32000, 4000, 8}, {44100, 2048, 12}, {48000, 1920, 12}, {65535, 9000, 6}, {5, 1, 30}, {1, 1, 8},
+      {8000, 160, 60},   {8000, 2000, 12},  {11025, 512, 30}, {16000, 320, 40}, {22050, 1024, 20}, {32000, 4000, 8},
+      {44100, 2048, 12}, {48000, 1920, 12}, {65535, 9000, 6}, {5, 1, 30},       {1, 1, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("rate " + std::to_string(c.rate) + ", calls of " + std::to_string(c.callSamples));
@@ -198,7 +198,8 @@ TEST(Resampler, EightBitSamplesBecomeTheHighByte) {
   // More of the same, enough for output: past the fade-in 0x7F gives
   // ceil(511 * 32512 / 512) and 0x80 counts as -32767.
   std::vector<uint8_t> more(6000);
-  for (size_t i = 0; i < more.size(); ++i) more[i] = (bytes.size() + i) % 3 == 0 ? 0x7F : (bytes.size() + i) % 3 == 1 ? 0x80 : 0x01;
+  for (size_t i = 0; i < more.size(); ++i)
+    more[i] = (bytes.size() + i) % 3 == 0 ? 0x7F : (bytes.size() + i) % 3 == 1 ? 0x80 : 0x01;
   const std::vector<int16_t> out = ResampleChannel(0, more.data(), static_cast<uint32_t>(more.size()), info, outCount);
   ASSERT_GT(outCount, 1024);
   for (int j = 512; j < outCount; ++j) {
@@ -444,7 +445,7 @@ struct StreamCase {
   uint16_t rate;
   size_t callSize;
 };
-const StreamCase kStreamCases[] = {{8000, 160}, {8000, 960}, {11025, 1102}, {22050, 441},
+const StreamCase kStreamCases[] = {{8000, 160},   {8000, 960},  {11025, 1102}, {22050, 441},
                                    {32000, 3200}, {48000, 960}, {44100, 777}};
 
 TEST(Resampler, EveryOutputLiesAtItsExactSourcePositionToTheEnd) {

@@ -7,16 +7,18 @@
 #include <random>
 #include <vector>
 
-#include "core/equalizer_settings.h"
 #include "audio/resampler.h"
-#include "tests/support/job_harness.h"
+#include "core/equalizer_settings.h"
 #include "core/stream_info.h"
 #include "platform/file.h"
+#include "tests/support/job_harness.h"
 
 namespace tonvert::test {
 
 // The handle a job's resampler gets: the test front end's settings and their flag.
-inline LiveEqualizer FrontEndEqualizer() { return LiveEqualizer{&test::FrontEnd().equalizer, &test::FrontEnd().curveDirty}; }
+inline LiveEqualizer FrontEndEqualizer() {
+  return LiveEqualizer{&test::FrontEnd().equalizer, &test::FrontEnd().curveDirty};
+}
 
 // The resampler the tests of one program drive call by call, bound to the
 // settings as a job's is.

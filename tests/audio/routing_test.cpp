@@ -48,7 +48,8 @@ TEST(RouteBlock, PassesBlocksOnUnchangedOrDoublesMonoSamples) {
       {OutputMode::UseOriginal, Stream(1, 16), mono16, mono16},
       {OutputMode::UseOriginal, Stream(2, 8), mono8, mono8},
       {OutputMode::MakeStereo, Stream(2, 16), stereo16, stereo16},
-      {OutputMode::MakeStereo, Stream(1, 16), mono16, std::string("\x01\x02\x01\x02\x03\x04\x03\x04\x05\x06\x05\x06", 12)},
+      {OutputMode::MakeStereo, Stream(1, 16), mono16,
+       std::string("\x01\x02\x01\x02\x03\x04\x03\x04\x05\x06\x05\x06", 12)},
       {OutputMode::MakeStereo, Stream(1, 8), mono8, std::string("\x10\x10\x80\x80", 4)},
   };
   for (const Case& c : cases) {
@@ -63,13 +64,15 @@ TEST(SplitChannel, TakesEverySecondSampleOfItsSide) {
   const StreamInfo eight = Stream(2, 8);
   for (int side = 0; side < 2; ++side) {
     uint32_t bytes = 4;
-    const std::vector<uint8_t> channel = SplitChannel(reinterpret_cast<const uint8_t*>(stereo8.data()), side, eight, bytes);
+    const std::vector<uint8_t> channel =
+        SplitChannel(reinterpret_cast<const uint8_t*>(stereo8.data()), side, eight, bytes);
     EXPECT_EQ(bytes, 2u);
     EXPECT_EQ(std::string(channel.begin(), channel.end()), side == 0 ? "AC" : "BD");
   }
   const std::string stereo16("aAbBcCdD", 8);  // L0 R0 L1 R1, two bytes each
   uint32_t bytes = 8;
-  const std::vector<uint8_t> right = SplitChannel(reinterpret_cast<const uint8_t*>(stereo16.data()), 1, Stream(2, 16), bytes);
+  const std::vector<uint8_t> right =
+      SplitChannel(reinterpret_cast<const uint8_t*>(stereo16.data()), 1, Stream(2, 16), bytes);
   EXPECT_EQ(bytes, 4u);
   EXPECT_EQ(std::string(right.begin(), right.end()), "bBdD");
 }
@@ -119,7 +122,8 @@ TEST(ModeStage, OnlyResamplingHandsOnAnEndAndEveryModeEndsTheNextSink) {
     ASSERT_EQ(resampler.SetUp(info), kNoError);
     Ending next;
     ModeStage stage(mode, info, &resampler, next);
-    EXPECT_EQ(stage.Write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size())), kNoError);
+    EXPECT_EQ(stage.Write(reinterpret_cast<const uint8_t*>(block.data()), static_cast<uint32_t>(block.size())),
+              kNoError);
     const uint32_t beforeEnd = next.written;
     EXPECT_EQ(stage.Finish(StreamEnd::Whole), kNoError);
     EXPECT_EQ(next.finished, 1);

@@ -82,7 +82,7 @@ const std::vector<std::pair<std::string, std::string>> kTree = {
     {"a.ra", "a.wav"},
     {"-lead/x.ra", "-lead/x.wav"},
     {"b/c/y.RA", "b/c/y.wav"},
-    {"b/c/y.rm", "b/c/y (2).wav"},  // the clash rule per folder, in byte order
+    {"b/c/y.rm", "b/c/y (2).wav"},                                      // the clash rule per folder, in byte order
     {"caf\xc3\xa9 \xff/song one.rm", "caf\xc3\xa9 \xff/song one.wav"},  // no UTF-8 after the accent
     {"with space/new\nline.ra", "with space/new\nline.wav"},
 };
@@ -103,7 +103,8 @@ TEST(ArchiveBatch, ATreeOfOddNamesIsMirroredReportedAndResumed) {
   const std::string out = dir + "/out";
   const std::string report = dir + "/report.jsonl";
 
-  const CliRun first = test::RunCli("batch -r --jobs 3 --dest " + Quote(out) + " --report " + Quote(report) + " " + Quote(arc));
+  const CliRun first =
+      test::RunCli("batch -r --jobs 3 --dest " + Quote(out) + " --report " + Quote(report) + " " + Quote(arc));
   EXPECT_EQ(first.status, 0) << first.out << first.err;
   std::set<std::string> expected;
   for (const auto& [source, wav] : kTree) {
@@ -212,8 +213,9 @@ TEST(ArchiveBatch, ARefusedBatchMakesNothingAndTheReportsFolderIsMade) {
     const char* list;
     const char* said;
   } cases[] = {
-      {"nul", "tonvert-cli: nul: the file list cannot be read: it holds NUL bytes; give -0 for a list of NUL-ended "
-              "names (find -print0)\n"},
+      {"nul",
+       "tonvert-cli: nul: the file list cannot be read: it holds NUL bytes; give -0 for a list of NUL-ended "
+       "names (find -print0)\n"},
       {"missing", "tonvert-cli: missing: the file list cannot be read: No such file or directory\n"},
   };
   for (const Case& c : cases) {
@@ -298,15 +300,16 @@ TEST(ArchiveBatch, ADryRunPrintsThePlanAndWritesNothing) {
                         Case{"--force", "would be replaced"}, Case{"--skip-existing", "would be skipped"}}) {
     const CliRun run = test::RunCli(std::string("batch -r --dry-run --dest out ") + c.option + " in", dir);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, std::string("in/new.ra -> out/new.wav: would be written\n") + "in/there.ra -> out/there.wav: " +
-                           c.there +
+    EXPECT_EQ(run.out, std::string("in/new.ra -> out/new.wav: would be written\n") +
+                           "in/there.ra -> out/there.wav: " + c.there +
                            "\n"
                            "in/there.rm -> out/there (2).wav: would be written, renamed (its name was taken by an "
                            "earlier file)\n"
                            "in/sub/deep.ra -> out/sub/deep.wav: would be written\n" +
-                           "4 files: " + (c.option[0] == '\0' ? "3 to write, 0 to replace, 0 to skip, 1 to fail"
-                                          : c.option[2] == 'f' ? "3 to write, 1 to replace, 0 to skip, 0 to fail"
-                                                               : "3 to write, 0 to replace, 1 to skip, 0 to fail") +
+                           "4 files: " +
+                           (c.option[0] == '\0'  ? "3 to write, 0 to replace, 0 to skip, 1 to fail"
+                            : c.option[2] == 'f' ? "3 to write, 1 to replace, 0 to skip, 0 to fail"
+                                                 : "3 to write, 0 to replace, 1 to skip, 0 to fail") +
                            " (nothing was converted)\n");
   }
   EXPECT_EQ(FilesBelow(dir), before);
@@ -410,7 +413,8 @@ TEST(ArchiveBatch, NamesThatAreNoUtf8ReadAlikeInEveryParserAndStayApart) {
       "rows = [json.loads(line) for line in open(sys.argv[1], \"rb\")]\n"
       "exact = lambda row, key: base64.b64decode(row[key + \"_base64\"]) if key + \"_base64\" in row "
       "else row[key].encode()\n"
-      "print(\"\".join(sorted(exact(r, k).hex() + \"\\n\" for r in rows for k in (\"source\", \"output\"))), end=\"\")' ";
+      "print(\"\".join(sorted(exact(r, k).hex() + \"\\n\" for r in rows for k in (\"source\", \"output\"))), "
+      "end=\"\")' ";
   std::string read;
   EXPECT_EQ(test::RunCommand(python + Quote(report), &read), 0);
   EXPECT_EQ(read, expected);
@@ -420,12 +424,12 @@ TEST(ArchiveBatch, NamesThatAreNoUtf8ReadAlikeInEveryParserAndStayApart) {
                              &read),
             0);
   EXPECT_EQ(read, "6\n");
-  EXPECT_EQ(test::RunCommand("jq -r .source " + Quote(report) + " | grep -c \"$(printf 'x\\357\\277\\275.ra')\"", &read),
-            0);
+  EXPECT_EQ(
+      test::RunCommand("jq -r .source " + Quote(report) + " | grep -c \"$(printf 'x\\357\\277\\275.ra')\"", &read), 0);
   EXPECT_EQ(read, "2\n");
-  EXPECT_EQ(test::RunCommand("perl -MJSON::PP -ne 'decode_json($_); $n++; END { print \"$n\\n\" }' " + Quote(report),
-                             &read),
-            0);
+  EXPECT_EQ(
+      test::RunCommand("perl -MJSON::PP -ne 'decode_json($_); $n++; END { print \"$n\\n\" }' " + Quote(report), &read),
+      0);
   EXPECT_EQ(read, "3\n");
   // Our own reader gives the bytes too.
   std::set<std::string> sources;
@@ -437,8 +441,8 @@ TEST(ArchiveBatch, OptionsThatContradictOrDoNotReadAreUsageErrors) {
   const std::string dir = test::ScratchDir();
   for (const std::string& arguments :
        {"--force --skip-existing " + Quote(dir), "--shard 0/3 " + Quote(dir), "--shard 4/3 " + Quote(dir),
-        "--shard 1/0 " + Quote(dir), "--shard 1 " + Quote(dir), "--shard 1/3x " + Quote(dir),
-        "--null " + Quote(dir), std::string("--files-from")}) {
+        "--shard 1/0 " + Quote(dir), "--shard 1 " + Quote(dir), "--shard 1/3x " + Quote(dir), "--null " + Quote(dir),
+        std::string("--files-from")}) {
     const CliRun run = test::RunCli("batch " + arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_EQ(run.err.rfind("tonvert-cli batch: ", 0), 0u) << arguments << ": " << run.err;

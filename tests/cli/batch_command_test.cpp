@@ -97,7 +97,7 @@ TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
   test::WriteWholeFile(dir + "/z.ra", TwentyEight(1, 4));
   test::WriteWholeFile(dir + "/a.rm.ra", TwentyEight(1, 5));
   const CommandRun run = RunCli("batch", "--mode cd --eq '55 70 40 45 60 55 50 65 55 60 45 1' " + Quote(dir + "/z.ra") +
-                                          " " + Quote(dir + "/a.rm.ra"));
+                                             " " + Quote(dir + "/a.rm.ra"));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, dir + "/z.ra -> " + dir + "/z.wav: written\n" + dir + "/a.rm.ra -> " + dir +
                          "/a.rm.wav: written\n2 files: 2 written, 0 damaged, 0 failed\n");
@@ -105,14 +105,18 @@ TEST(BatchCommand, FilesAsGivenBesideTheirSourcesAndAllWrittenIsExit0) {
   const std::string wav = test::ReadWholeFile(dir + "/z.wav");
   const std::string alone = test::ScratchDir() + "/alone.wav";
   ASSERT_EQ(RunCli("convert", "--mode cd --eq '55 70 40 45 60 55 50 65 55 60 45 1' -o " + Quote(alone) + " " +
-                               Quote(dir + "/z.ra")).status, 0);
+                                  Quote(dir + "/z.ra"))
+                .status,
+            0);
   EXPECT_EQ(wav, test::ReadWholeFile(alone));
 
   // --resampler reaches every file's conversion.
   const CommandRun sinc =
       RunCli("batch", "--force --mode cd --resampler sinc " + Quote(dir + "/z.ra") + " " + Quote(dir + "/a.rm.ra"));
   ASSERT_EQ(sinc.status, 0) << sinc.err;
-  ASSERT_EQ(RunCli("convert", "--force --mode cd --resampler sinc -o " + Quote(alone) + " " + Quote(dir + "/z.ra")).status, 0);
+  ASSERT_EQ(
+      RunCli("convert", "--force --mode cd --resampler sinc -o " + Quote(alone) + " " + Quote(dir + "/z.ra")).status,
+      0);
   EXPECT_EQ(test::ReadWholeFile(dir + "/z.wav"), test::ReadWholeFile(alone));
   ASSERT_EQ(RunCli("convert", "--force --mode cd -o " + Quote(alone) + " " + Quote(dir + "/z.ra")).status, 0);
   EXPECT_NE(test::ReadWholeFile(dir + "/z.wav"), test::ReadWholeFile(alone));
@@ -279,8 +283,8 @@ TEST(BatchCommand, UsageErrorsExitWith2) {
   EXPECT_EQ(RunCli("batch", "--jobs").err.substr(0, 39), "tonvert-cli batch: --jobs needs a value");
   EXPECT_NE(RunCli("batch", "--help").out.find("\n  -j, --jobs=N  "), std::string::npos);
   for (const std::string& arguments :
-       {std::string(), "--jobs 0 " + Quote(dir), "--jobs x " + Quote(dir), std::string("--jobs"), std::string("--dest"), "--mode mono " + Quote(dir),
-        "--eq '1 2 3' " + Quote(dir), "--bogus " + Quote(dir)}) {
+       {std::string(), "--jobs 0 " + Quote(dir), "--jobs x " + Quote(dir), std::string("--jobs"), std::string("--dest"),
+        "--mode mono " + Quote(dir), "--eq '1 2 3' " + Quote(dir), "--bogus " + Quote(dir)}) {
     const CommandRun run = RunCli("batch", arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_NE(run.err.find("tonvert-cli batch: "), std::string::npos) << arguments;
@@ -310,7 +314,8 @@ int ProcessesNaming(const std::string& folder) {
 // lines to `outFile`.
 platform::Process* StartBatch(const std::string& arguments, const std::string& outFile) {
   return platform::ProcessStart(
-      {"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch " + arguments + " >" + Quote(outFile)});
+      {"/bin/sh", "-c",
+       "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch " + arguments + " >" + Quote(outFile)});
 }
 
 // True once a job has begun the file of its own that it writes in `folder`
@@ -333,7 +338,8 @@ bool WaitForPartBegun(const std::string& folder) {
 // the destination until it ends), before the last can be.
 platform::Process* StartLongBatch(const std::string& in, const std::string& outFile, int files) {
   std::filesystem::create_directories(in);
-  for (int i = 0; i < files; ++i) test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
+  for (int i = 0; i < files; ++i)
+    test::WriteWholeFile(in + "/long" + std::to_string(i) + ".ra", TwentyEight(1500, 10 + i));
   platform::Process* batch = StartBatch("--mode cd --jobs 2 " + Quote(in), outFile);
   if (batch == nullptr) return nullptr;
   auto firstUnderWay = [&] {
@@ -451,7 +457,8 @@ TEST(BatchCommand, AStoppedFileLeavesNoPartUnderItsNameAndTheRerunConvertsItWhol
     const std::string options =
         "--mode cd --format " + c.format + " --report " + Quote(report) + " --dest " + Quote(out) + " ";
     const std::string outFile = dir + "/batch.out";
-    platform::Process* batch = StartBatch(options + (c.existing ? "--force " : "--skip-existing ") + Quote(in), outFile);
+    platform::Process* batch =
+        StartBatch(options + (c.existing ? "--force " : "--skip-existing ") + Quote(in), outFile);
     ASSERT_NE(batch, nullptr);
     ASSERT_TRUE(WaitForPartBegun(out));
     platform::ProcessSignal(batch, c.signalNumber);
@@ -479,7 +486,9 @@ TEST(BatchCommand, AStoppedFileLeavesNoPartUnderItsNameAndTheRerunConvertsItWhol
     EXPECT_EQ(rerun.out, source + " -> " + output + ": written\n1 file: 1 written, 0 damaged, 0 failed\n");
     if (whole.count(c.format) == 0) whole[c.format] = ConvertAlone(source, "cd", c.format);
     EXPECT_TRUE(test::ReadWholeFile(output) == whole[c.format]);
-    if (c.format == "flac") { EXPECT_EQ(test::RunCommand("flac -t -s " + Quote(output)), 0); }
+    if (c.format == "flac") {
+      EXPECT_EQ(test::RunCommand("flac -t -s " + Quote(output)), 0);
+    }
   }
 }
 
@@ -549,7 +558,8 @@ TEST(BatchCommand, TwoBatchesOverOneTreeAtOnceFailNothing) {
     }
   }
   std::string whole[kContents];
-  for (int c = 0; c < kContents; ++c) whole[c] = ConvertAlone(in + "/f" + std::to_string(c) + "/s" + std::to_string(c) + ".ra", "original");
+  for (int c = 0; c < kContents; ++c)
+    whole[c] = ConvertAlone(in + "/f" + std::to_string(c) + "/s" + std::to_string(c) + ".ra", "original");
   ASSERT_EQ(written.size(), static_cast<size_t>(kFiles));
   for (int i = 0; i < kFiles; ++i) {
     const std::string folder = out + "/f" + std::to_string(i % 4);
@@ -672,8 +682,9 @@ TEST(BatchCommand, AConversionThatCrashesOrIsKilledFailsAlone) {
   const std::string outFile = dir + "/batch.out";
   ::setenv("TONVERT_TEST_CODEC_FAULTS", "1", 1);
   platform::Process* batch =
-      platform::ProcessStart({"/bin/sh", "-c", "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --jobs 4 --report " +
-                                                   Quote(report) + " " + Quote(in) + " >" + Quote(outFile)});
+      platform::ProcessStart({"/bin/sh", "-c",
+                              "exec " + Quote(test::BinDir() + "tonvert-cli") + " batch --jobs 4 --report " +
+                                  Quote(report) + " " + Quote(in) + " >" + Quote(outFile)});
   ::unsetenv("TONVERT_TEST_CODEC_FAULTS");
   ASSERT_NE(batch, nullptr);
   // Once the others have ended, the conversion left is the one that hangs.

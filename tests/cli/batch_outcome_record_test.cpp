@@ -86,10 +86,10 @@ TEST(OutcomeRecord, RefusesWhatIsNotOne) {
   const std::string good = FormatOutcomeRecord({.source = "a.ra", .output = "a.wav"});
   OutcomeRecord read;
   ASSERT_TRUE(ParseOutcomeRecord(good, read));
-  for (const std::string& text :
-       {std::string(), std::string("damaged: a.ra"), good.substr(0, good.size() - 1), good + "x",
-        std::string("{\"source\":\"a\"}"), good.substr(0, good.find("failed")) + "broken" + good.substr(good.find("failed") + 6),
-        good.substr(0, good.size() - 1) + ",\"source_base64\":\"a=b=\"}"}) {
+  for (const std::string& text : {std::string(), std::string("damaged: a.ra"), good.substr(0, good.size() - 1),
+                                  good + "x", std::string("{\"source\":\"a\"}"),
+                                  good.substr(0, good.find("failed")) + "broken" + good.substr(good.find("failed") + 6),
+                                  good.substr(0, good.size() - 1) + ",\"source_base64\":\"a=b=\"}"}) {
     EXPECT_FALSE(ParseOutcomeRecord(text, read)) << text;
   }
 }

@@ -14,9 +14,8 @@ CliRun RunCli(const std::string& arguments, const std::string& folder) {
   const std::string errFile = ScratchDir() + "/stderr";
   const std::string cd = folder.empty() ? "" : "cd " + Quote(folder) + " && ";
   CliRun run;
-  run.status = RunCommand(cd + Quote(BinDir() + "tonvert-cli") + " " + arguments + " 2>" + Quote(errFile) +
-                              " </dev/null",
-                          &run.out);
+  run.status = RunCommand(
+      cd + Quote(BinDir() + "tonvert-cli") + " " + arguments + " 2>" + Quote(errFile) + " </dev/null", &run.out);
   run.err = ReadWholeFile(errFile);
   return run;
 }

@@ -45,9 +45,9 @@ TEST(ConvertCommand, HelpShowsUsageOptionsAndExitStatus) {
     EXPECT_EQ(run.status, 0) << option;
     EXPECT_EQ(run.out, help) << option;
   }
-  for (const char* part : {"Usage: tonvert-cli convert [OPTIONS] FILE\n", "\nOptions:\n", "-o, --output=PATH",
-                           "-f, --force", "-m, --mode=MODE", "--eq=BANDS", "-q, --quiet", "\nExit status:\n",
-                           "\nExamples:\n"}) {
+  for (const char* part :
+       {"Usage: tonvert-cli convert [OPTIONS] FILE\n", "\nOptions:\n", "-o, --output=PATH", "-f, --force",
+        "-m, --mode=MODE", "--eq=BANDS", "-q, --quiet", "\nExit status:\n", "\nExamples:\n"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
 }
@@ -97,12 +97,13 @@ TEST(ConvertCommand, UsageErrorsSayWhatWasWrongAndExitWith2) {
       {"-o", "--output"},
       {"--device x " + source, "--device"},
       {"-o '' " + source, "--output: needs a value"},
-      {source + " " + source, "one FILE at a time: " + path +
-                                  " was not expected; to convert several files use 'tonvert-cli batch'"},
+      {source + " " + source,
+       "one FILE at a time: " + path + " was not expected; to convert several files use 'tonvert-cli batch'"},
       {"-o", "--output needs a value (PATH)"},
       // A file whose name begins with '-' (here as in its folder) is shown how to name it.
-      {"-q -a.ra", "'-a.ra' was taken as an option; a file whose name begins with '-' goes after '--': "
-                   "tonvert-cli convert -q -- -a.ra"},
+      {"-q -a.ra",
+       "'-a.ra' was taken as an option; a file whose name begins with '-' goes after '--': "
+       "tonvert-cli convert -q -- -a.ra"},
       {"-./a.ra -q", "'-./a.ra' was taken as an option"},
       {"--bogus " + source, "unknown option --bogus"},
       {"--mdoe cd " + source, "unknown option --mdoe; did you mean --mode?"},
@@ -336,8 +337,7 @@ TEST(ConvertCommand, AFolderThatRefusesTheFileIsNamedWithTheReason) {
   const int reason = errno;
   const CliRun run = Convert("-o " + Quote(target) + " " + Quote(source));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tonvert-cli: cannot create " + target + ": " +
-                         std::strerror(reason) + "\n");
+  EXPECT_EQ(run.err, "tonvert-cli: cannot create " + target + ": " + std::strerror(reason) + "\n");
   EXPECT_TRUE(target.rfind("/sys/", 0) == 0 || reason == EACCES);
   chmod(folder.c_str(), 0755);
 }
@@ -345,9 +345,9 @@ TEST(ConvertCommand, AFolderThatRefusesTheFileIsNamedWithTheReason) {
 // A source whose own name is the WAV name is never overwritten.
 TEST(ConvertCommand, RefusesToReplaceTheSource) {
   const std::string source = test::WriteFixture("song.wav", SmallRa());
-  for (const std::string& arguments : {Quote(source), "-f " + Quote(source),
-                                       "-f -o " + Quote(source) + " " + Quote(source),
-                                       "-f -o " + Quote(FolderOf(source)) + " " + Quote(source)}) {
+  for (const std::string& arguments :
+       {Quote(source), "-f " + Quote(source), "-f -o " + Quote(source) + " " + Quote(source),
+        "-f -o " + Quote(FolderOf(source)) + " " + Quote(source)}) {
     const CliRun run = Convert(arguments);
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_NE(run.err.find("would replace the source"), std::string::npos) << run.err;
@@ -372,9 +372,9 @@ TEST(ConvertCommand, InterruptStopsTheJob) {
     // Interrupt as soon as the first frames are in the file being written (the
     // destination appears only at the end), long before the end.
     const std::string script = Quote(test::BinDir() + "tonvert-cli") + " convert -o " + Quote(output) + " " +
-                               Quote(source) + " 2>" + Quote(errFile) + " & pid=$!; " +
-                               "until find " + Quote(folder) + " -name '.tonvert-*.part' -size +4k | grep -q .; do " +
-                               "sleep 0.001; done; kill -" + signalName + " $pid; wait $pid; echo $?";
+                               Quote(source) + " 2>" + Quote(errFile) + " & pid=$!; " + "until find " + Quote(folder) +
+                               " -name '.tonvert-*.part' -size +4k | grep -q .; do " + "sleep 0.001; done; kill -" +
+                               signalName + " $pid; wait $pid; echo $?";
     std::string status;
     ASSERT_EQ(test::RunCommand("sh -c " + Quote(script), &status), 0);
     EXPECT_EQ(status, "1\n");
@@ -394,13 +394,17 @@ TEST(ConvertCommand, InterruptStopsTheJob) {
     // Other programs read all of it: the samples they count are the data's.
     const std::string samples = std::to_string(data / 2);
     std::string out;
-    EXPECT_EQ(test::RunCommand("python3 -c 'import wave,sys; print(wave.open(sys.argv[1]).getnframes())' " +
-                                   Quote(output) + " 2>&1", &out), 0);
+    EXPECT_EQ(test::RunCommand(
+                  "python3 -c 'import wave,sys; print(wave.open(sys.argv[1]).getnframes())' " + Quote(output) + " 2>&1",
+                  &out),
+              0);
     EXPECT_EQ(out, samples + "\n");
     EXPECT_EQ(test::RunCommand("soxi -s " + Quote(output) + " 2>&1", &out), 0);
     EXPECT_EQ(out, samples + "\n");
     EXPECT_EQ(test::RunCommand("ffprobe -v error -count_packets -show_entries stream=duration_ts -of csv=p=0 " +
-                                   Quote(output) + " 2>&1", &out), 0);
+                                   Quote(output) + " 2>&1",
+                               &out),
+              0);
     EXPECT_EQ(out, samples + "\n");
   }
 }

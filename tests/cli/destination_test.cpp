@@ -117,9 +117,8 @@ TEST(Destinations, FifoIsStreamedAndAStopEndsTheWaitForItsReader) {
   const std::string folder = test::ScratchDir();
   const std::string fifo = folder + "/in.wav";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string bytes =
-      Shell("sox -t wav " + Quote(fifo) + " -t raw - 2>/dev/null | wc -c & " + Cli() + " convert -q -o " + Quote(fifo) +
-            " " + Quote(source) + "; wait");
+  const std::string bytes = Shell("sox -t wav " + Quote(fifo) + " -t raw - 2>/dev/null | wc -c & " + Cli() +
+                                  " convert -q -o " + Quote(fifo) + " " + Quote(source) + "; wait");
   EXPECT_EQ(bytes, "8000\n");  // 4000 samples of 16 bits
   // Standard output as a pipe, named through /dev/stdout, whose link names
   // no file.
@@ -133,20 +132,19 @@ TEST(Destinations, FifoIsStreamedAndAStopEndsTheWaitForItsReader) {
     std::string command;
     const char* err;  // what the stopped program says
   };
-  for (const Stop& stop :
-       {Stop{"convert", "convert -o " + Quote(fifo) + " " + Quote(source), "stopped; "},
-        Stop{"batch", "batch --dest " + Quote(folder) + " " + Quote(source), "in.ra: stopped; "}}) {
+  for (const Stop& stop : {Stop{"convert", "convert -o " + Quote(fifo) + " " + Quote(source), "stopped; "},
+                           Stop{"batch", "batch --dest " + Quote(folder) + " " + Quote(source), "in.ra: stopped; "}}) {
     SCOPED_TRACE(stop.name);
     const auto start = std::chrono::steady_clock::now();
     // The stop is sent once the conversion's worker runs (its Ctrl-C
     // handler is in place by then); a job that would not stop is killed
     // after 10 s, so that the test ends.
     const std::string converting = "pgrep -f " + Quote("[t]onvert-cli convert.*" + fifo);
-    const std::string out = Shell(Cli() + " " + stop.command + " >" + Quote(folder + "/out") + " 2>&1 & pid=$!; " +
-                                  "(sleep 10; kill -KILL $pid) >/dev/null 2>&1 & " +
-                                  "for i in $(seq 1000); do c=$(" + converting + ") && " +
-                                  "[ $(ls /proc/$c/task | wc -l) -ge 2 ] && break; sleep 0.01; done; " +
-                                  "kill -INT $pid; wait $pid; echo $?; sleep 0.1; " + converting + " || true");
+    const std::string out =
+        Shell(Cli() + " " + stop.command + " >" + Quote(folder + "/out") + " 2>&1 & pid=$!; " +
+              "(sleep 10; kill -KILL $pid) >/dev/null 2>&1 & " + "for i in $(seq 1000); do c=$(" + converting +
+              ") && " + "[ $(ls /proc/$c/task | wc -l) -ge 2 ] && break; sleep 0.01; done; " +
+              "kill -INT $pid; wait $pid; echo $?; sleep 0.1; " + converting + " || true");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(out, "1\n");  // stopped, and no child left behind
     EXPECT_LT(seconds, 5.0);
@@ -171,8 +169,8 @@ TEST(Destinations, ConcurrentWritersToOneNewName) {
     SCOPED_TRACE(race.force);
     const std::string folder = test::ScratchDir();
     const std::string output = folder + "/out.wav";
-    const std::string out = Shell("for i in $(seq 20); do " + Cli() + " convert " + race.force + "-o " +
-                                  Quote(output) + " " + Quote(source) + " 2>&1 & done; wait");
+    const std::string out = Shell("for i in $(seq 20); do " + Cli() + " convert " + race.force + "-o " + Quote(output) +
+                                  " " + Quote(source) + " 2>&1 & done; wait");
     EXPECT_EQ(Count(out, "Wrote " + output + "\n"), race.wrote) << out;
     EXPECT_EQ(Count(out, output + " exists already; give --force (-f) to replace it\n"), 20 - race.wrote) << out;
     EXPECT_EQ(test::FolderEntries(folder), std::vector<std::string>{"out.wav"});

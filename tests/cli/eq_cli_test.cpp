@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "tests/support/job_harness.h"
 #include "tests/audio/cd_job.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -27,8 +27,8 @@ std::string Source() {
 // The data chunk of the WAV file that `tonvert-cli convert --mode cd ...` writes.
 std::string CliData(const std::string& source, const std::string& options, const std::string& name) {
   const std::string output = test::ScratchDir() + "/" + name + ".wav";
-  const int status = test::RunCommand(Quote(test::BinDir() + "tonvert-cli") + " convert --mode cd " + options +
-                                      " -o " + Quote(output) + " " + Quote(source) + " >/dev/null 2>&1 </dev/null");
+  const int status = test::RunCommand(Quote(test::BinDir() + "tonvert-cli") + " convert --mode cd " + options + " -o " +
+                                      Quote(output) + " " + Quote(source) + " >/dev/null 2>&1 </dev/null");
   EXPECT_EQ(status, 0) << options;
   const std::string wav = test::ReadWholeFile(output);
   if (wav.size() < 44) return "";
@@ -65,9 +65,8 @@ TEST(EqualizerOption, TheTwelveNumbersReachTheResamplerInEntryOrder) {
 // the equalizer on: it gives what the same positions in entry order give.
 TEST(EqualizerOption, TheNamedFormEqualsTheEntryWithTheSamePositions) {
   const std::string source = test::WriteFixture("in.ra", Source());
-  const std::string all = CliData(source,
-                                  "--eq 'preamp=58 60=74 100=71 175=57 250=53 500=44 1k=33 2k=66 4k=38 8k=62 16k=28'",
-                                  "named");
+  const std::string all =
+      CliData(source, "--eq 'preamp=58 60=74 100=71 175=57 250=53 500=44 1k=33 2k=66 4k=38 8k=62 16k=28'", "named");
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all, CliData(source, "--eq '58 62 74 44 38 66 53 33 57 28 71 1'", "entry"));
   // In any order; the bands not named are neutral.

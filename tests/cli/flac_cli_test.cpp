@@ -62,8 +62,8 @@ TEST(FlacCommand, CompressionLevelChangesTheSizeNotTheSamples) {
   std::string samples;
   for (const char* level : {"0", "8"}) {
     const std::string out = folder + "/" + level + ".flac";
-    const CliRun run = test::RunCli(std::string("convert -q --compression-level ") + level + " -o " + Quote(out) +
-                                    " " + Quote(source));
+    const CliRun run = test::RunCli(std::string("convert -q --compression-level ") + level + " -o " + Quote(out) + " " +
+                                    Quote(source));
     ASSERT_EQ(run.status, 0) << run.err;
     const test::DecodedFlac decoded = test::DecodeFlac(test::ReadWholeFile(out));
     ASSERT_TRUE(decoded.ok);
@@ -88,8 +88,9 @@ TEST(FlacCommand, FormatOptionsThatDoNotFitAreUsageErrors) {
       // A name says its format: another one's, or the other of the two, is refused.
       {"convert --format flac -o song.wav", "song.wav: a WAV name for a FLAC file; name it song.flac"},
       {"convert --format wav -o out/Song.FLAC", "out/Song.FLAC: a FLAC name for a WAV file; name it out/Song.wav"},
-      {"convert -o song.mp3", "song.mp3: a .mp3 name, but only WAV and FLAC files are written; name it song.wav or "
-                              "song.flac"},
+      {"convert -o song.mp3",
+       "song.mp3: a .mp3 name, but only WAV and FLAC files are written; name it song.wav or "
+       "song.flac"},
       {"convert -o SONG.OGG", "a .ogg name"},
       {"convert -o s.opus", "a .opus name"},
       {"convert -o s.m4a", "a .m4a name"},
@@ -116,9 +117,10 @@ TEST(FlacCommand, BatchNamesItsFilesFlacUnderTheClashAndSkipRules) {
   test::WriteWholeFile(dir + "/two/x.ra", SmallRa(2));
   test::WriteWholeFile(dir + "/one/kept.ra", SmallRa(3));
   test::WriteWholeFile(dir + "/out/kept.flac", "older");
-  const CliRun run = test::RunCli("batch -q --format flac --compression-level 1 --skip-existing --dest out "
-                                  "--report report.jsonl one two",
-                                  dir);
+  const CliRun run = test::RunCli(
+      "batch -q --format flac --compression-level 1 --skip-existing --dest out "
+      "--report report.jsonl one two",
+      dir);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(test::FolderEntries(dir + "/out"), (std::vector<std::string>{"kept.flac", "x (2).flac", "x.flac"}));
   EXPECT_EQ(test::ReadWholeFile(dir + "/out/kept.flac"), "older");

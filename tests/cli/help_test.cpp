@@ -145,18 +145,23 @@ TEST(ProgramHelp, UsageErrorsOfEachCommandSayWhatWasWrong) {
       // A value that looks like an option is still the value.
       {"convert --mode --mdoe x.rm", "tonvert-cli convert: --mode: unknown mode '--mdoe' (original, stereo or cd)"},
       // The other usage errors of each command, in its words.
-      {"convert a.rm b.rm", "tonvert-cli convert: one FILE at a time: b.rm was not expected; to convert several "
-                            "files use 'tonvert-cli batch'"},
-      {"convert -o a.mp3 a.rm", "tonvert-cli convert: a.mp3: a .mp3 name, but only WAV and FLAC files are written; "
-                                "name it a.wav or a.flac"},
-      {"convert - </dev/null", "tonvert-cli convert: the source is standard input: give -o the output file's name "
-                               "(or '-')"},
+      {"convert a.rm b.rm",
+       "tonvert-cli convert: one FILE at a time: b.rm was not expected; to convert several "
+       "files use 'tonvert-cli batch'"},
+      {"convert -o a.mp3 a.rm",
+       "tonvert-cli convert: a.mp3: a .mp3 name, but only WAV and FLAC files are written; "
+       "name it a.wav or a.flac"},
+      {"convert - </dev/null",
+       "tonvert-cli convert: the source is standard input: give -o the output file's name "
+       "(or '-')"},
       {"info a.rm b.rm", "tonvert-cli info: one FILE at a time: b.rm was not expected"},
       {"play a.rm b.rm", "tonvert-cli play: one FILE at a time: b.rm was not expected"},
-      {"play --eq 1k=60 a.rm", "tonvert-cli play: --eq shapes only --mode cd: the other modes keep the source's "
-                               "samples as they are"},
-      {"batch --null x", "tonvert-cli batch: --null tells how the --files-from list is separated; give --files-from "
-                         "too"},
+      {"play --eq 1k=60 a.rm",
+       "tonvert-cli play: --eq shapes only --mode cd: the other modes keep the source's "
+       "samples as they are"},
+      {"batch --null x",
+       "tonvert-cli batch: --null tells how the --files-from list is separated; give --files-from "
+       "too"},
       {"batch --force --skip-existing x",
        "tonvert-cli batch: --force replaces existing WAV files and --skip-existing keeps them: give one"},
       {"batch --jobs 0 x", "tonvert-cli batch: --jobs must be a whole number of 1 or more"},
@@ -185,8 +190,8 @@ TEST(ProgramHelp, Help2manMakesAManualPageOfIt) {
   const std::string warnings = test::ScratchDir() + "/warnings";
   ASSERT_EQ(test::RunCommand("MANWIDTH=80 man --warnings -l " + Quote(page) + " 2>" + Quote(warnings), &rendered), 0);
   EXPECT_EQ(test::ReadWholeFile(warnings), "");
-  const std::string synopsis = rendered.substr(rendered.find("SYNOPSIS"), rendered.find("DESCRIPTION") -
-                                                                              rendered.find("SYNOPSIS"));
+  const std::string synopsis =
+      rendered.substr(rendered.find("SYNOPSIS"), rendered.find("DESCRIPTION") - rendered.find("SYNOPSIS"));
   for (const char* usage : {"tonvert-cli info FILE", "tonvert-cli convert [OPTIONS] FILE",
                             "tonvert-cli play [OPTIONS] FILE", "tonvert-cli devices", "tonvert-cli --version"}) {
     EXPECT_NE(synopsis.find(usage), std::string::npos) << usage << " in " << synopsis;

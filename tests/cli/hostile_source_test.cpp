@@ -70,8 +70,7 @@ TEST(CliHostileSource, DamagedSourcesConvertWithOneWarningLine) {
 TEST(CliHostileSource, WholeSourcesGiveNoWarning) {
   const std::string rm =
       test::WriteFixture("whole.rm", LpcJRm(test::FramesToPackets(0, test::RandomBytes(400, 3), 20)));
-  const CliRun convert =
-      Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(rm));
+  const CliRun convert = Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(rm));
   EXPECT_EQ(convert.status, 0);
   EXPECT_EQ(convert.err, "");
   EXPECT_EQ(Cli("info " + test::Quote(rm)).out.find("damaged"), std::string::npos);
@@ -125,8 +124,7 @@ TEST(CliHostileSource, AChunkChainWrappingAt4GiBEndsWithAnError) {
   const CliRun info = Cli("info " + test::Quote(path));
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.err, "tonvert-cli: " + path + ": RealMedia file dosn't contain RealAudio. \n");
-  const CliRun convert =
-      Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(path));
+  const CliRun convert = Cli("convert -o " + test::Quote(test::ScratchDir() + "/out.wav") + " " + test::Quote(path));
   EXPECT_EQ(convert.status, 1);
   EXPECT_NE(convert.err.find("RealMedia file dosn't contain RealAudio. "), std::string::npos) << convert.err;
 }
@@ -149,14 +147,14 @@ TEST(CliHostileSource, EmptyPacketsGiveNoMoreAudioThanTheyCarry) {
   const std::string alone = test::WriteFixture("alone.rm", file(group));
   for (const char* mode : {"original", "cd"}) {
     const std::string dir = test::ScratchDir();
-    const CliRun run = Cli(std::string("convert --mode ") + mode + " -o " + test::Quote(dir + "/h.wav") + " " +
-                           test::Quote(hostile));
+    const CliRun run =
+        Cli(std::string("convert --mode ") + mode + " -o " + test::Quote(dir + "/h.wav") + " " + test::Quote(hostile));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("666 groups left out"), std::string::npos) << run.err;
-    ASSERT_EQ(Cli(std::string("convert --mode ") + mode + " -o " + test::Quote(dir + "/a.wav") + " " +
-                  test::Quote(alone))
-                  .status,
-              0);
+    ASSERT_EQ(
+        Cli(std::string("convert --mode ") + mode + " -o " + test::Quote(dir + "/a.wav") + " " + test::Quote(alone))
+            .status,
+        0);
     const std::string audio = WavData(dir + "/h.wav");
     EXPECT_FALSE(audio.empty());
     EXPECT_EQ(audio, WavData(dir + "/a.wav")) << mode;

@@ -19,10 +19,12 @@ TEST(Printable, ControlCharactersAreWrittenOut) {
       {"\x1b]0;title\x07", "\\e]0;title\\x07"},
       {std::string("nul\0end", 7), "nul\\x00end"},
       {"del\x7f", "del\\x7f"},
-      {"csi\xC2\x9b" "2J", "csi\\u009b2J"},         // U+009B, the C1 control sequence introducer
-      {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},            // U+00A0 is no control
+      {"csi\xC2\x9b"
+       "2J",
+       "csi\\u009b2J"},                  // U+009B, the C1 control sequence introducer
+      {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},  // U+00A0 is no control
       {"back\\slash", "back\\slash"},
-      {"a\\nb", "a\\nb"},                          // escaped once: the same after a second pass
+      {"a\\nb", "a\\nb"},  // escaped once: the same after a second pass
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Printable(c.text), c.shown) << c.shown;

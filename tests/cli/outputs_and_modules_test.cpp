@@ -42,9 +42,10 @@ TEST(ConcurrentConversions, ToOneDestinationLeaveOneWholeWav) {
   // --force: each may replace what the other has put there.
   const std::string first = Cli() + " convert --force -o " + destination + " " + sourcePaths[0] + " >/dev/null 2>&1";
   const std::string second = Cli() + " convert --force -o " + destination + " " + sourcePaths[1] + " >/dev/null 2>&1";
-  ASSERT_EQ(test::RunCommand("sh -c " + Quote(first + " & a=$!; " + second + " & b=$!; wait $a; echo $?; wait $b; echo $?"),
-                             &statuses),
-            0);
+  ASSERT_EQ(
+      test::RunCommand("sh -c " + Quote(first + " & a=$!; " + second + " & b=$!; wait $a; echo $?; wait $b; echo $?"),
+                       &statuses),
+      0);
   EXPECT_EQ(statuses, "0\n0\n");
   const std::string result = test::ReadWholeFile(destination);
   EXPECT_TRUE(result == expected[0] || result == expected[1]) << result.size();
@@ -60,9 +61,8 @@ TEST(CodecLoading, ModuleInTheWorkingFolderIsNotLoaded) {
   std::filesystem::copy_file(test::CodecDir() + "ra32test.so", work + "/ra32stray.so");
   const std::string source = test::WriteFixture("stray.ra", RaWithCodec("stray", 40, 3));
   std::string err;
-  const int status = test::RunCommand("cd " + Quote(work) + " && LD_LIBRARY_PATH=: " + Cli() + " convert -o out.wav " +
-                                          Quote(source) + " 2>&1",
-                                      &err);
+  const int status = test::RunCommand(
+      "cd " + Quote(work) + " && LD_LIBRARY_PATH=: " + Cli() + " convert -o out.wav " + Quote(source) + " 2>&1", &err);
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("Does not support decompression."), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(work + "/out.wav"));

@@ -60,7 +60,8 @@ TEST(PlantedLinks, NoLinkBelowDestIsFollowedWithForceOrSkipExisting) {
       const std::string line = std::string("src/") + c.source + ": failed: " + kLinkRefused + "OUT/" + c.linkName;
 
       const CliRun plan = test::RunCli("batch --dry-run -r --dest OUT " + option + " src", work);
-      EXPECT_TRUE(Contains(plan.out, std::string("would fail (") + kLinkRefused + "OUT/" + c.linkName + ")")) << plan.out;
+      EXPECT_TRUE(Contains(plan.out, std::string("would fail (") + kLinkRefused + "OUT/" + c.linkName + ")"))
+          << plan.out;
 
       const CliRun run = test::RunCli("batch -r --dest OUT " + option + " --report r.jsonl src", work);
       EXPECT_EQ(run.status, 1) << run.out << run.err;

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "tests/cli/cli_run.h"
-#include "tests/support/job_harness.h"
 #include "tests/support/alsa_capture.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
@@ -60,15 +60,17 @@ TEST(PlayCommand, APcmThatCannotBeOpenedIsNamedWithHowToChooseAnother) {
   const std::string hint = "; choose another with --device ('tonvert-cli devices' lists them)\n";
   const CommandRun run = Play("--device tonvert_no_such_pcm " + Quote(source));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tonvert-cli: Error opening output device: cannot open the device \"tonvert_no_such_pcm\": "
-                     "No such file or directory" + hint);
+  EXPECT_EQ(run.err,
+            "tonvert-cli: Error opening output device: cannot open the device \"tonvert_no_such_pcm\": "
+            "No such file or directory" +
+                hint);
   EXPECT_EQ(run.out, "");
   // Without a sound card or a configured PCM, "default" does not open.
   test::WriteWholeFile(capture.configPath(), "");
   const CommandRun noDevice = Play(Quote(source));
   EXPECT_EQ(noDevice.status, 1);
-  EXPECT_EQ(noDevice.err.rfind("tonvert-cli: Error opening output device: cannot open the device \"default\": ", 0),
-            0u) << noDevice.err;
+  EXPECT_EQ(noDevice.err.rfind("tonvert-cli: Error opening output device: cannot open the device \"default\": ", 0), 0u)
+      << noDevice.err;
   EXPECT_NE(noDevice.err.find(hint), std::string::npos) << noDevice.err;
 }
 
@@ -93,9 +95,9 @@ TEST(DevicesCommand, ListsThePlaybackPcmsAlsaKnows) {
 
 TEST(PlayCommand, UsageErrorsExitWith2) {
   const std::string source = Quote(Source(Audio(10)));
-  for (const std::string& arguments : {std::string(), std::string("--device"), "--device '' " + source,
-                                       "--bogus " + source, "--mode mono " + source, source + " " + source,
-                                       "--eq 1k=60 " + source, "--eq 1k=101 --mode cd " + source}) {
+  for (const std::string& arguments :
+       {std::string(), std::string("--device"), "--device '' " + source, "--bogus " + source, "--mode mono " + source,
+        source + " " + source, "--eq 1k=60 " + source, "--eq 1k=101 --mode cd " + source}) {
     const CommandRun run = Play(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_NE(run.err.find("tonvert-cli play: "), std::string::npos) << arguments;

@@ -77,8 +77,7 @@ TEST(StandardInput, InfoAndFailuresNameStandardInput) {
     std::string command = c.command;
     command.replace(command.find("%s"), 2, Cli());
     std::string said;
-    EXPECT_EQ(test::RunCommand("cd " + Quote(dir) + " && " + command + " 2>&1 >/dev/null", &said), c.status)
-        << command;
+    EXPECT_EQ(test::RunCommand("cd " + Quote(dir) + " && " + command + " 2>&1 >/dev/null", &said), c.status) << command;
     EXPECT_EQ(said, c.said) << command;
   }
   EXPECT_TRUE(test::FolderEntries(dir).empty());

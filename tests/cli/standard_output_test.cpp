@@ -30,9 +30,8 @@ TEST(StandardOutput, AFileGetsTheWavAsMinusOWritesIt) {
   const std::string dir = test::ScratchDir();
   ASSERT_EQ(test::RunCli("convert -q -o " + Quote(dir + "/direct.wav") + " " + Quote(source)).status, 0);
   std::string out;
-  const int status = test::RunCommand(Cli() + " convert -o - " + Quote(source) + " >" + Quote(dir + "/piped.wav") +
-                                          " 2>" + Quote(dir + "/err"),
-                                      &out);
+  const int status = test::RunCommand(
+      Cli() + " convert -o - " + Quote(source) + " >" + Quote(dir + "/piped.wav") + " 2>" + Quote(dir + "/err"), &out);
   EXPECT_EQ(status, 0) << test::ReadWholeFile(dir + "/err");
   EXPECT_EQ(test::ReadWholeFile(dir + "/piped.wav"), test::ReadWholeFile(dir + "/direct.wav"));
   EXPECT_EQ(test::ReadWholeFile(dir + "/err").find("Wrote"), std::string::npos);
@@ -65,9 +64,10 @@ TEST(StandardOutput, APipeGetsTheStreamThatReadersTakeToItsEnd) {
   const size_t samplesRead = out.find("Samples read:");
   ASSERT_NE(samplesRead, std::string::npos) << out;
   EXPECT_EQ(std::stoul(out.substr(samplesRead + 13)), dataBytes / 2) << out;
-  ASSERT_EQ(test::RunCommand(Cli() + " convert -q -o - " + Quote(source) +
-                                 " | python3 -c 'import sys, wave; print(len(wave.open(sys.stdin.buffer).readframes(1 << 30)))'",
-                             &out),
+  ASSERT_EQ(test::RunCommand(
+                Cli() + " convert -q -o - " + Quote(source) +
+                    " | python3 -c 'import sys, wave; print(len(wave.open(sys.stdin.buffer).readframes(1 << 30)))'",
+                &out),
             0);
   EXPECT_EQ(out, std::to_string(dataBytes) + "\n");
 }

@@ -40,15 +40,15 @@ struct FormatCase {
 
 TEST(CodecModules, InitDecoderAcceptsOnlyWhatTheCodecDelivers) {
   const std::vector<FormatCase> cases = {
-      {"lpcJ", {8000, 16, 1}, true},     {"lpcJ", {8000, 8, 1}, false},     {"lpcJ", {8000, 16, 2}, false},
-      {"lpcJ", {11025, 16, 1}, false},   {"28_8", {8000, 16, 1}, true},     {"28_8", {16000, 16, 1}, false},
-      {"28_8", {8000, 16, 2}, false},    {"sipr", {8000, 16, 1}, true},     {"sipr", {16000, 16, 1}, true},
-      {"sipr", {22050, 16, 1}, false},   {"sipr", {16000, 16, 2}, false},   {"sipr", {8000, 8, 1}, false},
-      {"dnet", {48000, 16, 2}, true},    {"dnet", {44100, 16, 1}, true},    {"dnet", {32000, 16, 2}, true},
-      {"dnet", {22050, 16, 2}, true},    {"dnet", {24000, 16, 2}, true},    {"dnet", {16000, 16, 1}, true},
-      {"dnet", {12000, 16, 1}, true},    {"dnet", {11025, 16, 2}, true},    {"dnet", {8000, 16, 1}, true},
-      {"dnet", {22000, 16, 2}, false},   {"dnet", {96000, 16, 2}, false},   {"dnet", {6000, 16, 1}, false},
-      {"dnet", {44100, 8, 2}, false},    {"dnet", {44100, 16, 6}, false},   {"dnet", {44100, 16, 0}, false},
+      {"lpcJ", {8000, 16, 1}, true},   {"lpcJ", {8000, 8, 1}, false},   {"lpcJ", {8000, 16, 2}, false},
+      {"lpcJ", {11025, 16, 1}, false}, {"28_8", {8000, 16, 1}, true},   {"28_8", {16000, 16, 1}, false},
+      {"28_8", {8000, 16, 2}, false},  {"sipr", {8000, 16, 1}, true},   {"sipr", {16000, 16, 1}, true},
+      {"sipr", {22050, 16, 1}, false}, {"sipr", {16000, 16, 2}, false}, {"sipr", {8000, 8, 1}, false},
+      {"dnet", {48000, 16, 2}, true},  {"dnet", {44100, 16, 1}, true},  {"dnet", {32000, 16, 2}, true},
+      {"dnet", {22050, 16, 2}, true},  {"dnet", {24000, 16, 2}, true},  {"dnet", {16000, 16, 1}, true},
+      {"dnet", {12000, 16, 1}, true},  {"dnet", {11025, 16, 2}, true},  {"dnet", {8000, 16, 1}, true},
+      {"dnet", {22000, 16, 2}, false}, {"dnet", {96000, 16, 2}, false}, {"dnet", {6000, 16, 1}, false},
+      {"dnet", {44100, 8, 2}, false},  {"dnet", {44100, 16, 6}, false}, {"dnet", {44100, 16, 0}, false},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.codec << " " << c.format.sampleRate << " Hz " << c.format.bitsPerSample
@@ -105,9 +105,9 @@ TEST(CodecModules, FloatSamplesRoundToNearestAndClip) {
     int16_t out;
   };
   const std::vector<Case> cases = {
-      {0.0f, 0},           {0.4f / 32768, 0},     {0.6f / 32768, 1},        {-0.6f / 32768, -1},
-      {2.5f / 32768, 2},   {3.5f / 32768, 4},     {1000.5f / 32768, 1000},  {1.0f, 32767},
-      {-1.0f, -32768},     {1.7f, 32767},         {-3.0f, -32768},          {32766.6f / 32768, 32767},
+      {0.0f, 0},         {0.4f / 32768, 0}, {0.6f / 32768, 1},       {-0.6f / 32768, -1},
+      {2.5f / 32768, 2}, {3.5f / 32768, 4}, {1000.5f / 32768, 1000}, {1.0f, 32767},
+      {-1.0f, -32768},   {1.7f, 32767},     {-3.0f, -32768},         {32766.6f / 32768, 32767},
   };
   for (const Case& c : cases) EXPECT_EQ(codecs::FloatToS16(c.in), c.out) << c.in * 32768;
 }
@@ -168,8 +168,8 @@ struct Ac3Case {
   const char* source;  // lavfi graph
   int sourceChannels;
   uint32_t sampleRate;
-  uint16_t channels;    // of the stream, the module's CodecFormat
-  size_t frameSize;     // bytes per Decode; AC-3 frames straddle them
+  uint16_t channels;  // of the stream, the module's CodecFormat
+  size_t frameSize;   // bytes per Decode; AC-3 frames straddle them
   const char* peerInputOptions;
 };
 
@@ -179,17 +179,17 @@ struct Ac3Case {
 // its words swapped, as a dnet stream stores it.
 TEST(PeerDecoding, Dnet) {
   const std::vector<Ac3Case> cases = {
-      {"stereo 44100", "sine=frequency=440:duration=1.5[a];sine=frequency=620:duration=1.5[b];[a][b]amerge", 2,
-       44100, 2, 1000, nullptr},
+      {"stereo 44100", "sine=frequency=440:duration=1.5[a];sine=frequency=620:duration=1.5[b];[a][b]amerge", 2, 44100,
+       2, 1000, nullptr},
       {"mono 48000, odd frames", "sine=frequency=300:duration=1", 1, 48000, 1, 557, nullptr},
-      {"stereo 32000, small frames", "sine=frequency=500:duration=1[a];anoisesrc=d=1:a=0.3[b];[a][b]amerge", 2,
-       32000, 2, 96, nullptr},
+      {"stereo 32000, small frames", "sine=frequency=500:duration=1[a];anoisesrc=d=1:a=0.3[b];[a][b]amerge", 2, 32000,
+       2, 96, nullptr},
       {"5.1 mixed down to stereo",
        "sine=f=440:d=1[a];sine=f=660:d=1[b];anoisesrc=d=1:a=0.2[c];sine=f=220:d=1[d];sine=f=880:d=1[e];"
        "anoisesrc=d=1:a=0.1:seed=3[f];[a][b][c][d][e][f]amerge=inputs=6",
        6, 48000, 2, 1000, "-downmix stereo"},
-      {"stereo mixed down to mono", "sine=frequency=440:duration=1[a];sine=frequency=990:duration=1[b];[a][b]amerge",
-       2, 44100, 1, 1000, "-downmix mono"},
+      {"stereo mixed down to mono", "sine=frequency=440:duration=1[a];sine=frequency=990:duration=1[b];[a][b]amerge", 2,
+       44100, 1, 1000, "-downmix mono"},
   };
   for (const Ac3Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,9 +255,8 @@ std::vector<CallResult> DecodeCalls(ModuleHandle& m, CodecFormat format, const s
   for (const std::string& call : calls) {
     std::vector<uint8_t> out(RA_CODEC_MAX_OUTPUT(call.size()));
     uint32_t count = 0;
-    const uint32_t lost =
-        m.decode(reinterpret_cast<const uint8_t*>(call.data()), static_cast<uint32_t>(call.size()), out.data(), &count,
-                 0xFFFFFFFFu);
+    const uint32_t lost = m.decode(reinterpret_cast<const uint8_t*>(call.data()), static_cast<uint32_t>(call.size()),
+                                   out.data(), &count, 0xFFFFFFFFu);
     results.push_back({std::string(reinterpret_cast<const char*>(out.data()), count), lost});
   }
   m.freeDecoder();
@@ -272,10 +271,10 @@ std::vector<std::string> Cut(const std::string& stream, size_t frameSize) {
 
 struct LossCase {
   const char* what;
-  size_t packet;           // the packet damaged
+  size_t packet;  // the packet damaged
   std::string (*damage)(std::string packet);
-  size_t countedAt;        // the call whose result counts the loss
-  uint32_t lost;           // sample frames
+  size_t countedAt;  // the call whose result counts the loss
+  uint32_t lost;     // sample frames
 };
 
 // Each Decode call is one packet of its stream. A packet cut short loses its
@@ -295,10 +294,14 @@ TEST(PeerDecoding, APacketsDamageIsItsOwnAndDecodeCountsTheFramesLost) {
     std::vector<std::string> packets;
     std::vector<LossCase> cases;
   } codecs[] = {
-      {"lpcJ", kMono8000, Cut(lpcJ, 20),
+      {"lpcJ",
+       kMono8000,
+       Cut(lpcJ, 20),
        {{"one byte short", 4, [](std::string p) { return p.substr(0, 19); }, 4, 160},
         {"one byte long", 4, [](std::string p) { return p + "x"; }, 4, 0}}},
-      {"dnet", CodecFormat{48000, 16, 2}, Cut(SwapWords(ac3), 512),
+      {"dnet",
+       CodecFormat{48000, 16, 2},
+       Cut(SwapWords(ac3), 512),
        {{"one byte short", 4, [](std::string p) { return p.substr(0, 511); }, 5, 1536},
         {"two bytes short", 4, [](std::string p) { return p.substr(0, 510); }, 5, 1536},
         {"one byte long", 4, [](std::string p) { return p + "x"; }, 5, 0},

@@ -12,8 +12,8 @@ namespace tonvert {
 namespace {
 
 using test::Layout;
-using test::RandomBytes;
 using test::RaHeader;
+using test::RandomBytes;
 using test::ReaderOptions;
 using test::ReaderRun;
 using test::RunReader;
@@ -35,8 +35,8 @@ TEST(BlockReaders, GeometriesTheyCannotReadAreRefusedBeforeDecoding) {
     uint16_t factor;
     uint16_t frameSize;
   } cases[] = {
-      {"ra", 0, 20}, {"ra", 1, 0},  {"ra", 12, 0},  {"ra", 12, 200}, {"ra", 6, 228},   {"ra", 13, 228},
-      {"rm", 0, 20}, {"rm", 6, 0},  {"rm", 12, 0},  {"rm", 6, 15},   {"rm", 12, 11},   {"rm", 12, 2000},
+      {"ra", 0, 20}, {"ra", 1, 0}, {"ra", 12, 0}, {"ra", 12, 200}, {"ra", 6, 228}, {"ra", 13, 228},
+      {"rm", 0, 20}, {"rm", 6, 0}, {"rm", 12, 0}, {"rm", 6, 15},   {"rm", 12, 11}, {"rm", 12, 2000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.container) + " " + std::to_string(c.factor) + "x" + std::to_string(c.frameSize));
@@ -70,7 +70,9 @@ TEST(BlockReaders, AReadErrorOfTheSourceReturns102) {
     const ReaderRun run = RunReader(c.file, options);
     EXPECT_TRUE(run.endedEarly);
     EXPECT_EQ(run.endCode, kErrReadFile);
-    if (c.decodes) { EXPECT_EQ(run.decodeLengths.size(), *c.decodes); }
+    if (c.decodes) {
+      EXPECT_EQ(run.decodeLengths.size(), *c.decodes);
+    }
     EXPECT_LT(run.decodeLengths.size(), c.fewerDecodesThan);
   }
 }

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "decoding/codec_modules.h"
-#include "tests/support/fault_injection.h"
 #include "platform/library.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/test_paths.h"
 

@@ -5,20 +5,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/error_code.h"
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
-#include "core/error_code.h"
 #include "formats/field_reader.h"
 #include "formats/realaudio_header.h"
 #include "formats/realmedia.h"
-#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "sinks/pcm_format.h"
 #include "sinks/playback.h"
-#include "tests/support/pcm_file_sink.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/pcm_file_sink.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert::test {

@@ -29,15 +29,15 @@ struct ReaderRun {
   bool parsed = false;
   bool endedEarly = false;  // the reader did not run to the end: a failure or a stop
   int endCode = -1;         // the failure's code; 0 for a stop
-  bool stopped = false;  // the reader ended as stopped
+  bool stopped = false;     // the reader ended as stopped
   uint64_t total = 0;
-  std::string output;                  // the bytes of the output file
-  std::vector<int> progress;           // every position set, in order
+  std::string output;                   // the bytes of the output file
+  std::vector<int> progress;            // every position set, in order
   std::vector<uint32_t> decodeLengths;  // inLength of every Decode call
-  std::vector<std::string> frames;     // the input bytes of every Decode call
-  StreamInfo info{};                   // as the reader left it
-  SourceDamage parseDamage;            // what the .rm packet walk of the parse found
-  SourceDamage damage;                 // what the reader added
+  std::vector<std::string> frames;      // the input bytes of every Decode call
+  StreamInfo info{};                    // as the reader left it
+  SourceDamage parseDamage;             // what the .rm packet walk of the parse found
+  SourceDamage damage;                  // what the reader added
 };
 
 // Parses `fileBytes` (.ra or .rm by its signature), binds the test module

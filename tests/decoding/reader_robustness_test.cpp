@@ -9,9 +9,9 @@
 namespace tonvert {
 namespace {
 
-using test::RandomBytes;
 using test::Layout;
 using test::RaHeader;
+using test::RandomBytes;
 
 // Overwrites a few bytes at pseudo-random places in [from, to).
 std::string Damaged(std::string bytes, size_t from, size_t to, uint32_t seed) {

@@ -4,17 +4,17 @@
 
 #include <optional>
 
-#include "decoding/slice_tables.h"
 #include "core/error_code.h"
+#include "decoding/slice_tables.h"
 #include "tests/decoding/reader_harness.h"
 #include "tests/support/fixture_writer.h"
 
 namespace tonvert {
 namespace {
 
-using test::RandomBytes;
 using test::Layout;
 using test::RaHeader;
+using test::RandomBytes;
 using test::ReaderOptions;
 using test::ReaderRun;
 using test::RmFile;
@@ -278,8 +278,10 @@ TEST(RealMediaReader, BrokenPacketsAreSkippedAndShortFilesReadToTheirEnd) {
       {"a byte of a header overwritten", overwritten, {0, 1, 2, 4}, 1, false},
       {"last packet cut by the end of the file", whole.substr(0, whole.size() - 5), {0, 1, 2, 3}, 1, true},
       {"more packets announced than stored",
-       RmFile().Rmf().AudioMdpr(kAudio, Layout(1, 20)).Data(Packets(audio, 20), 4000000000u).str(), {0, 1, 2, 3, 4},
-       0, true},
+       RmFile().Rmf().AudioMdpr(kAudio, Layout(1, 20)).Data(Packets(audio, 20), 4000000000u).str(),
+       {0, 1, 2, 3, 4},
+       0,
+       true},
       {"DATA chunk of size 0 runs to the end of the file", zeroSize, {0, 1, 2, 3, 4}, 0, false},
   };
   for (const Case& c : cases) {
@@ -300,9 +302,9 @@ TEST(RealMediaReader, BrokenPacketsAreSkippedAndShortFilesReadToTheirEnd) {
 TEST(RealMediaReader, InterleavedGroupsWithMissingBytesNeedHalfOfThem) {
   const std::string audio = RandomBytes(3 * 2736, 17);
   std::vector<RmPacket> packets = Packets(audio, 228);
-  for (int i = 0; i < 6; ++i) packets[i].payload.clear();        // group 0: half of it there
-  for (int i = 12; i < 19; ++i) packets[i].payload.clear();      // group 1: less than half
-  packets[24 + 4].payload.resize(200);                           // group 2: nearly whole
+  for (int i = 0; i < 6; ++i) packets[i].payload.clear();    // group 0: half of it there
+  for (int i = 12; i < 19; ++i) packets[i].payload.clear();  // group 1: less than half
+  packets[24 + 4].payload.resize(200);                       // group 2: nearly whole
   const ReaderRun run = RunReader(RmWith(Layout(12, 228), packets));
   ASSERT_FALSE(run.endedEarly);
   EXPECT_EQ(run.decodeLengths.size(), 24u);

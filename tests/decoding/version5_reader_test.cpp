@@ -65,8 +65,8 @@ TEST(GenericReaders, DecodeEveryPacketOfWholeGroupsInPlayingOrder) {
   const std::vector<std::string> packets = NamedPackets(2 * rows * perFrame, subPacket);
   std::string audio;
   for (size_t g = 0; g < 2; ++g) {
-    audio += GenrGroup({packets.begin() + g * rows * perFrame, packets.begin() + (g + 1) * rows * perFrame}, rows,
-                       perFrame);
+    audio +=
+        GenrGroup({packets.begin() + g * rows * perFrame, packets.begin() + (g + 1) * rows * perFrame}, rows, perFrame);
   }
   audio += std::string(2 * perFrame * subPacket, 'z');
   const std::string rm = RmFile().Rmf().AudioMdpr(0, h).Data(FramesToPackets(0, audio, h.frameSize, rows)).str();

@@ -3,15 +3,15 @@
 
 #include <ostream>
 
-#include "tests/support/job_harness.h"
 #include "core/error_code.h"
-#include "tests/support/fault_injection.h"
 #include "platform/wave_out.h"
 #include "sinks/playback.h"
 #include "tests/support/alsa_capture.h"
-#include "tests/support/sink_calls.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
+#include "tests/support/sink_calls.h"
 
 namespace tonvert {
 namespace {
@@ -128,7 +128,8 @@ TEST_F(AlsaPlaybackTest, ARefusedWriteReturns110AndClosesThePcm) {
 TEST_F(AlsaPlaybackTest, AFailedOpenReturns109) {
   for (uint64_t call = 1; call <= 2; ++call) {
     platform::ArmFault(platform::FaultKind::Device, call);
-    EXPECT_EQ(sink.Open(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kErrOpenDevice) << "device call " << call;
+    EXPECT_EQ(sink.Open(Format(1, 8000, 16), test::FrontEnd().playbackDevice.c_str()), kErrOpenDevice)
+        << "device call " << call;
     EXPECT_EQ(platform::FaultCallCount(platform::FaultKind::Device), call);
     sink.Close();
     ExpectNothingOpen();

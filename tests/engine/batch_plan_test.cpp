@@ -19,7 +19,8 @@ namespace {
 
 TEST(BatchPlan, RealAudioNamesInAnyCase) {
   for (const char* name : {"a.ra", "a.RA", "a.Rm", "x.y.rm"}) EXPECT_TRUE(IsRealAudioName(name)) << name;
-  for (const char* name : {"a.ram", "a.wav", "ra", ".ra", "a.ra.txt", "a_rm"}) EXPECT_FALSE(IsRealAudioName(name)) << name;
+  for (const char* name : {"a.ram", "a.wav", "ra", ".ra", "a.ra.txt", "a_rm"})
+    EXPECT_FALSE(IsRealAudioName(name)) << name;
 }
 
 struct Planned {
@@ -106,7 +107,6 @@ TEST(BatchPlan, FoldersThatCannotBeReadOrHoldNothingAreNamed) {
   EXPECT_EQ(locked.unreadableFolders, std::vector<std::string>({dir + "/locked"}));
 }
 
-
 // A tree searched: each folder's files in name order, then its subfolders,
 // mirrored below the destination; a link to a folder (here one that would
 // loop) is not followed, a link to a file is taken.
@@ -158,8 +158,8 @@ TEST(BatchPlan, ListedEntriesKeepTheirFolderPartBelowTheDestination) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   BatchSearch search;
-  search.listed = {"many/f01.ra", "./many/./deep/f02.rm", ".//many/new\nline.ra", "many/../many/f01.ra",
-                   dir + "/many/f01.ra", "many/deep"};
+  search.listed = {"many/f01.ra",         "./many/./deep/f02.rm", ".//many/new\nline.ra",
+                   "many/../many/f01.ra", dir + "/many/f01.ra",   "many/deep"};
   const BatchPlan plan = PlanBatch({}, "DEST", BatchNaming::ReplaceLastExtension, BatchOrder::ByName, search);
   const BatchPlan beside = PlanBatch({}, "", BatchNaming::ReplaceLastExtension, BatchOrder::ByName, search);
   std::filesystem::current_path(before);
@@ -191,7 +191,8 @@ std::vector<BatchItem> ManyItems(size_t count) {
 // The parts of a list: disjoint, every item in one, in the plan's order,
 // balanced, and the same whatever the order of the list.
 TEST(BatchPlan, ShardsAreDisjointCompleteBalancedAndIndependentOfTheListOrder) {
-  for (const auto& [count, parts] : std::vector<std::pair<size_t, int>>{{100, 4}, {101, 3}, {1000, 7}, {30, 4}, {2, 5}}) {
+  for (const auto& [count, parts] :
+       std::vector<std::pair<size_t, int>>{{100, 4}, {101, 3}, {1000, 7}, {30, 4}, {2, 5}}) {
     const std::vector<BatchItem> items = ManyItems(count);
     std::vector<BatchItem> reversed(items.rbegin(), items.rend());
     std::map<std::string, int> partOf;
@@ -205,7 +206,9 @@ TEST(BatchPlan, ShardsAreDisjointCompleteBalancedAndIndependentOfTheListOrder) {
       EXPECT_LE(std::abs(static_cast<double>(shard.size()) - even), std::max(1.0, even / 4)) << count << " " << part;
       for (size_t i = 0; i < shard.size(); ++i) {
         EXPECT_TRUE(partOf.emplace(shard[i].source, part).second) << shard[i].source << " in two parts";
-        if (i > 0) { EXPECT_LT(std::stoi(shard[i - 1].output.substr(4)), std::stoi(shard[i].output.substr(4))); }
+        if (i > 0) {
+          EXPECT_LT(std::stoi(shard[i - 1].output.substr(4)), std::stoi(shard[i].output.substr(4)));
+        }
       }
     }
     EXPECT_EQ(partOf.size(), count);

@@ -65,12 +65,12 @@ const JobCase kCases[] = {
     {"original.ra", "test", 8000, 1, false, OutputMode::UseOriginal, OutputFormat::Wav, 5, "", false},
     {"stereo.ra", "noflavor", 8000, 1, false, OutputMode::MakeStereo, OutputFormat::Wav, 5, "--mode stereo", false},
     {"cd.ra", "test", 22050, 1, false, OutputMode::ResampleForCD, OutputFormat::Wav, 5, "--mode cd", false},
-    {"cd-stereo.rm", "noflavor", 11025, 2, true, OutputMode::ResampleForCD, OutputFormat::Flac, 5, "--mode cd --format flac",
-     false},
+    {"cd-stereo.rm", "noflavor", 11025, 2, true, OutputMode::ResampleForCD, OutputFormat::Flac, 5,
+     "--mode cd --format flac", false},
     {"original.rm", "test", 8000, 1, true, OutputMode::UseOriginal, OutputFormat::Flac, 5, "--format flac", false},
     {"stereo-source.rm", "noflavor", 22050, 2, true, OutputMode::UseOriginal, OutputFormat::Wav, 5, "", false},
-    {"cd-eq.ra", "test", 16000, 1, false, OutputMode::ResampleForCD, OutputFormat::Wav, 5, "--mode cd --eq 'preamp=60 1k=70'",
-     true},
+    {"cd-eq.ra", "test", 16000, 1, false, OutputMode::ResampleForCD, OutputFormat::Wav, 5,
+     "--mode cd --eq 'preamp=60 1k=70'", true},
     {"stereo-fast.ra", "noflavor", 8000, 1, false, OutputMode::MakeStereo, OutputFormat::Flac, 0,
      "--mode stereo --format flac --compression-level 0", false},
 };
@@ -170,8 +170,7 @@ TEST_F(ConcurrentJobsTest, AStopEndsTheWaitForTheModulesTurn) {
     holding.set_value();
     released.wait();  // the job keeps the module's turn meanwhile
   };
-  ConversionJob first(RequestFor(kCases[0], Source("first.ra", 8000, 1, 50, false, 7), folder + "/first.wav"),
-                      holder);
+  ConversionJob first(RequestFor(kCases[0], Source("first.ra", 8000, 1, 50, false, 7), folder + "/first.wav"), holder);
   ASSERT_TRUE(first.Start());
   holding.get_future().wait();
 

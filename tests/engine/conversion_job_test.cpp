@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "engine/identify.h"
-#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/thread.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
@@ -97,7 +97,6 @@ struct SourceCase {
   std::string (*bytes)();
 };
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
-
 
 class WholeJobTest : public ConversionJobTest, public ::testing::WithParamInterface<SourceCase> {};
 
@@ -230,9 +229,9 @@ TEST_F(ConversionJobTest, StoppedWavOpensInPythonWave) {
     uint16_t frameSize;
     uint32_t keptBytes;  // 0: whatever the resampler had made of the groups
   };
-  for (const Case c : {Case{60, 16, OutputMode::UseOriginal, 21, 3 * 2 * 21},
-                       Case{20, 8, OutputMode::UseOriginal, 21, 21},
-                       Case{60, 16, OutputMode::ResampleForCD, 1000, 0}}) {
+  for (const Case c :
+       {Case{60, 16, OutputMode::UseOriginal, 21, 3 * 2 * 21}, Case{20, 8, OutputMode::UseOriginal, 21, 21},
+        Case{60, 16, OutputMode::ResampleForCD, 1000, 0}}) {
     RaHeader header = PlainHeader();
     header.bitsPerSample = c.bits;
     header.frameSize = c.frameSize;
@@ -252,8 +251,11 @@ TEST_F(ConversionJobTest, StoppedWavOpensInPythonWave) {
     EXPECT_EQ(Le32At(wav, 40), kept);
     std::string printed;
     ASSERT_EQ(test::RunCommand("python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
-                               "print(w.getnframes(), w.getsampwidth())\" " + output + " 2>&1", &printed),
-              0) << printed;
+                               "print(w.getnframes(), w.getsampwidth())\" " +
+                                   output + " 2>&1",
+                               &printed),
+              0)
+        << printed;
     EXPECT_EQ(printed, std::to_string(kept / frameBytes) + " " + std::to_string(c.bits / 8) + "\n");
   }
   ExpectNothingLeftOpen();
@@ -329,7 +331,6 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-
 RaHeader WithCodec(const char* codec) {
   RaHeader header = PlainHeader();
   header.codecName = codec;
@@ -370,8 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RiffFile", [] { return std::string("RIFF\x24\0\0\0WAVEfmt ", 16); }, kErrNotRealAudio},
         FailureCase{"RaCutInHeader", [] { return PlainRa().substr(0, 30); }, kErrReadFile},
         FailureCase{"RmWithoutRealAudio", [] { return test::RmFile().Rmf().Data({}).str(); }, kErrNoRealAudioStream},
-        FailureCase{"MissingCodec", [] { return test::RaFile(WithCodec("nosuchcodec"), FiveFrames()); },
-                    kErrNoCodec},
+        FailureCase{"MissingCodec", [] { return test::RaFile(WithCodec("nosuchcodec"), FiveFrames()); }, kErrNoCodec},
         FailureCase{"PathInCodecName", [] { return test::RaFile(WithCodec("../lib/tonvert/ra32test"), FiveFrames()); },
                     kErrNoCodec},
         FailureCase{"CodecWithoutFreeDecoder", [] { return test::RaFile(WithCodec("nofree"), FiveFrames()); },
@@ -442,7 +442,8 @@ TEST_F(ConversionJobTest, FullDiskIs104) {
 // Resampling writes the WAV from the routing thread: the reason of its
 // failed write is the destination's all the same.
 TEST_F(ConversionJobTest, FullDiskWhileRoutingKeepsTheDestinationsReason) {
-  const std::string source = test::WriteFixture("in.ra", test::RaFile(PlainHeader(), test::RandomBytes(4000 * kFrame, 7)));
+  const std::string source =
+      test::WriteFixture("in.ra", test::RaFile(PlainHeader(), test::RandomBytes(4000 * kFrame, 7)));
   ASSERT_TRUE(test::RunJob(source, "/dev/full", OutputSink::FileQuiet, OutputMode::ResampleForCD, record));
   EXPECT_EQ(test::FrontEnd().lastError, kErrWriteFile);
   EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
@@ -490,7 +491,8 @@ TEST_F(ConversionJobTest, OutputFailureIs104AndKeepsThePreviousWav) {
 TEST_F(ConversionJobTest, ReadFailureInsideDataIs102) {
   // Longer than the platform's read buffer, so that the source is read from
   // the system more than once.
-  const std::string source = test::WriteFixture("in.ra", test::RaFile(PlainHeader(), test::RandomBytes(5000 * kFrame, 7)));
+  const std::string source =
+      test::WriteFixture("in.ra", test::RaFile(PlainHeader(), test::RandomBytes(5000 * kFrame, 7)));
   platform::ArmFault(platform::FaultKind::Read, 0);  // count the reads of a whole job
   ASSERT_TRUE(test::RunJob(source, output, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   const uint64_t reads = platform::FaultCallCount(platform::FaultKind::Read);
@@ -597,7 +599,8 @@ TEST_F(ConversionJobTest, DeviceOrPipeDestinationIsWrittenAsAStream) {
   const std::string frames = std::to_string(pcm.size() / 2);
   for (const std::string& count :
        {std::string("sox -t wav - -t raw - 2>/dev/null | wc -c | awk '{print $1 / 2}'"),
-        std::string("python3 -c 'import wave,sys; w=wave.open(sys.stdin.buffer); print(len(w.readframes(1<<30)) // 2)'")}) {
+        std::string(
+            "python3 -c 'import wave,sys; w=wave.open(sys.stdin.buffer); print(len(w.readframes(1<<30)) // 2)'")}) {
     std::string printed;
     std::thread feeder([&] { test::RunCommand("(" + count + ") < " + pipe, &printed); });
     ASSERT_TRUE(test::RunJob(source, pipe, OutputSink::FileQuiet, OutputMode::UseOriginal, record));
@@ -628,12 +631,12 @@ TEST_F(ConversionJobTest, StopEndsTheWaitForAReader) {
 // stopped, before a codec is bound, with no code and nothing written.
 TEST_F(ConversionJobTest, StopDuringTheClassifyingWalkIsAStop) {
   RaHeader header = PlainHeader();
-  const std::string source = test::WriteFixture(
-      "long.rm", test::RmFile()
-                     .Rmf()
-                     .AudioMdpr(0, header)
-                     .Data(test::FramesToPackets(0, test::RandomBytes(400000 * kFrame, 3), kFrame))
-                     .str());
+  const std::string source =
+      test::WriteFixture("long.rm", test::RmFile()
+                                        .Rmf()
+                                        .AudioMdpr(0, header)
+                                        .Data(test::FramesToPackets(0, test::RandomBytes(400000 * kFrame, 3), kFrame))
+                                        .str());
   ASSERT_TRUE(test::StartJob(source.c_str(), output.c_str(), record, OutputSink::FileQuiet));
   test::RequestStop();
   ASSERT_TRUE(test::WaitForJobEnd());
@@ -652,8 +655,8 @@ TEST_F(ConversionJobTest, BlockDeviceOrSocketDestinationIsRefused) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
   std::vector<std::string> refused;
   const std::string socket = folder + "/socket";
-  ASSERT_EQ(test::RunCommand("python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
-                             socket), 0);
+  ASSERT_EQ(
+      test::RunCommand("python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " + socket), 0);
   refused.push_back(socket);
   const std::string device = folder + "/block";
   if (::mknod(device.c_str(), S_IFBLK | 0600, makedev(7, 200)) == 0) refused.push_back(device);
@@ -673,8 +676,8 @@ TEST_F(ConversionJobTest, BlockDeviceOrSocketDestinationIsRefused) {
 }
 
 TEST_F(ConversionJobTest, MissingSourceIs103AndCreatesNoOutput) {
-  EXPECT_FALSE(test::StartJob((test::ScratchDir() + "/missing.ra").c_str(), output.c_str(), record,
-                               OutputSink::FileWithNotice));
+  EXPECT_FALSE(
+      test::StartJob((test::ScratchDir() + "/missing.ra").c_str(), output.c_str(), record, OutputSink::FileWithNotice));
   EXPECT_EQ(test::FrontEnd().lastError, kErrOpenFile);
   EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Source);
   EXPECT_EQ(test::FrontEnd().jobResult.systemError, ENOENT);
@@ -685,8 +688,8 @@ TEST_F(ConversionJobTest, MissingSourceIs103AndCreatesNoOutput) {
 
 TEST_F(ConversionJobTest, OutputInMissingFolderIs103AndClosesSource) {
   const std::string source = test::WriteFixture("in.ra", PlainRa());
-  EXPECT_FALSE(test::StartJob(source.c_str(), (test::ScratchDir() + "/no/such/folder/out.wav").c_str(),
-                               record, OutputSink::FileQuiet));
+  EXPECT_FALSE(test::StartJob(source.c_str(), (test::ScratchDir() + "/no/such/folder/out.wav").c_str(), record,
+                              OutputSink::FileQuiet));
   EXPECT_EQ(test::FrontEnd().lastError, kErrOpenFile);
   EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
   EXPECT_EQ(test::FrontEnd().jobResult.systemError, ENOENT);
@@ -709,7 +712,7 @@ TEST_F(ConversionJobTest, LinkBelowTheDestinationRootIs115AndLeadsNowhere) {
   fs::create_symlink("precious.conf", folder + "/top.wav");
   test::WriteWholeFile(folder + "/precious.conf", "precious");
   EXPECT_FALSE(test::StartJob(source.c_str(), (root + "/top.wav").c_str(), record, OutputSink::FileQuiet,
-                               ExistingOutput::Replace, root.c_str()));
+                              ExistingOutput::Replace, root.c_str()));
   EXPECT_EQ(test::FrontEnd().lastError, kErrLinkBelowDestination);
   EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
   EXPECT_EQ(test::FrontEnd().jobResult.systemError, ELOOP);
@@ -717,7 +720,7 @@ TEST_F(ConversionJobTest, LinkBelowTheDestinationRootIs115AndLeadsNowhere) {
   EXPECT_TRUE(fs::is_symlink(folder + "/top.wav"));
 
   ASSERT_TRUE(test::StartJob(source.c_str(), (root + "/out.wav").c_str(), record, OutputSink::FileQuiet,
-                              ExistingOutput::Replace, root.c_str()));
+                             ExistingOutput::Replace, root.c_str()));
   ASSERT_TRUE(test::WaitForJobEnd());
   EXPECT_EQ(test::FrontEnd().jobResult.outcome, JobOutcome::Succeeded);
   EXPECT_GT(FileOf(output).size(), 44u);
@@ -733,8 +736,7 @@ TEST_F(ConversionJobTest, DestinationThatIsTheSourceIsRefused) {
   std::filesystem::create_hard_link(source, link);
   for (const std::string& destination : {source, sourceFolder + "/./song.wav", link}) {
     test::FrontEnd().lastError = kNoError;
-    EXPECT_FALSE(test::StartJob(source.c_str(), destination.c_str(), record, OutputSink::FileQuiet))
-        << destination;
+    EXPECT_FALSE(test::StartJob(source.c_str(), destination.c_str(), record, OutputSink::FileQuiet)) << destination;
     EXPECT_EQ(test::FrontEnd().lastError, kErrOpenFile);
     EXPECT_EQ(test::FrontEnd().jobResult.side, FailedSide::Destination);
     EXPECT_EQ(test::FrontEnd().jobResult.systemError, 0);  // refused by rule, not by the system

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/support/job_harness.h"
 #include "engine/conversion_job.h"
 #include "platform/file.h"
 #include "sinks/flac_writer.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/flac_decode.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -47,13 +47,14 @@ test::RaHeader Header(const FormCase& c) {
 // A RealMedia file, whose texts include a comment: a Windows-1252 title, a
 // UTF-8 author.
 std::string Source(const FormCase& c) {
-  return test::WriteFixture("in.rm", test::RmFile()
-                                         .Rmf()
-                                         .Prop()
-                                         .Cont("Caf\xe9 \x93live\x94", "Zo\xc3\xab", "(c) 1998", "notes")
-                                         .AudioMdpr(0, Header(c))
-                                         .Data(test::FramesToPackets(0, test::RandomBytes(kFrames * kFrame, 11), kFrame))
-                                         .str());
+  return test::WriteFixture("in.rm",
+                            test::RmFile()
+                                .Rmf()
+                                .Prop()
+                                .Cont("Caf\xe9 \x93live\x94", "Zo\xc3\xab", "(c) 1998", "notes")
+                                .AudioMdpr(0, Header(c))
+                                .Data(test::FramesToPackets(0, test::RandomBytes(kFrames * kFrame, 11), kFrame))
+                                .str());
 }
 
 // The PCM of a complete WAV file.
@@ -175,15 +176,14 @@ TEST_P(FlacJobTest, PipeTakesAStreamThatDecodes) {
   EXPECT_EQ(FlacComment(decoded, "ARTIST"), "Zo\xc3\xab");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, FlacJobTest,
-    ::testing::Values(FormCase{"Original16Mono", OutputMode::UseOriginal, false, 16, 1},
-                      FormCase{"Stereo16", OutputMode::MakeStereo, false, 16, 1},
-                      FormCase{"Cd", OutputMode::ResampleForCD, false, 16, 1},
-                      FormCase{"CdEqualizer", OutputMode::ResampleForCD, true, 16, 1},
-                      FormCase{"Original8Stereo", OutputMode::UseOriginal, false, 8, 2},
-                      FormCase{"Stereo8", OutputMode::MakeStereo, false, 8, 1}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, FlacJobTest,
+                         ::testing::Values(FormCase{"Original16Mono", OutputMode::UseOriginal, false, 16, 1},
+                                           FormCase{"Stereo16", OutputMode::MakeStereo, false, 16, 1},
+                                           FormCase{"Cd", OutputMode::ResampleForCD, false, 16, 1},
+                                           FormCase{"CdEqualizer", OutputMode::ResampleForCD, true, 16, 1},
+                                           FormCase{"Original8Stereo", OutputMode::UseOriginal, false, 8, 2},
+                                           FormCase{"Stereo8", OutputMode::MakeStereo, false, 8, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // FLAC has no 4 GiB limit: the job a WAV would refuse starts converting.
 TEST(FlacJob, OutputPastFourGibIsNotRefused) {

@@ -78,16 +78,25 @@ TEST(FileDescription, OptionListsByStreamFormat) {
     std::vector<std::string> entries;
     int makeStereo, resample;
   } cases[] = {
-      {1, 8000, 16,
+      {1,
+       8000,
+       16,
        {"Use original   : 8000 Hz, Mono, 16 bits/sample", "Make stereo    : 8000 Hz, Stereo, 16 bits/sample",
         "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
-       1, 2},
-      {2, 22050, 16,
+       1,
+       2},
+      {2,
+       22050,
+       16,
        {"Use original   : 22050 Hz, Stereo, 16 bits/sample", "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
-       -1, 1},
-      {2, 44100, 8,
+       -1,
+       1},
+      {2,
+       44100,
+       8,
        {"Use original   : 44100 Hz, Stereo, 8 bits/sample", "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
-       -1, 1},
+       -1,
+       1},
       {2, 44100, 16, {"Use original   : 44100 Hz, Stereo, 16 bits/sample"}, -1, -1},
   };
   for (const Case& c : cases) {

@@ -6,14 +6,14 @@
 #include <ostream>
 
 #include "engine/conversion_job.h"
-#include "tests/support/job_harness.h"
-#include "tests/support/fault_injection.h"
 #include "platform/wave_out.h"
 #include "tests/support/alsa_capture.h"
-#include "tests/support/wave_out_double.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wave_out_double.h"
 
 namespace tonvert {
 namespace {

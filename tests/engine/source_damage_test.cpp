@@ -1,10 +1,10 @@
 // The damage report of a job and of a Load, and its one-line text.
 #include <gtest/gtest.h>
 
-#include "tests/support/job_harness.h"
 #include "engine/damage_text.h"
 #include "engine/identify.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -94,8 +94,8 @@ TEST(SourceDamage, AFrameTheCodecRefusesIsAudioLost) {
   packets[4].payload.replace(0, 6, "reject");
   const std::string source = test::WriteFixture("in.rm", Rm(packets));
   test::FrontEndRecord record;
-  ASSERT_TRUE(test::RunJob(source, test::ScratchDir() + "/out.wav", OutputSink::FileQuiet, OutputMode::UseOriginal,
-                           record));
+  ASSERT_TRUE(
+      test::RunJob(source, test::ScratchDir() + "/out.wav", OutputSink::FileQuiet, OutputMode::UseOriginal, record));
   const SourceDamage& damage = test::FrontEnd().jobResult.damage;
   EXPECT_EQ(GradeOf(damage), SourceGrade::Damaged);
   EXPECT_DOUBLE_EQ(damage.secondsLostInFrames, kFrame / 8000.0);

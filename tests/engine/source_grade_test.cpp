@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "tests/support/job_harness.h"
 #include "engine/damage_text.h"
 #include "engine/identify.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -46,8 +46,8 @@ struct Converted {
   SourceDamage damage;    // the job's
   SourceDamage found;     // a Load's
   StreamInfo info{};
-  std::string warning;    // after the job
-  std::string note;       // after the Load
+  std::string warning;  // after the job
+  std::string note;     // after the Load
 };
 
 Converted Convert(const std::string& bytes) {
@@ -96,7 +96,8 @@ TEST(SourceGrade, HeaderFieldsThatDisagreeWithTheFileAreNotDamage) {
       {"packet count a hundred too small", Rm(Packets(), 0)},
       {"packet count one too big, an index after the packets", Rm(Packets(), kFrames + 1)},
       {".ra audio bytes counting 100 of 800", test::RaFile(small, Audio())},
-      {".ra header size past the end of the file", [] {
+      {".ra header size past the end of the file",
+       [] {
          test::RaHeader far = TestHeader();
          far.headerSize = 1u << 20;
          return test::RaFile(far, Audio());
@@ -224,13 +225,8 @@ TEST(SourceGrade, NoMutantEndsSilentlyEmpty) {
     }
   }
   // A second audio stream after the first, without packets.
-  const std::string twoStreams = test::RmFile()
-                                     .Rmf(4)
-                                     .Prop(kFrames)
-                                     .AudioMdpr(0, TestHeader())
-                                     .AudioMdpr(1, TestHeader())
-                                     .Data(Packets(0))
-                                     .str();
+  const std::string twoStreams =
+      test::RmFile().Rmf(4).Prop(kFrames).AudioMdpr(0, TestHeader()).AudioMdpr(1, TestHeader()).Data(Packets(0)).str();
   EXPECT_EQ(Convert(twoStreams).pcmBytes, all);
 }
 

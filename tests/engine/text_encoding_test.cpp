@@ -32,15 +32,17 @@ TEST(SourceTextToUtf8, Utf8BeyondAsciiShowsAsItIs) {
     const char* bytes;
     const char* shown;
   } const cases[] = {
-      {"Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", "Grüße aus Köln"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e aus K\xC3\xB6ln",
+       "Grüße aus Köln"},
       {"\xE2\x82\xAC 5, \xF0\x9F\x8E\xB5", "€ 5, 🎵"},
       {"Plain ASCII", "Plain ASCII"},
-      {"Caf\xE9", "Café"},                         // a lone Latin-1 byte
-      {"\xC3\xBC and \xFC", "Ã¼ and ü"},          // UTF-8 and Latin-1 mixed: not UTF-8
-      {"\xC0\xAF", "À¯"},                          // overlong form
-      {"\xED\xA0\x80", "í\xC2\xA0€"},           // a surrogate
-      {"\xF4\x90\x80\x80", "ô\xC2\x90€€"},      // beyond U+10FFFF
-      {"\xE2\x82", "â‚"},                        // cut short
+      {"Caf\xE9", "Café"},                  // a lone Latin-1 byte
+      {"\xC3\xBC and \xFC", "Ã¼ and ü"},    // UTF-8 and Latin-1 mixed: not UTF-8
+      {"\xC0\xAF", "À¯"},                   // overlong form
+      {"\xED\xA0\x80", "í\xC2\xA0€"},       // a surrogate
+      {"\xF4\x90\x80\x80", "ô\xC2\x90€€"},  // beyond U+10FFFF
+      {"\xE2\x82", "â‚"},                   // cut short
   };
   for (const Case& c : cases) EXPECT_EQ(SourceTextToUtf8(c.bytes), c.shown) << c.bytes;
 }

@@ -12,15 +12,15 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/job_harness.h"
 #include "engine/conversion_job.h"
-#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "platform/library.h"
 #include "platform/wave_out.h"
 #include "tests/support/alsa_capture.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/flac_decode.h"
+#include "tests/support/job_harness.h"
 #include "tests/support/le_fields.h"
 #include "tests/support/test_paths.h"
 
@@ -160,7 +160,8 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
   test::SetJobFormat(GetParam().format, kDefaultFlacCompressionLevel);
   const ExistingOutput existing = fresh ? ExistingOutput::Keep : ExistingOutput::Replace;
   const std::string previous = fresh ? std::string() : kPreviousWav;
-  const std::vector<std::string> entriesBefore = fresh ? std::vector<std::string>{} : std::vector<std::string>{outputName};
+  const std::vector<std::string> entriesBefore =
+      fresh ? std::vector<std::string>{} : std::vector<std::string>{outputName};
   if (playback) kinds.push_back(FaultKind::Device);
   int failurePoints = 0;
   for (const Source& source : Sources()) {
@@ -245,20 +246,21 @@ TEST_P(FaultWalk, EveryFailurePointEndsTheJobCleanly) {
 
 std::string WalkName(const ::testing::TestParamInfo<Walk>& info) { return Describe(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(FormsAndSinks, FaultWalk,
-                         ::testing::Values(Walk{OutputMode::UseOriginal, OutputSink::FileQuiet},
-                                           Walk{OutputMode::MakeStereo, OutputSink::FileQuiet},
-                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet},
-                                           Walk{OutputMode::UseOriginal, OutputSink::FileQuiet, true},
-                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, true},
-                                           Walk{OutputMode::UseOriginal, OutputSink::FileQuiet, false, OutputFormat::Flac},
-                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, false, OutputFormat::Flac},
-                                           Walk{OutputMode::MakeStereo, OutputSink::FileQuiet, true, OutputFormat::Flac},
-                                           Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, true, OutputFormat::Flac},
-                                           Walk{OutputMode::UseOriginal, OutputSink::Playback},
-                                           Walk{OutputMode::MakeStereo, OutputSink::Playback},
-                                           Walk{OutputMode::ResampleForCD, OutputSink::Playback}),
-                         WalkName);
+INSTANTIATE_TEST_SUITE_P(
+    FormsAndSinks, FaultWalk,
+    ::testing::Values(Walk{OutputMode::UseOriginal, OutputSink::FileQuiet},
+                      Walk{OutputMode::MakeStereo, OutputSink::FileQuiet},
+                      Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet},
+                      Walk{OutputMode::UseOriginal, OutputSink::FileQuiet, true},
+                      Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, true},
+                      Walk{OutputMode::UseOriginal, OutputSink::FileQuiet, false, OutputFormat::Flac},
+                      Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, false, OutputFormat::Flac},
+                      Walk{OutputMode::MakeStereo, OutputSink::FileQuiet, true, OutputFormat::Flac},
+                      Walk{OutputMode::ResampleForCD, OutputSink::FileQuiet, true, OutputFormat::Flac},
+                      Walk{OutputMode::UseOriginal, OutputSink::Playback},
+                      Walk{OutputMode::MakeStereo, OutputSink::Playback},
+                      Walk{OutputMode::ResampleForCD, OutputSink::Playback}),
+    WalkName);
 
 }  // namespace
 }  // namespace tonvert

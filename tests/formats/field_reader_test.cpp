@@ -11,7 +11,8 @@ namespace tonvert {
 namespace {
 
 struct OpenFixture {
-  explicit OpenFixture(const std::string& bytes) : file(platform::FileOpenRead(test::WriteFixture("f", bytes).c_str())) {}
+  explicit OpenFixture(const std::string& bytes)
+      : file(platform::FileOpenRead(test::WriteFixture("f", bytes).c_str())) {}
   ~OpenFixture() { platform::FileClose(file); }
   platform::File* file;
 };
@@ -45,11 +46,17 @@ TEST(FieldReader, TextCases) {
     bool ok;
     std::string text;
   } cases[] = {
-      {std::string(1, '\0'), true, ""},                      // empty text at the very end
-      {std::string("\x0A" "abcd", 5), true, "abcd"},          // body cut short: what arrived
-      {std::string("\x03" "xyzrest", 8), true, "xyz"},
-      {std::string("\x05", 1), false, ""},                    // no byte of the body
-      {std::string(), false, ""},                             // no length byte
+      {std::string(1, '\0'), true, ""},  // empty text at the very end
+      {std::string("\x0A"
+                   "abcd",
+                   5),
+       true, "abcd"},  // body cut short: what arrived
+      {std::string("\x03"
+                   "xyzrest",
+                   8),
+       true, "xyz"},
+      {std::string("\x05", 1), false, ""},  // no byte of the body
+      {std::string(), false, ""},           // no length byte
   };
   for (const Case& c : cases) {
     OpenFixture f(c.bytes);

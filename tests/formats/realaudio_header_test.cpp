@@ -137,7 +137,11 @@ TEST(RealAudioHeader, RefusesOtherVersionsWith105) {
   } cases[] = {
       // The tag and the second version say 4, but the fields are laid out as version 5's.
       {"version 5 with the .ra4 tag", [](RaHeader& h) { h.version = 0x00050000; }},
-      {"no two versions agree", [](RaHeader& h) { h.version = 0x00060000; h.formatTag = ".ra5"; }},
+      {"no two versions agree",
+       [](RaHeader& h) {
+         h.version = 0x00060000;
+         h.formatTag = ".ra5";
+       }},
       {"bytes 6 and 7 not zero", [](RaHeader& h) { h.version = 0x00040001; }},
   };
   for (const Case& c : cases) {
@@ -237,9 +241,13 @@ RaHeader CookHeader() {
   h.bitRateValue = 240000;
   h.extraWord = 0x0107;
   h.codecData = std::string("\x01\x00\x00\x03\x08\x00\x00\x20", 8);
-  h.title = "Gr\xC3\xBC\xC3\x9F" "e";
+  h.title =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";
   h.copyright = "C";
-  h.trailer = "\x07" "comment";
+  h.trailer =
+      "\x07"
+      "comment";
   return h;
 }
 
@@ -258,7 +266,9 @@ TEST(RealAudioHeaderVersion5, FileModeReadsTheCodesTheCodecDataAndFourTexts) {
   EXPECT_EQ(info.extraWord, 0x0107);
   ASSERT_EQ(info.codecDataSize, 8u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.codecData), 8), CookHeader().codecData);
-  EXPECT_STREQ(info.title, "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_STREQ(info.title,
+               "Gr\xC3\xBC\xC3\x9F"
+               "e");
   EXPECT_STREQ(info.author, "");
   EXPECT_STREQ(info.copyright, "C");
   EXPECT_STREQ(info.comment, "comment");

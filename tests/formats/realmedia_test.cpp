@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "tests/support/fault_injection.h"
 #include "platform/file.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/stream_expect.h"
 #include "tests/support/test_paths.h"
@@ -194,7 +194,7 @@ TEST(RealMedia, ImplausiblePacketsAreSkippedAndCounted) {
   const std::string good = PacketBytes(0, 22, 0, std::string(10, 'x'));
   struct Case {
     const char* what;
-    std::string bad;        // between two good packets
+    std::string bad;  // between two good packets
     uint32_t audioBytes;
     uint64_t bytesSkipped;
   } cases[] = {
@@ -224,7 +224,7 @@ TEST(RealMedia, ImplausiblePacketsAreSkippedAndCounted) {
 TEST(RealMedia, AChunkChainWrappingAt4GiBEndsAtTheEndOfTheFile) {
   const std::string path = test::ScratchDir() + "/wrap.rm";
   const std::string head = RmFile().Rmf().Chunk("JUNK", "", 0xFFFFFFF0u).str();  // to 2^32 + 2
-  const std::string tail = RmFile().Chunk("JUNK", "", 16).str();  // in 32 bits: back to the first JUNK
+  const std::string tail = RmFile().Chunk("JUNK", "", 16).str();                 // in 32 bits: back to the first JUNK
   test::WriteWholeFile(path, head);
   ASSERT_TRUE(test::WriteAt(path, 18 + 0xFFFFFFF0ull, tail));
   platform::File* file = platform::FileOpenRead(path.c_str());

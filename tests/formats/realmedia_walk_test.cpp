@@ -70,8 +70,8 @@ bool Disjoint(std::vector<std::pair<int64_t, int64_t>> reads) {
 
 TEST(RealMediaWalk, ReadsEachByteAtMostOnce) {
   std::vector<RmPacket> broken = Packets(300, 2);
-  broken[40].version = 7;          // one packet passed over by a search
-  broken[41].length = 9;           // and the next, shorter than its header
+  broken[40].version = 7;  // one packet passed over by a search
+  broken[41].length = 9;   // and the next, shorter than its header
   std::vector<RmPacket> zeroed = Packets(300, 3);
   for (int i = 100; i < 200; ++i) zeroed[i].payload.assign(200, '\0');
   std::string zeroRun = RmFile().Rmf().AudioMdpr(0, Audio()).Data(zeroed).str();
@@ -180,7 +180,9 @@ TEST(RealMediaWalk, TakesOnlyThePacketsOfTheFileWhereRandomBytesOverwriteSome) {
         }
         for (const int64_t start : clean.starts) {
           const bool wholeWithFollower = start + 44 <= c.at || start >= c.at + int64_t(c.count);
-          if (wholeWithFollower) { EXPECT_EQ(taken.count(start), 1u) << "packet at " << start; }
+          if (wholeWithFollower) {
+            EXPECT_EQ(taken.count(start), 1u) << "packet at " << start;
+          }
         }
         EXPECT_EQ(w.damage.regionsSkipped, 1u);
         EXPECT_FALSE(w.damage.endsEarly);
@@ -264,7 +266,9 @@ TEST(RealMediaWalk, ADataSizePastTheEndEndsEarlyOnlyWhereTheFileIsCut) {
     EXPECT_EQ(w.damage.dataSizesPastEnd, c.dataSizesPastEnd);
     // What the stream is expected to hold is no more than the file's packets.
     EXPECT_LE(w.damage.audioBytesAnnounced, 1100u * 20);
-    if (!c.endsEarly) { EXPECT_LE(w.damage.audioBytesAnnounced, w.damage.audioBytesFound + w.damage.bytesSkipped); }
+    if (!c.endsEarly) {
+      EXPECT_LE(w.damage.audioBytesAnnounced, w.damage.audioBytesFound + w.damage.bytesSkipped);
+    }
   }
 }
 

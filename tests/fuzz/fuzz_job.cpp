@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/conversion_job.h"
 #include "decoding/codec_binding.h"
+#include "engine/conversion_job.h"
 #include "engine/identify.h"
 #include "platform/file.h"
 #include "platform/library.h"

@@ -97,8 +97,13 @@ void PutTestCodecStreams(const std::string& media) {
 
   const RaHeader interleaved = Stream("test", 12, 228, 8000, 1, 16);
   Put(media, "rm_test_12x228.rm",
-      RmFile().Rmf().Prop().Cont("t", "a", "c").AudioMdpr(0, interleaved)
-          .Data(FramesToPackets(0, RandomBytes(24 * 228, 5), 228, 12)).str());
+      RmFile()
+          .Rmf()
+          .Prop()
+          .Cont("t", "a", "c")
+          .AudioMdpr(0, interleaved)
+          .Data(FramesToPackets(0, RandomBytes(24 * 228, 5), 228, 12))
+          .str());
   const RaHeader sipr = Stream("test", 6, 232, 8000, 1, 16);
   Put(media, "rm_test_6x232.rm",
       RmFile().Rmf().AudioMdpr(1, sipr).Data(FramesToPackets(1, RandomBytes(12 * 232, 6), 232, 6)).str());
@@ -111,8 +116,12 @@ void PutTestCodecStreams(const std::string& media) {
   RaHeader genr = Version5(Stream("test", 4, 12, 8000, 1, 16), "genr", 4, "\x01\x02\x03");
   Put(media, "ra5_test_genr.ra", RaFile(genr, RandomBytes(2 * 4 * 12 + 20, 11)));
   Put(media, "rm5_test_genr.rm",
-      RmFile().Rmf().Cont("t", "a", "c", "comment").AudioMdpr(0, genr)
-          .Data(FramesToPackets(0, RandomBytes(2 * 4 * 12, 12), 12, 4)).str());
+      RmFile()
+          .Rmf()
+          .Cont("t", "a", "c", "comment")
+          .AudioMdpr(0, genr)
+          .Data(FramesToPackets(0, RandomBytes(2 * 4 * 12, 12), 12, 4))
+          .str());
   RaHeader vbr = Version5(Stream("test", 1, 0, 8000, 1, 16), "vbrf", 0, "\x02\x12\x10");
   std::string blocks;
   std::vector<RmPacket> vbrPackets;
@@ -152,7 +161,8 @@ void PutVersion5RealCodecStreams(const std::string& folder, const RealFrames& fr
   Put(folder, "rm5_atrc.rm",
       RmFile().Rmf().AudioMdpr(0, atrc).Data(FramesToPackets(0, RandomBytes(8 * 768, 42), 768, 8)).str());
   // AAC LC, 44100 Hz stereo, two frames a block.
-  const RaHeader aac = Version5(Stream("raac", 1, 0, 44100, 2, 16), "vbrf", 0, "\x02" + BE16(2u << 11 | 4u << 7 | 2u << 3));
+  const RaHeader aac =
+      Version5(Stream("raac", 1, 0, 44100, 2, 16), "vbrf", 0, "\x02" + BE16(2u << 11 | 4u << 7 | 2u << 3));
   const std::vector<std::string> aacFrames = AdtsFramePayloads(frames.adts);
   std::vector<RmPacket> packets;
   std::string blocks;
@@ -182,8 +192,12 @@ void PutRealCodecStreams(const std::string& folder, const RealFrames& frames) {
   PutVersion5RealCodecStreams(folder, frames);
   Put(folder, "ra_lpcJ.ra", RaFile(Stream("lpcJ", 1, 20, 8000, 1, 16), frames144.substr(0, 800)));
   Put(folder, "rm_lpcJ.rm",
-      RmFile().Rmf().Cont("t", "", "").AudioMdpr(0, Stream("lpcJ", 1, 20, 8000, 1, 16))
-          .Data(FramesToPackets(0, frames144.substr(0, 800), 20)).str());
+      RmFile()
+          .Rmf()
+          .Cont("t", "", "")
+          .AudioMdpr(0, Stream("lpcJ", 1, 20, 8000, 1, 16))
+          .Data(FramesToPackets(0, frames144.substr(0, 800), 20))
+          .str());
   Put(folder, "ra_28_8.ra", RaFile(Stream("28_8", 12, 228, 8000, 1, 16), RandomBytes(2 * 12 * 228, 3)));
   RaHeader ra288 = Stream("28_8", 12, 228, 8000, 1, 16);
   Put(folder, "rm_28_8.rm",
@@ -193,8 +207,11 @@ void PutRealCodecStreams(const std::string& folder, const RealFrames& frames) {
     RaHeader sipr = Stream("sipr", 6, siprFrames[flavor], flavor == 3 ? 16000 : 8000, 1, 16);
     sipr.flavor = flavor;
     Put(folder, "rm_sipr" + std::to_string(flavor) + ".rm",
-        RmFile().Rmf().AudioMdpr(0, sipr, std::string(7, '\0'))
-            .Data(FramesToPackets(0, RandomBytes(6 * siprFrames[flavor], 10 + flavor), siprFrames[flavor], 6)).str());
+        RmFile()
+            .Rmf()
+            .AudioMdpr(0, sipr, std::string(7, '\0'))
+            .Data(FramesToPackets(0, RandomBytes(6 * siprFrames[flavor], 10 + flavor), siprFrames[flavor], 6))
+            .str());
   }
   const size_t frame = Ac3FrameSize(ac3);
   const std::string dnet = SwapWords(ac3.substr(0, frame * 4));

@@ -85,8 +85,10 @@ double RelativeDifference(const std::string& pcm, const std::string& reference) 
 // rate with them.
 std::string Ac3Rm(int shift) {
   const std::string path = ScratchDir() + "/ac3.rm";
-  Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=3[a];sine=frequency=620:duration=3[b];[a][b]amerge' "
-         "-c:a ac3 -b:a 64k -ar 48000 -ac 2 -f rm " + Quote(path));
+  Ffmpeg(
+      "-f lavfi -i 'sine=frequency=440:duration=3[a];sine=frequency=620:duration=3[b];[a][b]amerge' "
+      "-c:a ac3 -b:a 64k -ar 48000 -ac 2 -f rm " +
+      Quote(path));
   std::string rm = ReadWholeFile(path);
   if (shift == 0) return rm;
   const size_t rate = rm.find(".ra4") + 40;  // the version-4 header's sample rate
@@ -238,9 +240,9 @@ std::string CookWithARefusedPacket() {
   coded[3 * perGroup + 7] = refused[0];
   std::string audio;
   for (size_t g = 0; g < coded.size(); g += perGroup) {
-    audio += GenrGroup({coded.begin() + static_cast<std::ptrdiff_t>(g),
-                        coded.begin() + static_cast<std::ptrdiff_t>(g + perGroup)},
-                       rows, perFrame);
+    audio += GenrGroup(
+        {coded.begin() + static_cast<std::ptrdiff_t>(g), coded.begin() + static_cast<std::ptrdiff_t>(g + perGroup)},
+        rows, perFrame);
   }
   const RaHeader h = Version5StreamHeader("cook", "genr", rows, perFrame * 93, 93, 44100, 2, setup.str());
   return Version5Rm(h, FramesToPackets(0, audio, perFrame * 93, rows, perGroup * 1024 * 1000 / 44100));
@@ -269,10 +271,12 @@ TEST(PeerDamagedFrames, AFrameTheCodecRefusesIsLostAudioOnEveryPath) {
       {"ac3.rm", MuxedWithADamagedPacket("-c:a ac3 -b:a 64k -ar 48000 -ac 2",
                                          [](std::string& rm, size_t packet) { rm.replace(packet + 12, 2, 2, '\0'); })},
       // A 14.4 packet one byte short, its length in step.
-      {"fourteen.rm", MuxedWithADamagedPacket("-c:a real_144 -ar 8000 -ac 1", [](std::string& rm, size_t packet) {
-         rm.erase(packet + Be16(rm, packet + 2) - 1, 1);
-         SetBe16(rm, packet + 2, static_cast<uint16_t>(Be16(rm, packet + 2) - 1));
-       })},
+      {"fourteen.rm", MuxedWithADamagedPacket("-c:a real_144 -ar 8000 -ac 1",
+                                              [](std::string& rm, size_t packet) {
+                                                rm.erase(packet + Be16(rm, packet + 2) - 1, 1);
+                                                SetBe16(rm, packet + 2,
+                                                        static_cast<uint16_t>(Be16(rm, packet + 2) - 1));
+                                              })},
   };
   const std::string in = ScratchDir();
   for (const auto& c : cases) {

@@ -50,8 +50,9 @@ Converted Convert(const std::string& source) {
 // The base files.
 
 std::string LpcJFrames() {
-  return Ffmpeg("-f lavfi -i 'sine=frequency=310:duration=2,volume=0.3' -map 0:a -ac 1 -ar 8000 -c:a real_144 "
-                "-f data -");
+  return Ffmpeg(
+      "-f lavfi -i 'sine=frequency=310:duration=2,volume=0.3' -map 0:a -ac 1 -ar 8000 -c:a real_144 "
+      "-f data -");
 }
 
 RaHeader LpcJHeader() {
@@ -190,7 +191,7 @@ TEST(HeaderFieldMutants, OneFieldTheFileProvesIsReadPastWithANote) {
       {"14.4 .rm", LpcJRm, {{kChannels, 1}}, "channels wrong"},
       {"sipr .rm", SiprRm, {{kFlavor, 1}}, "flavor wrong"},  // flavor 1's 19-byte sub-packets make no 232-byte frame
       {"sipr .rm", SiprRm, {{kSampleRate, -100}}, "sample rate wrong"},
-      {"sipr .rm", SiprRm, {{kFrameSize, -4}}, "frame size wrong"},  // every packet holds 232 bytes
+      {"sipr .rm", SiprRm, {{kFrameSize, -4}}, "frame size wrong"},                      // every packet holds 232 bytes
       {"28.8 .rm", TwentyEightRm, {{kInterleaveFactor, 4}}, "interleave factor wrong"},  // a keyframe every 12
       {"AC-3 .rm", Ac3Rm, {{kBitsPerSample, -1}}, "bits per sample wrong"},
       {"AC-3 .rm", Ac3Rm, {{kInterleaveFactor, 1}}, "interleave factor wrong"},

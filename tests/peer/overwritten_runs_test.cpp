@@ -81,9 +81,10 @@ Converted Convert(const std::string& source) {
 TEST(PeerOverwrittenRuns, LoseOnlyWhatTheyCoverAndAddNoNoise) {
   const std::string dir = ScratchDir();
   const std::string tone = dir + "/lpcj.rm";
-  Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=10' -f lavfi -i 'anoisesrc=duration=10:amplitude=0.02:seed=3' "
-         "-filter_complex '[0][1]amix=inputs=2,volume=0.5' -ar 8000 -ac 1 -c:a real_144 -y " +
-         Quote(tone) + " 2>/dev/null");
+  Ffmpeg(
+      "-f lavfi -i 'sine=frequency=440:duration=10' -f lavfi -i 'anoisesrc=duration=10:amplitude=0.02:seed=3' "
+      "-filter_complex '[0][1]amix=inputs=2,volume=0.5' -ar 8000 -ac 1 -c:a real_144 -y " +
+      Quote(tone) + " 2>/dev/null");
   const std::string campaignFile = Quote(ShippedBinDir() + "../tools/make_campaign_file");
   ASSERT_EQ(RunCommand(campaignFile + " sipr 1 " + Quote(dir + "/sipr.rm")), 0);
   ASSERT_EQ(RunCommand(campaignFile + " 28_8 1 " + Quote(dir + "/288.rm")), 0);
@@ -91,11 +92,11 @@ TEST(PeerOverwrittenRuns, LoseOnlyWhatTheyCoverAndAddNoNoise) {
   const struct Case {
     const char* what;
     const char* base;
-    size_t packet;       // the run starts in this packet (its index)
-    size_t offset;       // this many bytes into it
-    size_t count;        // bytes overwritten
+    size_t packet;               // the run starts in this packet (its index)
+    size_t offset;               // this many bytes into it
+    size_t count;                // bytes overwritten
     double leastLost, mostLost;  // seconds, against the clean file
-    bool quiet;          // a quiet tone: no louder samples than ffmpeg's may come out
+    bool quiet;                  // a quiet tone: no louder samples than ffmpeg's may come out
   } cases[] = {
       // The header's timestamp, group and flags and the payload's start: the
       // packet's length and stream still read right, but it is not decoded.

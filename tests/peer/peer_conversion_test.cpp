@@ -63,15 +63,14 @@ std::string RmWithPackets(const RaHeader& header, const std::vector<RmPacket>& p
 
 // `audio` as frames of header.frameSize bytes, one per packet.
 std::string RmFixture(const RaHeader& header, const std::string& audio, uint32_t millisecondsPerGroup) {
-  return RmWithPackets(header, FramesToPackets(0, audio, header.frameSize, header.interleaveFactor,
-                                               millisecondsPerGroup));
+  return RmWithPackets(header,
+                       FramesToPackets(0, audio, header.frameSize, header.interleaveFactor, millisecondsPerGroup));
 }
 
 // The header fields that describe a stream's codec and layout; the rest keep
 // the fixture writer's defaults.
 RaHeader StreamHeader(const char* codec, const char* interleaver, uint16_t interleaveFactor, uint16_t frameSize,
-                      uint32_t codedFrameSize, uint16_t flavor = 0, uint16_t sampleRate = 8000,
-                      uint16_t channels = 1) {
+                      uint32_t codedFrameSize, uint16_t flavor = 0, uint16_t sampleRate = 8000, uint16_t channels = 1) {
   RaHeader h;
   h.codecName = codec;
   h.interleaverId = interleaver;
@@ -99,9 +98,9 @@ void ExpectPeerMatch(const std::string& name, const std::string& file, uint32_t 
 // 14.4: real frames from the peer's encoder, not interleaved.
 
 std::string LpcJFrames() {
-  const std::string frames =
-      Ffmpeg("-f lavfi -i 'sine=frequency=310:duration=1.5,volume=4' -f lavfi -i 'anoisesrc=d=1.5:a=0.05' "
-             "-filter_complex amix -ac 1 -ar 8000 -c:a real_144 -f data -");
+  const std::string frames = Ffmpeg(
+      "-f lavfi -i 'sine=frequency=310:duration=1.5,volume=4' -f lavfi -i 'anoisesrc=d=1.5:a=0.05' "
+      "-filter_complex amix -ac 1 -ar 8000 -c:a real_144 -f data -");
   EXPECT_EQ(frames.size() % 20, 0u);
   return frames;
 }
@@ -143,11 +142,11 @@ struct SiprCase {
 
 TEST(PeerConversion, SiprRm) {
   const std::vector<SiprCase> cases = {
-      {0, 29, 232, 36},       // 6 x 232 = 1392: not a multiple of 96
-      {1, 19, 228, 18},       // 6 x 228 = 1368
-      {2, 37, 296, 60},       // 6 x 296 = 1776
-      {3, 20, 320, 10},       // 6 x 320 = 1920 = 96 x 20
-      {0, 29, 16 * 29, 36},   // 6 x 464 = 2784 = 96 x 29
+      {0, 29, 232, 36},      // 6 x 232 = 1392: not a multiple of 96
+      {1, 19, 228, 18},      // 6 x 228 = 1368
+      {2, 37, 296, 60},      // 6 x 296 = 1776
+      {3, 20, 320, 10},      // 6 x 320 = 1920 = 96 x 20
+      {0, 29, 16 * 29, 36},  // 6 x 464 = 2784 = 96 x 29
   };
   for (const SiprCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "flavor " << c.flavor << ", group 6 x " << c.frameSize);
@@ -219,7 +218,6 @@ TEST(PeerConversion, DnetRm) {
   }
 }
 
-
 // ---------------------------------------------------------------------------
 // RealAudio 1.0: a version-3 .ra file of 14.4 frames.
 
@@ -246,8 +244,8 @@ std::string RmV5WithPackets(const RaHeader& header, const std::vector<RmPacket>&
 
 // Converts the .ra form of a stream and compares it with the peer's decoding
 // of its .rm form.
-void ExpectRaMatchesPeerRm(const std::string& name, const std::string& ra, const std::string& rm,
-                           uint32_t sampleRate, uint16_t channels) {
+void ExpectRaMatchesPeerRm(const std::string& name, const std::string& ra, const std::string& rm, uint32_t sampleRate,
+                           uint16_t channels) {
   const Wav ours = ConvertOriginal(WriteFixture(name + ".ra", ra));
   const std::string peer = PeerPcm(WriteFixture(name + ".rm", rm));
   ASSERT_FALSE(peer.empty()) << "the peer decoded nothing from " << name;
@@ -357,7 +355,11 @@ TEST(PeerConversion, CookVersion5) {
 // bits; the rest is random. The packet is then scrambled with the format's
 // key 53 7F 61 03, as RealMedia stores ATRAC3.
 std::string Atrac3SoundUnit(size_t bytes, uint32_t seed) {
-  std::string bits = "101000" "00" "000" "00000";
+  std::string bits =
+      "101000"
+      "00"
+      "000"
+      "00000";
   const std::string random = RandomBytes(bytes, seed);
   for (size_t i = 0; bits.size() < bytes * 8; ++i) {
     bits += (static_cast<uint8_t>(random[i / 8]) >> (i % 8)) & 1 ? '1' : '0';
@@ -395,9 +397,8 @@ TEST(PeerConversion, Atrac3Version5) {
 // AAC from the peer's encoder: ADTS frames without their headers, two or
 // three a block.
 std::vector<std::string> AacFrames(uint32_t sampleRate, uint16_t channels) {
-  const std::string adts =
-      Ffmpeg("-f lavfi -i 'sine=frequency=500:duration=1.2' -ac " + std::to_string(channels) + " -ar " +
-             std::to_string(sampleRate) + " -c:a aac -b:a 64k -f adts -");
+  const std::string adts = Ffmpeg("-f lavfi -i 'sine=frequency=500:duration=1.2' -ac " + std::to_string(channels) +
+                                  " -ar " + std::to_string(sampleRate) + " -c:a aac -b:a 64k -f adts -");
   const std::vector<std::string> frames = AdtsFramePayloads(adts);
   EXPECT_GT(frames.size(), 20u);
   return frames;
@@ -413,8 +414,8 @@ TEST(PeerConversion, AacVersion5) {
   std::string audio;
   for (size_t i = 0; i < frames.size();) {
     const size_t n = std::min<size_t>(frames.size() - i, 2 + i % 2);
-    const std::string block = VariableFrameBlock({frames.begin() + static_cast<std::ptrdiff_t>(i),
-                                                  frames.begin() + static_cast<std::ptrdiff_t>(i + n)});
+    const std::string block = VariableFrameBlock(
+        {frames.begin() + static_cast<std::ptrdiff_t>(i), frames.begin() + static_cast<std::ptrdiff_t>(i + n)});
     RmPacket packet;
     packet.payload = block;
     packet.timestamp = static_cast<uint32_t>(i * 1024 * 1000 / rate);
@@ -437,8 +438,8 @@ TEST(PeerConversion, AacVersion5) {
 // sipr and 28.8 in version-5 headers, with their own interleavers.
 TEST(PeerConversion, SiprAndTwentyEightVersion5) {
   RaHeader sipr = Version5StreamHeader("sipr", "sipr", 6, 232, 29, 8000, 1, "", 0);
-  ExpectPeerMatch("sipr5.rm", RmV5WithPackets(sipr, FramesToPackets(0, RandomBytes(232 * 6 * 3, 51), 232, 6, 6 * 8 * 36)),
-                  8000, 1);
+  ExpectPeerMatch("sipr5.rm",
+                  RmV5WithPackets(sipr, FramesToPackets(0, RandomBytes(232 * 6 * 3, 51), 232, 6, 6 * 8 * 36)), 8000, 1);
   RaHeader t = Version5StreamHeader("28_8", "Int4", 12, 228, 0, 8000, 1, "", 2);
   t.codedFrameSize = 38;
   const std::string audio = RandomBytes(kGroup288 * 3, 52);
@@ -481,8 +482,8 @@ TEST(PeerConversion, DnetAtTheHalfRate) {
   ExpectPeerMatch("real-dnet.ra", realHeader + lead + swapped, 22050, 1);
 
   const size_t largest = *std::max_element(sizes.begin(), sizes.end());
-  const RaHeader h = StreamHeader("dnet", "Int0", 1, static_cast<uint16_t>(largest), static_cast<uint32_t>(largest), 4,
-                                  22050, 1);
+  const RaHeader h =
+      StreamHeader("dnet", "Int0", 1, static_cast<uint16_t>(largest), static_cast<uint32_t>(largest), 4, 22050, 1);
   std::vector<RmPacket> packets;
   size_t offset = 0;
   for (size_t size : sizes) {

@@ -63,8 +63,8 @@ TEST(PeerRepeatedAndMisreadPackets, CostAtMostTheirGroupAndAreSaid) {
   const std::string dir = ScratchDir();
   const struct Base {
     const char* name;
-    std::string make;      // the command that writes it to the path that follows
-    double groupSeconds;   // one interleaving group, or one AAC packet
+    std::string make;     // the command that writes it to the path that follows
+    double groupSeconds;  // one interleaving group, or one AAC packet
   } bases[] = {
       {"288.rm", Quote(ShippedBinDir() + "../tools/make_campaign_file") + " 28_8 1", 1.44},
       {"sipr.rm", Quote(ShippedBinDir() + "../tools/make_campaign_file") + " sipr 1", 1.728},
@@ -85,8 +85,7 @@ TEST(PeerRepeatedAndMisreadPackets, CostAtMostTheirGroupAndAreSaid) {
     SCOPED_TRACE(b.name);
     const std::string clean = dir + "/" + b.name;
     if (b.make.empty()) {
-      Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=6' -af volume=0.1 -ar 44100 -ac 2 -c:a aac -y " +
-             Quote(clean));
+      Ffmpeg("-f lavfi -i 'sine=frequency=440:duration=6' -af volume=0.1 -ar 44100 -ac 2 -c:a aac -y " + Quote(clean));
     } else {
       ASSERT_EQ(RunCommand(b.make + " " + Quote(clean)), 0);
     }

@@ -169,8 +169,8 @@ TEST(BelowRoot, ClimbingOutAndAFileWhereAFolderGoesAreRefused) {
     const char* below;
     int reason;
   };
-  for (const Case c : {Case{"../x.wav", EXDEV}, Case{"a/../../x.wav", EXDEV}, Case{"..", EXDEV},
-                       Case{"file/x.wav", ENOTDIR}}) {
+  for (const Case c :
+       {Case{"../x.wav", EXDEV}, Case{"a/../../x.wav", EXDEV}, Case{"..", EXDEV}, Case{"file/x.wav", ENOTDIR}}) {
     SCOPED_TRACE(c.below);
     int reason = 0;
     EXPECT_EQ(FileCreateReplacingBelow(root.c_str(), c.below, ReplaceRule::Replace, &reason), nullptr);

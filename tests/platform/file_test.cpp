@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
-#include <cstdio>
-#include <thread>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,14 +82,14 @@ TEST(PlatformFile, BufferedReadsAndSeeksDeliverTheFileAsItIs) {
   };
   constexpr int64_t kNoSeek = INT64_MIN;
   const Step steps[] = {
-      {kNoSeek, SeekOrigin::Begin, 12},       {kNoSeek, SeekOrigin::Begin, 1},
-      {-5, SeekOrigin::Current, 3},           {100, SeekOrigin::Current, 20},
-      {65530, SeekOrigin::Begin, 20},         {0, SeekOrigin::Begin, 7},
-      {kNoSeek, SeekOrigin::Begin, 100000},   {-70000, SeekOrigin::Current, 70000},
-      {200000, SeekOrigin::Begin, 140000},    {-10, SeekOrigin::End, 4},
-      {kNoSeek, SeekOrigin::Begin, 50},       {kNoSeek, SeekOrigin::Begin, 50},
-      {131072, SeekOrigin::Begin, 65536},     {-65536, SeekOrigin::Current, 1},
-      {kNoSeek, SeekOrigin::Begin, 200000},   {kNoSeek, SeekOrigin::Begin, 10},
+      {kNoSeek, SeekOrigin::Begin, 12},     {kNoSeek, SeekOrigin::Begin, 1},
+      {-5, SeekOrigin::Current, 3},         {100, SeekOrigin::Current, 20},
+      {65530, SeekOrigin::Begin, 20},       {0, SeekOrigin::Begin, 7},
+      {kNoSeek, SeekOrigin::Begin, 100000}, {-70000, SeekOrigin::Current, 70000},
+      {200000, SeekOrigin::Begin, 140000},  {-10, SeekOrigin::End, 4},
+      {kNoSeek, SeekOrigin::Begin, 50},     {kNoSeek, SeekOrigin::Begin, 50},
+      {131072, SeekOrigin::Begin, 65536},   {-65536, SeekOrigin::Current, 1},
+      {kNoSeek, SeekOrigin::Begin, 200000}, {kNoSeek, SeekOrigin::Begin, 10},
   };
   int64_t position = 0;
   for (const Step& step : steps) {

@@ -37,7 +37,9 @@ TEST_P(ProcessEndTest, WaitWithoutLimitWakesAtTheEnd) {
     ended = platform::ProcessEnded(child, status);
   }
   EXPECT_TRUE(ended);
-  if (ended) { EXPECT_EQ(status, 3); }
+  if (ended) {
+    EXPECT_EQ(status, 3);
+  }
   platform::ProcessRelease(child);
 }
 
@@ -69,7 +71,8 @@ int g_changedByCopy = 0;
 int TellDescriptors(void* argument) {
   const Descriptors& fds = *static_cast<const Descriptors*>(argument);
   g_changedByCopy = 1;
-  std::fprintf(stderr, "cloexec %s, inherited %s, stdout %s\n", ::fcntl(fds.closedOnExec, F_GETFD) < 0 ? "closed" : "open",
+  std::fprintf(stderr, "cloexec %s, inherited %s, stdout %s\n",
+               ::fcntl(fds.closedOnExec, F_GETFD) < 0 ? "closed" : "open",
                ::fcntl(fds.inherited, F_GETFD) < 0 ? "closed" : "open",
                ::write(STDOUT_FILENO, "x", 1) == 1 ? "writable" : "closed");
   return 7;

@@ -34,7 +34,8 @@ TEST(Wakeup, AnotherThreadOrASignalHandlerEndsTheWait) {
   giver.join();
 
   g_handlerWakeup = wakeup;
-  struct sigaction action {}, before{};
+  struct sigaction action {
+  }, before{};
   action.sa_handler = GiveFromHandler;
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);

@@ -143,8 +143,13 @@ size_t FrameHeaderAt(const std::string& flac, size_t at, uint64_t number) {
   for (size_t i = 1; i < length; ++i) value = value << 6 | (static_cast<uint8_t>(flac[at + 4 + i]) & 0x3F);
   if (value != number) return 0;
   const uint8_t sizeCode = static_cast<uint8_t>(flac[at + 2]) >> 4, rateCode = flac[at + 2] & 0x0F;
-  const size_t end = at + 4 + length + (sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0) +
-               (rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0);
+  const size_t end = at + 4 + length +
+                     (sizeCode == 6   ? 1
+                      : sizeCode == 7 ? 2
+                                      : 0) +
+                     (rateCode == 12                       ? 1
+                      : (rateCode == 13 || rateCode == 14) ? 2
+                                                           : 0);
   if (BitwiseCrc(flac, at, end, 0x07, 8) != static_cast<uint8_t>(flac[end])) return 0;
   return end + 1 - at;
 }
@@ -214,7 +219,8 @@ TEST(FlacStretches, JoinIntoOneStreamOfRenumberedFramesWithTheSamplesAndMd5OfOne
     const uint32_t frames = 150 * c.blockSize + 1000;
     const std::string pcm = TonePcm(c.format, frames);
     Encoded threaded;
-    const std::string bytes = EncodeToFile(folder + "/threaded.flac", c.format, pcm, Encoding{3, 2, c.level}, &threaded);
+    const std::string bytes =
+        EncodeToFile(folder + "/threaded.flac", c.format, pcm, Encoding{3, 2, c.level}, &threaded);
     const std::string single = EncodeToFile(folder + "/single.flac", c.format, pcm, Encoding{1, 2, c.level});
     ASSERT_EQ(threaded.code, kNoError);
     EXPECT_GT(threaded.mostThreads, 1);
@@ -405,8 +411,8 @@ TEST(FlacFrames, ARenumberedFrameHasTheNumberAndCrcsOfItsPlace) {
   const std::string frame = stream.substr(start);
   const size_t header0 = FrameHeaderAt(frame, 0, 0);
   ASSERT_EQ(header0, 8u);  // 44100 Hz has a code of its own, 3584 samples take two bytes
-  for (const uint64_t number : {uint64_t{127}, uint64_t{128}, uint64_t{2047}, uint64_t{2048}, uint64_t{65536},
-                                (uint64_t{1} << 31) - 1}) {
+  for (const uint64_t number :
+       {uint64_t{127}, uint64_t{128}, uint64_t{2047}, uint64_t{2048}, uint64_t{65536}, (uint64_t{1} << 31) - 1}) {
     SCOPED_TRACE(number);
     std::string out(frame.size() + kFlacFrameNumberGrowth, '\0');
     const size_t bytes = RenumberFlacFrame(reinterpret_cast<const uint8_t*>(frame.data()), frame.size(), number,

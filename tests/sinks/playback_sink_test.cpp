@@ -11,10 +11,10 @@
 #include "platform/wave_out.h"
 #include "sinks/playback.h"
 #include "tests/support/alsa_capture.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/sink_calls.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wave_out_double.h"
-#include "tests/support/sink_calls.h"
-#include "tests/support/fixture_writer.h"
 
 namespace tonvert {
 namespace {

@@ -8,19 +8,17 @@
 #include <vector>
 
 #include "core/error_code.h"
-#include "tests/support/fault_injection.h"
 #include "platform/file.h"
 #include "sinks/pcm_format.h"
 #include "sinks/sink.h"
 #include "sinks/wav_writer.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/test_paths.h"
 
 namespace tonvert {
 namespace {
 
-std::string Le32(uint32_t v) {
-  return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
+std::string Le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string Le16(uint32_t v) { return std::string{char(v), char(v >> 8)}; }
 
 std::string HeaderBytes(const PcmFormat& f, uint32_t riffSize, uint32_t dataSize) {
@@ -67,7 +65,6 @@ struct LayoutCase {
 };
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-
 class WavLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 // The whole file, byte for byte, for each output form; the odd sizes show the
@@ -86,12 +83,12 @@ TEST_P(WavLayoutTest, WholeFileLayout) {
 
   const std::string file = WriteWholeWav(format, info, pcm);
 
-  const std::string info_chunk = "INFO" + Item("INAM", "abc") + Item("ICOP", "(c) 1998") +
-                                 Item("ISFT", "Converted by Tonvert");
+  const std::string info_chunk =
+      "INFO" + Item("INAM", "abc") + Item("ICOP", "(c) 1998") + Item("ISFT", "Converted by Tonvert");
   const std::string pad = pcm.size() % 2 == 1 ? std::string(1, '\0') : std::string();
   const uint32_t total = 44 + pcm.size() + pad.size() + 8 + info_chunk.size();
-  const std::string expected = HeaderBytes(format, total - 8, pcm.size()) + pcm + pad + "LIST" +
-                               Le32(info_chunk.size()) + info_chunk;
+  const std::string expected =
+      HeaderBytes(format, total - 8, pcm.size()) + pcm + pad + "LIST" + Le32(info_chunk.size()) + info_chunk;
   EXPECT_EQ(file, expected);
   EXPECT_EQ(file.size() % 2, 0u);
 }
@@ -111,7 +108,6 @@ struct ItemCase {
 };
 void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
 
-
 class InfoItemTest : public ::testing::TestWithParam<ItemCase> {};
 
 TEST_P(InfoItemTest, ItemBytes) {
@@ -126,8 +122,7 @@ TEST_P(InfoItemTest, ItemBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, InfoItemTest,
     ::testing::Values(ItemCase{"OddLength", "abc", std::string("INAM\x04\0\0\0abc\0", 12)},
-                      ItemCase{"EvenLength", "ab", std::string("INAM\x04\0\0\0ab\0\0", 12)},
-                      ItemCase{"Empty", "", ""},
+                      ItemCase{"EvenLength", "ab", std::string("INAM\x04\0\0\0ab\0\0", 12)}, ItemCase{"Empty", "", ""},
                       ItemCase{"Longest", std::string(255, 'x'),
                                std::string("INAM\0\x01\0\0", 8) + std::string(255, 'x') + std::string(1, '\0')},
                       ItemCase{"HighBytes", "\xFC\xE4", std::string("INAM\x04\0\0\0\xFC\xE4\0\0", 12)}),
@@ -278,7 +273,6 @@ struct FaultCase {
   uint64_t call;
 };
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-
 
 class WavFaultTest : public ::testing::TestWithParam<FaultCase> {};
 

@@ -14,8 +14,12 @@ AlsaCapture::AlsaCapture(const char* fileFormat) {
                                   " {\n"
                                   "  type file\n"
                                   "  slave.pcm { type null }\n"
-                                  "  file \"" + capturePath_ + "\"\n"
-                                  "  format \"" + fileFormat + "\"\n"
+                                  "  file \"" +
+                                  capturePath_ +
+                                  "\"\n"
+                                  "  format \"" +
+                                  fileFormat +
+                                  "\"\n"
                                   "}\n");
   setenv("ALSA_CONFIG_PATH", configPath_.c_str(), 1);
 }

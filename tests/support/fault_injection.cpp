@@ -139,8 +139,8 @@ bool PassingClose(WaveOutDevice* device, int* reason) { return Wrapped().close(d
 std::vector<PlaybackDevice> PassingListDevices() { return Wrapped().listDevices(); }
 
 const WaveOutBackend kFailingBackend = {
-    "faults",       FailingNumDevices, FailingOpen,  FailingDeviceWrite, PassingAwaitHeld,
-    FailingDrain,   PassingClose,      PassingListDevices,
+    "faults",         FailingNumDevices, FailingOpen,  FailingDeviceWrite,
+    PassingAwaitHeld, FailingDrain,      PassingClose, PassingListDevices,
 };
 
 template <typename Fn>

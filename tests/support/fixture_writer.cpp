@@ -78,7 +78,9 @@ std::string FileHeader(const RaHeader& h, size_t audioSize) {
 
 std::string RaFileHeader(const RaHeader& header, size_t audioSize) { return FileHeader(header, audioSize); }
 
-std::string RaFile(const RaHeader& header, const std::string& audio) { return FileHeader(header, audio.size()) + audio; }
+std::string RaFile(const RaHeader& header, const std::string& audio) {
+  return FileHeader(header, audio.size()) + audio;
+}
 
 std::string EmbeddedRaHeader(const RaHeader& header, const std::string& after) {
   Bytes b;

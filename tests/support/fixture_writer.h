@@ -26,10 +26,10 @@ class Bytes {
   Bytes& U8(uint8_t value);
   Bytes& BE16(uint16_t value);
   Bytes& BE32(uint32_t value);
-  Bytes& Tag(const char* fourBytes);           // four bytes as written
+  Bytes& Tag(const char* fourBytes);  // four bytes as written
   Bytes& Raw(const std::string& bytes);
-  Bytes& Text8(const std::string& text);       // one length byte, then the text
-  Bytes& Text16(const std::string& text);      // 16-bit length, then the text
+  Bytes& Text8(const std::string& text);   // one length byte, then the text
+  Bytes& Text16(const std::string& text);  // 16-bit length, then the text
   const std::string& str() const { return data_; }
   size_t size() const { return data_.size(); }
 
@@ -129,8 +129,8 @@ struct RmPacket {
 // as it is), one packet each; the first packet of every group of
 // `groupFrames` carries the keyframe flag. Timestamps advance by
 // `millisecondsPerGroup` from group to group.
-std::vector<RmPacket> FramesToPackets(uint16_t stream, const std::string& audio, size_t frameSize,
-                                      int groupFrames = 1, uint32_t millisecondsPerGroup = 20);
+std::vector<RmPacket> FramesToPackets(uint16_t stream, const std::string& audio, size_t frameSize, int groupFrames = 1,
+                                      uint32_t millisecondsPerGroup = 20);
 
 class RmFile {
  public:

@@ -15,9 +15,9 @@ struct DecodedFlac {
   uint32_t channels = 0;
   uint32_t bitsPerSample = 0;
   uint32_t sampleRate = 0;
-  uint64_t totalSamples = 0;  // as the STREAMINFO says (0: not known)
+  uint64_t totalSamples = 0;          // as the STREAMINFO says (0: not known)
   std::vector<std::string> comments;  // "NAME=value", in order
-  std::string pcm;  // 8-bit unsigned or 16-bit little-endian, interleaved
+  std::string pcm;                    // 8-bit unsigned or 16-bit little-endian, interleaved
 };
 
 DecodedFlac DecodeFlac(const std::string& bytes);

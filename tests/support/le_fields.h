@@ -14,7 +14,8 @@ inline uint32_t Le32At(const std::string& bytes, size_t offset) {
 }
 
 inline uint16_t Le16At(const std::string& bytes, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) | static_cast<uint8_t>(bytes.at(offset + 1)) << 8);
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) | static_cast<uint8_t>(bytes.at(offset + 1))
+                                                                            << 8);
 }
 
 }  // namespace tonvert::test

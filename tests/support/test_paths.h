@@ -7,16 +7,16 @@
 
 namespace tonvert::test {
 
-std::string SourceDir();   // the repository root
+std::string SourceDir();  // the repository root
 // The tests' own tree: their codec folder (the test modules and links to the
 // real ones) and the folder of the test programs and of the copy of
 // tonvert-cli that finds it. With a trailing '/'.
-std::string CodecDir();    // build/tests/lib/tonvert/
-std::string BinDir();      // build/tests/bin/
+std::string CodecDir();  // build/tests/lib/tonvert/
+std::string BinDir();    // build/tests/bin/
 // The program as built, with the real modules only.
 std::string ShippedCodecDir();  // build/lib/tonvert/
 std::string ShippedBinDir();    // build/bin/
-std::string SampleDataDir();  // tests/data: the real-world header samples
+std::string SampleDataDir();    // tests/data: the real-world header samples
 
 // A fresh, empty folder for one test, removed at exit.
 std::string ScratchDir();

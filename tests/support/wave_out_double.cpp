@@ -12,7 +12,8 @@ constexpr uint32_t kPlayBufferBytes = 1048576;
 }  // namespace
 
 int WaveOutRecord::Count(const std::string& what) const {
-  return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const WaveOutEvent& e) { return e.what == what; }));
+  return static_cast<int>(
+      std::count_if(events.begin(), events.end(), [&](const WaveOutEvent& e) { return e.what == what; }));
 }
 
 int WaveOutRecord::IndexOf(const std::string& what, uint32_t value, int n) const {
@@ -182,8 +183,6 @@ bool RecordingWaveOut::Close(platform::WaveOutDevice* handle, int*) {
   return true;
 }
 
-std::vector<platform::PlaybackDevice> RecordingWaveOut::ListDevices() {
-  return {{"double", "The recording double"}};
-}
+std::vector<platform::PlaybackDevice> RecordingWaveOut::ListDevices() { return {{"double", "The recording double"}}; }
 
 }  // namespace tonvert::test

@@ -26,7 +26,7 @@
 namespace tonvert::test {
 
 struct WaveOutEvent {
-  std::string what;  // numDevices open refused write drain close, done, or a test's mark
+  std::string what;    // numDevices open refused write drain close, done, or a test's mark
   uint32_t value = 0;  // write: the length; done: the buffer's number (counted over all devices)
 };
 
@@ -37,12 +37,12 @@ struct WaveOutRecord {
   std::string played;                           // the bytes of every buffer played, in order
   std::map<std::string, std::string> playedOn;  // the same, by the name of the device
   std::vector<uint32_t> writeLengths;
-  std::string openedName;                       // the name the last open asked for
-  platform::WaveFormat format{};                // and its format
-  int queued = 0;      // buffers written and not yet played, on all devices
-  int mostQueued = 0;  // the most that one device held at once
+  std::string openedName;         // the name the last open asked for
+  platform::WaveFormat format{};  // and its format
+  int queued = 0;                 // buffers written and not yet played, on all devices
+  int mostQueued = 0;             // the most that one device held at once
   int openDevices = 0;
-  bool open = false;   // a device is open
+  bool open = false;  // a device is open
 
   int Count(const std::string& what) const;
   // Index of the n-th (1-based) event of that name and value, or -1.
@@ -58,8 +58,8 @@ class RecordingWaveOut {
 
   // How the devices answer; set before they are opened.
   uint32_t devices = 1;
-  int refuseOpenWith = 0;  // the OS's reason the open is refused with; 0: it opens
-  int failWriteAt = 0;     // the n-th write (1-based, over all devices) is refused, with EIO; 0 none
+  int refuseOpenWith = 0;   // the OS's reason the open is refused with; 0: it opens
+  int failWriteAt = 0;      // the n-th write (1-based, over all devices) is refused, with EIO; 0 none
   bool drainFails = false;  // the device fails while it plays out the last buffers, with EIO
 
   // The device plays buffers up to `count` in all; -1 (the start): every

@@ -48,8 +48,10 @@ class BatchTest : public test::DialogJobTest {
     RunShown(dialog, [&] {
       Load(dialog, loaded);
       test::Control<QComboBox>(dialog, kIdcOptions)->setCurrentIndex(0);
-      QObject::connect(test::Control<QProgressBar>(dialog, kIdcBatchProgress), &QProgressBar::valueChanged, [&](int value) { batchBar << value; });
-      QObject::connect(test::Control<QLineEdit>(dialog, kIdcName), &QLineEdit::textChanged, [&] { started << test::ShownPath(dialog); });
+      QObject::connect(test::Control<QProgressBar>(dialog, kIdcBatchProgress), &QProgressBar::valueChanged,
+                       [&](int value) { batchBar << value; });
+      QObject::connect(test::Control<QLineEdit>(dialog, kIdcName), &QLineEdit::textChanged,
+                       [&] { started << test::ShownPath(dialog); });
       if (whileRunning) whileRunning(dialog);
       prompts.folders << Q(folder);
       Click(dialog, kIdcBatchConvert);
@@ -102,8 +104,9 @@ TEST_F(BatchTest, ConvertsTheRaFilesThenTheRmFilesInNameOrderAndListsWhatWentWro
   EXPECT_EQ(prompts.Shown()[1], "TonVert: Conversion completed");
   // One box with what failed, what was damaged and what was renamed.
   const QString report = prompts.Shown()[2];
-  EXPECT_TRUE(report.startsWith("TonVert: Not converted:\nc.ra: Not RealAudioFile\n\n"
-                                "Converted, but the source is damaged:\nA.RA: damaged: ends early"))
+  EXPECT_TRUE(
+      report.startsWith("TonVert: Not converted:\nc.ra: Not RealAudioFile\n\n"
+                        "Converted, but the source is damaged:\nA.RA: damaged: ends early"))
       << report.toStdString();
   EXPECT_TRUE(report.endsWith("\n\nAnother file of the batch had the same name:\nb.rm: written as b (2).wav"))
       << report.toStdString();
@@ -125,9 +128,8 @@ TEST_F(BatchTest, StopInTheMiddleStartsNoFurtherFileDiscardsTheStoppedOneAndShow
   const std::string a = Put("a.ra", test::RaSource(kLong));
   const std::string b = Put("b.ra", test::RaSource(kLong));
   Put("c.ra", test::RaSource(kLong));
-  RunBatch([&](CConverterDlg& dialog) {
-    AtFilePosition(dialog, Q(b), 30, kLong, [&] { Click(dialog, kIdcPlayStop); });
-  });
+  RunBatch(
+      [&](CConverterDlg& dialog) { AtFilePosition(dialog, Q(b), 30, kLong, [&] { Click(dialog, kIdcPlayStop); }); });
   // The report says what became of the stopped file: b.wav was new, and a
   // batch leaves no part of a file under its name (a rerun that keeps
   // existing files would take it for the whole).
@@ -161,7 +163,8 @@ TEST_F(BatchTest, ExistingWavFilesAreAskedAboutOnce) {
       Click(dialog, kIdcDestination);
     });
     ASSERT_EQ(prompts.boxes.size(), 3u) << prompts.Shown().join('\n').toStdString();
-    EXPECT_EQ(prompts.boxes[1].text, Q(out) + "/a.wav\n" + Q(out) + "/b.wav already exists.\nDo you want to replace it?");
+    EXPECT_EQ(prompts.boxes[1].text,
+              Q(out) + "/a.wav\n" + Q(out) + "/b.wav already exists.\nDo you want to replace it?");
     EXPECT_EQ(prompts.boxes[1].buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(prompts.Shown()[2], "TonVert: Conversion completed");
     EXPECT_EQ(batchBar, QList<int>({33, 66, 100, 0}));
@@ -181,7 +184,8 @@ TEST_F(BatchTest, AFolderWithoutRealAudioFilesOrAnAnswerOfNoConvertsNothing) {
   Put("y.ram", "a link file");
   std::filesystem::create_directory(folder + "/d.rm");
   RunBatch();
-  EXPECT_EQ(prompts.Shown(), QStringList({"TonVert: No RealAudio files (*.ra;*.rm) found in directory:\n " + Q(folder)}));
+  EXPECT_EQ(prompts.Shown(),
+            QStringList({"TonVert: No RealAudio files (*.ra;*.rm) found in directory:\n " + Q(folder)}));
   EXPECT_EQ(prompts.boxes[0].icon, QMessageBox::Critical);
 
   Put("a.ra", test::RaSource(kFrames));
@@ -201,13 +205,12 @@ TEST_F(BatchTest, TheFieldsShowTheFileBeingConverted) {
   QString loadedInfo;
   RunBatch([&](CConverterDlg& dialog) {
     loadedInfo = test::Control<QLineEdit>(dialog, kIdcInfo)->text();
-    QObject::connect(test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog,
-                     [&](int value) {
-                       if (value == 0) return;
-                       const QString entry = test::ShownPath(dialog) + "|" +
-                                             test::Control<QLineEdit>(dialog, kIdcInfo)->text();
-                       if (shown.isEmpty() || shown.last() != entry) shown << entry;
-                     });
+    QObject::connect(
+        test::Control<QProgressBar>(dialog, kIdcFileProgress), &QProgressBar::valueChanged, &dialog, [&](int value) {
+          if (value == 0) return;
+          const QString entry = test::ShownPath(dialog) + "|" + test::Control<QLineEdit>(dialog, kIdcInfo)->text();
+          if (shown.isEmpty() || shown.last() != entry) shown << entry;
+        });
     infoAfter = [&dialog] { return test::Control<QLineEdit>(dialog, kIdcInfo)->text(); };
   });
   EXPECT_EQ(loadedInfo, " 0 bps, 8000 Hz, 16 bits/sample,  Mono ");

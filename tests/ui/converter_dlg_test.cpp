@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
@@ -37,8 +37,8 @@ namespace {
 using test::RunShown;
 using test::WhenShown;
 
-constexpr int kBandSliderIds[] = {kIdcEq16kHz, kIdcEq8kHz,  kIdcEq4kHz,  kIdcEq2kHz,  kIdcEq1kHz, kIdcEq500Hz,
-                                  kIdcEq250Hz, kIdcEq175Hz, kIdcEq100Hz, kIdcEq60Hz};
+constexpr int kBandSliderIds[] = {kIdcEq16kHz, kIdcEq8kHz,  kIdcEq4kHz,  kIdcEq2kHz,  kIdcEq1kHz,
+                                  kIdcEq500Hz, kIdcEq250Hz, kIdcEq175Hz, kIdcEq100Hz, kIdcEq60Hz};
 
 template <typename T>
 T* Item(const QWidget& dialog, int id) {
@@ -88,8 +88,8 @@ TEST_F(ConverterDlgTest, OpensWithInitialTextsOptionsAndStates) {
     EXPECT_EQ(IndexOf(options, "Make stereo"), 1);
     EXPECT_EQ(IndexOf(options, "Resample for CD"), 2);
 
-    for (int id : {kIdcLoad, kIdcDestination, kIdcBatchConvert, kIdAppAbout, kIdCancel, kIdcOptions,
-                   kIdcEqualizerCheck, kIdcEqualizerReset}) {
+    for (int id : {kIdcLoad, kIdcDestination, kIdcBatchConvert, kIdAppAbout, kIdCancel, kIdcOptions, kIdcEqualizerCheck,
+                   kIdcEqualizerReset}) {
       EXPECT_TRUE(Enabled(dialog, id)) << id;
     }
     for (int id : {kIdcConvert, kIdcPlayStop, kIdcPosition}) EXPECT_FALSE(Enabled(dialog, id)) << id;
@@ -147,16 +147,16 @@ constexpr int kBandRowY[] = {24, 35, 46, 57, 68, 81, 93, 105, 117, 128};
 
 std::vector<PlacedControl> MainDialogLayout() {
   std::vector<PlacedControl> layout = {
-      {kIdcName, {34, 15, 158, 15}},         {kIdcCodec, {34, 35, 57, 12}},
-      {kIdcFileLength, {140, 34, 52, 14}},    {kIdcInfo, {34, 51, 158, 14}},
-      {kIdcTitle, {34, 69, 158, 14}},         {kIdcAuthor, {34, 87, 158, 14}},
-      {kIdcCopyright, {34, 104, 158, 14}},    {kIdcOptions, {34, 126, 158, 76}},
-      {kIdcLoad, {211, 20, 70, 14}},          {kIdcConvert, {211, 38, 69, 14}},
-      {kIdcDestination, {211, 57, 69, 14}},   {kIdcBatchConvert, {211, 76, 70, 14}},
-      {kIdAppAbout, {211, 96, 69, 14}},       {kIdCancel, {211, 115, 69, 14}},
+      {kIdcName, {34, 15, 158, 15}},           {kIdcCodec, {34, 35, 57, 12}},
+      {kIdcFileLength, {140, 34, 52, 14}},     {kIdcInfo, {34, 51, 158, 14}},
+      {kIdcTitle, {34, 69, 158, 14}},          {kIdcAuthor, {34, 87, 158, 14}},
+      {kIdcCopyright, {34, 104, 158, 14}},     {kIdcOptions, {34, 126, 158, 76}},
+      {kIdcLoad, {211, 20, 70, 14}},           {kIdcConvert, {211, 38, 69, 14}},
+      {kIdcDestination, {211, 57, 69, 14}},    {kIdcBatchConvert, {211, 76, 70, 14}},
+      {kIdAppAbout, {211, 96, 69, 14}},        {kIdCancel, {211, 115, 69, 14}},
       {kIdcEqualizerCheck, {299, 13, 84, 10}}, {kIdcEqualizerReset, {387, 11, 32, 13}},
-      {kIdcPreamp, {296, 140, 100, 11}},      {kIdcPlayStop, {293, 168, 20, 17}},
-      {kIdcPosition, {318, 169, 108, 17}},    {kIdcFileProgress, {33, 169, 158, 14}},
+      {kIdcPreamp, {296, 140, 100, 11}},       {kIdcPlayStop, {293, 168, 20, 17}},
+      {kIdcPosition, {318, 169, 108, 17}},     {kIdcFileProgress, {33, 169, 158, 14}},
       {kIdcBatchProgress, {204, 169, 83, 14}},
   };
   const int bandsFromTheTop[] = {kIdcEq16kHz, kIdcEq8kHz,  kIdcEq4kHz,  kIdcEq2kHz,  kIdcEq1kHz,
@@ -170,7 +170,8 @@ TEST_F(ConverterDlgTest, PlacesEveryControlWhereTheLayoutPutsIt) {
   EXPECT_EQ(dialog.font().pointSize(), 8);
   const QFontMetrics metrics(dialog.font());
   const int letters = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const DialogBaseUnits base{static_cast<int>(std::lround(letters / 52.0)), metrics.height()};  // the mean advance of the 52 letters
+  const DialogBaseUnits base{static_cast<int>(std::lround(letters / 52.0)),
+                             metrics.height()};  // the mean advance of the 52 letters
 
   EXPECT_EQ(dialog.size(), QSize(InPixels(431, base.x, 4), InPixels(191, base.y, 8)));
   const std::vector<PlacedControl> layout = MainDialogLayout();
@@ -203,7 +204,7 @@ std::string SourceFile(uint16_t channels, uint16_t sampleRate, uint16_t bits, ui
   header.bitsPerSample = bits;
   header.dataSize = dataSize;
   header.bitRateValue = 60000;  // the header stores 7.5 times the bit rate
-  header.codecName = "test";  // a codec of any format: 28.8 would be read as 8000 Hz mono
+  header.codecName = "test";    // a codec of any format: 28.8 would be read as 8000 Hz mono
   header.title = "Caf\xE9 \x93Live\x94";
   header.author = "Someone";
   header.copyright = "\xA9 1998";
@@ -221,15 +222,28 @@ TEST_F(ConverterDlgTest, ShowsFileInfoAndOptionsOfLoadedSource) {
     int selected, makeStereoIndex, resampleIndex;
   } const cases[] = {
       // The length shown is the file's on disk, not its header's dataSize.
-      {SourceFile(1, 8000, 16, 10240), " 8000 bps, 8000 Hz, 16 bits/sample,  Mono ", "0 KBytes",
+      {SourceFile(1, 8000, 16, 10240),
+       " 8000 bps, 8000 Hz, 16 bits/sample,  Mono ",
+       "0 KBytes",
        {"Use original   : 8000 Hz, Mono, 16 bits/sample", "Make stereo    : 8000 Hz, Stereo, 16 bits/sample",
         "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
-       2, 1, 2},
-      {SourceFile(2, 22050, 16, 1023, 2100), " 8000 bps, 22050 Hz, 16 bits/sample,  Stereo ", "2 KBytes",
+       2,
+       1,
+       2},
+      {SourceFile(2, 22050, 16, 1023, 2100),
+       " 8000 bps, 22050 Hz, 16 bits/sample,  Stereo ",
+       "2 KBytes",
        {"Use original   : 22050 Hz, Stereo, 16 bits/sample", "Resample for CD: 44100 Hz, Stereo, 16 bits/sample"},
-       1, -1, 1},
-      {SourceFile(2, 44100, 16, 0xFFFFFFFF, 5200), " 8000 bps, 44100 Hz, 16 bits/sample,  Stereo ", "5 KBytes",
-       {"Use original   : 44100 Hz, Stereo, 16 bits/sample"}, -1, -1, -1},
+       1,
+       -1,
+       1},
+      {SourceFile(2, 44100, 16, 0xFFFFFFFF, 5200),
+       " 8000 bps, 44100 Hz, 16 bits/sample,  Stereo ",
+       "5 KBytes",
+       {"Use original   : 44100 Hz, Stereo, 16 bits/sample"},
+       -1,
+       -1,
+       -1},
   };
   for (const Case& c : cases) {
     CConverterDlg dialog(nullptr);
@@ -480,7 +494,9 @@ TEST_F(ConverterDlgTest, LoadShowsVersion3AndVersion5Files) {
   v5.sampleRate = 44100;
   v5.channels = 2;
   v5.codecData = std::string("\x01\x00\x00\x03\x08\x00\x00\x20\x00\x00\x00\x00\x00\x02\x00\x04", 16);
-  v5.title = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";
+  v5.title =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e aus K\xC3\xB6ln";
   v5.author = "Someone";
   const std::string v5Path = test::WriteFixture("v5.ra", test::RaFile(v5, ""));
   CConverterDlg dialog(nullptr);

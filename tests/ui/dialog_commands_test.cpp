@@ -8,18 +8,18 @@
 
 #include <QComboBox>
 #include <QDropEvent>
-#include <QWindow>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "core/conversion_state.h"
+#include "resources/icons.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/test_paths.h"
 #include "tests/ui/job_fixture.h"
-#include "resources/icons.h"
 #include "ui/icon_resource.h"
 
 namespace tonvert {
@@ -62,8 +62,10 @@ TEST_F(DialogCommandsTest, LoadOfARiffFileKeepsTheGoodOneWhichConvertThenWrites)
 
     bool runningLookDuringNotice = false;
     prompts.answer = [&](const test::ShownBox&) {
-      runningLookDuringNotice = !test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() && !test::Control<QPushButton>(dialog, kIdcLoad)->isEnabled() &&
-                                test::Control<QPushButton>(dialog, kIdcPlayStop)->isEnabled() && !ShowsPlayPicture(dialog);
+      runningLookDuringNotice = !test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() &&
+                                !test::Control<QPushButton>(dialog, kIdcLoad)->isEnabled() &&
+                                test::Control<QPushButton>(dialog, kIdcPlayStop)->isEnabled() &&
+                                !ShowsPlayPicture(dialog);
       return QMessageBox::Ok;
     };
     Click(dialog, kIdcConvert);
@@ -168,7 +170,8 @@ TEST_F(DialogCommandsTest, ADamagedSourceShowsItsWarningAfterTheCompletion) {
   RunShown(dialog, [&] { RunToTheEnd(dialog, source, kIdcConvert); });
   ASSERT_EQ(prompts.boxes.size(), 2u);
   EXPECT_EQ(prompts.Shown()[0], "TonVert: Conversion completed");
-  EXPECT_TRUE(prompts.Shown()[1].startsWith("TonVert: cut.ra: damaged: ends early")) << prompts.Shown()[1].toStdString();
+  EXPECT_TRUE(prompts.Shown()[1].startsWith("TonVert: cut.ra: damaged: ends early"))
+      << prompts.Shown()[1].toStdString();
   EXPECT_EQ(prompts.boxes[1].icon, QMessageBox::Warning);
   EXPECT_NE(prompts.boxes[1].owner, nullptr);
   EXPECT_FALSE(prompts.boxes[1].jobBusy);  // once the dialog has seen the job end
@@ -228,9 +231,11 @@ TEST_F(DialogCommandsTest, AJobThatFailsOnTheWorkerShowsItsOwnCode) {
     const char* text;
   } const cases[] = {
       {"missing codec module", "nosuch", "capture", kIdcConvert,
-       "nosuch: no codec module for this codec\nDoes not support decompression.\nMake sure that you have installed RealAudio or RealAudio Plus Player 5.0"},
+       "nosuch: no codec module for this codec\nDoes not support decompression.\nMake sure that you have installed "
+       "RealAudio or RealAudio Plus Player 5.0"},
       // The OS's reason follows: the device names no file to check.
-      {"no such device", "test", "nosuchdevice", kIdcPlayStop, "Error opening output device: No such file or directory"},
+      {"no such device", "test", "nosuchdevice", kIdcPlayStop,
+       "Error opening output device: No such file or directory"},
   };
   for (const Case& c : cases) {
     test::RaHeader header;
@@ -267,7 +272,8 @@ TEST_F(DialogCommandsTest, AStartThatFailsShowsTheErrorAndIsIdleAtOnce) {
     bool idleWhileShown = false;
     prompts.answer = [&](const test::ShownBox&) {
       // The box has no owner: the dialog is usable, so it must be idle by then.
-      idleWhileShown = Idle(dialog) && test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() && ShowsPlayPicture(dialog);
+      idleWhileShown =
+          Idle(dialog) && test::Control<QPushButton>(dialog, kIdcConvert)->isEnabled() && ShowsPlayPicture(dialog);
       return QMessageBox::Ok;
     };
     Click(dialog, kIdcConvert);
@@ -280,15 +286,13 @@ TEST_F(DialogCommandsTest, AStartThatFailsShowsTheErrorAndIsIdleAtOnce) {
 // (a hidden file keeps its leading dot); a destination folder takes the file.
 TEST_F(DialogCommandsTest, ConvertWritesWhereThePathRulesSay) {
   struct Case {
-    const char* sourceName;  // below a fresh folder
+    const char* sourceName;   // below a fresh folder
     const char* destination;  // "" beside the source; "out" a fresh folder; "/" the root
-    const char* wavName;     // below the folder that receives it
+    const char* wavName;      // below the folder that receives it
   } const cases[] = {
-      {"a.b.ra", "", "a.wav"},
-      {"my.music/song", "", "my.music/song.wav"},
-      {".x.ra", "", ".x.wav"},
-      {"a.b.ra", "out", "a.wav"},
-      {"root-test.ra", "/", "root-test.wav"},  // named after the process below: runs may overlap
+      {"a.b.ra", "", "a.wav"},    {"my.music/song", "", "my.music/song.wav"}, {".x.ra", "", ".x.wav"},
+      {"a.b.ra", "out", "a.wav"}, {"root-test.ra", "/", "root-test.wav"},  // named after the process below: runs may
+                                                                           // overlap
   };
   for (const Case& c : cases) {
     const std::string destination = c.destination;

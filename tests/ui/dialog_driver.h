@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QSlider>
 #include <QMessageBox>
+#include <QSlider>
 #include <QTimer>
 #include <QWidget>
 

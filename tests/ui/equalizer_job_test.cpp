@@ -164,7 +164,8 @@ TEST_F(EqualizerJobTest, ChangesDuringACdJobActFromTheNextBlock) {
   for (const Case& c : cases) {
     prompts.boxes.clear();
     const std::string changed = Convert(source, 2, c.before, c.atHalf, c.command);
-    const QStringList notices = c.command == kIdcConvert ? QStringList({"TonVert: Conversion completed"}) : QStringList();
+    const QStringList notices =
+        c.command == kIdcConvert ? QStringList({"TonVert: Conversion completed"}) : QStringList();
     EXPECT_EQ(prompts.Shown(), notices) << c.name;  // nothing refused
     // The device may be left without the last fraction of a second: the
     // quarters are measured on what it got.

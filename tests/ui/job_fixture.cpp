@@ -102,9 +102,7 @@ void DialogJobTest::AtFilePosition(CConverterDlg& dialog, int position, size_t f
 
 void DialogJobTest::AtFilePosition(CConverterDlg& dialog, const QString& source, int position, size_t frames,
                                    std::function<void()> action) {
-  const auto ofThisFile = [&dialog, source] {
-    return source.isEmpty() || test::ShownPath(dialog) == source;
-  };
+  const auto ofThisFile = [&dialog, source] { return source.isEmpty() || test::ShownPath(dialog) == source; };
   if (source.isEmpty()) {
     codec.HoldDecodeAt(DecodeAfterPosition(position, frames));
   } else {

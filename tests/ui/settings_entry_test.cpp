@@ -67,7 +67,7 @@ TEST_F(SettingsEntryTest, StoredEntryOpensInItsOrderAndReachesTheEngine) {
   State().curveDirty = false;
   CConverterDlg dialog(nullptr);
   RunShown(dialog, [&] {
-    const int idsInEntryOrder[] = {kIdcPreamp, kIdcEq8kHz,  kIdcEq60Hz, kIdcEq500Hz,  kIdcEq4kHz, kIdcEq2kHz,
+    const int idsInEntryOrder[] = {kIdcPreamp,  kIdcEq8kHz, kIdcEq60Hz,  kIdcEq500Hz, kIdcEq4kHz, kIdcEq2kHz,
                                    kIdcEq250Hz, kIdcEq1kHz, kIdcEq175Hz, kIdcEq16kHz, kIdcEq100Hz};
     const int expected[] = {70, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     for (int i = 0; i < 11; ++i) {
