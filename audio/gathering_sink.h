@@ -11,7 +11,7 @@
 
 namespace tonvert {
 
-class GatheringSink : public PcmSink {
+class GatheringSink final : public PcmSink {
  public:
   // Blocks go on once `bytes` or more are gathered, and at the end.
   GatheringSink(PcmSink& next, size_t bytes) : next_(next), bytes_(bytes) {}

@@ -41,7 +41,7 @@ constexpr int kMostBlocks = 1024;
 // where everything runs on the decoding thread.
 int ResamplingWorkers(int processors);
 
-class ParallelResampling : public PcmSink {
+class ParallelResampling final : public PcmSink {
  public:
   // `resampler` is set up already.
   ParallelResampling(const StreamInfo& info, Resampler& resampler, PcmSink& next);

@@ -26,7 +26,7 @@ namespace tonvert {
 constexpr int kQueueSlots = 16;
 constexpr size_t kQueueBytes = size_t{4} << 20;
 
-class QueuedSink : public PcmSink {
+class QueuedSink final : public PcmSink {
  public:
   // The blocks written go to `next` on the thread once Start has started it,
   // on the writing thread otherwise.

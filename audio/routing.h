@@ -15,7 +15,7 @@ namespace tonvert {
 
 class Resampler;
 
-class ModeStage : public PcmSink {
+class ModeStage final : public PcmSink {
  public:
   // `resampler` is set up already when the mode resamples; otherwise unused.
   ModeStage(OutputMode mode, const StreamInfo& info, Resampler* resampler, PcmSink& next);

@@ -32,7 +32,7 @@ StreamInfo SincOutputInfo(const StreamInfo& source);
 // The frames that N source frames at `rate` Hz make at 44100 Hz, rounded up.
 uint64_t SincFrameCount(uint64_t sourceFrames, uint32_t rate);
 
-class SincStage : public PcmSink {
+class SincStage final : public PcmSink {
  public:
   SincStage(const StreamInfo& source, PcmSink& next);
   ~SincStage();

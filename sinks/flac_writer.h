@@ -116,7 +116,7 @@ class FlacEncoder : private FlacFrameOutput {
 };
 
 // The last sink of a job that writes a FLAC file.
-class FlacFileSink : public PcmSink {
+class FlacFileSink final : public PcmSink {
  public:
   FlacFileSink(platform::File* output, const PcmFormat& format, const FlacTags& tags, int compressionLevel,
                int encoderThreads = FlacEncoderThreads())

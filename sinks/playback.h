@@ -19,7 +19,7 @@ namespace tonvert {
 // The last sink of a Playback job: the playback of one stream on one device,
 // with everything it needs of its own, so that two can play at once. The job
 // opens and closes the device; a sink still open when it goes closes it.
-class PlaybackSink : public PcmSink {
+class PlaybackSink final : public PcmSink {
  public:
   PlaybackSink() = default;
   ~PlaybackSink();

@@ -43,7 +43,7 @@ constexpr uint32_t kWavHeaderBytes = 44;
 // back to, and its end is the PCM (and the pad byte of a whole stream).
 // The PCM is gathered and written in large blocks: a failed write returns at
 // the next flush, and Finish flushes before anything follows the data.
-class WavFileSink : public PcmSink {
+class WavFileSink final : public PcmSink {
  public:
   WavFileSink(platform::File* output, const PcmFormat& format, const StreamInfo& info);
 
