@@ -202,6 +202,14 @@ CLI::Validator Check(std::function<std::string(const std::string&)> check) {
   return CLI::Validator([check](std::string& value) { return check(value); }, "");
 }
 
+// A value that must be one of two names: "unknown WHAT 'VALUE' (FIRST or SECOND)" otherwise.
+CLI::Validator OneOf(const char* what, const char* first, const char* second) {
+  return Check([=](const std::string& value) -> std::string {
+    if (value == first || value == second) return "";
+    return std::string("unknown ") + what + " '" + value + "' (" + first + " or " + second + ")";
+  });
+}
+
 }  // namespace
 
 std::string ShownSource(const JobEnds& ends) {
@@ -265,9 +273,7 @@ void AddJobOptions(CLI::App& command, JobOptions& options) {
                   "default) or sinc (a band-limited filter: no mirrored images above the source's band, its "
                   "band flat to 0.1 dB, the same length; then the same equalizer).")
       ->type_name("KIND")
-      ->check(Check([](const std::string& value) -> std::string {
-        return value == "linear" || value == "sinc" ? "" : "unknown resampler '" + value + "' (linear or sinc)";
-      }));
+      ->check(OneOf("resampler", "linear", "sinc"));
   command.add_flag("-q,--quiet", options.quiet,
                    "No progress bar and no line on success; failures and warnings still go to standard error.");
 }
@@ -279,9 +285,7 @@ void AddFormatOptions(CLI::App& command, JobOptions& options) {
                   "or flac (lossless, two to three times smaller, no such limit, the texts as tags). Without it, an "
                   "-o name ending in .flac writes FLAC.")
       ->type_name("FORMAT")
-      ->check(Check([](const std::string& value) -> std::string {
-        return value == "wav" || value == "flac" ? "" : "unknown format '" + value + "' (wav or flac)";
-      }));
+      ->check(OneOf("format", "wav", "flac"));
   command
       .add_option("--compression-level", options.compressionLevel,
                   "FLAC's effort, 0 (fastest) to 8 (smallest file; default 5). The samples are the same at "
