@@ -54,7 +54,7 @@ struct JobSettings {
   ProgressControl* progress = nullptr;
   const std::atomic<bool>* stopRequested = nullptr;
   StoppedOutput stoppedOutput = StoppedOutput::Keep;
-  LiveEqualizer equalizer;  // read at the start and at the next block after each change
+  LiveEqualizer equalizer;  // read at the start and at the next pass after each change
   ResamplerKind resampler = ResamplerKind::Linear;
   int processors = 1;      // those the job may keep busy, at least 1
   bool equalizes = false;  // the equalizer was on at the start
@@ -119,9 +119,10 @@ class Turn {
 
 // What one run of the worker owns: its files (until they are closed), the
 // stream, the codec and the chain of sinks the decoded blocks pass through,
-// reader -> mode stage (doubler or resampler), behind a routing thread where
-// it pays, or the resampler on several threads -> WAV file or playback
-// device; a FLAC file has its encoder on a thread of its own, behind a queue.
+// reader -> (the sinc filter) -> mode stage (doubler or resampler), behind a
+// queued sink where it pays, or the resampler on several threads -> WAV
+// file or playback device; a FLAC file has its encoder on a thread of its
+// own, behind a queue.
 struct Job {
   Turn codecTurn;  // first, so that it is given back after everything else is released
   JobSettings settings;
@@ -435,7 +436,7 @@ void DiscardSinks(Job& job) {
 
 // The one error path: everything closed and released, the bar back at 0.
 void EndFailedJob(Job& job) {
-  if (job.first != nullptr) job.first->Abandon();  // the routing thread writes to the output: before the files close
+  if (job.first != nullptr) job.first->Abandon();  // the chain's threads write to the output: before the files close
   DiscardSinks(job);
   if (job.resampler != nullptr) job.resampler->Release();
   ReleaseCodec(job.codec);
@@ -539,7 +540,7 @@ JobResult RunJob(Job& job) {
     return ResultOf(kept ? JobOutcome::Stopped : JobOutcome::Failed, job, job.failure, job.systemError);
   }
   if (ended.Failed()) {
-    // The routing thread ended, the files still open: the reason is kept by the object that failed.
+    // The chain's threads ended, the files still open: the reason is kept by the object that failed.
     if (job.first != nullptr) job.first->Abandon();
     NoteFailure(job, ended);
     EndFailedJob(job);
