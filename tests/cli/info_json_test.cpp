@@ -149,7 +149,7 @@ TEST(CliInfoJson, FiguresAgreeWithFfprobe) {
   std::snprintf(filter, sizeof filter,
                 ".[0] | .codec == \"dnet\" and .codec_name == \"RealAudio 3.0, AC-3\" and .sample_rate == %d and "
                 ".channels == %d and "
-                "(.duration_seconds - %.3f | fabs) < 0.05",
+                "(.duration_seconds - %.3f | fabs) < 0.002",
                 rate, channels, duration);
   EXPECT_TRUE(JqHolds(run.out, filter)) << run.out << probed;
 }
