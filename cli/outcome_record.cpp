@@ -6,57 +6,15 @@
 #include <iterator>
 #include <map>
 
+#include "cli/json_text.h"
 #include "core/source_damage.h"
 #include "engine/base64.h"
-#include "engine/text_encoding.h"
 
 namespace tonvert::cli {
 namespace {
 
 constexpr const char* kStatusNames[] = {"written", "damaged", "skipped", "failed", "stopped", "no_audio"};
 static_assert(std::size(kStatusNames) == kOutcomeStatusCount);
-
-constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";  // U+FFFD
-
-// A JSON string of the file system's bytes that every parser reads alike:
-// UTF-8 as it is, `"` and `\` escaped, control characters as \u00XX, and
-// each byte that is no part of a UTF-8 character as U+FFFD. False when a
-// byte was replaced so: the string then does not hold the bytes exactly.
-bool AppendString(std::string& out, const std::string& text) {
-  bool exact = true;
-  out += '"';
-  for (size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    const auto byte = static_cast<unsigned char>(c);
-    const size_t length = Utf8CharacterLength(text, at);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else if (length == 0) {
-      out += kReplacementCharacter;
-      exact = false;
-    } else {
-      out.append(text, at, length);
-      at += length;
-      continue;
-    }
-    ++at;
-  }
-  out += '"';
-  return exact;
-}
-
-// A path's field; where its text is not its bytes exactly, followed by the
-// field KEY_base64 that holds them, so that no two names read alike.
-void AppendPath(std::string& out, const std::string& key, const std::string& path) {
-  out += '"' + key + "\":";
-  if (AppendString(out, path)) return;
-  out += ",\"" + key + "_base64\":\"" + Base64Encode(path) + '"';
-}
 
 void AppendNumber(std::string& out, double value) {
   char text[32];
@@ -185,15 +143,15 @@ void AddMessage(OutcomeRecord& record, const std::string& line) {
 
 std::string FormatOutcomeRecord(const OutcomeRecord& record) {
   std::string out = "{";
-  AppendPath(out, "source", record.source);
+  AppendJsonPath(out, "source", record.source);
   out += ',';
-  AppendPath(out, "output", record.output);
+  AppendJsonPath(out, "output", record.output);
   out += ",\"status\":";
-  AppendString(out, StatusName(record.status));
+  AppendJsonString(out, StatusName(record.status));
   out += ",\"code\":" + (record.code ? std::to_string(*record.code) : std::string("null"));
   out += ",\"message\":";
   if (record.message) {
-    AppendString(out, *record.message);  // for reading: a byte that is no UTF-8 stays U+FFFD
+    AppendJsonString(out, *record.message);  // for reading: a byte that is no UTF-8 stays U+FFFD
   } else {
     out += "null";
   }

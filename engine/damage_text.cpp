@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace tonvert {
 namespace {
@@ -37,10 +38,11 @@ std::string DamageKinds(const std::string& sourceName, const SourceDamage& damag
   return text;
 }
 
-// The header fields that disagree with the file, joined by ", ".
-std::string HeaderFaults(const SourceDamage& damage) {
-  std::string text;
-  const auto add = [&text](const std::string& fault) { text += (text.empty() ? "" : ", ") + fault; };
+}  // namespace
+
+std::vector<std::string> HeaderFaultTexts(const SourceDamage& damage) {
+  std::vector<std::string> faults;
+  const auto add = [&faults](const std::string& fault) { faults.push_back(fault); };
   if (damage.dataSizesPastEnd != 0) {
     add(Count(damage.dataSizesPastEnd, "DATA chunk size", "DATA chunk sizes") + " past the end of the file");
   }
@@ -62,6 +64,15 @@ std::string HeaderFaults(const SourceDamage& damage) {
   for (const auto& [bit, fault] : mended) {
     if ((damage.streamFieldsMended & bit) != 0) add(fault);
   }
+  return faults;
+}
+
+namespace {
+
+// The header fields that disagree with the file, joined by ", ".
+std::string HeaderFaults(const SourceDamage& damage) {
+  std::string text;
+  for (const std::string& fault : HeaderFaultTexts(damage)) text += (text.empty() ? "" : ", ") + fault;
   return text;
 }
 

@@ -4,11 +4,16 @@
 // or for one without audio, "song.rm: no audio: the file holds no audio data".
 
 #include <string>
+#include <vector>
 
 #include "core/source_damage.h"
 #include "core/stream_info.h"
 
 namespace tonvert {
+
+// The header fields that disagree with the file, one short text each
+// ("packet count wrong"); empty when none does.
+std::vector<std::string> HeaderFaultTexts(const SourceDamage& damage);
 
 // After a job: no audio delivered, or what was skipped and how much of the
 // announced audio was converted. Empty for a whole source and for one whose

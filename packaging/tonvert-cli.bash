@@ -55,7 +55,7 @@ _tonvert_cli() {
   case "$command" in
     "") COMPREPLY=($(compgen -W "$commands -h --help --version" -- "$cur")); return ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")); return ;;
-    info) options="-h --help" ;;
+    info) options="-h --help --json" ;;
     convert) options="$shared $formats -o --output -f --force" ;;
     play) options="$shared -d --device" ;;
     batch)

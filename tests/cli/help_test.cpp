@@ -154,7 +154,7 @@ TEST(ProgramHelp, UsageErrorsOfEachCommandSayWhatWasWrong) {
       {"convert - </dev/null",
        "tonvert-cli convert: the source is standard input: give -o the output file's name "
        "(or '-')"},
-      {"info a.rm b.rm", "tonvert-cli info: one FILE at a time: b.rm was not expected"},
+      {"info --json", "tonvert-cli info: FILE is required"},
       {"play a.rm b.rm", "tonvert-cli play: one FILE at a time: b.rm was not expected"},
       {"play --eq 1k=60 a.rm",
        "tonvert-cli play: --eq shapes only --mode cd: the other modes keep the source's "

@@ -106,10 +106,10 @@ TEST(CliCodecs, ListsTheModulesAndTheirCodecs) {
 TEST(CliInfo, UsageErrorsGiveStatus2) {
   std::string out;
   EXPECT_EQ(RunInfo("", out), 2);
-  EXPECT_EQ(RunInfo("a b", out), 2);
-  EXPECT_EQ(out.rfind("tonvert-cli info: one FILE at a time: b was not expected\nUsage: tonvert-cli info FILE\n", 0),
-            0u)
-      << out;
+  EXPECT_EQ(RunInfo("--frob a", out), 2);
+  EXPECT_EQ(out,
+            "tonvert-cli info: unknown option --frob\nUsage: tonvert-cli info FILE...\n"
+            "Run 'tonvert-cli help info' for its options.\n");
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli frobnicate 2>&1", &out), 2);
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli 2>&1", &out), 2);
   EXPECT_EQ(test::RunCommand(test::BinDir() + "tonvert-cli --help", &out), 0);
