@@ -19,54 +19,15 @@ fail() {
   exit 1
 }
 
-# The sh block after "<!-- recipe: NAME -->" in a guide, its paths in the fixture tree.
-recipe() {
-  python3 - "$1" "$2" <<'PY' | sed -e "s|/srv/radio|$work/radio|g" -e "s|/shared|$work/shared|g"
-import sys
-lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
-start = lines.index("<!-- recipe: " + sys.argv[2] + " -->")
-assert lines[start + 1] == "```sh"
-end = lines.index("```", start + 2)
-print("\n".join(lines[start + 2:end]))
-PY
-}
-run_recipe() {
-  local text
-  text=$(recipe "$source_dir/docs/archive.md" "$1") || fail "docs/archive.md has no recipe $1"
-  (cd "$work" && bash -c "$text")
-}
-
-make_source() {
-  head -c $((20 * 12 * 228)) /dev/urandom >"$work/frames.raw"
-  local container=()
-  case "$1" in *.rm | *.RM) container=(--rm 1440) ;; esac
-  mkdir -p "$(dirname "$1")"
-  "$make_ra_file" --codec 28_8 --rate 8000 --bits 16 --channels 1 --interleaver Int4 --interleave 12 \
-    --frame 228 --coded-frame 38 --flavor 2 --bytes-per-minute $((12 * 228 * 60 * 100 / 144)) \
-    "${container[@]}" "$work/frames.raw" "$1" >/dev/null || fail "cannot make $1"
-}
+source "$(dirname "$0")/recipe-text.sh"
 
 # Twins of one folder, odd names, and one source that is not audio.
 arc=$work/radio/archive
-for name in dup.rm dup.RM "morning show/take 1.ra" "$(printf 'caf\xc3\xa9.rm')" "$(printf 'line\nend/x.ra')" -live.ra; do
-  make_source "$arc/$name"
-done
+make_archive "$arc"
 printf 'not audio at all' >"$arc/bad.ra"
 files=7
 mkdir "$work/shared"
 
-# The WAV files of two trees are the same files, byte for byte; prints their number.
-same_wavs() {
-  (cd "$1" && find . -name '*.wav' -print0 | sort -z) >"$work/wavs.1"
-  (cd "$2" && find . -name '*.wav' -print0 | sort -z) >"$work/wavs.2"
-  cmp -s "$work/wavs.1" "$work/wavs.2" || return 1
-  while IFS= read -r -d '' wav; do cmp -s "$1/$wav" "$2/$wav" || return 1; done <"$work/wavs.1"
-  tr -cd '\0' <"$work/wavs.1" | wc -c
-}
-one_machine() {
-  rm -rf "$work/one"
-  (cd "$work/radio" && tonvert-cli batch --quiet --null --files-from "$work/shared/list" --dest "$work/one" >/dev/null)
-}
 # "COUNT STATUS" lines of the merge's output.
 status_counts() { grep -E '^ *[0-9]+ [a-z_]+$' | awk '{print $1, $2}' | sort -k2; }
 
@@ -97,7 +58,7 @@ grep -q '^archive/bad.ra: ' "$work/merge.txt" || fail "the merge does not name t
 
 # The retry: the failed source mended and a twin's output lost (as a stop
 # would leave it); both land where one machine puts them, the rest skipped.
-make_source "$arc/bad.ra"
+make_source "$arc/bad.ra" || fail "cannot mend bad.ra"
 rm "$work/shared/wav/archive/dup (2).wav"
 run_recipe retry >"$work/retry.txt" 2>&1 || fail "the retry recipe failed: $(cat "$work/retry.txt")"
 one_machine
@@ -108,7 +69,7 @@ expected=$(printf '%s skipped\n2 written\n' $((files - 2)))
 [ "$(status_counts <"$work/merge.txt")" = "$expected" ] || fail "the second merge counted: $(cat "$work/merge.txt")"
 
 # The pipes into sox, as the README and the guide write them.
-make_source "$work/song.ra"
+make_source "$work/song.ra" || fail "cannot make song.ra"
 cp "$work/song.ra" "$work/talk.rm"
 for guide in README.md docs/archive.md; do
   while IFS= read -r line; do
