@@ -14,7 +14,7 @@ packages=(
   libflac-dev flac
   libssl-dev
   libcli11-dev help2man man-db
-  ffmpeg sox python3 python3-numpy jq perl procps xvfb xauth
+  ffmpeg sox python3 python3-numpy jq parallel perl procps xvfb xauth
   openbox x11-apps x11-utils imagemagick xdotool
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream dpkg-dev lintian librsvg2-bin bash-completion
