@@ -43,7 +43,8 @@ OutcomeRecord g_record;
 struct JobNews {
   platform::Wakeup* wakeup = nullptr;
   std::atomic<int> position{0};
-  std::atomic<bool> opened{false};  // the job has its output (the device) open
+  std::atomic<bool> opened{false};      // the job has its output (the device) open
+  std::atomic<double> audioSeconds{0};  // the source's length, known once opened
   std::atomic<bool> ended{false};
   std::atomic<bool> interrupted{false};
 
@@ -61,7 +62,8 @@ void OnInterrupt() {
 
 JobObservers ObserversOf(JobNews& news) {
   JobObservers observers;
-  observers.opened = [&news] {
+  observers.opened = [&news](double audioSeconds) {
+    news.audioSeconds.store(audioSeconds);
     news.opened.store(true);
     news.Tell();
   };
@@ -114,13 +116,6 @@ OutputMode ModeForSource(const JobOptions& options, const JobEnds& ends) {
   return OutputMode::UseOriginal;
 }
 
-// The source's length for the bar's speed; 0 when it cannot be read (the
-// job says why). The whole file is looked at: a .rm file's length is in its packets.
-double SourceSeconds(const std::string& source) {
-  StreamInfo info;
-  return IdentifySourceFile(source.c_str(), info) ? StreamDurationMilliseconds(info) / 1000.0 : 0;
-}
-
 // A drawn bar's clock moves on between the job's news.
 constexpr int kClockTickMilliseconds = 250;
 
@@ -137,7 +132,11 @@ void WaitForJob(ConversionJob& job, JobNews& news, ProgressBar* bar) {
       job.RequestStop();
       stopSent = true;
     }
-    if (news.opened.load()) PrintStartedLine();
+    if (news.opened.load()) {
+      PrintStartedLine();
+      // The job's walk of the source gives the bar its speed.
+      if (bar != nullptr) bar->audioSeconds = news.audioSeconds.load();
+    }
     if (bar != nullptr) UpdateProgressBar(*bar, news.position.load());
   }
   if (bar != nullptr) FinishProgressBar(*bar, news.position.load());
@@ -348,6 +347,7 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   if (news.wakeup == nullptr) return RefuseJob(options, ends, ErrorText(kErrStartThread), kErrStartThread);
   news.position = 0;
   news.opened = false;
+  news.audioSeconds = 0;
   news.ended = false;
   news.interrupted = false;
   g_startedLine = startedLine;
@@ -357,8 +357,7 @@ int RunJob(const JobOptions& options, const JobEnds& ends, OutputSink sink, cons
   JobResult result;
   if (job.Start()) {
     const bool drawBar = !options.quiet && platform::StandardErrorIsTerminal();
-    ProgressBar bar = StartProgressBar(ends.sourceName.empty() ? ends.source : ends.sourceName,
-                                       drawBar ? SourceSeconds(ends.source) : 0);
+    ProgressBar bar = StartProgressBar(ends.sourceName.empty() ? ends.source : ends.sourceName);
     WaitForJob(job, news, drawBar ? &bar : nullptr);
     result = job.Wait();
     // A job without a group to read opened its output all the same.

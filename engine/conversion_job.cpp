@@ -24,6 +24,7 @@
 #include "decoding/codec_binding.h"
 #include "decoding/realaudio_reader.h"
 #include "decoding/realmedia_reader.h"
+#include "engine/file_description.h"
 #include "engine/identify.h"
 #include "engine/output_path.h"
 #include "engine/text_encoding.h"
@@ -385,7 +386,7 @@ Outcome ConvertStream(Job& job) {
 
   job.format = MakePcmFormat(settings.mode, job.info);
   if (const Outcome built = BuildChain(job); !built.Done()) return built;
-  if (settings.observers->opened) settings.observers->opened();
+  if (settings.observers->opened) settings.observers->opened(StreamDurationMilliseconds(job.info) / 1000.0);
 
   const DecodeTarget target{*job.first, settings.progress, settings.stopRequested};
   uint64_t decoded = 0;

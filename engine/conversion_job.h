@@ -58,7 +58,9 @@ struct JobRequest {
 struct JobObservers {
   // The output is open: the file begun, or the device playing. Once, before
   // the first position; a job that fails or stops before never calls it.
-  std::function<void()> opened;
+  // With the source's length in seconds, as its walk found it (0 when the
+  // stream does not give one), so that a front end need not walk it again.
+  std::function<void(double audioSeconds)> opened;
   // The bar moved: a position 0..100, only when it differs from the last one.
   std::function<void(int position)> progress;
   // The job has ended, with its result; the last call of the job.

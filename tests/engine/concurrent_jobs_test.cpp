@@ -205,7 +205,7 @@ struct Heard {
 
 JobObservers ObserversOf(Heard& heard) {
   JobObservers observers;
-  observers.opened = [&heard] {
+  observers.opened = [&heard](double) {
     ++heard.opened;
     heard.openedBeforePosition = static_cast<int>(heard.positions.size());
   };
