@@ -228,8 +228,8 @@ Outcome ChainFailure(const Job& job, ErrorCode code) {
   return code;
 }
 
-// The threads a chain runs beyond its fixed ones (the job's own, a routing
-// or a writing thread), within the job's processors.
+// The threads a chain runs beyond its fixed ones (the job's own, its queued
+// sinks' threads), within the job's processors.
 struct ChainThreads {
   int resamplingWorkers = 0;  // 0: the resampler on one thread
   int flacEncoders = 1;       // 1: libFLAC on the writing thread alone

@@ -439,7 +439,7 @@ TEST_F(ConversionJobTest, FullDiskIs104) {
   ExpectNothingLeftOpen();
 }
 
-// Resampling writes the WAV from the routing thread: the reason of its
+// Resampling writes the WAV from a queued sink's thread: the reason of its
 // failed write is the destination's all the same.
 TEST_F(ConversionJobTest, FullDiskWhileRoutingKeepsTheDestinationsReason) {
   const std::string source =
