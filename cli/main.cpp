@@ -1,5 +1,8 @@
 // tonvert-cli: the command-line front end of the engine.
+#include <string>
+
 #include "cli/commands.h"
+#include "core/program_version.h"
 
 namespace tonvert::cli {
 namespace {
@@ -17,7 +20,8 @@ int RunCommandLine(int argc, char** argv) {
   Program program;
   // Set before the commands are added, which take their help flag from here.
   program.parser.set_help_flag("-h,--help", "Show this text and exit.");
-  program.parser.set_version_flag("--version", "tonvert-cli " TONVERT_VERSION, "Show the version and exit.");
+  program.parser.set_version_flag("--version", std::string("tonvert-cli ") + ProgramVersion(),
+                                  "Show the version and exit.");
   program.parser.require_subcommand(1);
   // As in most tools, an option given twice takes its last value.
   program.parser.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "core/program_version.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "sinks/flac_encoding.h"
@@ -53,11 +55,10 @@ bool AddComment(FLAC__StreamMetadata* comments, const char* name, const std::str
 
 }  // namespace
 
-#ifndef TONVERT_VERSION
-#define TONVERT_VERSION "0"
-#endif
-
-const char* FlacEncoderName() { return "TonVert " TONVERT_VERSION; }
+const char* FlacEncoderName() {
+  static const std::string name = std::string("TonVert ") + ProgramVersion();
+  return name.c_str();
+}
 
 int FlacEncoderThreads(int processors) { return processors <= 1 ? 1 : std::min(processors, kMostEncoderThreads); }
 

@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/program_version.h"
 #include "resources/icons.h"
 #include "ui/control_placer.h"
-#include "ui/program_version.h"
 
 using namespace tonvert;
 
@@ -18,7 +18,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   place.Group(QString(), {7, 0, 34, 35});
   place.Icon(kIdiApplication, 13, 9);
   place.Label(QStringLiteral("Tonvert beta version (bld 021798)"), {55, 4, 119, 8});
-  place.Label(QStringLiteral("TonVert %1, GPL-3.0-or-later").arg(QString::fromLatin1(ProgramVersion())),
+  place.Label(QStringLiteral("TonVert %1, GPL-3.0-or-later").arg(QString::fromLatin1(tonvert::ProgramVersion())),
               {58, 17, 119, 8});
   QPushButton* ok = place.Button(kIdOk, QStringLiteral("OK"), {178, 5, 32, 14});
   ok->setDefault(true);

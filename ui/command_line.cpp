@@ -1,6 +1,6 @@
 #include "ui/command_line.h"
 
-#include "ui/program_version.h"
+#include "core/program_version.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ StartupRequest ReadCommandLine(const std::vector<std::string>& args, std::FILE* 
       std::fputs(kUsage, out);
       return Exit(0);
     } else if (option && arg == "--version") {
-      std::fprintf(out, "tonvert %s\n", ProgramVersion());
+      std::fprintf(out, "tonvert %s\n", tonvert::ProgramVersion());
       return Exit(0);
     } else if (option) {
       return UsageError(err, "unrecognized option '" + arg + "'");

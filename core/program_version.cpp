@@ -1,7 +1,11 @@
-#include "ui/program_version.h"
+#include "core/program_version.h"
 
 #ifndef TONVERT_VERSION
 #define TONVERT_VERSION "0"
 #endif
 
+namespace tonvert {
+
 const char* ProgramVersion() { return TONVERT_VERSION; }
+
+}  // namespace tonvert
